@@ -1,0 +1,112 @@
+#include "file_ops.h"
+
+#include "errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kv {
+
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // File systems without RENAME_NOREPLACE: a hard link fails when the target exists.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        ssize_t n = ::read(in, buf.data(), buf.size());
+        if (n == 0) break;
+        if (n < 0) { ok = false; break; }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t k = ::write(out, buf.data() + done, std::size_t(n - done));
+            if (k <= 0) { ok = false; break; }
+            done += k;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) ::unlink(to.c_str());
+    return ok;
+}
+
+void RemoveFolderTree(const std::filesystem::path& folder,
+                      const std::function<void(const std::string&)>& onDeleteFailed,
+                      const std::function<void()>& beep) {
+    if (DIR* d = ::opendir(folder.c_str())) {
+        std::vector<std::string> names;
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        ::closedir(d);
+        for (const auto& n : names) {
+            const std::filesystem::path p = folder / n;
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) != 0) continue;
+            if (S_ISDIR(st.st_mode)) {
+                RemoveFolderTree(p, onDeleteFailed, {});
+                continue;
+            }
+            // Plain files are made writable first; links are deleted as links, never followed.
+            if (S_ISREG(st.st_mode) && (st.st_mode & 0777) != 0600) ::chmod(p.c_str(), 0600);
+            if (::unlink(p.c_str()) != 0 && onDeleteFailed) onDeleteFailed(p.string());
+        }
+    }
+    if (beep) beep();
+    ::chmod(folder.c_str(), 0700);
+    ::rmdir(folder.c_str());
+}
+
+void SaveFileAtomically(const std::filesystem::path& target,
+                        const std::function<void(const std::filesystem::path&)>& write) {
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        throw EWriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
+    ::close(fd);
+    const std::filesystem::path temp(name.data());
+    try {
+        write(temp);
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    // mkstemp made it 0600; give the user's file the usual permissions.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(temp.c_str(), 0666 & ~mask);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        int err = errno;
+        ::unlink(temp.c_str());
+        throw EWriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,30 @@
+// File-system operations with the semantics frame files rely on: renames and copies
+// that never overwrite, and a folder removal that never follows links out.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// Renames `from` to `to` only when `to` does not exist; returns whether it did.
+bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames `from` over `to`, replacing it.
+bool RenameReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Copies `from` to a new file `to`; fails (false) when `to` exists.
+bool CopyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes `folder` and everything in it. Subfolders are entered only when they are real
+// folders; a symbolic link is deleted as a link. Entries are made writable before they
+// are deleted; `onDeleteFailed` is told the full path of each entry that stays.
+// `beep` runs once after the enumeration, before the folder itself is removed.
+void RemoveFolderTree(const std::filesystem::path& folder,
+                      const std::function<void(const std::string& path)>& onDeleteFailed,
+                      const std::function<void()>& beep = {});
+
+// Saves a user's file safely: `write` fills a temporary file beside `target`, which
+// replaces `target` only when `write` returned normally. A failure leaves `target` as it was.
+void SaveFileAtomically(const std::filesystem::path& target,
+                        const std::function<void(const std::filesystem::path& temp)>& write);
+
+} // namespace kv

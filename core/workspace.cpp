@@ -1,0 +1,111 @@
+#include "workspace.h"
+
+#include "bmp_reader.h"
+#include "bmp_writer.h"
+#include "file_ops.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv {
+
+Workspace::Workspace(std::filesystem::path root) : root_(std::move(root)) {}
+
+Workspace::~Workspace() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::filesystem::path Workspace::DefaultRoot() {
+    std::filesystem::path cache;
+    if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x && x[0] == '/')
+        cache = x;
+    else if (const char* h = std::getenv("HOME"); h && *h)
+        cache = std::filesystem::path(h) / ".cache";
+    else
+        cache = std::filesystem::temp_directory_path();
+    return cache / "kelvora" / "kvltemp";
+}
+
+bool Workspace::Open() {
+    std::error_code ec;
+    std::filesystem::create_directories(root_.parent_path(), ec);
+    const std::string lockPath = root_.string() + ".lock";
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    // We hold the lock, so anything in the folder is a leftover of a run that crashed.
+    struct stat st {};
+    if (::lstat(root_.c_str(), &st) == 0) RemoveFolderTree(root_, {}, {});
+    ::mkdir(root_.c_str(), 0700);
+    return true;
+}
+
+void Workspace::Close(const std::function<void(const std::string&)>& onDeleteFailed,
+                      const std::function<void()>& beep) {
+    RemoveFolderTree(root_, onDeleteFailed, beep);
+    if (lockFd_ >= 0) {
+        ::unlink((root_.string() + ".lock").c_str());
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+}
+
+std::filesystem::path Workspace::Name(FrameKind kind, int n, const char* ext) const {
+    return root_ / ((kind == FrameKind::Captured ? "cf" : "gf") + std::to_string(n) + ext);
+}
+
+std::filesystem::path Workspace::StoredName(FrameKind kind, int n) const { return Name(kind, n, ".kvl"); }
+std::filesystem::path Workspace::WorkingName(FrameKind kind, int n) const { return Name(kind, n, ".bmp"); }
+
+bool Workspace::Exists(FrameKind kind, int n) const {
+    struct stat st {};
+    return ::lstat(StoredName(kind, n).c_str(), &st) == 0;
+}
+
+std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n, const FrameLoader& load) const {
+    if (!Exists(kind, n)) return std::nullopt;
+    const auto stored = StoredName(kind, n), working = WorkingName(kind, n);
+    RenameNoReplace(stored, working);
+    struct Back {
+        const std::filesystem::path &from, &to;
+        ~Back() { RenameNoReplace(from, to); }
+    } back{working, stored};
+    return load(working);
+}
+
+std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n) const {
+    return ReadFrame(kind, n, [](const std::filesystem::path& p) { return LoadBmpFile(p); });
+}
+
+void Workspace::WriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const auto working = WorkingName(kind, n);
+    save(working);
+    RenameNoReplace(working, StoredName(kind, n));
+}
+
+void Workspace::WriteFrame(FrameKind kind, int n, const TBitmap& picture) const {
+    WriteFrame(kind, n, [&](const std::filesystem::path& p) { SaveBitmapFile(p, picture); });
+}
+
+void Workspace::RewriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const auto working = WorkingName(kind, n);
+    save(working);
+    RenameReplace(working, StoredName(kind, n));
+}
+
+bool Workspace::CopyFrame(FrameKind kind, int m, int n) const {
+    return CopyNoReplace(StoredName(kind, m), StoredName(kind, n));
+}
+
+void Workspace::DeleteFrame(FrameKind kind, int n) const {
+    if (Exists(kind, n)) ::unlink(StoredName(kind, n).c_str());
+}
+
+} // namespace kv

@@ -1,0 +1,68 @@
+// The workspace folder that holds every frame as a file, and the rename protocol by
+// which frame files are read, written, rewritten, copied and deleted.
+#pragma once
+#include "bitmap.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+enum class FrameKind {
+    Captured,  // "cf" files, numbered by NextCapturedNumber
+    Animation, // "gf" files, numbered by NextAnimationNumber
+};
+
+// Loads a picture from a path (chosen by extension); saves a picture to a path.
+using FrameLoader = std::function<TBitmap(const std::filesystem::path&)>;
+using FrameSaver = std::function<void(const std::filesystem::path&)>;
+
+class Workspace {
+public:
+    // `root` is the folder itself; the lock file sits beside it as root + ".lock".
+    explicit Workspace(std::filesystem::path root);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // $XDG_CACHE_HOME/kelvora/kvltemp, or ~/.cache/kelvora/kvltemp.
+    static std::filesystem::path DefaultRoot();
+
+    // Creates the folder (mode 0700) and takes the lock. Returns false when another
+    // running instance holds it. Leftovers of a run that crashed are cleared once the
+    // lock is held.
+    bool Open();
+    // Removes the folder with all its files (see RemoveFolderTree) and drops the lock.
+    void Close(const std::function<void(const std::string&)>& onDeleteFailed = {},
+               const std::function<void()>& beep = {});
+    bool IsOpen() const { return lockFd_ >= 0; }
+
+    const std::filesystem::path& Root() const { return root_; }
+    // "cfN.kvl" / "gfN.kvl" and "cfN.bmp" / "gfN.bmp" inside the folder.
+    std::filesystem::path StoredName(FrameKind kind, int n) const;
+    std::filesystem::path WorkingName(FrameKind kind, int n) const;
+    bool Exists(FrameKind kind, int n) const;
+
+    // Reading frame N: nothing when the stored file is missing; otherwise rename to the
+    // working name, load, rename back (also when the load throws, which propagates).
+    std::optional<TBitmap> ReadFrame(FrameKind kind, int n, const FrameLoader& load) const;
+    std::optional<TBitmap> ReadFrame(FrameKind kind, int n) const; // plain BMP loader
+    // Writing a new frame N: save under the working name, rename to the stored name.
+    void WriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
+    void WriteFrame(FrameKind kind, int n, const TBitmap& picture) const; // 24-bit frame file
+    // Rewriting frame N in place: the processed picture replaces the stored file.
+    void RewriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
+    // Copying frame M to a new frame N; false when M is missing or N exists.
+    bool CopyFrame(FrameKind kind, int m, int n) const;
+    // Deleting frame N when its stored file exists.
+    void DeleteFrame(FrameKind kind, int n) const;
+
+private:
+    std::filesystem::path Name(FrameKind kind, int n, const char* ext) const;
+    std::filesystem::path root_;
+    int lockFd_ = -1;
+};
+
+} // namespace kv

@@ -1,0 +1,66 @@
+#include "test_support.h"
+
+#include "core/stream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace kv::test {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kvtest.XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+int Run(const std::string& commandLine, std::string* out) {
+    FILE* p = ::popen(commandLine.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        if (out) out->append(buf, n);
+    int st = ::pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool HaveTool(const std::string& name) { return Run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+std::string Quote(const std::filesystem::path& p) {
+    std::string s = "'";
+    for (char c : p.string()) s += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return s + "'";
+}
+
+TBitmap MakePattern(int width, int height, unsigned seed) {
+    TBitmap b(width, height);
+    unsigned s = seed * 2654435761u + 1;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int x = 0; x < width; ++x) {
+            s = s * 1103515245u + 12345u;
+            row[3 * x] = std::uint8_t(x * 255 / std::max(1, width - 1));
+            row[3 * x + 1] = std::uint8_t(y * 255 / std::max(1, height - 1));
+            row[3 * x + 2] = std::uint8_t(s >> 24);
+        }
+    }
+    return b;
+}
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) { return ReadFileBytes(p); }
+
+void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+} // namespace kv::test

@@ -1,0 +1,113 @@
+#include "cli_common.h"
+
+#include <cstdio>
+#include <iostream>
+#include <unistd.h>
+
+namespace kv::cli {
+
+std::string Args::Value(const std::string& name, const std::string& fallback) const {
+    auto it = options.find(name);
+    return it == options.end() || it->second.empty() ? fallback : it->second.back();
+}
+
+const std::vector<std::string>& Args::Values(const std::string& name) const {
+    static const std::vector<std::string> none;
+    auto it = options.find(name);
+    return it == options.end() ? none : it->second;
+}
+
+Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued,
+               const std::vector<std::string>& flags) {
+    Args a;
+    auto in = [](const std::vector<std::string>& v, const std::string& s) {
+        for (const auto& x : v)
+            if (x == s) return true;
+        return false;
+    };
+    for (int i = first; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s == "--help" || s == "-h") {
+            a.help = true;
+        } else if (s == "--") {
+            for (++i; i < argc; ++i) a.positional.push_back(argv[i]);
+        } else if (s.size() > 1 && s[0] == '-' && !(s.size() > 1 && std::isdigit(static_cast<unsigned char>(s[1])))) {
+            std::string value;
+            bool hasValue = false;
+            if (auto eq = s.find('='); eq != std::string::npos) {
+                value = s.substr(eq + 1);
+                s = s.substr(0, eq);
+                hasValue = true;
+            }
+            if (in(valued, s)) {
+                if (!hasValue) {
+                    if (i + 1 >= argc) throw UsageError("option " + s + " needs a value");
+                    value = argv[++i];
+                }
+                a.options[s].push_back(value);
+            } else if (in(flags, s) && !hasValue) {
+                a.options[s];
+            } else {
+                throw UsageError("unknown option " + s);
+            }
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+int ParseInt(const std::string& text, const std::string& what) {
+    try {
+        std::size_t used = 0;
+        long v = std::stol(text, &used, 10);
+        if (used != text.size() || v < INT32_MIN || v > INT32_MAX) throw std::invalid_argument(text);
+        return int(v);
+    } catch (const std::exception&) {
+        throw UsageError("invalid " + what + " \"" + text + "\"");
+    }
+}
+
+std::pair<int, int> ParseSize(const std::string& text) {
+    auto x = text.find_first_of("xX");
+    if (x == std::string::npos) throw UsageError("invalid size \"" + text + "\" (expected WxH)");
+    int w = ParseInt(text.substr(0, x), "width"), h = ParseInt(text.substr(x + 1), "height");
+    if (w <= 0 || h <= 0) throw UsageError("invalid size \"" + text + "\"");
+    return {w, h};
+}
+
+unsigned ParseRgb(const std::string& text) {
+    std::string t = text[0] == '#' ? text.substr(1) : text;
+    if (t.size() != 6 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw UsageError("invalid colour \"" + text + "\" (expected RRGGBB)");
+    unsigned v = unsigned(std::stoul(t, nullptr, 16));
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+int RunCommand(const std::string& name, const std::string& usage, const std::function<int()>& body) {
+    try {
+        return body();
+    } catch (const UsageError& e) {
+        std::cerr << "kelvora-cli " << name << ": " << e.what() << "\n" << usage;
+        return kUsageError;
+    } catch (const std::exception& e) {
+        std::cerr << "kelvora-cli " << name << ": " << e.what() << "\n";
+        return kRuntimeError;
+    }
+}
+
+Progress::Progress(std::string label, int total) : label_(std::move(label)), total_(total), tty_(::isatty(2)) {}
+
+Progress::~Progress() {
+    if (tty_) std::fprintf(stderr, "\n");
+}
+
+void Progress::Step(int done) {
+    if (!tty_ || total_ <= 0) return;
+    const int width = 30, filled = int(long(done) * width / total_);
+    std::fprintf(stderr, "\r%s [%.*s%*s] %d/%d", label_.c_str(), filled, "##############################",
+                 width - filled, "", done, total_);
+    std::fflush(stderr);
+}
+
+} // namespace kv::cli

@@ -1,0 +1,61 @@
+// What every kelvora-cli subcommand shares: argument parsing, the exit-code
+// conventions, the progress bar and atomic output files.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kv::cli {
+
+enum ExitCode { kOk = 0, kRuntimeError = 1, kUsageError = 2 };
+
+// Thrown for a command line that does not fit the subcommand's usage (exit 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A parsed command line: options (with their values, repeatable) and positional arguments.
+struct Args {
+    std::map<std::string, std::vector<std::string>> options; // "--delay" -> {"100"}
+    std::vector<std::string> positional;
+    bool help = false;
+
+    bool Has(const std::string& name) const { return options.count(name) != 0; }
+    // Last value of an option, or `fallback`.
+    std::string Value(const std::string& name, const std::string& fallback = {}) const;
+    const std::vector<std::string>& Values(const std::string& name) const;
+};
+
+// Parses argv[first..argc). `valued` names the options that take a value; `flags` those
+// that do not. Anything else starting with "--" is a usage error. "--help" sets help.
+Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued,
+               const std::vector<std::string>& flags);
+
+int ParseInt(const std::string& text, const std::string& what);
+// "WxH" -> (W, H), both positive.
+std::pair<int, int> ParseSize(const std::string& text);
+// "RRGGBB" -> TColor (0x00BBGGRR).
+unsigned ParseRgb(const std::string& text);
+
+// Runs `body`, mapping UsageError to exit 2 (usage printed), other errors to exit 1 with
+// one line on stderr "kelvora-cli COMMAND: message".
+int RunCommand(const std::string& name, const std::string& usage, const std::function<int()>& body);
+
+// A progress bar on stderr, drawn only when stderr is a terminal.
+class Progress {
+public:
+    Progress(std::string label, int total);
+    ~Progress();
+    void Step(int done);
+
+private:
+    std::string label_;
+    int total_;
+    bool tty_;
+};
+
+} // namespace kv::cli

@@ -1,0 +1,48 @@
+// kelvora-cli COMMAND [options] ARGS: dispatches to one subcommand per file.
+#include "cli_common.h"
+#include "commands.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv); // argv[0] is the command name
+    const char* summary;
+};
+
+const Command kCommands[] = {
+    {"info", kv::cli::CmdInfo, "print the size of a picture or video"},
+    {"convert", kv::cli::CmdConvert, "load a picture by extension and write it by extension"},
+    {"gif", kv::cli::CmdGif, "save pictures as an animated GIF"},
+    {"import-gif", kv::cli::CmdImportGif, "write the frames of a GIF as frame files"},
+    {"edit", kv::cli::CmdEdit, "apply editing operations to a picture"},
+    {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},
+    {"frames", kv::cli::CmdFrames, "extract frames of a video"},
+};
+
+void Usage(std::ostream& out) {
+    out << "usage: kelvora-cli COMMAND [options] ARGS\n\ncommands:\n";
+    for (const auto& c : kCommands) out << "  " << c.name << std::string(12 - std::strlen(c.name), ' ') << c.summary << "\n";
+    out << "\n'kelvora-cli COMMAND --help' describes each command.\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        Usage(std::cerr);
+        return kv::cli::kUsageError;
+    }
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        Usage(std::cout);
+        return kv::cli::kOk;
+    }
+    for (const auto& c : kCommands)
+        if (!std::strcmp(argv[1], c.name)) return c.run(argc - 1, argv + 1);
+    std::cerr << "kelvora-cli: unknown command \"" << argv[1] << "\"\n";
+    Usage(std::cerr);
+    return kv::cli::kUsageError;
+}
