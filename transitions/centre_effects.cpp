@@ -1,0 +1,73 @@
+// The centred effects: a rectangle around the centre that grows or shrinks with the step,
+// cut out of one picture (Center1, Center2) or holding a shrunken copy of it (the zooms).
+#include "transitions/effect_kernels.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv::transition_detail {
+
+namespace {
+
+struct CentreRect {
+    std::int64_t left, top, width, height;
+};
+
+CentreRect RectAt(const StepOperands& s, std::int64_t f) {
+    const std::int64_t cx = s.W / 2, cy = s.H / 2;
+    return {cx - FloorFraction(f, cx, s.n), cy - FloorFraction(f, cy, s.n), FloorFraction(f, s.W, s.n),
+            FloorFraction(f, s.H, s.n)};
+}
+
+// The whole of `src` scaled into R by nearest neighbour: pixel i of R takes the source
+// pixel under its centre, so the rows and columns dropped are spread evenly.
+void ShrinkInto(const StepOperands& s, const TBitmap& src, const CentreRect& r) {
+    if (r.width <= 0 || r.height <= 0) return;
+    const std::int64_t x0 = std::max<std::int64_t>(r.left, 0), x1 = std::min(r.left + r.width, s.W);
+    const std::int64_t y0 = std::max<std::int64_t>(r.top, 0), y1 = std::min(r.top + r.height, s.H);
+    if (x0 >= x1 || y0 >= y1) return;
+    std::vector<std::size_t> column(std::size_t(x1 - x0)); // byte offset in a source row
+    for (std::int64_t x = x0; x < x1; ++x)
+        column[std::size_t(x - x0)] = 3 * std::size_t((2 * (x - r.left) + 1) * s.W / (2 * r.width));
+    for (std::int64_t y = y0; y < y1; ++y) {
+        const std::int64_t sy = (2 * (y - r.top) + 1) * s.H / (2 * r.height);
+        const std::uint8_t* from = src.ScanLine(int(sy));
+        std::uint8_t* to = s.M.ScanLine(int(y)) + 3 * x0;
+        for (std::size_t i = 0; i < column.size(); ++i, to += 3) std::memcpy(to, from + column[i], 3);
+    }
+    CountRead(s, 3 * std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0));
+    CountWritten(s, 3 * std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0));
+}
+
+} // namespace
+
+void CentreStep(const StepOperands& s, TransitionEffect effect) {
+    const std::int64_t k = s.k, n = s.n;
+    switch (effect) {
+    case TransitionEffect::Center1: { // a window onto B opens from the centre over A
+        if (k == 0) CopyWhole(s, s.A);
+        const CentreRect r = RectAt(s, k);
+        CopyBlock(s, r.left, r.top, s.B, r.left, r.top, r.width, r.height);
+        break;
+    }
+    case TransitionEffect::Center2: { // a window onto A closes towards the centre over B
+        CopyWhole(s, s.B);
+        const CentreRect r = RectAt(s, n - k);
+        CopyBlock(s, r.left, r.top, s.A, r.left, r.top, r.width, r.height);
+        break;
+    }
+    case TransitionEffect::CenterZoom1: { // a shrunken B grows from the centre over A
+        if (k == 0) CopyWhole(s, s.A);
+        ShrinkInto(s, s.B, RectAt(s, k));
+        break;
+    }
+    case TransitionEffect::CenterZoom2: { // a shrunken A shrinks towards the centre over B
+        CopyWhole(s, s.B);
+        ShrinkInto(s, s.A, RectAt(s, n - k));
+        break;
+    }
+    default: break;
+    }
+}
+
+} // namespace kv::transition_detail
