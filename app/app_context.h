@@ -1,0 +1,42 @@
+// AppContext: what the main window hands to every page and dialog: the workspace, the
+// prompts, the command guard, the session state, the work image's input/output object,
+// the captured-frames strip and the window services.
+#pragma once
+#include <QString>
+
+namespace kv {
+
+class Workspace;
+class UserPrompts;
+class CommandGuard;
+struct SessionState;
+class TImageIO;
+class CapturedStrip;
+
+enum class PageId { Video = 0, ImagesManager = 1, GifManager = 2, AviExport = 3 };
+
+// Services of the main window that pages call.
+class WindowServices {
+public:
+    virtual ~WindowServices() = default;
+    virtual PageId ActivePage() const = 0;
+    // Enlarges the main window to at least w x h (it never shrinks).
+    virtual void GrowWindow(int width, int height) = 0;
+    virtual int WindowWidth() const = 0;
+    virtual int WindowHeight() const = 0;
+    // Texts and widths of status panels 0 to 3.
+    virtual void SetStatusText(int panel, const QString& text) = 0;
+    virtual void SetStatusWidth(int panel, int width) = 0;
+};
+
+struct AppContext {
+    Workspace& workspace;
+    UserPrompts& prompts;
+    CommandGuard& commands;
+    SessionState& state;
+    TImageIO& workImage; // loads pictures and writes frame files (its writer parameters)
+    CapturedStrip& strip;
+    WindowServices& window;
+};
+
+} // namespace kv

@@ -1,0 +1,64 @@
+// CommandGuard: every user command runs inside it. It shows the busy cursor, hands the
+// command a progress gauge, shows a failing command's error in an error box, restores
+// everything on every way out, and refuses a second command while one runs (also one
+// started from the once-per-frame message pump).
+#pragma once
+#include <QObject>
+#include <functional>
+
+namespace kv {
+
+class UserPrompts;
+
+enum class BusyCursor {
+    None,
+    Hourglass,   // loops over many frames (Qt::WaitCursor)
+    AppStarting, // commands on one frame (Qt::BusyCursor)
+};
+
+// The progress gauge in the status bar.
+class ProgressGauge {
+public:
+    virtual ~ProgressGauge() = default;
+    virtual void ShowGauge(int maximum) = 0; // minimum 0, maximum, progress 0, visible, placed
+    virtual void SetGaugeProgress(int value) = 0;
+    virtual void HideGauge() = 0; // progress to maximum, to 0, invisible
+};
+
+// What a running command may use.
+class CommandScope {
+public:
+    void ShowGauge(int maximum);
+    void SetProgress(int value);
+    // Lets pending window messages run once (other commands are refused meanwhile).
+    void PumpMessages();
+
+private:
+    friend class CommandGuard;
+    explicit CommandScope(ProgressGauge* gauge) : gauge_(gauge) {}
+    ProgressGauge* gauge_;
+    bool gaugeShown_ = false;
+};
+
+class CommandGuard : public QObject {
+    Q_OBJECT
+public:
+    explicit CommandGuard(UserPrompts& prompts, ProgressGauge* gauge = nullptr, QObject* parent = nullptr);
+    void SetGauge(ProgressGauge* gauge) { gauge_ = gauge; }
+
+    // Runs `body`; returns false (and runs nothing) when another command is running.
+    // Errors thrown by `body` are shown through UserPrompts::Error and end the command.
+    bool Run(BusyCursor cursor, const std::function<void(CommandScope&)>& body);
+    bool Busy() const { return running_; }
+
+signals:
+    // Emitted after a command has ended, however it ended.
+    void CommandFinished();
+
+private:
+    UserPrompts& prompts_;
+    ProgressGauge* gauge_;
+    bool running_ = false;
+};
+
+} // namespace kv
