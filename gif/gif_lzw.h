@@ -1,0 +1,25 @@
+// The hook GIF LZW codec: two free routines that write and read one GIF image-data
+// block (minimum code size byte, sub-blocks, terminator). Installed into the image
+// library's GIF hooks at start-up; independent of the document codec.
+#pragma once
+#include "core/stream.h"
+
+#include <cstdint>
+
+namespace kv {
+
+// Writes the whole image-data block of `Pixels` (Width x Height index bytes, rows from
+// the top) at the stream's position. The minimum code size is BitsPerPixel, at least 2.
+// Codes up to 4095 are assigned before a clear; full sub-blocks hold 254 bytes. Pixel
+// values are not checked against any colour count.
+void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, const std::uint8_t* Pixels,
+                    int BitsPerPixel);
+
+// Decodes the image-data block at the stream's position into `Pixels` (a caller-owned
+// buffer of Width x Height bytes); pixels the data does not reach keep their contents.
+// Raises nothing: damaged data ends decoding with the stream put back at the block's
+// first byte, a normal end leaves the stream after the block terminator. Deferred clear
+// codes are not accepted (decoding stops at the first code after a full dictionary).
+void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels);
+
+} // namespace kv

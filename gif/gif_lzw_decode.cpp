@@ -1,0 +1,162 @@
+// Hook GIF LZW decoder: collects the whole block first, then decodes strictly (no
+// deferred clear codes); damaged data puts the stream back and leaves quietly.
+#include "gif_lzw.h"
+
+#include "interlace.h"
+
+#include <memory>
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr int kTableSize = 4096; // dictionary entries
+constexpr int kMaxBits = 12;     // widest code
+
+struct THookDecoder {
+    std::uint16_t prefix[kTableSize];  // code of the string without its last byte
+    std::uint8_t suffix[kTableSize];   // last byte of the string
+    std::uint8_t first[kTableSize];    // first byte of the string
+    std::uint8_t stack[kTableSize];    // a string, last byte at the bottom
+};
+
+// Hands decoded bytes to the index image: Width per row, rows in plain or interlace order,
+// rows at or below Height dropped.
+class TPixelSink {
+public:
+    TPixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
+        : pixels_(pixels), width_(width), height_(height), rows_(height, interlaced) {}
+    bool Full() const { return pixels_ == nullptr || width_ <= 0 || rows_.Done(); }
+    void Put(std::uint8_t v) {
+        if (Full()) return;
+        pixels_[std::size_t(rows_.Row()) * std::size_t(width_) + std::size_t(col_)] = v;
+        if (++col_ >= width_) {
+            col_ = 0;
+            rows_.Next();
+        }
+    }
+
+private:
+    std::uint8_t* pixels_;
+    int width_, height_;
+    TInterlaceRows rows_;
+    int col_ = 0;
+};
+
+} // namespace
+
+void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels) {
+    const std::uint64_t start = Stream.Position();
+    std::uint8_t cs = 0;
+    if (Stream.Read(&cs, 1) != 1 || cs < 2 || cs > 9) {
+        Stream.Seek(start);
+        return;
+    }
+    // The whole block first; its size is bounded by what the stream holds.
+    std::vector<std::uint8_t> data;
+    for (;;) {
+        std::uint8_t n = 0;
+        if (Stream.Read(&n, 1) != 1 || n == 0) break;
+        const std::size_t old = data.size();
+        data.resize(old + n);
+        const std::size_t got = Stream.Read(data.data() + old, n);
+        data.resize(old + got);
+        if (got < n) break;
+    }
+    if (data.empty()) return;
+    const std::uint64_t afterBlock = Stream.Position();
+    auto abandon = [&] { Stream.Seek(start); };
+
+    auto dec = std::make_unique<THookDecoder>();
+    TPixelSink sink(Width > 0 && Height > 0 ? Pixels : nullptr, Width, Height, Interlaced);
+    const int clearCode = 1 << cs;
+    for (int i = 0; i < clearCode; ++i) {
+        dec->suffix[i] = dec->first[i] = std::uint8_t(i);
+        dec->prefix[i] = 0;
+    }
+    const int endCode = clearCode + 1;
+    int width = cs + 1;
+    int freeCode = endCode + 1;
+    int limit = 1 << width;
+    bool full = false;
+
+    const std::size_t totalBits = data.size() * 8;
+    std::size_t bitPos = 0;
+    // Reads the next code; false once every collected byte has been consumed. Bits of a
+    // code that runs past the data read as zero.
+    auto readCode = [&](int& code) {
+        if (bitPos >= totalBits) return false;
+        std::uint32_t v = 0;
+        std::size_t byte = bitPos >> 3;
+        for (int k = 0; k < 3 && byte + k < data.size(); ++k) v |= std::uint32_t(data[byte + k]) << (8 * k);
+        code = int((v >> (bitPos & 7)) & ((1u << width) - 1));
+        bitPos += std::size_t(width);
+        return true;
+    };
+
+    int oldCode = 0;
+    int code = clearCode; // behaves as if the data began with a clear code
+    bool haveCode = true;
+    for (;;) {
+        if (!haveCode) {
+            if (!readCode(code)) break;
+        }
+        haveCode = false;
+        if (code == clearCode) {
+            width = cs + 1;
+            freeCode = endCode + 1;
+            limit = 1 << width;
+            full = false;
+            do {
+                if (!readCode(code)) {
+                    Stream.Seek(afterBlock);
+                    return;
+                }
+            } while (code == clearCode);
+            if (code == endCode) {
+                if (bitPos < totalBits) abandon();
+                return;
+            }
+            if (code >= freeCode) code = 0;
+            sink.Put(std::uint8_t(code));
+            oldCode = code;
+            continue;
+        }
+        if (code == endCode) return;
+        if (full || code > freeCode) {
+            abandon();
+            return;
+        }
+        // Enters (old string + byte) under the next free code and widens when it is full.
+        auto addEntry = [&](std::uint8_t byte) {
+            if (freeCode <= limit && freeCode < kTableSize) {
+                dec->prefix[freeCode] = std::uint16_t(oldCode);
+                dec->suffix[freeCode] = byte;
+                dec->first[freeCode] = dec->first[oldCode];
+                ++freeCode;
+            }
+            if (freeCode >= limit) {
+                if (width < kMaxBits) {
+                    limit <<= 1;
+                    ++width;
+                } else {
+                    full = true;
+                }
+            }
+        };
+        if (code == freeCode) addEntry(dec->first[oldCode]);
+        else addEntry(dec->first[code]);
+        int sp = 0;
+        int c = code;
+        while (c > endCode && sp < kTableSize - 1) {
+            dec->stack[sp++] = dec->suffix[c];
+            c = dec->prefix[c];
+        }
+        dec->stack[sp++] = std::uint8_t(c);
+        while (sp > 0) sink.Put(dec->stack[--sp]);
+        oldCode = code;
+    }
+    Stream.Seek(afterBlock);
+}
+
+} // namespace kv

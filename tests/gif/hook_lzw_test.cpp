@@ -1,0 +1,244 @@
+// The hook GIF LZW codec (GIFLZWCompress / GIFLZWDecompress): exact bytes for small cases,
+// giflib as the oracle both ways, the 4096 boundary and damaged data.
+#include "code_stream.h"
+#include "giflib_oracle.h"
+#include "gif/gif_lzw.h"
+#include "gif/lzw_hooks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace kv {
+namespace {
+
+std::vector<std::uint8_t> RandomPixels(int n, int bits, unsigned seed, int runs = 1) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> p(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) p[i] = (i % runs == 0 || i == 0) ? std::uint8_t(rng() & ((1u << bits) - 1)) : p[i - 1];
+    return p;
+}
+
+std::vector<std::uint8_t> HookEncode(int w, int h, bool interlaced, const std::vector<std::uint8_t>& px, int bits) {
+    TMemoryStream s;
+    GIFLZWCompress(s, h, w, interlaced, px.data(), bits);
+    return s.Data();
+}
+
+// Sizes of the sub-blocks of an image-data block.
+std::vector<int> SubBlockSizes(const std::vector<std::uint8_t>& block) {
+    std::vector<int> sizes;
+    std::size_t p = 1;
+    while (p < block.size() && block[p] != 0) {
+        sizes.push_back(block[p]);
+        p += block[p] + 1u;
+    }
+    EXPECT_EQ(p + 1, block.size()) << "terminator must be the last byte";
+    return sizes;
+}
+
+struct TByteCase {
+    const char* name;
+    int width, height, bits;
+    bool interlaced;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> block;
+};
+
+class HookExactBytes : public ::testing::TestWithParam<TByteCase> {};
+
+TEST_P(HookExactBytes, WritesTheseBytes) {
+    const TByteCase& c = GetParam();
+    EXPECT_EQ(HookEncode(c.width, c.height, c.interlaced, c.pixels, c.bits), c.block);
+}
+
+// Worked by hand: clear 4, pixel, end 5, three bits each, packed from the low bit.
+// 3 rows interlaced: codes clear, 2 (row 0), 1 (row 2), <2,1>... rows go 0, 2, 1.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HookExactBytes,
+    ::testing::Values(
+        TByteCase{"OnePixelIndex1", 1, 1, 1, false, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
+        TByteCase{"OnePixelIndex0", 1, 1, 1, false, {0}, {0x02, 0x02, 0x44, 0x01, 0x00}},
+        // Rows 0,1,2 = 0,1,2. Interlaced order 0,2,1: codes 4,0,2,1,5 at 3 bits:
+        // 100 000 010 001 101 -> bits LSB-first: byte0 = 4 | 0<<3 | (2&3)<<6 = 0x84,
+        // byte1 = 2>>2 | 1<<1 | 5<<4 = 0x52.
+        TByteCase{"InterlacedThreeRows", 1, 3, 2, true, {0, 1, 2}, {0x02, 0x02, 0x84, 0x52, 0x00}},
+        // Plain order 0,1,2: codes 4,0,1,2,5 -> byte0 = 4 | 0 | (1&3)<<6 = 0x44, byte1 = 0 | 2<<1 | 5<<4 = 0x54.
+        TByteCase{"PlainThreeRows", 1, 3, 2, false, {0, 1, 2}, {0x02, 0x02, 0x44, 0x54, 0x00}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TRoundCase {
+    int width, height, bits;
+    bool interlaced;
+    int runs; // length of runs of equal pixels (1 = noise)
+};
+
+class HookAgainstGiflib : public ::testing::TestWithParam<TRoundCase> {};
+
+TEST_P(HookAgainstGiflib, GiflibReadsOurBlock) {
+    const TRoundCase& c = GetParam();
+    auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.width * 31 + c.bits), c.runs);
+    auto file = test::WrapImageBlock(c.width, c.height, c.bits < 2 ? 1 : c.bits, c.interlaced,
+                                     HookEncode(c.width, c.height, c.interlaced, px, c.bits));
+    auto g = test::GiflibDecode(file);
+    ASSERT_TRUE(g.ok) << g.error;
+    ASSERT_EQ(g.images.size(), 1u);
+    EXPECT_EQ(g.images[0].pixels, px);
+}
+
+TEST_P(HookAgainstGiflib, WeReadGiflibsBlock) {
+    const TRoundCase& c = GetParam();
+    auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.height * 17 + c.bits), c.runs);
+    auto block = test::FirstImageBlock(test::GiflibEncode(c.width, c.height, c.bits, px, c.interlaced));
+    TMemoryStream s(block);
+    std::vector<std::uint8_t> out(px.size(), 0xEE);
+    GIFLZWDecompress(s, c.height, c.width, c.interlaced, out.data());
+    EXPECT_EQ(out, px);
+    EXPECT_EQ(s.Position(), block.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, HookAgainstGiflib,
+                         ::testing::Values(TRoundCase{1, 1, 1, false, 1}, TRoundCase{7, 5, 1, false, 1},
+                                           TRoundCase{13, 9, 2, true, 1}, TRoundCase{33, 17, 3, false, 3},
+                                           TRoundCase{64, 50, 4, true, 1}, TRoundCase{100, 61, 5, false, 7},
+                                           TRoundCase{120, 90, 6, true, 2}, TRoundCase{160, 120, 7, false, 1},
+                                           TRoundCase{320, 240, 8, false, 1}, TRoundCase{321, 243, 8, true, 4},
+                                           TRoundCase{2, 3, 8, true, 1}, TRoundCase{5, 4, 8, true, 1},
+                                           TRoundCase{640, 480, 8, false, 40}));
+
+TEST(HookLzw, Splits600DataBytesAs254_254_92) {
+    // Grow a noise image until its code stream is exactly 600 bytes long.
+    for (int n = 400; n < 700; ++n) {
+        auto px = RandomPixels(n, 8, 5);
+        auto block = HookEncode(n, 1, false, px, 8);
+        auto sizes = SubBlockSizes(block);
+        int total = 0;
+        for (int s : sizes) total += s;
+        if (total != 600) continue;
+        EXPECT_EQ(sizes, (std::vector<int>{254, 254, 92}));
+        return;
+    }
+    FAIL() << "no image of 600 data bytes found";
+}
+
+TEST(HookLzw, AssignsCodesUpTo4095ThenClears) {
+    auto px = RandomPixels(64 * 80, 8, 9);
+    auto block = HookEncode(64, 80, false, px, 8);
+    auto codes = test::ParseGifCodes(block);
+    ASSERT_GE(codes.size(), 3u);
+    ASSERT_EQ(codes[0], 256);
+    std::size_t second = 1;
+    while (second < codes.size() && codes[second] != 256) ++second;
+    ASSERT_LT(second, codes.size()) << "no clear code after the first";
+    // The first code defines nothing; each later one defines entries 258..4095.
+    EXPECT_EQ(second - 1, std::size_t(4095 - 258 + 1 + 1));
+    auto g = test::GiflibDecode(test::WrapImageBlock(64, 80, 8, false, block));
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.images[0].pixels, px);
+}
+
+TEST(HookLzw, FirstCodeNeedNotBeClear) {
+    test::TGifCodeWriter withClear(2), without(2);
+    withClear.Put(4);
+    for (int c : {1, 2, 6, 3, 5}) {
+        withClear.Put(c);
+        without.Put(c);
+    }
+    std::vector<std::uint8_t> a(8, 0xEE), b(8, 0xEE);
+    TMemoryStream sa(withClear.Block()), sb(without.Block());
+    GIFLZWDecompress(sa, 2, 4, false, a.data());
+    GIFLZWDecompress(sb, 2, 4, false, b.data());
+    EXPECT_EQ(a, (std::vector<std::uint8_t>{1, 2, 1, 2, 3, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(a, b);
+}
+
+// A dictionary filled to 4095 and then 12-bit codes without a clear.
+std::vector<std::uint8_t> DeferredClearBlock(std::vector<std::uint8_t>& expected) {
+    test::TGifCodeWriter w(8);
+    w.Put(256);
+    int k = 0;
+    while (w.NextFree() < 4096) {
+        w.Put(k & 0xFF);
+        expected.push_back(std::uint8_t(k & 0xFF));
+        ++k;
+    }
+    for (int i = 0; i < 50; ++i) {
+        w.Put(i);
+        expected.push_back(std::uint8_t(i));
+    }
+    w.Put(257);
+    return w.Block();
+}
+
+TEST(HookLzw, StopsAtTheFirstCodeAfterAFullDictionary) {
+    std::vector<std::uint8_t> expected;
+    auto block = DeferredClearBlock(expected);
+    auto g = test::GiflibDecode(test::WrapImageBlock(int(expected.size()), 1, 8, false, block));
+    ASSERT_TRUE(g.ok) << g.error;
+    ASSERT_EQ(g.images[0].pixels, expected) << "giflib accepts deferred clears";
+    std::vector<std::uint8_t> out(expected.size(), 0xEE);
+    TMemoryStream s(block);
+    GIFLZWDecompress(s, 1, int(out.size()), false, out.data());
+    const std::size_t filled = expected.size() - 50 + 1; // the code that filled the table was used
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(filled - 1), expected.begin()));
+    EXPECT_EQ(out.back(), 0xEE);
+    EXPECT_EQ(s.Position(), 0u) << "abandoned decoding puts the stream back";
+}
+
+struct TDamageCase {
+    const char* name;
+    std::vector<std::uint8_t> block;
+    std::vector<std::uint8_t> pixels; // expected, 4 x 1, prefilled 0xEE
+    std::uint64_t position;           // stream position afterwards
+};
+
+class HookDamaged : public ::testing::TestWithParam<TDamageCase> {};
+
+TEST_P(HookDamaged, LeavesQuietly) {
+    const auto& c = GetParam();
+    TMemoryStream s(c.block);
+    std::vector<std::uint8_t> out(4, 0xEE);
+    GIFLZWDecompress(s, 1, 4, false, out.data());
+    EXPECT_EQ(out, c.pixels);
+    EXPECT_EQ(s.Position(), c.position);
+}
+
+// cs=2: clear 4, end 5, first free 6; codes are 3 bits until entry 7 is defined.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HookDamaged,
+    ::testing::Values(
+        TDamageCase{"CodeSizeTooLarge", {10, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        TDamageCase{"CodeSizeTooSmall", {1, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        TDamageCase{"Empty", {}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        TDamageCase{"NoDataSubBlocks", {2, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 2},
+        // codes 4, 1, 7 (beyond next free 6): pixel 1 written, then abandoned.
+        // bits: 100 001 111 -> 0x4C? 4 | 1<<3 | 7<<6 = 0x1CC -> bytes 0xCC 0x01
+        TDamageCase{"CodeBeyondTable", {2, 2, 0xCC, 0x01, 0}, {1, 0xEE, 0xEE, 0xEE}, 0},
+        // codes 4, 5 with a further byte: end right after clear with data left
+        TDamageCase{"EndAfterClearWithDataLeft", {2, 2, 0x2C, 0xFF, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        // truncated sub-block: announces 9 bytes, holds 2 (codes 4, 1, 1, then zero bits)
+        TDamageCase{"TruncatedSubBlock", {2, 9, 0x4C, 0x00}, {1, 1, 0, 0}, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HookLzw, SurplusDataIsIgnored) {
+    test::TGifCodeWriter w(2);
+    for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.Put(c);
+    auto block = w.Block();
+    TMemoryStream s(block);
+    std::vector<std::uint8_t> out(4, 0xEE);
+    GIFLZWDecompress(s, 1, 4, false, out.data());
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 1, 0, 2}));
+    EXPECT_EQ(s.Position(), block.size());
+}
+
+TEST(HookLzw, InstallStoresAllFourRoutines) {
+    EXPECT_EQ(GIFDecompressHook, nullptr);
+    InstallLzwHooks();
+    EXPECT_EQ(GIFDecompressHook, &GIFLZWDecompress);
+    EXPECT_EQ(GIFCompressHook, &GIFLZWCompress);
+    EXPECT_EQ(TIFFDecompressHook, &TIFFLZWDecompress);
+    EXPECT_EQ(TIFFCompressHook, &TIFFLZWCompress);
+}
+
+} // namespace
+} // namespace kv

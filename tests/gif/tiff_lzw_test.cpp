@@ -1,0 +1,166 @@
+// The TIFF LZW codec: hand-derived code sequences and libtiff as the oracle both ways
+// (our strips inside a minimal TIFF read by libtiff; libtiff's LZW strips read by ours).
+#include "code_stream.h"
+#include "gif/tiff_lzw.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <random>
+
+namespace kv {
+namespace {
+
+std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data, int rowBytes) {
+    TMemoryStream s;
+    TTIFFLZWEncoder* state = nullptr;
+    for (std::size_t i = 0; i < data.size(); i += std::size_t(rowBytes))
+        TIFFLZWCompress(data.data() + i, int(std::min<std::size_t>(rowBytes, data.size() - i)), s, state);
+    TIFFLZWCompress(nullptr, 0, s, state);
+    EXPECT_EQ(state, nullptr);
+    return s.Data();
+}
+
+// Decodes row by row; an empty result when the decoder reports damage.
+std::vector<std::uint8_t> Decompress(const std::vector<std::uint8_t>& strip, int rowBytes, int rows) {
+    std::vector<std::uint8_t> out;
+    TTIFFLZWDecoder* state = nullptr;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* p = TIFFLZWDecompress(strip.data(), rowBytes, state, strip.size());
+        if (!p) {
+            TIFFLZWDecompress(nullptr, 0, state, 0);
+            return {};
+        }
+        out.insert(out.end(), p, p + rowBytes);
+    }
+    EXPECT_EQ(TIFFLZWDecompress(nullptr, 0, state, 0), nullptr);
+    EXPECT_EQ(state, nullptr);
+    return out;
+}
+
+std::vector<std::uint8_t> Noise(std::size_t n, unsigned seed, int levels, int run) {
+    std::mt19937 rng(seed);
+    std::vector<std::uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i) v[i] = (i % run == 0) ? std::uint8_t(rng() % levels) : v[i - 1];
+    return v;
+}
+
+TEST(TiffLzw, ThreeHundredEqualBytesGiveGrowingStrings) {
+    std::vector<std::uint8_t> data(300, 'A');
+    auto strip = Compress(data, 300);
+    // 300 = 1 + 2 + ... + 23 + 24: 'A', then entries 258..280 holding 2..24 bytes.
+    std::vector<int> expected = {256, 'A'};
+    for (int c = 258; c <= 280; ++c) expected.push_back(c);
+    expected.push_back(257);
+    EXPECT_EQ(test::ParseTiffCodes(strip), expected);
+    EXPECT_EQ(strip.size(), (expected.size() * 9 + 7) / 8) << "all codes 9 bits wide";
+    for (int row : {1, 7, 64, 300}) EXPECT_EQ(Decompress(strip, row, 300 / row), std::vector<std::uint8_t>(data.begin(), data.begin() + (300 / row) * row)) << row;
+}
+
+TEST(TiffLzw, LargestAssignedCodeIs4093ThenClear) {
+    auto data = Noise(6000, 3, 256, 1);
+    auto codes = test::ParseTiffCodes(Compress(data, 100));
+    ASSERT_EQ(codes[0], 256);
+    std::size_t second = 1;
+    while (second < codes.size() && codes[second] != 256) ++second;
+    ASSERT_LT(second, codes.size());
+    EXPECT_EQ(second - 1, std::size_t(4093 - 258 + 1 + 1)); // first code defines nothing
+}
+
+TEST(TiffLzw, EndBeforeCountLeavesZeros) {
+    std::vector<std::uint8_t> data = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+    auto strip = Compress(data, 10);
+    auto out = Decompress(strip, 16, 1);
+    ASSERT_EQ(out.size(), 16u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
+    EXPECT_EQ(out[10], 0);
+}
+
+TEST(TiffLzw, DamagedStripsReturnNull) {
+    // A code beyond the table right after the clear: 256, 300 at 9 bits.
+    std::vector<std::uint8_t> beyond = {0x80, 0x4B, 0x00, 0x00};
+    EXPECT_TRUE(Decompress(beyond, 4, 1).empty());
+    // A first code that refers to an undefined entry.
+    std::vector<std::uint8_t> undefined = {0x96, 0x00, 0x00};
+    EXPECT_TRUE(Decompress(undefined, 4, 1).empty());
+    // A strip with no bytes decodes to zeros rather than reading beyond it.
+    std::vector<std::uint8_t> none = {0};
+    EXPECT_EQ(Decompress(none, 4, 1), std::vector<std::uint8_t>(4, 0));
+}
+
+// A minimal one-strip 8-bit grey TIFF around `strip`.
+std::vector<std::uint8_t> WrapStrip(int width, int height, const std::vector<std::uint8_t>& strip) {
+    std::vector<std::uint8_t> f = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto u16 = [&](int v) { f.push_back(std::uint8_t(v)); f.push_back(std::uint8_t(v >> 8)); };
+    auto u32 = [&](std::uint32_t v) { for (int k = 0; k < 4; ++k) f.push_back(std::uint8_t(v >> (8 * k))); };
+    const int entries = 9;
+    const std::uint32_t dataAt = 8 + 2 + entries * 12 + 4;
+    u16(entries);
+    auto tag = [&](int id, int type, std::uint32_t value) { u16(id); u16(type); u32(1); u32(type == 3 ? value & 0xFFFF : value); };
+    tag(256, 4, std::uint32_t(width));
+    tag(257, 4, std::uint32_t(height));
+    tag(258, 3, 8);
+    tag(259, 3, 5);
+    tag(262, 3, 1);
+    tag(273, 4, dataAt);
+    tag(277, 3, 1);
+    tag(278, 4, std::uint32_t(height));
+    tag(279, 4, std::uint32_t(strip.size()));
+    u32(0);
+    f.insert(f.end(), strip.begin(), strip.end());
+    return f;
+}
+
+struct TTiffCase {
+    int width, height, levels, run;
+};
+
+class TiffAgainstLibtiff : public ::testing::TestWithParam<TTiffCase> {};
+
+TEST_P(TiffAgainstLibtiff, LibtiffReadsOurStrip) {
+    const auto& c = GetParam();
+    auto data = Noise(std::size_t(c.width) * c.height, unsigned(c.width + c.levels), c.levels, c.run);
+    test::TempDir dir;
+    test::WriteAll(dir / "a.tif", WrapStrip(c.width, c.height, Compress(data, c.width)));
+    TIFFSetWarningHandler(nullptr);
+    TIFF* t = TIFFOpen((dir / "a.tif").c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::uint8_t> out(data.size());
+    EXPECT_EQ(TIFFReadEncodedStrip(t, 0, out.data(), tmsize_t(out.size())), tmsize_t(out.size()));
+    TIFFClose(t);
+    EXPECT_EQ(out, data);
+}
+
+TEST_P(TiffAgainstLibtiff, WeReadLibtiffsStrip) {
+    const auto& c = GetParam();
+    auto data = Noise(std::size_t(c.width) * c.height, unsigned(c.height + c.run), c.levels, c.run);
+    test::TempDir dir;
+    const auto path = dir / "b.tif";
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, c.height);
+    for (int y = 0; y < c.height; ++y) ASSERT_EQ(TIFFWriteScanline(t, data.data() + std::size_t(y) * c.width, y, 0), 1);
+    TIFFClose(t);
+    t = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(t, nullptr);
+    std::vector<std::uint8_t> raw(std::size_t(TIFFRawStripSize(t, 0)));
+    ASSERT_EQ(TIFFReadRawStrip(t, 0, raw.data(), tmsize_t(raw.size())), tmsize_t(raw.size()));
+    TIFFClose(t);
+    EXPECT_EQ(Decompress(raw, c.width, c.height), data);
+}
+
+// Noise with 256 levels passes 511, 1023, 2047 and the 4093 clear several times.
+INSTANTIATE_TEST_SUITE_P(Sizes, TiffAgainstLibtiff,
+                         ::testing::Values(TTiffCase{1, 1, 256, 1}, TTiffCase{17, 3, 2, 1},
+                                           TTiffCase{64, 64, 16, 3}, TTiffCase{300, 100, 256, 1},
+                                           TTiffCase{640, 200, 256, 5}, TTiffCase{3, 400, 7, 2}));
+
+} // namespace
+} // namespace kv
