@@ -42,7 +42,12 @@ bool Workspace::Open() {
     lockFd_ = fd;
     // We hold the lock, so anything in the folder is a leftover of a run that crashed.
     struct stat st {};
-    if (::lstat(root_.c_str(), &st) == 0) RemoveFolderTree(root_, {}, {});
+    if (::lstat(root_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            RemoveFolderTree(root_, {}, {});
+        else
+            ::unlink(root_.c_str()); // never follow a link planted in the folder's place
+    }
     ::mkdir(root_.c_str(), 0700);
     return true;
 }

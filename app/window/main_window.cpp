@@ -6,7 +6,7 @@
 #include "core/workspace.h"
 #include "editing/page/images_manager_page.h"
 #include "export/image_io.h"
-// LZW_HOOKS_INCLUDE
+#include "gif/lzw_hooks.h"
 #include "video/page/video_page.h"
 
 #include <QApplication>
@@ -37,7 +37,7 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
     // Creation handler, in order: the workspace is already open (the caller holds its
     // lock); install the LZW routines; defaults; scratch bitmaps.
-    // LZW_HOOKS_INSTALL
+    InstallLzwHooks();
     workImage_ = std::make_unique<TImageIO>();
     commands_ = std::make_unique<CommandGuard>(prompts_, this);
 
