@@ -1,0 +1,51 @@
+// Errors and warnings of the GIF library: GIFException carries the library's fixed
+// English texts; recoverable problems go to an optional warning handler.
+#pragma once
+#include "core/errors.h"
+
+#include <functional>
+#include <string>
+
+namespace kv {
+
+class GIFException : public EKelvora {
+public:
+    using EKelvora::EKelvora;
+};
+
+enum class TGIFSeverity { gsInfo, gsWarning, gsError };
+
+// (sender, severity, message); unset handlers mean warnings are ignored.
+using TGIFWarning = std::function<void(const void* sender, TGIFSeverity severity, const std::string& message)>;
+
+enum class TGIFProgressStage { psStarting, psRunning, psEnding };
+using TGIFProgress = std::function<void(const void* sender, TGIFProgressStage stage, int percent,
+                                        const std::string& message)>;
+
+// The library's message texts, word for word.
+namespace gifmsg {
+inline constexpr const char* ColorNotInTable = "Color not in color table";
+inline constexpr const char* CircularEntry = "Circular decoder table entry";
+inline constexpr const char* PrematureEnd = "Premature end of data";
+inline constexpr const char* BitBufferUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* InvalidSignature = "Invalid GIF signature";
+inline constexpr const char* UnknownExtension = "Unknown extension type";
+inline constexpr const char* InvalidIntroducer = "Invalid extension introducer";
+inline constexpr const char* ExtensionMismatch = "Internal error: Extension Instance does not match Extension Label";
+inline constexpr const char* AppExtBlockSize = "Unsupported Application Extension block size";
+inline constexpr const char* InvalidData = "Invalid GIF data";
+inline constexpr const char* NoColorTable = "No global or local color table defined";
+inline constexpr const char* UnknownBlock = "Unknown GIF block type";
+inline constexpr const char* InvalidTrailer = "Invalid Image trailer";
+inline constexpr const char* ExceedsScreen = "Image exceeds Logical Screen size";
+inline constexpr const char* UnsupportedVersion = "Unsupported GIF version";
+inline constexpr const char* ObjectNotSupported = "Object type not supported for operation";
+inline constexpr const char* ColorTableOverflow = "Color table overflow";
+inline constexpr const char* WidthTooSmall = "Image width too small for contained frames";
+inline constexpr const char* HeightTooSmall = "Image height too small for contained frames";
+inline constexpr const char* InvalidColorIndex = "Invalid color index";
+inline constexpr const char* InvalidDimensions = "Invalid image dimensions";
+inline constexpr const char* UnsupportedPixelFormat = "Unsupported PixelFormat";
+} // namespace gifmsg
+
+} // namespace kv

@@ -1,0 +1,197 @@
+// The document's LZW decoder: one sub-block at a time, deferred clear codes accepted.
+#include "lzw_decoder.h"
+
+#include "core/size_limits.h"
+#include "interlace.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kv {
+namespace {
+
+constexpr int kTableSize = 4096;
+constexpr int kStackSize = 8192; // longer walks mean a looping table
+constexpr int kMaxCodeSize = 11; // larger sizes put the clear code outside the table
+
+// Delivers codes from the sub-blocks, least significant bit first.
+class TCodeSource {
+public:
+    TCodeSource(TStream& s, const TGIFWarning& warn, const void* sender) : s_(s), warn_(warn), sender_(sender) {}
+
+    // False at the end of the data (zero-length sub-block or end of stream).
+    bool Read(int width, int& code) {
+        while (bits_ < width) {
+            if (pos_ >= len_ && !NextBlock()) return false;
+            acc_ |= std::uint32_t(block_[pos_++]) << bits_;
+            bits_ += 8;
+        }
+        code = int(acc_ & ((1u << width) - 1));
+        acc_ >>= width;
+        bits_ -= width;
+        return true;
+    }
+    // Steps over the rest of the sub-blocks up to and including the terminator.
+    void SkipRest() {
+        if (ended_) return;
+        ended_ = true;
+        for (;;) {
+            std::uint8_t n = 0;
+            if (s_.Read(&n, 1) != 1 || n == 0) return;
+            s_.Seek(std::min<std::uint64_t>(s_.Position() + n, s_.Size()));
+        }
+    }
+
+private:
+    bool NextBlock() {
+        if (ended_) {
+            Warn(gifmsg::BitBufferUnderrun);
+            return false;
+        }
+        std::uint8_t n = 0;
+        if (s_.Read(&n, 1) != 1 || n == 0) {
+            ended_ = true;
+            return false;
+        }
+        len_ = int(s_.Read(block_, n));
+        pos_ = 0;
+        if (len_ < n) Warn(gifmsg::PrematureEnd);
+        if (len_ == 0) {
+            ended_ = true;
+            return false;
+        }
+        return true;
+    }
+    void Warn(const char* msg) {
+        if (warn_) warn_(sender_, TGIFSeverity::gsWarning, msg);
+    }
+
+    TStream& s_;
+    const TGIFWarning& warn_;
+    const void* sender_;
+    std::uint8_t block_[256] = {}; // current sub-block
+    int len_ = 0, pos_ = 0;        // its length and read position
+    std::uint32_t acc_ = 0;        // bits carried over, low first
+    int bits_ = 0;
+    bool ended_ = false;           // the zero-length sub-block was consumed
+};
+
+struct TDecoderTables {
+    std::uint16_t prefix[kTableSize];
+    std::uint8_t suffix[kTableSize];
+    std::uint8_t stack[kStackSize];
+};
+
+} // namespace
+
+void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int Width, int Height,
+                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender) {
+    if (Width < 0 || Height < 0) throw GIFException(gifmsg::InvalidDimensions);
+    std::size_t total;
+    try {
+        total = CheckedMul(std::uint64_t(Width), std::uint64_t(Height));
+    } catch (const ESizeError&) {
+        throw GIFException(gifmsg::InvalidDimensions);
+    }
+    pixels.assign(total, fill);
+
+    std::uint8_t cs = 0;
+    if (Stream.Read(&cs, 1) != 1) return;
+    TCodeSource src(Stream, warn, sender);
+    if (cs > kMaxCodeSize) {
+        src.SkipRest();
+        throw GIFException(gifmsg::InvalidData);
+    }
+    auto t = std::make_unique<TDecoderTables>();
+    const int clear = 1 << cs;
+    const int end = clear + 1;
+    int width = cs + 1;
+    int limit = 2 * clear;
+    int nextFree = clear + 2;
+    int oldCode = -1;   // -1: the next code is the first after a clear
+    int firstByte = 0;  // first byte of the previous string
+
+    TInterlaceRows rows(Height, Interlaced);
+    std::size_t x = 0;
+    std::uint8_t* row = pixels.data();
+    bool full = total == 0;
+    auto put = [&](std::uint8_t v) {
+        row[x] = v;
+        if (++x >= std::size_t(Width)) {
+            x = 0;
+            if (!rows.Next()) full = true;
+            else row = pixels.data() + std::size_t(rows.Row()) * std::size_t(Width);
+        }
+    };
+    auto reset = [&] {
+        for (int i = 0; i < kTableSize; ++i) {
+            t->prefix[i] = std::uint16_t(i < clear ? i : 0);
+            t->suffix[i] = std::uint8_t(i < clear ? i : 0);
+        }
+        width = cs + 1;
+        limit = 2 * clear;
+        nextFree = clear + 2;
+        oldCode = -1;
+    };
+    reset();
+
+    int code = 0;
+    bool stopped = false; // end code or end of data
+    bool endSeen = false; // stopped at an end code
+    while (!full) {
+        if (!src.Read(width, code)) {
+            stopped = true;
+            break;
+        }
+        if (code == clear) {
+            reset();
+            continue;
+        }
+        if (code == end) {
+            endSeen = true;
+            stopped = true;
+            break;
+        }
+        if (oldCode < 0) {
+            // First code after a clear (or at the start): a plain pixel value.
+            firstByte = code & 0xFF;
+            put(std::uint8_t(firstByte));
+            oldCode = code;
+            continue;
+        }
+        const int inCode = code;
+        int sp = 0;
+        if (code >= nextFree) {
+            t->stack[sp++] = std::uint8_t(firstByte);
+            code = oldCode;
+        }
+        while (code >= clear) {
+            if (sp >= kStackSize - 1 || t->prefix[code] == code) throw GIFException(gifmsg::CircularEntry);
+            t->stack[sp++] = t->suffix[code];
+            code = t->prefix[code];
+        }
+        firstByte = code & 0xFF;
+        t->stack[sp++] = std::uint8_t(firstByte);
+        if (nextFree <= kTableSize - 1) {
+            t->prefix[nextFree] = std::uint16_t(oldCode);
+            t->suffix[nextFree] = std::uint8_t(firstByte);
+            ++nextFree;
+            if (nextFree >= limit && limit <= kTableSize - 1) {
+                limit *= 2;
+                ++width;
+            }
+        }
+        oldCode = inCode;
+        while (sp > 0 && !full) put(t->stack[--sp]);
+    }
+    // One more code, so that an end code right after the last pixel is consumed; then
+    // the rest of the block is stepped over whatever it holds, so that surplus data
+    // cannot be mistaken for the next block of the file.
+    if (!stopped || !endSeen) {
+        int extra = 0;
+        src.Read(width, extra);
+    }
+    src.SkipRest();
+}
+
+} // namespace kv

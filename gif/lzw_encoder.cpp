@@ -1,0 +1,150 @@
+// The document's LZW encoder (TLZWEncoder), its sub-block packer and its hash table.
+#include "lzw_encoder.h"
+
+#include "gif_exception.h"
+#include "interlace.h"
+
+#include <algorithm>
+
+namespace kv {
+
+void TGIFWriter::Flush() {
+    if (count_ == 0) return;
+    buffer_[0] = std::uint8_t(count_);
+    stream_.WriteBuffer(buffer_, std::size_t(count_) + 1);
+    count_ = 0;
+}
+
+void THashTable::Clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
+
+int THashTable::Lookup(std::uint32_t key) const {
+    int slot = Home(key);
+    const int d = slot == 0 ? 1 : kSize - slot;
+    const std::uint32_t k = key << 12;
+    for (int probes = 0; probes < kSize; ++probes) {
+        const std::uint32_t v = slots_[slot];
+        if (v >= kOccupiedBelow) return -1;
+        if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
+        slot -= d;
+        if (slot < 0) slot += kSize;
+    }
+    return -1;
+}
+
+void THashTable::Insert(std::uint32_t key, int code) {
+    int slot = Home(key);
+    const int d = slot == 0 ? 1 : kSize - slot;
+    while (slots_[slot] < kOccupiedBelow) {
+        slot -= d;
+        if (slot < 0) slot += kSize;
+    }
+    slots_[slot] = (key << 12) | std::uint32_t(code);
+}
+
+namespace {
+
+constexpr int kCodeLimit = 4095; // next free code at which the dictionary restarts
+
+struct TLZWState {
+    TGIFWriter writer;             // sub-block packer
+    THashTable table;              // (prefix, pixel) -> code
+    int initBits = 0;              // minimum code size + 1
+    int clearCode = 0;             // 2^cs
+    int endCode = 0;               // clear + 1
+    int width = 0;                 // current code width
+    int maxCode = 0;               // largest code of that width (4096 at 12 bits)
+    int freeCode = 0;              // next code to assign
+    bool clearPending = false;     // reset the width after the clear just written
+    std::uint32_t acc = 0;         // bit accumulator, low bits first
+    int accBits = 0;               // bits pending in acc
+
+    explicit TLZWState(TStream& s) : writer(s) {}
+
+    void Output(int code) {
+        acc = accBits > 0 ? (acc & ((1u << accBits) - 1)) | (std::uint32_t(code) << accBits) : std::uint32_t(code);
+        accBits += width;
+        while (accBits >= 8) {
+            writer.WriteByte(std::uint8_t(acc));
+            acc >>= 8;
+            accBits -= 8;
+        }
+        if (freeCode > maxCode || clearPending) {
+            if (clearPending) {
+                width = initBits;
+                maxCode = (1 << width) - 1;
+                clearPending = false;
+            } else {
+                ++width;
+                maxCode = width == 12 ? 4096 : (1 << width) - 1;
+            }
+        }
+        if (code == endCode) {
+            while (accBits > 0) {
+                writer.WriteByte(std::uint8_t(acc));
+                acc >>= 8;
+                accBits -= 8;
+            }
+            accBits = 0;
+            writer.Flush();
+        }
+    }
+};
+
+} // namespace
+
+void TLZWEncoder::Encode(TStream& Stream, int BitsPerPixel, int ColourCount, const std::uint8_t* Pixels,
+                         bool Interlaced, int Height, int Width) {
+    auto st = std::make_unique<TLZWState>(Stream);
+    // Pixels are bytes: a code size above 8 would only push the clear code past the table.
+    const int cs = std::clamp(BitsPerPixel, 2, 8);
+    Stream.WriteByte(std::uint8_t(cs));
+    st->initBits = cs + 1;
+    st->width = st->initBits;
+    st->maxCode = (1 << st->width) - 1;
+    st->clearCode = 1 << cs;
+    st->endCode = st->clearCode + 1;
+    st->freeCode = st->clearCode + 2;
+    st->Output(st->clearCode);
+
+    if (Width > 0 && Height > 0 && Pixels) {
+        auto check = [&](int p) {
+            if (p >= ColourCount) throw GIFException(gifmsg::ColorNotInTable);
+        };
+        TInterlaceRows rows(Height, Interlaced);
+        const std::uint8_t* row = Pixels;
+        check(row[0]);
+        int prefix = row[0];
+        int x = 1;
+        for (;;) {
+            for (; x < Width; ++x) {
+                const int pixel = row[x];
+                check(pixel);
+                const std::uint32_t key = (std::uint32_t(prefix) << 8) | std::uint32_t(pixel);
+                const int code = st->table.Lookup(key);
+                if (code >= 0) {
+                    prefix = code;
+                    continue;
+                }
+                st->Output(prefix);
+                const int oldPrefix = prefix;
+                prefix = pixel;
+                if (st->freeCode < kCodeLimit) {
+                    st->table.Insert((std::uint32_t(oldPrefix) << 8) | std::uint32_t(pixel), st->freeCode++);
+                } else {
+                    st->table.Clear();
+                    st->freeCode = st->clearCode + 2;
+                    st->clearPending = true;
+                    st->Output(st->clearCode);
+                }
+            }
+            if (!rows.Next()) break;
+            row = Pixels + std::size_t(rows.Row()) * std::size_t(Width);
+            x = 0;
+        }
+        st->Output(prefix);
+    }
+    st->Output(st->endCode);
+    Stream.WriteByte(0);
+}
+
+} // namespace kv
