@@ -1,12 +1,85 @@
+// kelvora-cli transition: the nine intermediate steps of a transition effect between two
+// pictures, composed on the canvas as the GIF page's "Add" does, written as frame files.
+#include "cli_common.h"
 #include "commands.h"
 
+#include "core/bmp_writer.h"
+#include "core/errors.h"
+#include "core/file_ops.h"
+#include "export/image_io.h"
+#include "transitions/effect_list.h"
+#include "transitions/generator.h"
+#include "transitions/random.h"
+
 #include <iostream>
+#include <string>
 
 namespace kv::cli {
 
+namespace {
+
+std::string Usage() {
+    std::string u = "usage: kelvora-cli transition --effect NAME [--background RRGGBB] [--size WxH] A B OUTDIR\n"
+                    "  composes A and B at (0, 0) on a canvas of A's size (or WxH) filled with the\n"
+                    "  background colour (default FFFFFF), renders steps 1 to 9 of the effect and\n"
+                    "  writes OUTDIR/step1.bmp ... OUTDIR/step9.bmp (OUTDIR is created if needed)\n"
+                    "  effects:";
+    for (int i = 0; i < kTransitionEffectCount; ++i)
+        u += std::string(i % 6 == 0 ? "\n    " : " ") + std::string(kTransitionEffectNames[std::size_t(i)]);
+    return u + "\n";
+}
+
+TBitmap LoadEnd(const std::filesystem::path& path) {
+    std::optional<TBitmap> picture;
+    try {
+        picture = LoadPictureFile(path);
+    } catch (const std::exception& e) {
+        throw ELoadError(path.string() + ": " + e.what());
+    }
+    if (!picture) throw ELoadError(path.string() + ": not a picture file type that can be loaded");
+    return std::move(*picture);
+}
+
+} // namespace
+
 int CmdTransition(int argc, char** argv) {
-    std::cerr << "kelvora-cli " << argv[0] << ": not available yet\n";
-    return 1;
+    const std::string usage = Usage();
+    return RunCommand("transition", usage, [&] {
+        Args a = ParseArgs(argc, argv, 1, {"--effect", "--background", "--size"}, {});
+        if (a.help) {
+            std::cout << usage;
+            return int(kOk);
+        }
+        if (a.positional.size() != 3) throw UsageError("expected A, B and OUTDIR");
+        if (!a.Has("--effect")) throw UsageError("--effect is required");
+        const int effect = TransitionEffectByName(a.Value("--effect"));
+        if (effect < 0) throw UsageError("unknown effect \"" + a.Value("--effect") + "\"");
+        const TColor background = a.Has("--background") ? ParseRgb(a.Value("--background")) : clWhite;
+        std::optional<std::pair<int, int>> size;
+        if (a.Has("--size")) size = ParseSize(a.Value("--size"));
+
+        const TBitmap first = LoadEnd(a.positional[0]);
+        const TBitmap second = LoadEnd(a.positional[1]);
+        const int W = size ? size->first : first.Width(), H = size ? size->second : first.Height();
+        if (W <= 0 || H <= 0) throw ELoadError(a.positional[0] + ": the picture is empty");
+
+        const std::filesystem::path outDir = a.positional[2];
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        if (!std::filesystem::is_directory(outDir))
+            throw EWriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+
+        TransitionScratch scratch;
+        ComposeTransitionEnds(scratch, W, H, background, {&first, 0, 0}, {&second, 0, 0});
+        RandomSeed = 0;
+        Progress progress("transition", kTransitionStepCount - 1);
+        RenderTransitionSteps(scratch, effect, [&](int k, const TBitmap& picture) {
+            const std::filesystem::path target = outDir / ("step" + std::to_string(k) + ".bmp");
+            SaveFileAtomically(target, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, picture); });
+            progress.Step(k);
+        });
+        return int(kOk);
+    });
 }
 
 } // namespace kv::cli

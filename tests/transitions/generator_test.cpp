@@ -1,0 +1,147 @@
+// The picture work of a transition run: composing the end pictures on the canvas and the
+// loop over steps 1 to 9.
+#include "transition_fixtures.h"
+
+#include "transitions/effect_list.h"
+#include "transitions/generator.h"
+#include "transitions/random.h"
+#include "transitions/transition_step.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace kv;
+using namespace kv::test;
+using E = TransitionEffect;
+
+namespace {
+
+constexpr TColor kBackground = RGB(0x12, 0x34, 0x56);
+const Src kBack{Pic::Other, 0x56, 0x34}; // how Decode reads the background colour (blue, green)
+
+// Two frames of different sizes, at (5, 5) and (0, 0), on a larger canvas: each end
+// picture shows the background where its frame does not reach.
+TEST(ComposeTransitionEnds, FramesAtTheirOffsetsOnTheBackground) {
+    const TBitmap first = Coded(4, 3, Pic::A), second = Coded(6, 9, Pic::B);
+    TransitionScratch s;
+    s.MixBitmap = TBitmap(2, 2, TPixelFormat::pf8bit); // left over from an earlier command
+    ComposeTransitionEnds(s, 12, 10, kBackground, {&first, 5, 5}, {&second, 0, 0});
+    for (const TBitmap* b : {&s.FromBitmap, &s.ToBitmap, &s.BackBitmap, &s.MixBitmap}) {
+        ASSERT_EQ(b->Width(), 12);
+        ASSERT_EQ(b->Height(), 10);
+        ASSERT_EQ(b->PixelFormat(), TPixelFormat::pf24bit);
+    }
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool inFirst = x >= 5 && x < 9 && y >= 5 && y < 8, inSecond = x < 6 && y < 9;
+            EXPECT_EQ(Decode(s.FromBitmap, x, y), (inFirst ? Src{Pic::A, x - 5, y - 5} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.ToBitmap, x, y), (inSecond ? Src{Pic::B, x, y} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.BackBitmap, x, y), kBack);
+        }
+    EXPECT_TRUE(SamePixelBytes(s.MixBitmap, s.FromBitmap));
+}
+
+TEST(ComposeTransitionEnds, ClipsAtEveryEdgeAndSurvivesExtremeOffsets) {
+    const TBitmap picture = Coded(5, 5, Pic::A);
+    TransitionScratch s;
+    ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, -2, 4}, {&picture, INT_MIN, INT_MAX});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(Decode(s.FromBitmap, x, y), (x < 3 && y >= 4 ? Src{Pic::A, x + 2, y - 4} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.ToBitmap, x, y), kBack);
+        }
+    ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, INT_MAX, INT_MIN}, {&picture, INT_MIN, INT_MIN});
+    ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, 8, 0}, {&picture, -5, -5});
+    EXPECT_TRUE(SamePixelBytes(s.FromBitmap, s.BackBitmap));
+    EXPECT_TRUE(SamePixelBytes(s.ToBitmap, s.BackBitmap));
+}
+
+TEST(ComposeTransitionEnds, MissingFrameIsTheBareBackground) {
+    const TBitmap second = Coded(8, 6, Pic::B);
+    TransitionScratch s;
+    ComposeTransitionEnds(s, 8, 6, kBackground, {nullptr, 0, 0}, {&second, 0, 0});
+    EXPECT_TRUE(SamePixelBytes(s.FromBitmap, s.BackBitmap));
+    EXPECT_EQ(Decode(s.FromBitmap, 3, 3), kBack);
+}
+
+TEST(ComposeTransitionEnds, PalettePictureIsDrawnInItsColours) {
+    TBitmap first(3, 2, TPixelFormat::pf8bit);
+    first.Palette() = {RGB(1, 2, 3), RGB(200, 100, 50)};
+    first.SetPixelIndex(1, 1, 1);
+    TransitionScratch s;
+    ComposeTransitionEnds(s, 4, 4, kBackground, {&first, 1, 1}, {nullptr, 0, 0});
+    EXPECT_EQ(s.FromBitmap.PixelColor(1, 1), RGB(1, 2, 3));
+    EXPECT_EQ(s.FromBitmap.PixelColor(2, 2), RGB(200, 100, 50));
+    EXPECT_EQ(s.FromBitmap.PixelColor(0, 0), kBackground);
+}
+
+TEST(RenderTransitionSteps, NineFullCanvasStepsInOrderReadingTheEffectEachStep) {
+    const int W = 10, H = 4;
+    const TBitmap first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
+    TransitionScratch s;
+    ComposeTransitionEnds(s, W, H, kBackground, {&first, 0, 0}, {&second, 0, 0});
+    std::vector<int> asked, seen;
+    // LeftRight for steps 1..4, UpDown from step 5 on: each step builds on the last.
+    auto effectAt = [&](int k) {
+        asked.push_back(k);
+        return int(k < 5 ? E::LeftRight : E::UpDown);
+    };
+    RenderTransitionSteps(s, effectAt, [&](int k, const TBitmap& picture) {
+        seen.push_back(k);
+        ASSERT_EQ(picture.Width(), W);
+        ASSERT_EQ(picture.Height(), H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                // LeftRight: k columns of B; UpDown on top of step 4: 4k/10 rows, rounded.
+                const int rows[10] = {0, 0, 0, 0, 0, 2, 2, 3, 3, 4};
+                const bool b = x < std::min(k, 4) || y < rows[k];
+                ASSERT_EQ(Decode(picture, x, y), (Src{b ? Pic::B : Pic::A, x, y})) << "step " << k << " " << x << "," << y;
+            }
+    });
+    EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(seen, asked);
+}
+
+TEST(RenderTransitionSteps, RandomCountStartsAfreshButTheSequenceRunsOn) {
+    const int W = 20, H = 5;
+    const TBitmap first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
+    TransitionScratch s;
+    std::vector<TBitmap> step1;
+    RandomSeed = 0;
+    for (int run = 0; run < 2; ++run) {
+        ComposeTransitionEnds(s, W, H, kBackground, {&first, 0, 0}, {&second, 0, 0});
+        const std::uint32_t seedBefore = RandomSeed;
+        RenderTransitionSteps(s, int(E::RandomPoints), [&](int k, const TBitmap& picture) {
+            if (k == 1) step1.push_back(picture);
+        });
+        // c after step 9 is round10(81 * 20) = 162 draws per row in all.
+        std::uint32_t seed = seedBefore;
+        for (int i = 0; i < 162 * H; ++i) NextRandom(seed, 1);
+        EXPECT_EQ(RandomSeed, seed) << "run " << run;
+    }
+    ASSERT_EQ(step1.size(), 2u);
+    EXPECT_FALSE(SamePixelBytes(step1[0], step1[1])) << "the second run repeated the first run's points";
+    for (const TBitmap& p : step1)
+        for (int y = 0; y < H; ++y) {
+            int fromB = 0;
+            for (int x = 0; x < W; ++x) fromB += Decode(p, x, y).pic == Pic::B;
+            EXPECT_GE(fromB, 1);
+            EXPECT_LE(fromB, 2); // round10(20) = 2 points per row at step 1
+        }
+}
+
+TEST(RenderTransitionSteps, EmptyCanvasRendersNothingAndDoesNotFail) {
+    const TBitmap first = Coded(3, 3, Pic::A);
+    TransitionScratch s;
+    ComposeTransitionEnds(s, 0, 0, kBackground, {&first, 0, 0}, {&first, 0, 0});
+    int steps = 0;
+    for (int effect = 0; effect < kTransitionEffectCount; ++effect)
+        RenderTransitionSteps(s, effect, [&](int, const TBitmap& picture) {
+            ++steps;
+            EXPECT_TRUE(picture.Empty());
+        });
+    EXPECT_EQ(steps, 9 * kTransitionEffectCount);
+}
+
+} // namespace
