@@ -1,0 +1,198 @@
+// ReduceToPalette, BuildOctreePalette and TFastColorLookup: hand-worked Floyd-Steinberg
+// values, the octree's palette order, the system-colour cells and the method table.
+#include "gif/color_reduction.h"
+#include "gif/gif_exception.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace kv {
+namespace {
+
+TBitmap Flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    TBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = bmp.ScanLine(y) + 3 * x;
+            p[0] = b, p[1] = g, p[2] = r;
+        }
+    return bmp;
+}
+
+std::vector<int> Indices(const TBitmap& b) {
+    std::vector<int> v;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) v.push_back(b.ScanLine(y)[x]);
+    return v;
+}
+
+const TGIFPalette kBlackWhite = {{0, 0, 0}, {255, 255, 255}};
+
+struct TFsCase {
+    const char* name;
+    int width, height, grey;
+    std::vector<int> indices;
+};
+class FloydSteinbergExact : public ::testing::TestWithParam<TFsCase> {};
+
+// Worked by hand with the errors kept times 16 and the serpentine slots.
+TEST_P(FloydSteinbergExact, MatchesHandWorkedIndices) {
+    const auto& c = GetParam();
+    auto out = ReduceToPalette(Flat(c.width, c.height, c.grey, c.grey, c.grey), rmPalette, dmFloydSteinberg, &kBlackWhite);
+    ASSERT_EQ(out.PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(Indices(out), c.indices);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FloydSteinbergExact,
+    ::testing::Values(
+        // Row 0: 100 -> black (e 100), 100+44=144 -> white (e -111), 100-48=52 -> black.
+        // Row 1 right to left from slot 4: 100 -> black, 100+53=153 -> white, 100-62=38 -> black.
+        TFsCase{"ThreeByTwoGrey100", 3, 2, 100, {0, 1, 0, 0, 1, 0}},
+        // One pixel wide: row 0 uses slot 0, row 1 slot 2 (empty: 120 stays black), row 2
+        // slot 0 again: 120 + (360 + 8) / 16 = 143 -> white.
+        TFsCase{"OnePixelWideAlternatesSlots", 1, 3, 120, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Colours ordered as the octree walks them: bits interleaved red, green, blue from the top.
+std::uint32_t TreeOrder(const TPaletteEntry& e) {
+    std::uint32_t k = 0;
+    for (int bit = 7; bit >= 0; --bit)
+        k = (k << 3) | (((e.r >> bit) & 1) << 2) | (((e.g >> bit) & 1) << 1) | ((e.b >> bit) & 1);
+    return k;
+}
+
+TEST(OctreePalette, FewColoursAreKeptExactlyInTreeOrder) {
+    TBitmap bmp(20, 10);
+    std::vector<TPaletteEntry> colours;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const int i = (x * 7 + y * 13) % 150; // 150 distinct colours
+            const TPaletteEntry e{std::uint8_t(i * 37 % 256), std::uint8_t(i * 11 % 256), std::uint8_t(255 - i)};
+            std::uint8_t* p = bmp.ScanLine(y) + 3 * x;
+            p[0] = e.b, p[1] = e.g, p[2] = e.r;
+            colours.push_back(e);
+        }
+    std::sort(colours.begin(), colours.end(), [](auto& a, auto& b) { return TreeOrder(a) < TreeOrder(b); });
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    ASSERT_GT(colours.size(), 100u);
+    ASSERT_LE(colours.size(), 236u);
+    auto pal = BuildOctreePalette(bmp, 256, 8, true);
+    ASSERT_EQ(pal.size(), 256u);
+    for (std::size_t i = 0; i < colours.size(); ++i) EXPECT_EQ(pal[10 + i], colours[i]) << i;
+    const auto& sys = DefaultSystemPalette();
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(pal[std::size_t(i)], sys[std::size_t(i)]);
+        EXPECT_EQ(pal[std::size_t(246 + i)], sys[std::size_t(10 + i)]);
+    }
+}
+
+TEST(OctreePalette, ManyColoursAreReducedTo236) {
+    auto bmp = test::MakePattern(200, 150, 3);
+    auto pal = BuildOctreePalette(bmp, 256, 8, true);
+    ASSERT_EQ(pal.size(), 256u);
+    std::set<std::uint32_t> distinct;
+    for (std::size_t i = 10; i < 246; ++i) distinct.insert(pal[i].r | (pal[i].g << 8) | (pal[i].b << 16));
+    EXPECT_GT(distinct.size(), 200u);
+    auto seven = BuildOctreePalette(bmp, 16, 8, false);
+    EXPECT_EQ(seven.size(), 16u);
+}
+
+TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
+    // (6,6,6) shares black's 5-5-5 cell: the octree holds it at entry 10 but black wins the
+    // cell; the diffused error (6 + 50/16 = 9) then reaches a cell where entry 10 is nearest.
+    auto out = ReduceToPalette(Flat(16, 4, 6, 6, 6), rmQuantizeWindows, dmFloydSteinberg);
+    EXPECT_EQ(GetRValue(out.Palette()[10]), 6);
+    EXPECT_EQ(Indices(out)[1], 10);
+    auto idx = Indices(out);
+    EXPECT_EQ(idx[0], 0);
+    EXPECT_NE(std::find(idx.begin(), idx.end(), 10), idx.end());
+    for (int i : idx) EXPECT_TRUE(i == 0 || i == 10) << i;
+}
+
+TEST(ReduceToPalette, OctreeColourTakesTheCellOfALateSystemColour) {
+    // White is entry 255, but the octree's exact white at entry 10 comes first in its cell.
+    auto out = ReduceToPalette(Flat(5, 5, 255, 255, 255), rmQuantizeWindows, dmFloydSteinberg);
+    for (int i : Indices(out)) EXPECT_EQ(i, 10);
+}
+
+TEST(ReduceToPalette, SingleColourImageUsesEntry10) {
+    auto out = ReduceToPalette(Flat(7, 3, 90, 30, 200), rmQuantizeWindows, dmFloydSteinberg);
+    EXPECT_EQ(out.Palette().size(), 256u);
+    EXPECT_EQ(out.Palette()[10], RGB(90, 30, 200));
+    for (int i : Indices(out)) EXPECT_EQ(i, 10);
+}
+
+struct TMethodCase {
+    const char* name;
+    int method;
+    std::uint8_t r, g, b;
+    int index;
+};
+class ReductionMethods : public ::testing::TestWithParam<TMethodCase> {};
+
+TEST_P(ReductionMethods, NearestIndex) {
+    const auto& c = GetParam();
+    auto out = ReduceToPalette(Flat(1, 1, c.r, c.g, c.b), c.method, dmNearest);
+    ASSERT_EQ(out.PixelFormat(), TPixelFormat::pf8bit);
+    EXPECT_EQ(out.ScanLine(0)[0], c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReductionMethods,
+    ::testing::Values(TMethodCase{"MonoJustWhite", rmMonochrome, 128, 128, 128, 1},   // 32768 >= 32513
+                      TMethodCase{"MonoJustBlack", rmMonochrome, 127, 127, 127, 0},   // 32512
+                      TMethodCase{"Grey", rmGrayScale, 10, 20, 30, 18},               // 4640 >> 8
+                      TMethodCase{"Cube", rmNetscape, 48, 100, 255, 53},              // 36*1 + 6*2 + 5
+                      TMethodCase{"Grey4", rmGrey4, 150, 150, 150, 1},                // nearest of 0,128,192,255
+                      TMethodCase{"Windows20Teal", rmWindows20, 0, 120, 130, 6},
+                      TMethodCase{"HalftoneRedFromTheCube", rmHalftone, 255, 0, 0, 10 + 36 * 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReduceToPalette, OutOfRangeSettingsGiveAnEmptyBitmap) {
+    auto src = Flat(4, 4, 1, 2, 3);
+    EXPECT_TRUE(ReduceToPalette(src, 10, dmNearest).Empty());
+    EXPECT_TRUE(ReduceToPalette(src, rmQuantizeWindows, 7).Empty());
+    TGIFPalette none;
+    EXPECT_TRUE(ReduceToPalette(src, rmPalette, dmNearest, &none).Empty());
+    auto copy = ReduceToPalette(src, rmNone, dmNearest);
+    EXPECT_EQ(copy.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_TRUE(copy.SamePixels(src));
+    try {
+        ReduceToPalette(TBitmap(0, 3), rmQuantizeWindows, dmFloydSteinberg);
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+    }
+}
+
+class DitherModes : public ::testing::TestWithParam<int> {};
+
+// Every error-diffusion kernel keeps the mean: grey 100 over black and white is about
+// 100/255 white.
+TEST_P(DitherModes, KeepTheMeanOfAFlatGrey) {
+    auto out = ReduceToPalette(Flat(64, 64, 100, 100, 100), rmPalette, GetParam(), &kBlackWhite);
+    auto idx = Indices(out);
+    const double white = double(std::count(idx.begin(), idx.end(), 1)) / double(idx.size());
+    EXPECT_NEAR(white, 100.0 / 255.0, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DitherModes, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST(FastColorLookup, CachesTheFirstAnswerOfACell) {
+    TGIFPalette pal = {{0, 0, 0}, {6, 6, 6}, {100, 100, 100}};
+    TFastColorLookup lookup(pal);
+    int r = 3, g = 3, b = 3;
+    EXPECT_EQ(lookup.Lookup(r, g, b), 0); // cell of black: entry 0 holds it, not the nearer 1
+    EXPECT_EQ(r, 0);
+    r = g = b = 60; // empty cell: searched, nearest is entry 2
+    EXPECT_EQ(lookup.Lookup(r, g, b), 2);
+    r = g = b = 63; // same cell: the cached answer
+    EXPECT_EQ(lookup.Lookup(r, g, b), 2);
+}
+
+} // namespace
+} // namespace kv
