@@ -19,6 +19,30 @@ CentreRect RectAt(const StepOperands& s, std::int64_t f) {
             FloorFraction(f, s.H, s.n)};
 }
 
+// M becomes `src` everywhere outside R. The closing effects draw all of B and then put
+// the other picture into R; leaving R out of the first pass gives the same picture while
+// writing each byte once.
+void CopyOutside(const StepOperands& s, const TBitmap& src, const CentreRect& r) {
+    const std::int64_t x0 = std::clamp<std::int64_t>(r.left, 0, s.W), x1 = std::clamp(r.left + r.width, x0, s.W);
+    const std::int64_t y0 = std::clamp<std::int64_t>(r.top, 0, s.H), y1 = std::clamp(r.top + r.height, y0, s.H);
+    if (x0 == x1 || y0 == y1) {
+        CopyWhole(s, src);
+        return;
+    }
+    const std::size_t stride = s.M.RowStride();
+    if (y0 > 0) std::memcpy(s.M.ScanLine(0), src.ScanLine(0), stride * std::size_t(y0));
+    if (y1 < s.H) std::memcpy(s.M.ScanLine(int(y1)), src.ScanLine(int(y1)), stride * std::size_t(s.H - y1));
+    const std::size_t leftBytes = 3 * std::size_t(x0), rightFrom = 3 * std::size_t(x1);
+    const std::size_t rightBytes = 3 * std::size_t(s.W) - rightFrom;
+    for (std::int64_t y = y0; y < y1; ++y) {
+        if (leftBytes) std::memcpy(s.M.ScanLine(int(y)), src.ScanLine(int(y)), leftBytes);
+        if (rightBytes) std::memcpy(s.M.ScanLine(int(y)) + rightFrom, src.ScanLine(int(y)) + rightFrom, rightBytes);
+    }
+    const std::uint64_t bytes = stride * std::uint64_t(y0 + s.H - y1) + (leftBytes + rightBytes) * std::uint64_t(y1 - y0);
+    CountRead(s, bytes);
+    CountWritten(s, bytes);
+}
+
 // The whole of `src` scaled into R by nearest neighbour: pixel i of R takes the source
 // pixel under its centre, so the rows and columns dropped are spread evenly.
 void ShrinkInto(const StepOperands& s, const TBitmap& src, const CentreRect& r) {
@@ -51,8 +75,8 @@ void CentreStep(const StepOperands& s, TransitionEffect effect) {
         break;
     }
     case TransitionEffect::Center2: { // a window onto A closes towards the centre over B
-        CopyWhole(s, s.B);
         const CentreRect r = RectAt(s, n - k);
+        CopyOutside(s, s.B, r);
         CopyBlock(s, r.left, r.top, s.A, r.left, r.top, r.width, r.height);
         break;
     }
@@ -62,8 +86,9 @@ void CentreStep(const StepOperands& s, TransitionEffect effect) {
         break;
     }
     case TransitionEffect::CenterZoom2: { // a shrunken A shrinks towards the centre over B
-        CopyWhole(s, s.B);
-        ShrinkInto(s, s.A, RectAt(s, n - k));
+        const CentreRect r = RectAt(s, n - k);
+        CopyOutside(s, s.B, r);
+        ShrinkInto(s, s.A, r);
         break;
     }
     default: break;
