@@ -1,28 +1,26 @@
-// kelvora-cli convert IN OUT: loads a picture by its extension, writes it by the
-// extension of OUT, atomically.
+// kelvora-cli convert IN OUT: loads a picture by its extension (any the picture loader
+// knows) and writes OUT as BMP, atomically, with the writer parameters the load left, as
+// a frame file would be written (a 256-colour GIF gives an 8-bit BMP).
 #include "cli_common.h"
 #include "commands.h"
 
-#include "core/bmp_reader.h"
-#include "core/bmp_writer.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
-#include "core/stream.h"
+#include "export/image_io.h"
+#include "export/picture_formats.h"
+#include "gif/lzw_hooks.h"
 
-#include <algorithm>
 #include <iostream>
 
 namespace kv::cli {
 
 namespace {
 const char* kUsage = "usage: kelvora-cli convert IN OUT\n"
-                     "  loads IN by its extension and writes OUT by its extension (.bmp)\n";
-
-std::string LowerExt(const std::filesystem::path& p) {
-    std::string e = p.extension().string();
-    std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return e;
-}
+                     "  loads IN by its extension and writes OUT (.bmp) through the BMP writer with the\n"
+                     "  depth the load recorded (1 or 4 bits, 8 bits for one sample per pixel, else 24)\n"
+                     "  IN: .jpg .jpeg .jpe .jp2 .j2k .jpc .j2c .png .tif .tiff .fax .g3n .g3f .pcx .gif\n"
+                     "      .wmf .emf .bmp .dib .rle .cur .ico .tga .targa .vda .icb .vst .win .pxm .ppm\n"
+                     "      .pgm .pbm\n";
 } // namespace
 
 int CmdConvert(int argc, char** argv) {
@@ -34,9 +32,15 @@ int CmdConvert(int argc, char** argv) {
         }
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
-        if (LowerExt(out) != ".bmp") throw UsageError("cannot write files of type \"" + LowerExt(out) + "\"");
-        const TBitmap b = LoadBmpFile(in);
-        SaveFileAtomically(out, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, b); });
+        if (PictureExtensionOf(out) != ".bmp")
+            throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
+        if (PictureFormatOf(in) == TPictureFormat::None)
+            throw ELoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
+        InstallLzwHooks();
+        TImageIO io;
+        TBitmap b;
+        if (!io.LoadFromFile(in, b)) throw ELoadError(in.string() + ": the picture could not be read");
+        SaveFileAtomically(out, [&](const std::filesystem::path& temp) { io.SaveToFileBMP(temp, b); });
         return int(kOk);
     });
 }

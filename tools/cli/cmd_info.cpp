@@ -1,9 +1,13 @@
-// kelvora-cli info FILE: the size and depth of a picture, or the size, frame count and
-// duration of a video.
+// kelvora-cli info FILE: the size and depth of a picture (any extension the picture
+// loader knows), or the size, frame count and duration of a video.
 #include "cli_common.h"
 #include "commands.h"
 
 #include "core/bmp_reader.h"
+#include "core/errors.h"
+#include "export/image_io.h"
+#include "export/picture_formats.h"
+#include "gif/lzw_hooks.h"
 
 #include <iostream>
 
@@ -11,8 +15,11 @@ namespace kv::cli {
 
 namespace {
 const char* kUsage = "usage: kelvora-cli info FILE\n"
-                     "  picture: prints WIDTHxHEIGHT BITS\n"
-                     "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n";
+                     "  picture: prints WIDTHxHEIGHT BITS (bits per pixel of the file)\n"
+                     "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n"
+                     "  pictures: .jpg .jpeg .jpe .jp2 .j2k .jpc .j2c .png .tif .tiff .fax .g3n .g3f .pcx\n"
+                     "            .gif .wmf .emf .bmp .dib .rle .cur .ico .tga .targa .vda .icb .vst .win\n"
+                     "            .pxm .ppm .pgm .pbm\n";
 }
 
 int CmdInfo(int argc, char** argv) {
@@ -28,8 +35,19 @@ int CmdInfo(int argc, char** argv) {
             std::cout << *video << "\n";
             return int(kOk);
         }
-        const TBitmap b = LoadBmpFile(path);
-        std::cout << b.Width() << "x" << b.Height() << " " << BitsPerPixel(b.PixelFormat()) << "\n";
+        const TPictureFormat format = PictureFormatOf(path);
+        if (format == TPictureFormat::None)
+            throw ELoadError(path.string() + ": no picture decoder for \"" + PictureExtensionOf(path) + "\"");
+        if (format == TPictureFormat::Bmp) { // the BMP decoder records no depth: read it from the file
+            const TBitmap b = LoadBmpFile(path);
+            std::cout << b.Width() << "x" << b.Height() << " " << BitsPerPixel(b.PixelFormat()) << "\n";
+            return int(kOk);
+        }
+        InstallLzwHooks();
+        TImageIO io;
+        TBitmap b;
+        if (!io.LoadFromFile(path, b)) throw ELoadError(path.string() + ": the picture could not be read");
+        std::cout << b.Width() << "x" << b.Height() << " " << io.Params.BitsPerSample * io.Params.SamplesPerPixel << "\n";
         return int(kOk);
     });
 }
