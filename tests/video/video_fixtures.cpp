@@ -1,0 +1,110 @@
+// Test videos and the ffmpeg tool's decoding of them.
+#include "video_fixtures.h"
+
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace kv::test {
+
+namespace {
+
+// Top-left quarter: 8 x index; top-right: 128; bottom half: 255 - 8 x index. The halves
+// catch rows turned upside down, the quarters columns mirrored.
+const char* kPattern = "format=gray,geq=lum='if(lt(Y\\,H/2)\\,if(lt(X\\,W/2)\\,N*8\\,128)\\,255-N*8)'";
+
+TempDir& Scratch() {
+    static TempDir dir;
+    return dir;
+}
+
+void Make(const std::string& args) {
+    const std::string cmd = "ffmpeg -v error -nostdin -y " + args;
+    if (Run(cmd) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+}
+
+std::string Source(int w, int h) {
+    return "-f lavfi -i \"color=c=black:s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=1.2," +
+           kPattern + "\"";
+}
+
+} // namespace
+
+const std::filesystem::path& VideoScratch() { return Scratch().Path(); }
+
+const std::vector<TTestVideo>& TestVideos() {
+    static const std::vector<TTestVideo> videos = [] {
+        const auto dir = Scratch().Path();
+        const std::string src = Source(kVideoWidth, kVideoHeight);
+        Make(src + " -c:v mpeg4 -q:v 2 -g 10 -bf 2 -pix_fmt yuv420p " + Quote(dir / "mpeg4.avi"));
+        Make(src + " -f lavfi -i sine=frequency=440:duration=1.2 -c:v mpeg1video -q:v 2 -g 10 -bf 2"
+                   " -pix_fmt yuv420p -c:a mp2 " + Quote(dir / "mpeg1.mpg"));
+        Make(src + " -c:v libx264 -crf 8 -g 12 -bf 3 -pix_fmt yuv420p " + Quote(dir / "h264.avi"));
+        return std::vector<TTestVideo>{{"mpeg4_avi", dir / "mpeg4.avi", false},
+                                       {"mpeg1_mpg_with_sound", dir / "mpeg1.mpg", true},
+                                       {"h264_avi", dir / "h264.avi", false}};
+    }();
+    return videos;
+}
+
+std::filesystem::path MakeSizedVideo(int width, int height) {
+    const auto path = Scratch().Path() / ("sized" + std::to_string(width) + "x" + std::to_string(height) + ".avi");
+    if (!std::filesystem::exists(path))
+        Make(Source(width, height) + " -frames:v 3 -c:v mpeg4 -q:v 5 -pix_fmt yuv420p " + Quote(path));
+    return path;
+}
+
+const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video) {
+    static std::map<std::string, std::vector<std::vector<std::uint8_t>>> cache;
+    auto it = cache.find(video.string());
+    if (it != cache.end()) return it->second;
+    std::string raw;
+    if (Run("ffmpeg -v error -nostdin -i " + Quote(video) +
+                " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
+            &raw) != 0)
+        throw std::runtime_error("ffmpeg could not decode " + video.string());
+    const std::size_t frameBytes = std::size_t(kVideoWidth) * kVideoHeight * 3;
+    std::vector<std::vector<std::uint8_t>> frames;
+    for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
+        frames.emplace_back(raw.begin() + at, raw.begin() + at + frameBytes);
+    return cache[video.string()] = std::move(frames);
+}
+
+TBitmap ReferenceBitmap(const std::filesystem::path& video, int index) {
+    const auto& frame = ReferenceFrames(video).at(std::size_t(index));
+    TBitmap b(kVideoWidth, kVideoHeight);
+    for (int y = 0; y < kVideoHeight; ++y)
+        std::copy_n(frame.data() + std::size_t(y) * kVideoWidth * 3, kVideoWidth * 3, b.ScanLine(y));
+    return b;
+}
+
+int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture) {
+    if (picture.Width() != kVideoWidth || picture.Height() != kVideoHeight ||
+        picture.PixelFormat() != TPixelFormat::pf24bit)
+        return -1;
+    const auto& frames = ReferenceFrames(video);
+    int found = -1;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        bool same = true;
+        for (int y = 0; y < kVideoHeight && same; ++y) {
+            const std::uint8_t* row = picture.ScanLine(y);
+            const std::uint8_t* ref = frames[i].data() + std::size_t(y) * kVideoWidth * 3;
+            for (int x = 0; x < kVideoWidth * 3; ++x)
+                if (std::abs(int(row[x]) - int(ref[x])) > 6) {
+                    same = false;
+                    break;
+                }
+        }
+        if (same) {
+            if (found >= 0) return -1;
+            found = int(i);
+        }
+    }
+    return found;
+}
+
+} // namespace kv::test

@@ -1,0 +1,40 @@
+// Small test videos made with the ffmpeg tool, and their frames decoded by it as the
+// independent reference: every frame shows its index as grey levels.
+#pragma once
+#include "core/bitmap.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kv::test {
+
+struct TTestVideo {
+    std::string Name;            // "mpeg4_avi", ...
+    std::filesystem::path Path;
+    bool HasSound;
+};
+
+constexpr int kVideoWidth = 64;
+constexpr int kVideoHeight = 48;
+constexpr int kVideoFrames = 30; // at 25 frames per second: 1.2 s
+
+// MPEG-4 Part 2 in AVI, MPEG-1 with an MP2 sound track in .mpg, H.264 in AVI; made once
+// per test program (GOPs of 10 to 12 frames with B-frames, so seeks land between key frames).
+const std::vector<TTestVideo>& TestVideos();
+// A video of another size (no B-frames), made on request in the same folder.
+std::filesystem::path MakeSizedVideo(int width, int height);
+// A scratch folder for one test program.
+const std::filesystem::path& VideoScratch();
+
+// The frames of `video` as the ffmpeg tool decodes them (24-bit BGR, rows from the top).
+const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video);
+
+// Reference frame `index` of `video` as a picture.
+TBitmap ReferenceBitmap(const std::filesystem::path& video, int index);
+
+// The index of the reference frame `picture` matches (every pixel within 6 levels), or
+// -1 when it matches none or more than one.
+int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture);
+
+} // namespace kv::test

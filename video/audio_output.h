@@ -1,0 +1,38 @@
+// Private to video/: the sound of a video through Qt Multimedia's audio output, fed from
+// the streaming thread and resampled with libswresample to the device's format.
+#pragma once
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <memory>
+
+namespace kv {
+
+class TAudioRing;
+
+class TAudioOutput {
+public:
+    // Nothing when there is no Qt application object or no audio output device.
+    // Must be called on a thread with a Qt event loop (the user-interface thread).
+    static std::unique_ptr<TAudioOutput> Create();
+    ~TAudioOutput();
+
+    // Streaming thread: converts a decoded sound frame and queues it for the device.
+    void Push(const AVFrame* frame);
+    // Any thread: drops the queued sound (seek, pause, stop).
+    void Flush();
+    // Creating thread: linear gain 0..1.
+    void SetGain(double gain);
+
+private:
+    TAudioOutput();
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+// Hundredths of a decibel (-10000 silence .. 0 full) as a linear gain.
+double GainOfHundredthsDb(int hundredthsDb);
+
+} // namespace kv

@@ -1,0 +1,83 @@
+// Private to video/: one opened video file read with libavformat/libavcodec, giving
+// frames by index as 24-bit blue-green-red rows and handing decoded sound on.
+#pragma once
+#include "media_backend.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+// One frame converted for the grabber.
+struct TDecodedFrame {
+    std::int64_t Index = -1;        // frame number counted from 0
+    std::vector<std::uint8_t> Bgr;  // TVideoFormat layout
+};
+
+// Raises EBackendError for a failing libav* result.
+[[noreturn]] void ThrowAv(int averror);
+
+class TVideoDecoder {
+public:
+    // Opens the file and decodes its first frame; throws EBackendError when the file is
+    // not a video (pictures included), is damaged, or no frame can be decoded.
+    explicit TVideoDecoder(const std::filesystem::path& path);
+    ~TVideoDecoder();
+    TVideoDecoder(const TVideoDecoder&) = delete;
+    TVideoDecoder& operator=(const TVideoDecoder&) = delete;
+
+    const TVideoFormat& Format() const { return format_; }
+    // The stream's frame count, or its duration x frame rate when the container does not say.
+    std::int64_t FrameCount() const { return frameCount_; }
+    AVRational FrameRate() const { return frameRate_; }
+    bool HasAudio() const { return audioIndex_ >= 0; }
+    const AVCodecContext* AudioCodec() const { return audio_; }
+
+    // Decodes the next frame in display order; false at the end of the stream.
+    bool Next(TDecodedFrame& out);
+    // Positions on frame `index` exactly (key frame before it, then decoding forward) and
+    // returns it; past the decodable end, the last frame there is. False when nothing decodes.
+    bool SeekExact(std::int64_t index, TDecodedFrame& out);
+
+    // Decoded sound frames met while reading forward with Next (not while seeking).
+    std::function<void(const AVFrame*)> OnAudio;
+
+private:
+    enum class Got { Frame, End };
+    Got DecodeVideo(AVFrame* frame, bool wantAudio);
+    std::int64_t IndexOf(const AVFrame* frame);
+    void Convert(const AVFrame* frame, TDecodedFrame& out);
+    void Rewind(std::int64_t index);
+    void DecodeAudio(const AVPacket* packet);
+    void Release();
+    std::int64_t CountFrames();
+
+    AVFormatContext* fmt_ = nullptr;   // the demuxer
+    AVCodecContext* video_ = nullptr;  // video decoder
+    AVCodecContext* audio_ = nullptr;  // sound decoder, when there is a sound track
+    SwsContext* sws_ = nullptr;        // conversion to 24-bit BGR at the opened size
+    AVPacket* packet_ = nullptr;       // reused packet
+    AVFrame* frame_ = nullptr;         // reused video frame
+    AVFrame* audioFrame_ = nullptr;    // reused sound frame
+    AVFrame* pending_ = nullptr;       // a frame read past a seek target, returned by Next first
+    int videoIndex_ = -1;              // stream numbers in the container
+    int audioIndex_ = -1;
+    AVRational timeBase_{1, 1};        // video stream time base
+    AVRational frameRate_{25, 1};      // frames per second
+    std::int64_t startPts_ = 0;        // stream start time in time-base units
+    std::int64_t frameCount_ = 0;
+    std::int64_t lastIndex_ = -1;      // index of the frame last decoded (display order)
+    bool draining_ = false;            // end of file reached, decoder being drained
+    TVideoFormat format_;
+};
+
+} // namespace kv
