@@ -1,16 +1,122 @@
+// kelvora-cli frames VIDEO OUTDIR [--frame N]...: jumps to frames as the video page's
+// Go to frame does and writes each as Capture does; also the video line of `info`.
+#include "cli_common.h"
 #include "commands.h"
 
+#include "core/bmp_writer.h"
+#include "core/file_ops.h"
+#include "video/video_source.h"
+
 #include <iostream>
+#include <vector>
 
 namespace kv::cli {
 
-int CmdFrames(int argc, char** argv) {
-    std::cerr << "kelvora-cli " << argv[0] << ": not available yet\n";
-    return 1;
+namespace {
+const char* kUsage = "usage: kelvora-cli frames VIDEO OUTDIR [--frame N]...\n"
+                     "  writes frame N (counted from 0) of VIDEO as OUTDIR/frameN.bmp, for each --frame;\n"
+                     "  without --frame, every frame from 0\n";
+
+// The index of the frame the page shows now.
+std::int64_t ShownFrame(TFilterGraph& graph) {
+    graph.SetTimeFormat(TTimeFormat::Frame);
+    const std::int64_t n = graph.CurrentPosition();
+    graph.SetTimeFormat(TTimeFormat::MediaTime);
+    return n;
 }
 
-} // namespace kv::cli
+void WriteFrame(const std::filesystem::path& outDir, std::int64_t n, const TBitmap& picture) {
+    const std::filesystem::path target = outDir / ("frame" + std::to_string(n) + ".bmp");
+    try {
+        SaveFileAtomically(target, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, picture); });
+    } catch (const EKelvora& e) {
+        throw EWriteError(target.string() + ": " + e.what());
+    }
+}
+} // namespace
 
-namespace kv::cli {
-std::optional<std::string> VideoInfoLine(const std::filesystem::path&) { return std::nullopt; }
+int CmdFrames(int argc, char** argv) {
+    return RunCommand("frames", kUsage, [&] {
+        Args a = ParseArgs(argc, argv, 1, {"--frame"}, {});
+        if (a.help) {
+            std::cout << kUsage;
+            return int(kOk);
+        }
+        if (a.positional.size() != 2) throw UsageError("expected VIDEO and OUTDIR");
+        const std::filesystem::path video = a.positional[0], outDir = a.positional[1];
+        std::vector<int> wanted;
+        for (const std::string& v : a.Values("--frame")) {
+            const int n = ParseInt(v, "--frame");
+            if (n < 0) throw UsageError("--frame must be 0 or more");
+            wanted.push_back(n);
+        }
+
+        TBackendOptions options;
+        options.Sound = false;
+        TVideoSource source(options);
+        try {
+            source.Render(video);
+        } catch (const EBackendError& e) {
+            throw ELoadError(video.string() + ": " + e.what());
+        }
+        const TOpenedVideo opened = source.StartPlayback();
+        // Frames are taken with playback paused, so each is the one sought.
+        source.Graph().Pause();
+        const std::int64_t count = opened.FrameCount;
+        for (int n : wanted)
+            if (n >= count)
+                throw EKelvora(video.string() + ": frame " + std::to_string(n) + " is beyond its " +
+                               std::to_string(count) + " frames");
+
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        if (!std::filesystem::is_directory(outDir)) throw EWriteError(outDir.string() + ": cannot create the folder");
+
+        if (!wanted.empty()) {
+            Progress progress("frames", int(wanted.size()));
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                source.SeekBar().SeekTo(wanted[i]);
+                WriteFrame(outDir, wanted[i], source.CaptureFrame());
+                progress.Step(int(i + 1));
+            }
+            return int(kOk);
+        }
+
+        // Every frame: the first by seeking, the rest by stepping, which gives exactly the next one.
+        Progress progress("frames", int(std::min<std::int64_t>(count, INT32_MAX)));
+        for (std::int64_t n = 0; n < count; ++n) {
+            if (n == 0)
+                source.SeekBar().SeekTo(0);
+            else
+                source.Graph().Step();
+            if (ShownFrame(source.Graph()) != n) {
+                std::cerr << "kelvora-cli frames: " << video.string() << ": the stream ends after " << n
+                          << " of its " << count << " frames\n";
+                break;
+            }
+            WriteFrame(outDir, n, source.CaptureFrame());
+            progress.Step(int(std::min<std::int64_t>(n + 1, INT32_MAX)));
+        }
+        return int(kOk);
+    });
+}
+
+std::optional<std::string> VideoInfoLine(const std::filesystem::path& path) {
+    TBackendOptions options;
+    options.Sound = false;
+    auto backend = CreateMediaBackend(options);
+    try {
+        backend->RenderFile(path);
+    } catch (const EBackendError&) {
+        return std::nullopt; // not a video: pictures go on to the picture loader
+    }
+    const TVideoFormat f = backend->VideoFormat();
+    backend->SetTimeFormat(TTimeFormat::Frame);
+    const std::int64_t frames = backend->Duration();
+    backend->SetTimeFormat(TTimeFormat::MediaTime);
+    const std::int64_t ms = backend->Duration() / 10000;
+    return std::to_string(f.Width) + "x" + std::to_string(f.Height) + " " + std::to_string(frames) + " " +
+           std::to_string(ms);
+}
+
 } // namespace kv::cli
