@@ -1,0 +1,195 @@
+// The GIF document model and writer: the exact file Save GIF writes, giflib reading every
+// file we write, the version and packed-byte rules, screen growth warnings.
+#include "giflib_oracle.h"
+#include "gif/gif_animation.h"
+#include "gif/gif_image.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace kv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Save(TGIFImage& doc) {
+    TMemoryStream s;
+    doc.SaveToStream(s);
+    return s.Data();
+}
+
+Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
+
+// Length of an image-data block starting at `at` (code size byte to terminator), checking
+// that every sub-block but the last is full.
+std::size_t BlockLength(const Bytes& b, std::size_t at, int fullSize) {
+    std::size_t p = at + 1;
+    std::vector<int> sizes;
+    while (b[p] != 0) {
+        sizes.push_back(b[p]);
+        p += b[p] + 1u;
+    }
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], fullSize);
+    return p + 1 - at;
+}
+
+TEST(GifWriter, SaveGifWritesTheDocumentedLayout) {
+    const int W = 37, H = 23;
+    const std::uint16_t D = 7;
+    std::vector<TBitmap> frames = {test::MakePattern(W, H, 1), test::MakePattern(W, H, 2)};
+    auto doc = NewAnimationDocument();
+    for (const auto& f : frames) AddAnimationFrame(*doc, f, D);
+    Bytes b = Save(*doc);
+
+    Bytes head = {'G', 'I', 'F', '8', '9', 'a', W, 0, H, 0, 0x77, 0, 0};
+    EXPECT_EQ(Slice(b, 0, 13), head);
+    Bytes loop = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01, 0, 0, 0};
+    EXPECT_EQ(Slice(b, 13, loop.size()), loop);
+    std::size_t p = 13 + loop.size();
+    for (int i = 0; i < 2; ++i) {
+        Bytes gce = {0x21, 0xF9, 0x04, 0x00, D, 0, 0x00, 0x00};
+        EXPECT_EQ(Slice(b, p, 8), gce) << i;
+        p += 8;
+        Bytes desc = {0x2C, 0, 0, 0, 0, W, 0, H, 0, 0x87};
+        EXPECT_EQ(Slice(b, p, 10), desc) << i;
+        p += 10;
+        // 768 bytes: the 256 palette entries of the reduction, in order.
+        const TGIFColorMap& map = (*doc)[i].ColorMap;
+        ASSERT_EQ(map.Count(), 256);
+        EXPECT_EQ(Slice(b, p, 768), map.Triples());
+        p += 768;
+        EXPECT_EQ(b[p], 8) << "minimum code size";
+        p += BlockLength(b, p, 255);
+    }
+    EXPECT_EQ(b[p], 0x3B);
+    EXPECT_EQ(p + 1, b.size());
+
+    // giflib reads exactly our indices and tables.
+    auto g = test::GiflibDecode(b);
+    ASSERT_TRUE(g.ok) << g.error;
+    ASSERT_EQ(g.images.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(g.images[i].pixels, (*doc)[i].Pixels);
+        EXPECT_EQ(g.images[i].localMap, (*doc)[i].ColorMap.Triples());
+    }
+}
+
+TEST(GifWriter, BytesDoNotDependOnTheThreadCount) {
+    std::vector<TBitmap> frames;
+    for (unsigned i = 0; i < 5; ++i) frames.push_back(test::MakePattern(60 + int(i), 40, i + 3));
+    TMemoryStream one, three;
+    SaveAnimatedGIF(frames, 12, one, 1);
+    SaveAnimatedGIF(frames, 12, three, 3);
+    EXPECT_EQ(one.Data(), three.Data());
+    auto doc = NewAnimationDocument();
+    for (const auto& f : frames) AddAnimationFrame(*doc, f, 12);
+    EXPECT_EQ(Save(*doc), one.Data()) << "same as adding 24-bit frames one by one";
+    auto g = test::GiflibDecode(one.Data());
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.images.size(), 5u);
+    EXPECT_EQ(g.screenWidth, 64);
+}
+
+TEST(GifWriter, FiveColourMapIsPaddedToEightAndDocumentIs87a) {
+    TGIFImage doc;
+    TBitmap bmp(3, 2, TPixelFormat::pf8bit);
+    bmp.Palette() = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(13, 14, 15)};
+    for (int x = 0; x < 3; ++x) bmp.ScanLine(0)[x] = std::uint8_t(x), bmp.ScanLine(1)[x] = std::uint8_t(4 - x);
+    doc.Add(bmp);
+    Bytes b = Save(doc);
+    EXPECT_EQ(Slice(b, 0, 6), (Bytes{'G', 'I', 'F', '8', '7', 'a'}));
+    EXPECT_EQ(b[10], 0x22) << "resolution 2, size bits 2, no global table";
+    EXPECT_EQ(b[13], 0x2C);
+    EXPECT_EQ(b[22], 0x82);
+    Bytes table = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Slice(b, 23, 24), table);
+    EXPECT_EQ(b[47], 3) << "code size of a 3-bit map";
+    auto g = test::GiflibDecode(b);
+    ASSERT_TRUE(g.ok) << g.error;
+    EXPECT_EQ(g.images[0].pixels, (Bytes{0, 1, 2, 4, 3, 2}));
+}
+
+TEST(GifWriter, EmptyImageWritesOnlyItsExtensions) {
+    TGIFImage doc;
+    doc.Add(TBitmap());
+    doc[0].AddExtension<TGIFCommentExtension>().Text = {"hi"};
+    Bytes b = Save(doc);
+    Bytes expected = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0x21, 0xFE, 2, 'h', 'i', 0, 0x3B};
+    EXPECT_EQ(b, expected);
+}
+
+TEST(GifWriter, EmptyDocumentIsRefusedWithoutWritingAnything) {
+    TGIFImage doc;
+    TMemoryStream s;
+    try {
+        doc.SaveToStream(s);
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Unsupported GIF version");
+    }
+    EXPECT_EQ(s.Size(), 0u);
+    test::TempDir dir;
+    test::WriteAll(dir / "keep.gif", {1, 2, 3});
+    EXPECT_THROW(doc.SaveToFile(dir / "keep.gif"), GIFException);
+    EXPECT_EQ(test::ReadAll(dir / "keep.gif"), (Bytes{1, 2, 3}));
+}
+
+TEST(GifWriter, ScreenGrowsWithWarnings) {
+    TGIFImage doc;
+    std::vector<std::string> warnings;
+    doc.OnWarning = [&](const void*, TGIFSeverity, const std::string& m) { warnings.push_back(m); };
+    doc.ReductionMethod = rmQuantizeWindows;
+    doc.Add(test::MakePattern(20, 10));
+    EXPECT_TRUE(warnings.empty());
+    doc.Add(test::MakePattern(15, 8));
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(doc.ScreenWidth(), 20);
+    doc.Add(test::MakePattern(25, 9));
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Image width too small for contained frames",
+                                                  "Image exceeds Logical Screen size"}));
+    EXPECT_EQ(doc.ScreenWidth(), 25);
+    EXPECT_EQ(doc.ScreenHeight(), 10);
+}
+
+TEST(GifWriter, ColourOverflowLeavesTheDocumentUnchanged) {
+    TGIFImage doc;
+    doc.ReductionMethod = rmNone; // 24-bit frames keep their colours: more than 256 overflow
+    try {
+        doc.Add(test::MakePattern(40, 40));
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Color table overflow");
+    }
+    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_EQ(doc.ScreenWidth(), 0);
+}
+
+TEST(GifWriter, TransparentIndexBeyondTheMapWarnsAndStoresZero) {
+    TGIFImage doc;
+    std::vector<std::string> warnings;
+    doc.OnWarning = [&](const void*, TGIFSeverity, const std::string& m) { warnings.push_back(m); };
+    TBitmap bmp(2, 2, TPixelFormat::pf8bit);
+    bmp.Palette() = {RGB(0, 0, 0), RGB(9, 9, 9), RGB(255, 0, 0)};
+    doc.Add(bmp);
+    auto& gce = doc[0].AddExtension<TGIFGraphicControlExtension>();
+    EXPECT_EQ(doc[0].GraphicControlExtension, &gce);
+    gce.SetTransparentColor(3);
+    EXPECT_EQ(gce.TransparentColorIndex, 0);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Invalid color index"}));
+    gce.SetTransparent(true);
+    EXPECT_TRUE(doc[0].Transparent);
+}
+
+TEST(GifWriter, CopyWritesTheSameBytes) {
+    auto doc = NewAnimationDocument();
+    for (unsigned i = 0; i < 3; ++i) AddAnimationFrame(*doc, test::MakePattern(16, 12, i), 9);
+    (*doc)[1].AddExtension<TGIFCommentExtension>().Text = {"one", std::string(300, 'x')};
+    TGIFImage copy;
+    copy.Assign(*doc);
+    EXPECT_EQ(Save(copy), Save(*doc));
+}
+
+} // namespace
+} // namespace kv

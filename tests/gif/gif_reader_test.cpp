@@ -1,0 +1,374 @@
+// The GIF reader: files from giflib, ImageMagick and FFmpeg load to giflib's pixels; the
+// reader's edge cases; damaged files end in GIFException or warnings, never worse.
+#include "code_stream.h"
+#include "giflib_oracle.h"
+#include "gif/gif_animation.h"
+#include "gif/gif_image.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace kv {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct TLoaded {
+    std::unique_ptr<TGIFImage> doc = std::make_unique<TGIFImage>();
+    std::vector<std::string> warnings;
+    std::string error; // GIFException text, empty when loading succeeded
+};
+
+TLoaded Load(const Bytes& file) {
+    TLoaded r;
+    r.doc->OnWarning = [w = &r.warnings](const void*, TGIFSeverity, const std::string& m) { w->push_back(m); };
+    TMemoryStream s(file);
+    try {
+        r.doc->LoadFromStream(s);
+    } catch (const GIFException& e) {
+        r.error = e.what();
+        EXPECT_EQ(s.Position(), 0u) << "a failed load puts the stream back";
+    }
+    return r;
+}
+
+// Our rendering of every non-empty image against giflib's decode of the same file.
+void ExpectSameAsGiflib(const Bytes& file) {
+    auto g = test::GiflibDecode(file);
+    ASSERT_TRUE(g.ok) << g.error;
+    auto r = Load(file);
+    ASSERT_EQ(r.error, "");
+    std::vector<TGIFSubImage*> images;
+    for (auto& im : r.doc->Images)
+        if (!im->Empty()) images.push_back(im.get());
+    ASSERT_EQ(images.size(), g.images.size());
+    EXPECT_EQ(r.doc->ScreenWidth(), g.screenWidth);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const auto& gi = g.images[i];
+        TGIFSubImage& im = *images[i];
+        EXPECT_EQ(im.Left(), gi.left);
+        EXPECT_EQ(im.Top(), gi.top);
+        ASSERT_EQ(im.Width(), gi.width);
+        ASSERT_EQ(im.Height(), gi.height);
+        const TBitmap* bmp = im.Bitmap();
+        ASSERT_NE(bmp, nullptr);
+        ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::pf8bit);
+        Bytes px;
+        for (int y = 0; y < bmp->Height(); ++y) px.insert(px.end(), bmp->ScanLine(y), bmp->ScanLine(y) + bmp->Width());
+        EXPECT_EQ(px, gi.pixels) << "image " << i;
+        const Bytes& map = gi.localMap.empty() ? g.globalMap : gi.localMap;
+        ASSERT_EQ(bmp->Palette().size(), 256u);
+        for (std::size_t k = 0; k < map.size() / 3; ++k)
+            EXPECT_EQ(bmp->Palette()[k], RGB(map[3 * k], map[3 * k + 1], map[3 * k + 2])) << "entry " << k;
+    }
+}
+
+class ReadGiflibFiles : public ::testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(ReadGiflibFiles, OneToEightBits) {
+    const auto [bits, interlaced] = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(bits));
+    const int w = 41, h = 29;
+    Bytes px(std::size_t(w * h));
+    for (auto& p : px) p = std::uint8_t(rng() & ((1u << bits) - 1));
+    ExpectSameAsGiflib(test::GiflibEncode(w, h, bits, px, interlaced));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bits, ReadGiflibFiles,
+                         ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
+
+struct TToolCase {
+    const char* name;
+    const char* tool;
+    const char* args; // output file appended
+};
+class ReadToolFiles : public ::testing::TestWithParam<TToolCase> {};
+
+TEST_P(ReadToolFiles, LoadsToGiflibsPixels) {
+    const auto& c = GetParam();
+    if (!test::HaveTool(c.tool)) GTEST_SKIP() << c.tool << " not installed";
+    test::TempDir dir;
+    const auto out = dir / "t.gif";
+    ASSERT_EQ(test::Run(std::string(c.tool) + " " + c.args + " " + test::Quote(out) + " >/dev/null 2>&1"), 0);
+    ExpectSameAsGiflib(test::ReadAll(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, ReadToolFiles,
+    ::testing::Values(
+        TToolCase{"MagickInterlacedComment", "convert",
+                  "-size 48x32 plasma:fractal -seed 3 -comment 'made by a test' -interlace GIF"},
+        TToolCase{"MagickFramesLocalTablesLoop", "convert",
+                  "-seed 4 -delay 10 -size 40x30 plasma:red-blue -size 40x30 gradient:green-yellow "
+                  "-size 20x10 xc:navy -loop 3 +map"},
+        TToolCase{"MagickTwoColours", "convert", "-size 33x21 pattern:checkerboard -colors 2"},
+        TToolCase{"MagickPageOffsets", "convert",
+                  "-size 50x40 xc:white \\( -size 10x8 xc:red -repage +12+9 \\) -loop 0"},
+        TToolCase{"FfmpegTestsrc", "ffmpeg",
+                  "-v error -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 4 -loop 0 -y"},
+        TToolCase{"FfmpegNoLoop", "ffmpeg",
+                  "-v error -f lavfi -i mandelbrot=size=40x30:rate=5 -frames:v 3 -loop -1 -y"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A small GIF built by hand: 4x2, 2-bit global table, optional pieces around one image.
+struct TGifBuilder {
+    Bytes b;
+    explicit TGifBuilder(int sw = 4, int sh = 2, bool global = true, const char* version = "89a") {
+        b = {'G', 'I', 'F', std::uint8_t(version[0]), std::uint8_t(version[1]), std::uint8_t(version[2])};
+        U16(sw);
+        U16(sh);
+        b.push_back(global ? 0x91 : 0x11);
+        b.push_back(0);
+        b.push_back(0);
+        if (global)
+            for (int i = 0; i < 4; ++i) b.insert(b.end(), {std::uint8_t(i * 60), std::uint8_t(i), std::uint8_t(255 - i)});
+    }
+    void U16(int v) {
+        b.push_back(std::uint8_t(v));
+        b.push_back(std::uint8_t(v >> 8));
+    }
+    TGifBuilder& Raw(const Bytes& x) {
+        b.insert(b.end(), x.begin(), x.end());
+        return *this;
+    }
+    // Image of w x h with pixels 0,1,2,3,... coded by the test's code writer.
+    TGifBuilder& Image(int w = 4, int h = 2, int left = 0, int top = 0, int codes = -1) {
+        b.push_back(0x2C);
+        U16(left);
+        U16(top);
+        U16(w);
+        U16(h);
+        b.push_back(0);
+        test::TGifCodeWriter cw(2);
+        cw.Put(4);
+        const int n = codes < 0 ? w * h : codes;
+        for (int i = 0; i < n; ++i) {
+            cw.Put(i % 4);
+            if (i % 4 == 3) cw.Put(4); // keep every code a literal
+        }
+        cw.Put(5);
+        return Raw(cw.Block());
+    }
+    Bytes End() {
+        Bytes x = b;
+        x.push_back(0x3B);
+        return x;
+    }
+};
+
+TEST(GifReader, HandBuiltFilesMatchGiflib) {
+    Bytes comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};
+    Bytes plain = {0x21, 0x01, 12, 0, 0, 0, 0, 4, 0, 2, 0, 1, 1, 0, 1, 5, 'h', 'e', 'l', 'l', 'o', 0};
+    Bytes loop = {0x21, 0xFF, 11, 'A', 'N', 'I', 'M', 'E', 'X', 'T', 'S', '1', '.', '0', 3, 1, 5, 0, 0};
+    auto file = TGifBuilder().Raw(comment).Raw(plain).Raw(loop).Image().Image(2, 1, 1, 1).End();
+    ExpectSameAsGiflib(file);
+    auto r = Load(file);
+    ASSERT_EQ(r.doc->Count(), 2);
+    auto& ext = r.doc->Images[0]->Extensions;
+    ASSERT_EQ(ext.size(), 3u);
+    auto* c = dynamic_cast<TGIFCommentExtension*>(ext[0].get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Text, (std::vector<std::string>{"abc", "de"}));
+    auto* t = dynamic_cast<TGIFTextExtension*>(ext[1].get());
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Text, (std::vector<std::string>{"hello"}));
+    auto* l = dynamic_cast<TGIFAppExtNSLoop*>(ext[2].get());
+    ASSERT_NE(l, nullptr) << "ANIMEXTS1.0 is read as a loop extension";
+    EXPECT_EQ(l->Loops, 5);
+    EXPECT_TRUE(r.warnings.empty());
+}
+
+TEST(GifReader, LeadingBytesAndOddVersionsLoad) {
+    Bytes plain = TGifBuilder().Image().End();
+    Bytes junk = {1, 2, 3, 4};
+    junk.insert(junk.end(), plain.begin(), plain.end());
+    auto a = Load(plain), b = Load(junk), c = Load(TGifBuilder(4, 2, true, "x1z").Image().End());
+    ASSERT_EQ(a.error, "");
+    ASSERT_EQ(b.error, "");
+    ASSERT_EQ(c.error, "");
+    EXPECT_EQ(b.doc->Images[0]->Pixels, a.doc->Images[0]->Pixels);
+    EXPECT_EQ(c.doc->Images[0]->Pixels, a.doc->Images[0]->Pixels);
+}
+
+TEST(GifReader, CommentBeforeTheTrailerMakesAnEmptyImage) {
+    auto r = Load(TGifBuilder().Image().Raw({0x21, 0xFE, 1, 'x', 0}).End());
+    ASSERT_EQ(r.doc->Count(), 2);
+    EXPECT_TRUE((*r.doc)[1].Empty());
+    EXPECT_EQ((*r.doc)[1].Extensions.size(), 1u);
+    TMemoryStream s(TGifBuilder().Image().Raw({0x21, 0xFE, 1, 'x', 0}).End());
+    auto imported = ImportAnimatedGIF(s);
+    ASSERT_EQ(imported.frames.size(), 2u);
+    EXPECT_TRUE(imported.frames[1].empty);
+    EXPECT_FALSE(imported.frames[0].empty);
+    EXPECT_EQ(imported.frames[0].bitmap.Width(), 4);
+}
+
+TEST(GifReader, ZeroWidthDescriptorTakesTheScreenSize) {
+    auto r = Load(TGifBuilder(6, 3).Image(0, 2, 0, 0, 18).End());
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ((*r.doc)[0].Width(), 6);
+    EXPECT_EQ((*r.doc)[0].Height(), 3);
+    EXPECT_EQ(r.warnings, (std::vector<std::string>{"Image exceeds Logical Screen size"}));
+}
+
+TEST(GifReader, TransparentIndexFillsWhatTheDataDoesNotReach) {
+    Bytes gce = {0x21, 0xF9, 4, 0x01, 0, 0, 3, 0};
+    auto r = Load(TGifBuilder().Raw(gce).Image(4, 2, 0, 0, 3).End());
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ((*r.doc)[0].Pixels, (Bytes{0, 1, 2, 3, 3, 3, 3, 3}));
+    EXPECT_TRUE((*r.doc)[0].Transparent);
+    ASSERT_NE((*r.doc)[0].Bitmap(), nullptr);
+    EXPECT_FALSE((*r.doc)[0].Mask().empty());
+}
+
+TEST(GifReader, ImportKeepsOffsetsAndScreen) {
+    auto file = TGifBuilder(300, 200).Image(4, 2, 10, 20).Image(2, 2, 299, 199).End();
+    TMemoryStream s(file);
+    auto imp = ImportAnimatedGIF(s);
+    EXPECT_EQ(imp.screenWidth, 300);
+    EXPECT_EQ(imp.screenHeight, 200);
+    ASSERT_EQ(imp.frames.size(), 2u);
+    EXPECT_EQ(imp.frames[0].left, 10);
+    EXPECT_EQ(imp.frames[0].top, 20);
+    EXPECT_EQ(imp.frames[1].left, 299) << "an image reaching outside the screen loads as it is";
+    EXPECT_EQ(imp.frames[1].bitmap.Width(), 2);
+}
+
+TEST(GifReader, ReadsWhatWeWrite) {
+    auto doc = NewAnimationDocument();
+    for (unsigned i = 0; i < 3; ++i) AddAnimationFrame(*doc, test::MakePattern(30 + int(i), 20, i), 25);
+    TMemoryStream s;
+    doc->SaveToStream(s);
+    auto r = Load(s.Data());
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.doc->Count(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((*r.doc)[i].Pixels, (*doc)[i].Pixels);
+        ASSERT_NE((*r.doc)[i].GraphicControlExtension, nullptr);
+        EXPECT_EQ((*r.doc)[i].GraphicControlExtension->Delay, 25);
+    }
+    EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>((*r.doc)[0].Extensions[0].get()), nullptr);
+    TMemoryStream again;
+    r.doc->SaveToStream(again);
+    EXPECT_EQ(again.Data(), s.Data()) << "a loaded file saves to the same bytes";
+}
+
+struct TDamaged {
+    const char* name;
+    Bytes file;
+    std::string error;                 // expected GIFException, "" for none
+    std::vector<std::string> warnings; // expected warnings (checked when error is "")
+};
+class DamagedFiles : public ::testing::TestWithParam<TDamaged> {};
+
+TEST_P(DamagedFiles, FailCleanly) {
+    const auto& c = GetParam();
+    auto r = Load(c.file);
+    EXPECT_EQ(r.error, c.error);
+    if (c.error.empty()) {
+        EXPECT_EQ(r.warnings, c.warnings);
+    }
+}
+
+Bytes WithHugeScreen() { return TGifBuilder(65535, 65535).Image(4, 2, 3, 3).Image(2, 1, 65534, 65534).End(); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedFiles,
+    ::testing::Values(
+        TDamaged{"NotAGif", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Invalid GIF signature", {}},
+        TDamaged{"Empty", {}, "Invalid GIF signature", {}},
+        TDamaged{"ShortScreenDescriptor", {'G', 'I', 'F', '8', '9', 'a', 1, 0}, "Premature end of data", {}},
+        TDamaged{"UnknownExtension", TGifBuilder().Raw({0x21, 0x99, 0}).Image().End(), "Unknown extension type", {}},
+        TDamaged{"AppBlockSizeFive", TGifBuilder().Raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).Image().End(),
+                 "Unsupported Application Extension block size", {}},
+        TDamaged{"AppBlockSizeTwelve",
+                 TGifBuilder().Raw({0x21, 0xFF, 12, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 9, 0}).Image().End(),
+                 "Unsupported Application Extension block size", {}},
+        TDamaged{"LoopSubBlockTooShort",
+                 TGifBuilder().Raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0}).Image().End(),
+                 "Invalid GIF data", {}},
+        TDamaged{"AbsurdSubBlockCount",
+                 TGifBuilder().Raw({0x21, 0xFF, 11, 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', '1', '.', '0', 255, 1, 2}).End(),
+                 "Premature end of data", {}},
+        TDamaged{"CommentRunsOffTheEnd", TGifBuilder().Raw({0x21, 0xFE, 200, 'a'}).End(), "Premature end of data", {}},
+        TDamaged{"UnknownBlockType", TGifBuilder().Image().Raw({0x55}).End(), "",
+                 {"Unknown GIF block type", "Invalid Image trailer"}},
+        // The stray byte warns "Invalid extension introducer", then starts a descriptor that
+        // the file cannot complete.
+        TDamaged{"StrayByteAfterExtension", TGifBuilder().Raw({0x21, 0xFE, 0, 0x77}).End(), "Premature end of data", {}},
+        TDamaged{"NoTrailer", TGifBuilder().Image().b, "", {}},
+        TDamaged{"ScreenWithTinyImages", WithHugeScreen(), "", {}},
+        TDamaged{"ZeroWidthOnHugeScreen", TGifBuilder(65535, 65535).Image(0, 5).End(), "Invalid image dimensions", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GifReader, NoColourTableFailsToRender) {
+    auto r = Load(TGifBuilder(4, 2, false).Image().End());
+    ASSERT_EQ(r.error, "");
+    try {
+        (*r.doc)[0].Bitmap();
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "No global or local color table defined");
+    }
+}
+
+TEST(GifReader, CircularEntryInAFileRaises) {
+    test::TGifCodeWriter w(2);
+    for (int c : {4, 0, 7, 1, 7, 5}) w.Put(c);
+    TGifBuilder g;
+    g.b.insert(g.b.end(), {0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0});
+    auto r = Load(g.Raw(w.Block()).End());
+    EXPECT_EQ(r.error, "Circular decoder table entry");
+}
+
+// Every prefix of a real file: an error, warnings or a shorter document, never a crash.
+TEST(GifReader, EveryTruncationFailsCleanly) {
+    auto doc = NewAnimationDocument();
+    AddAnimationFrame(*doc, test::MakePattern(12, 9, 1), 5);
+    AddAnimationFrame(*doc, test::MakePattern(7, 5, 2), 5);
+    (*doc)[1].AddExtension<TGIFCommentExtension>().Text = {"tail"};
+    TMemoryStream s;
+    doc->SaveToStream(s);
+    const Bytes& full = s.Data();
+    static const std::set<std::string> allowed = {"Invalid GIF signature", "Premature end of data"};
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        auto r = Load(Bytes(full.begin(), full.begin() + long(n)));
+        if (!r.error.empty()) {
+            EXPECT_TRUE(allowed.count(r.error)) << n << ": " << r.error;
+            continue;
+        }
+        for (auto& im : r.doc->Images) {
+            if (im->Empty()) continue;
+            EXPECT_EQ(im->Pixels.size(), std::size_t(im->Width()) * std::size_t(im->Height()));
+            EXPECT_NE(im->Bitmap(), nullptr);
+        }
+    }
+}
+
+TEST(GifReader, RandomDamageNeverCrashes) {
+    auto doc = NewAnimationDocument();
+    AddAnimationFrame(*doc, test::MakePattern(16, 10, 7), 5);
+    TMemoryStream s;
+    doc->SaveToStream(s);
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 400; ++trial) {
+        Bytes f = s.Data();
+        for (int k = 0; k < 3; ++k) f[13 + rng() % (f.size() - 13)] = std::uint8_t(rng());
+        auto r = Load(f);
+        if (!r.error.empty()) continue;
+        for (auto& im : r.doc->Images) {
+            if (im->Empty()) continue;
+            EXPECT_EQ(im->Pixels.size(), std::size_t(im->Width()) * std::size_t(im->Height()));
+            try {
+                im->Bitmap();
+            } catch (const GIFException&) {
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace kv
