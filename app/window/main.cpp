@@ -48,10 +48,22 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora 7.0"));
 
+    // Signals are caught from the start; the main window reads the pipe once it exists.
+    const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0;
+    if (signalsCaught) {
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, nullptr);
+        ::sigaction(SIGTERM, &sa, nullptr);
+    }
+
     kv::Workspace workspace(kv::Workspace::DefaultRoot());
     if (!workspace.Open()) {
         std::fprintf(stderr, "Kelvora is already running.\n");
-        QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), QStringLiteral("Kelvora is already running."));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), QStringLiteral("Kelvora is already running."));
         return 1;
     }
 
@@ -63,19 +75,13 @@ int main(int argc, char** argv) {
     kv::TForm1 window(workspace, prompts);
     prompts.SetParent(&window);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+    if (signalsCaught) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&] {
             char c;
             [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
             window.close();
         });
-        struct sigaction sa {};
-        sa.sa_handler = OnSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGINT, &sa, nullptr);
-        ::sigaction(SIGTERM, &sa, nullptr);
     }
 
     window.show();

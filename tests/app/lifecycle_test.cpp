@@ -87,6 +87,7 @@ TEST(Lifecycle, LeftoversOfACrashAreClearedAtStartUp) {
     kv::test::WriteAll(root / "gf7.kvl", {1});
     const pid_t pid = StartKelvora(t / "cache", t / "log.txt");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root) && !fs::exists(root / "gf7.kvl"); }));
+    std::this_thread::sleep_for(500ms); // let the window finish starting
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExit(pid), 0);
     EXPECT_FALSE(fs::exists(root));
