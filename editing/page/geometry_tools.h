@@ -1,0 +1,60 @@
+// The "Rotate" and "Flip" tool pages: exclusive choices that preview when made.
+#pragma once
+#include "tool_page.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace kv {
+
+class TRotateTool : public TToolPage {
+    Q_OBJECT
+public:
+    enum Choice { Clockwise = 0, Counterclockwise = 1, HalfTurn = 2, Custom = 3 };
+    explicit TRotateTool(QWidget* parent = nullptr);
+
+    // "90° Clockwise" Rotate(270), "90° Counterclockwise" Rotate(90), "180°" Rotate(180),
+    // all plain; "Custom:" Rotate(angle, "Antialiasing"); no choice: nothing.
+    void ApplyTo(TBitmap& picture, TColor background) const override;
+    // No choice, angle "0", "Antialiasing" cleared.
+    void Reset() override;
+
+    // The angle text read as a decimal integer, 0 when it is not one.
+    int Angle() const;
+    // The checked choice, -1 when none.
+    int CheckedChoice() const;
+
+    QRadioButton* ChoiceButton(Choice c) const { return choices_[c]; }
+    QLineEdit* AngleBox() const { return angle_; }
+    QCheckBox* Antialias() const { return antialias_; }
+
+private:
+    QButtonGroup* group_;
+    QRadioButton* choices_[4];
+    QLineEdit* angle_;
+    QCheckBox* antialias_;
+};
+
+class TFlipTool : public TToolPage {
+    Q_OBJECT
+public:
+    enum Choice { Horizontal = 0, Vertical = 1 };
+    explicit TFlipTool(QWidget* parent = nullptr);
+
+    void ApplyTo(TBitmap& picture, TColor background) const override;
+    // Neither choice.
+    void Reset() override;
+    int CheckedChoice() const;
+    QRadioButton* ChoiceButton(Choice c) const { return choices_[c]; }
+
+private:
+    QButtonGroup* group_;
+    QRadioButton* choices_[2];
+};
+
+// Unchecks every button of an exclusive group without raising its signals.
+void ClearExclusiveGroup(QButtonGroup* group);
+
+} // namespace kv

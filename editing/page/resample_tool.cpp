@@ -1,0 +1,84 @@
+// The "Resample" tool page.
+#include "resample_tool.h"
+
+#include "app/session_state.h"
+#include "editing/ops_common.h"
+#include "editing/resample.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <algorithm>
+
+namespace kv {
+
+namespace {
+constexpr int kMaxSide = 9999;
+// The box's own limits, applied before narrowing: a very tall frame can ask for more
+// than an int holds.
+int LimitSide(long long v) { return int(std::clamp<long long>(v, 1, kMaxSide)); }
+} // namespace
+
+TResampleTool::TResampleTool(const SessionState& state, QWidget* parent) : TToolPage(parent), state_(state) {
+    auto* grid = new QGridLayout(this);
+    width_ = new QSpinBox(this);
+    height_ = new QSpinBox(this);
+    for (QSpinBox* b : {width_, height_}) {
+        b->setRange(1, kMaxSide);
+        b->setValue(1);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Width:"), this), 0, 0);
+    grid->addWidget(width_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("pixels"), this), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Height:"), this), 1, 0);
+    grid->addWidget(height_, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("pixels"), this), 1, 2);
+    aspect_ = new QCheckBox(QStringLiteral("Maintain aspect ratio"), this);
+    aspect_->setChecked(true);
+    grid->addWidget(aspect_, 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Antialiasing filter"), this), 0, 3);
+    filter_ = new QComboBox(this);
+    filter_->setObjectName(QStringLiteral("ResFilter"));
+    for (const char* name : kResampleFilterNames) filter_->addItem(QString::fromLatin1(name));
+    filter_->setCurrentIndex(0);
+    grid->addWidget(filter_, 1, 3);
+    use_ = new QPushButton(QStringLiteral("Use"), this);
+    grid->addWidget(use_, 2, 3);
+    grid->setColumnStretch(4, 1);
+    grid->setRowStretch(3, 1);
+
+    connect(width_, &QSpinBox::valueChanged, this, &TResampleTool::WidthChanged);
+    connect(height_, &QSpinBox::valueChanged, this, &TResampleTool::HeightChanged);
+    connect(use_, &QPushButton::clicked, this, &TResampleTool::UseClicked);
+}
+
+int TResampleTool::NewWidth() const { return width_->value(); }
+int TResampleTool::NewHeight() const { return height_->value(); }
+int TResampleTool::FilterIndex() const { return filter_->currentIndex(); }
+
+void TResampleTool::SetSize(int width, int height) {
+    width_->setValue(width);
+    height_->setValue(height);
+}
+
+void TResampleTool::ApplyTo(TBitmap& picture, TColor) const {
+    Resample(picture, NewWidth(), NewHeight(), FilterIndex());
+}
+
+// The link: a box set here counts as changed, so the other box may follow in turn; a box
+// only reports a change when its value differs, so this ends once both agree (at most
+// two rounds, since rounding back and forth settles).
+void TResampleTool::WidthChanged(int w) {
+    if (!aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
+    height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+}
+
+void TResampleTool::HeightChanged(int h) {
+    if (!aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
+    width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+}
+
+} // namespace kv

@@ -1,0 +1,60 @@
+// TTwinValue: the slider and number box pair of the number tools.
+#include "twin_value.h"
+
+#include "number_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace kv {
+
+TTwinValue::TTwinValue(const QString& caption, int minimum, int maximum, int tickInterval, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(caption, this);
+    label->setMinimumWidth(60);
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setRange(minimum, maximum);
+    slider_->setTickPosition(QSlider::TicksBelow);
+    slider_->setTickInterval(tickInterval);
+    slider_->setValue(0);
+    box_ = new TReadOnlyNumberBox(this);
+    box_->setRange(minimum, maximum);
+    box_->setValue(0);
+    box_->setMinimumWidth(60);
+    row->addWidget(label);
+    row->addWidget(slider_, 1);
+    row->addWidget(box_);
+    connect(slider_, &QSlider::valueChanged, this, &TTwinValue::FromSlider);
+    connect(box_, &QSpinBox::valueChanged, this, &TTwinValue::FromBox);
+}
+
+int TTwinValue::Value() const { return slider_->value(); }
+
+void TTwinValue::Reset(int value) {
+    const QSignalBlocker a(slider_), b(box_);
+    slider_->setValue(value);
+    box_->setValue(value);
+}
+
+// The twin is set with its signals blocked, so one change previews once.
+void TTwinValue::FromSlider(int value) {
+    {
+        const QSignalBlocker b(box_);
+        box_->setValue(value);
+    }
+    emit Changed(value);
+}
+
+void TTwinValue::FromBox(int value) {
+    {
+        const QSignalBlocker b(slider_);
+        slider_->setValue(value);
+    }
+    emit Changed(value);
+}
+
+} // namespace kv
