@@ -1,0 +1,65 @@
+// Built with ThreadSanitizer (video_race_tests): Capture, the seeking bar's tick, seeks and
+// steps on this thread while the streaming thread delivers frames into the grab bitmap.
+#include "video_fixtures.h"
+
+#include "video/video_source.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+// Any report ends the run with a failing status. FFmpeg's decoder threads synchronise
+// through atomics in uninstrumented code, which the sanitizer cannot see: reports whose
+// racing accesses are both inside FFmpeg are not ours and are suppressed.
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:exitcode=66:second_deadlock_stack=1"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libavcodec.so\n"
+           "race:libavutil.so\n";
+}
+
+namespace kv {
+namespace {
+
+TEST(GrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
+    const auto& video = test::TestVideos()[2].Path;
+    TBackendOptions o;
+    o.Sound = false;
+    TVideoSource s(o);
+    std::atomic<int> repaints{0};
+    s.SetRepaint([&] { repaints.fetch_add(1, std::memory_order_relaxed); });
+    s.Graph().SetRate(4.0); // 100 frames a second: many deliveries in a short run
+    s.Render(video);
+    s.StartPlayback();
+
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int captures = 0, torn = 0, round = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const TBitmap b = s.CaptureFrame();
+        ++captures;
+        if (!b.Empty() && test::IdentifyFrame(video, b) < 0) ++torn;
+        s.SeekBar().Tick();
+        {
+            TCanvasLock lock(s.GrabBitmap().Canvas()); // as the page's repaint reads it
+            (void)s.GrabBitmap().Width();
+        }
+        // Keep frames flowing: start again from the beginning now and then, and mix in
+        // seeks and steps from this thread while the streaming thread runs.
+        if (++round % 40 == 0) {
+            s.SeekBar().SeekTo(0);
+            s.Graph().Play();
+        } else if (round % 40 == 20) {
+            s.GotoFrame("15");
+            s.StepFrame();
+            s.Graph().Play();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    s.Graph().Stop();
+    EXPECT_GT(captures, 50);
+    EXPECT_GT(repaints.load(), 30);
+    EXPECT_EQ(torn, 0) << "a capture mixed two frames";
+}
+
+} // namespace
+} // namespace kv
