@@ -1,0 +1,26 @@
+// Flip: pixels of each row reversed, or rows swapped pairwise, without a second picture.
+#include "flip.h"
+
+#include "ops_common.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+void Flip(TBitmap& picture, TFlipDirection direction) {
+    if (picture.Empty()) return;
+    editing_detail::Ensure24Bit(picture);
+    const int w = picture.Width(), h = picture.Height();
+    if (direction == TFlipDirection::Horizontal) {
+        for (int y = 0; y < h; ++y) {
+            std::uint8_t* row = picture.ScanLine(y);
+            for (int a = 0, b = w - 1; a < b; ++a, --b) std::swap_ranges(row + 3 * a, row + 3 * a + 3, row + 3 * b);
+        }
+        return;
+    }
+    const std::size_t bytes = std::size_t(w) * 3;
+    for (int a = 0, b = h - 1; a < b; ++a, --b) std::swap_ranges(picture.ScanLine(a), picture.ScanLine(a) + bytes, picture.ScanLine(b));
+}
+
+} // namespace kv

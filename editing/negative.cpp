@@ -1,0 +1,17 @@
+// Negative: every channel inverted, row by row.
+#include "colour_ops.h"
+#include "ops_common.h"
+
+namespace kv {
+
+void Negative(TBitmap& picture) {
+    if (picture.Empty()) return;
+    editing_detail::Ensure24Bit(picture);
+    const std::size_t bytes = std::size_t(picture.Width()) * 3;
+    for (int y = 0; y < picture.Height(); ++y) {
+        std::uint8_t* row = picture.ScanLine(y);
+        for (std::size_t x = 0; x < bytes; ++x) row[x] = std::uint8_t(255 - row[x]);
+    }
+}
+
+} // namespace kv

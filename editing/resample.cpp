@@ -1,0 +1,126 @@
+// Resample: validation and dispatch by filter, and the two-pass kernel resampling of
+// filters 1..8 with 8-bit fixed-point weights.
+#include "ops_common.h"
+#include "resample.h"
+
+#include "core/errors.h"
+#include "core/size_limits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+using editing_detail::Ensure24Bit;
+
+namespace {
+
+// Division of a weighted sum by the weight total T, as the filters define it: S / T
+// truncated when T != 0, otherwise S as an unsigned 32-bit number shifted right by 8,
+// then limited to 0..255. For T > 0 a negative S always ends at 0, and a non-negative S
+// below 2^24 is divided exactly by a multiply with M = floor(2^40 / T) + 1.
+struct TDivider {
+    std::int32_t total = 0;
+    std::uint64_t magic = 0; // 0: use the plain rule
+
+    explicit TDivider(std::int32_t t) : total(t) {
+        if (t > 0) magic = (std::uint64_t(1) << 40) / std::uint64_t(t) + 1;
+    }
+    std::uint8_t operator()(std::int32_t s) const {
+        if (magic) {
+            if (s <= 0) return 0;
+            if (s < (1 << 24)) {
+                const std::uint64_t q = (std::uint64_t(s) * magic) >> 40;
+                return std::uint8_t(q > 255 ? 255 : q);
+            }
+            const std::int32_t q = s / total;
+            return std::uint8_t(q > 255 ? 255 : q);
+        }
+        if (total != 0) return editing_detail::Clamp255(s / total);
+        const std::uint32_t q = std::uint32_t(s) >> 8;
+        return std::uint8_t(q > 255 ? 255 : q);
+    }
+};
+
+// Horizontal pass: every row of `src` (W x H) into `dst` (newW x H).
+void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c) {
+    const int m = dst.Width();
+    std::vector<TDivider> div;
+    div.reserve(std::size_t(m));
+    for (int i = 0; i < m; ++i) div.emplace_back(c.total[std::size_t(i)]);
+    const std::int32_t* begin = c.begin.data();
+    const std::int32_t* pixel = c.pixel.data();
+    const std::int32_t* weight = c.weight.data();
+    for (int y = 0; y < src.Height(); ++y) {
+        const std::uint8_t* s = src.ScanLine(y);
+        std::uint8_t* d = dst.ScanLine(y);
+        for (int i = 0; i < m; ++i) {
+            std::int32_t b = 0, g = 0, r = 0;
+            for (std::int32_t k = begin[i]; k < begin[i + 1]; ++k) {
+                const std::uint8_t* p = s + 3 * pixel[k];
+                const std::int32_t w = weight[k];
+                b += w * p[0];
+                g += w * p[1];
+                r += w * p[2];
+            }
+            d[3 * i] = div[std::size_t(i)](b);
+            d[3 * i + 1] = div[std::size_t(i)](g);
+            d[3 * i + 2] = div[std::size_t(i)](r);
+        }
+    }
+}
+
+// Vertical pass: every column of `src` (newW x H) into `dst` (newW x newH), a whole
+// row of sums at a time so the inner loop runs along contiguous bytes.
+void VerticalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c) {
+    const std::size_t bytes = std::size_t(dst.Width()) * 3;
+    std::vector<std::int32_t> acc(bytes);
+    for (int y = 0; y < dst.Height(); ++y) {
+        std::fill(acc.begin(), acc.end(), 0);
+        std::int32_t* a = acc.data();
+        for (std::int32_t k = c.begin[std::size_t(y)]; k < c.begin[std::size_t(y) + 1]; ++k) {
+            const std::uint8_t* s = src.ScanLine(c.pixel[std::size_t(k)]);
+            const std::int32_t w = c.weight[std::size_t(k)];
+            for (std::size_t x = 0; x < bytes; ++x) a[x] += w * s[x];
+        }
+        const TDivider div(c.total[std::size_t(y)]);
+        std::uint8_t* d = dst.ScanLine(y);
+        for (std::size_t x = 0; x < bytes; ++x) d[x] = div(a[x]);
+    }
+}
+
+} // namespace
+
+namespace editing_detail {
+
+void ResampleKernel(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter) {
+    const TContributorTable across = BuildContributors(picture.Width(), newWidth, filter);
+    const TContributorTable down = BuildContributors(picture.Height(), newHeight, filter);
+    TBitmap work(newWidth, picture.Height());
+    HorizontalPass(picture, work, across);
+    TBitmap result(newWidth, newHeight);
+    VerticalPass(work, result, down);
+    picture = std::move(result);
+}
+
+} // namespace editing_detail
+
+void Resample(TBitmap& picture, int newWidth, int newHeight, int filterIndex) {
+    if (filterIndex < 0 || filterIndex >= kResampleFilterCount) throw EKelvora("Invalid resampling filter");
+    Resample(picture, newWidth, newHeight, TResampleFilter(filterIndex));
+}
+
+void Resample(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter) {
+    if (int(filter) < 0 || int(filter) >= kResampleFilterCount) throw EKelvora("Invalid resampling filter");
+    if (newWidth < 1 || newHeight < 1) throw ESizeError("Invalid image size");
+    ImageBytes(newWidth, newHeight, 24); // refuses an absurd target before any work
+    if (picture.Empty()) return;
+    Ensure24Bit(picture);
+    switch (filter) {
+    case TResampleFilter::None: editing_detail::ResamplePlainStretch(picture, newWidth, newHeight); break;
+    case TResampleFilter::FastLinear: ResampleFastLinear(picture, newWidth, newHeight); break;
+    default: editing_detail::ResampleKernel(picture, newWidth, newHeight, filter); break;
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,265 @@
+// Colour operations: hand-worked examples of the integer and floating-point rules, the
+// limits of each tool, and Negative twice restoring a picture.
+#include "editing/colour_ops.h"
+#include "pixels.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace kv::test {
+namespace {
+
+TEST(Negative, InvertsAndTwiceRestores) {
+    TBitmap b = Solid(3, 2, {0, 100, 255});
+    Negative(b);
+    EXPECT_EQ(Px(b, 2, 1), (Rgb{255, 155, 0}));
+    const TBitmap src = MakePattern(33, 17, 3);
+    TBitmap p = src;
+    Negative(p);
+    EXPECT_FALSE(p.SamePixels(src));
+    Negative(p);
+    EXPECT_TRUE(p.SamePixels(src));
+}
+
+// ---- IntensityRGBall --------------------------------------------------------------
+
+struct IntensityCase {
+    const char* name;
+    Rgb in;
+    int r, g, b;
+    Rgb out;
+};
+class Intensity : public testing::TestWithParam<IntensityCase> {};
+TEST_P(Intensity, OnePixel) {
+    const IntensityCase& c = GetParam();
+    TBitmap p = Solid(2, 2, c.in);
+    IntensityRGBall(p, c.r, c.g, c.b);
+    EXPECT_EQ(Px(p, 1, 1), c.out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, Intensity,
+    testing::Values(IntensityCase{"AllUpIsWhite", {0, 77, 254}, 255, 255, 255, {255, 255, 255}},
+                    IntensityCase{"AllDownIsBlack", {255, 77, 1}, -255, -255, -255, {0, 0, 0}},
+                    IntensityCase{"EachChannelItsOwn", {10, 100, 250}, 20, -150, 10, {30, 0, 255}},
+                    IntensityCase{"ZeroChangesNothing", {10, 100, 250}, 0, 0, 0, {10, 100, 250}}),
+    [](const testing::TestParamInfo<IntensityCase>& i) { return std::string(i.param.name); });
+
+// ---- Contrast ---------------------------------------------------------------------
+
+struct FactorCase {
+    int c;
+    std::int32_t k;
+};
+class Factor : public testing::TestWithParam<FactorCase> {};
+TEST_P(Factor, Is) { EXPECT_EQ(ContrastFactor(GetParam().c), GetParam().k); }
+INSTANTIATE_TEST_SUITE_P(Contrast, Factor,
+                         testing::Values(FactorCase{-100, 0}, FactorCase{-25, 32768}, FactorCase{-1, 58982},
+                                         FactorCase{0, 65536}, FactorCase{1, 72089}, FactorCase{5, 98304},
+                                         FactorCase{100, 720896}));
+
+struct ContrastCase {
+    const char* name;
+    std::vector<std::vector<int>> grey;
+    int c;
+    std::vector<std::vector<int>> expected;
+};
+class ContrastOf : public testing::TestWithParam<ContrastCase> {};
+TEST_P(ContrastOf, GreyPicture) {
+    const ContrastCase& c = GetParam();
+    TBitmap b(int(c.grey[0].size()), int(c.grey.size()));
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const int v = c.grey[std::size_t(y)][std::size_t(x)];
+            SetPx(b, x, y, {v, v, v});
+        }
+    Contrast(b, c.c);
+    EXPECT_EQ(Reds(b), c.expected);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ContrastOf,
+    testing::Values(
+        // Row means 5 and 25, mean 15.
+        ContrastCase{"MinusHundredGivesTheMean", {{0, 10}, {20, 31}}, -100, {{15, 15}, {15, 15}}},
+        ContrastCase{"ZeroChangesNothing", {{0, 10}, {20, 31}}, 0, {{0, 10}, {20, 31}}},
+        // 15 + 11 (v - 15), limited: -150 -> 0, -40 -> 0, 70, 191.
+        ContrastCase{"HundredIsElevenTimes", {{0, 10}, {20, 31}}, 100, {{0, 0}, {70, 191}}},
+        // Means truncate per row: rows (0 + 1) / 2 = 0 twice, so the mean is 0, not 0.5.
+        ContrastCase{"MeanTruncatesPerRow", {{0, 1}, {0, 1}}, -100, {{0, 0}, {0, 0}}},
+        // Mean of 10, 13 is 11; k = 1.5: -1.5 truncates to -1 (not -2), +3.
+        ContrastCase{"QuotientTruncatesTowardZero", {{10, 13}}, 5, {{10, 14}}},
+        ContrastCase{"OnePixelIsLeftAlone", {{40}}, 100, {{40}}}),
+    [](const testing::TestParamInfo<ContrastCase>& i) { return std::string(i.param.name); });
+
+TEST(Contrast, EmptyPictureIsLeftAlone) {
+    TBitmap e(0, 5);
+    Contrast(e, 50); // would divide by a width of 0
+    EXPECT_EQ(e.Height(), 5);
+}
+
+// ---- HistAutoEqualize -----------------------------------------------------------
+
+TEST(HistAutoEqualize, UniformPictureIsUnchanged) {
+    TBitmap b = Solid(64, 64, {90, 140, 30});
+    const TBitmap src = b;
+    HistAutoEqualize(b);
+    EXPECT_TRUE(b.SamePixels(src));
+}
+
+TEST(HistAutoEqualize, FewerThan256PixelsIsUnchanged) {
+    // The quota would be 0 and the level loop could never finish.
+    for (auto [w, h] : {std::pair{15, 17}, std::pair{1, 1}, std::pair{255, 1}}) {
+        TBitmap b = MakePattern(w, h, 7);
+        const TBitmap src = b;
+        HistAutoEqualize(b);
+        EXPECT_TRUE(b.SamePixels(src)) << w << "x" << h;
+    }
+}
+
+TEST(HistAutoEqualize, BlackAndWhiteHalvesMeetAtNeighbourhoodMeans) {
+    // 16 x 16, left half black, right half white; quota 1. Black spreads over levels
+    // 0..127, white over 127..255. Inside each half the neighbourhood mean is the pixel
+    // itself; at the border it is 3 or 6 whites of 9: 85 and 170, both inside the range.
+    TBitmap b(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) SetPx(b, x, y, x < 8 ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
+    HistAutoEqualize(b);
+    const std::vector<int> row = {0, 0, 0, 0, 0, 0, 0, 85, 170, 255, 255, 255, 255, 255, 255, 255};
+    for (int y = 0; y < 16; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], row) << y;
+}
+
+TEST(HistAutoEqualize, NeighbourhoodDecidesWithinTheSpread) {
+    // 256 pixels: 255 of grey 100 and one of grey 200 in the corner; quota 1. Level 100
+    // spreads over 0..254, level 200 over 254..255. The corner's neighbourhood (limited
+    // to the picture) holds it four times: (4 * 200 + 5 * 100) / 9 = 144 < 254, so it
+    // maps by low(200) = 254. Its diagonal neighbour sees (200 + 8 * 100) / 9 = 111, inside
+    // 0..254: the mean itself. Pixels further in keep 100.
+    TBitmap b = Solid(16, 16, {100, 100, 100});
+    SetPx(b, 0, 0, {200, 200, 200});
+    HistAutoEqualize(b);
+    EXPECT_EQ(Px(b, 0, 0), (Rgb{254, 254, 254}));
+    EXPECT_EQ(Px(b, 1, 1), (Rgb{111, 111, 111}));
+    EXPECT_EQ(Px(b, 5, 5), (Rgb{100, 100, 100}));
+}
+
+// ---- HSVvar ---------------------------------------------------------------------
+
+struct HsvCase {
+    const char* name;
+    Rgb in;
+    int h, s, v;
+    Rgb out;
+};
+class Hsv : public testing::TestWithParam<HsvCase> {};
+TEST_P(Hsv, OnePixel) {
+    const HsvCase& c = GetParam();
+    TBitmap p = Solid(1, 1, c.in);
+    HSVvar(p, c.h, c.s, c.v);
+    EXPECT_EQ(Px(p, 0, 0), c.out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Hsv,
+    testing::Values(HsvCase{"PureRedStays", {255, 0, 0}, 0, 0, 0, {255, 0, 0}},
+                    // 128 * 99 / 255 = 49.7 -> 50; 50 * 255 / 99 = 128.8 -> 129.
+                    HsvCase{"GreyIsQuantized", {128, 128, 128}, 0, 0, 0, {129, 129, 129}},
+                    // Magenta has hue 300; +180 is limited to 359, not wrapped to 120:
+                    // sector 5, f = 59, q = 99 - 9801 * 59 div 5940 = 2 -> 5.
+                    HsvCase{"HueIsLimitedNotWrapped", {255, 0, 255}, 180, 0, 0, {255, 0, 5}},
+                    // 200 -> 78 on the 100-level scale; no saturation: 78 -> 200.9 -> 201.
+                    HsvCase{"NoSaturationIsGreyOfTheValue", {200, 100, 50}, 0, -100, 0, {201, 201, 201}},
+                    HsvCase{"FullValueOfBlackIsWhite", {0, 0, 0}, 0, 0, 100, {255, 255, 255}},
+                    HsvCase{"NoValueIsBlack", {20, 200, 90}, 90, 50, -100, {0, 0, 0}},
+                    // Green 0..99 -> hue 120; -120 gives red.
+                    HsvCase{"HueTurnsGreenToRed", {0, 255, 0}, -120, 0, 0, {255, 0, 0}}),
+    [](const testing::TestParamInfo<HsvCase>& i) { return std::string(i.param.name); });
+
+TEST(HsvIdentity, QuantizesToOneHundredLevels) {
+    // HSVvar(0, 0, 0) of a grey gives round(round(v * 99 / 255) * 255 / 99): never more
+    // than 2 away from v, and only 100 distinct results over all 256 greys.
+    std::set<int> results;
+    TBitmap b(256, 1);
+    for (int v = 0; v < 256; ++v) SetPx(b, v, 0, {v, v, v});
+    HSVvar(b, 0, 0, 0);
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_LE(std::abs(Px(b, v, 0).r - v), 2) << v;
+        results.insert(Px(b, v, 0).r);
+    }
+    EXPECT_EQ(results.size(), 100u);
+}
+
+// ---- HSLvar ---------------------------------------------------------------------
+
+struct HslCase {
+    const char* name;
+    Rgb in;
+    int h, s, l;
+    Rgb out;
+};
+class Hsl : public testing::TestWithParam<HslCase> {};
+TEST_P(Hsl, OnePixel) {
+    const HslCase& c = GetParam();
+    TBitmap p = Solid(1, 1, c.in);
+    HSLvar(p, c.h, c.s, c.l);
+    EXPECT_EQ(Px(p, 0, 0), c.out);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Hsl,
+    testing::Values(HslCase{"PureRedStays", {255, 0, 0}, 0, 0, 0, {255, 0, 0}},
+                    // No saturation: every channel floor(L * 255); L = 0.5 -> 127.
+                    HslCase{"NoSaturationIsGreyOfTheLightness", {255, 0, 0}, 0, -100, 0, {127, 127, 127}},
+                    HslCase{"NoSaturationOfBlue", {0, 0, 255}, 0, -100, 0, {127, 127, 127}},
+                    // S = 1: m2 = 1 + 1 - 1 = 1 = m1, all channels 1.
+                    HslCase{"FullLightnessIsWhite", {255, 0, 0}, 0, 0, 100, {255, 255, 255}},
+                    // S = 0.5000000000000001 in doubles: m2 = 1 + S - S = 0.9999999999999999,
+                    // and the channel read at m2 truncates to 254.
+                    HslCase{"FullLightnessTruncatesThroughRounding", {30, 60, 90}, 0, 0, 100, {255, 255, 254}},
+                    HslCase{"NoLightnessIsBlack", {30, 60, 90}, 0, 0, -100, {0, 0, 0}},
+                    // Truncation lowers channels: 100/255 and 50/255 come back as 99 and 49.
+                    HslCase{"IdentityMayLowerByOne", {200, 100, 50}, 0, 0, 0, {200, 99, 49}},
+                    // Red + 180 degrees: green is m1 + (m2 - m1) (2/3 - 1/2) 6 = 0.99999... -> 254.
+                    HslCase{"RedToCyanTruncates", {255, 0, 0}, 180, 0, 0, {0, 254, 255}},
+                    // Magenta (5/6) + 1/2 is limited to 1, which is red, not wrapped to green.
+                    HslCase{"HueIsLimitedNotWrapped", {255, 0, 255}, 180, 0, 0, {255, 0, 0}},
+                    // Green (1/3) - 1/2 is limited to 0: red.
+                    HslCase{"NegativeHueIsLimitedToZero", {0, 255, 0}, -180, 0, 0, {255, 0, 0}}),
+    [](const testing::TestParamInfo<HslCase>& i) { return std::string(i.param.name); });
+
+TEST(HslIdentity, NeverRaisesAndLowersByAtMostOne) {
+    const TBitmap src = MakePattern(64, 64, 11);
+    TBitmap b = src;
+    HSLvar(b, 0, 0, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const Rgb a = Px(src, x, y), o = Px(b, x, y);
+            for (auto [before, after] : {std::pair{a.r, o.r}, std::pair{a.g, o.g}, std::pair{a.b, o.b}}) {
+                ASSERT_LE(after, before) << x << "," << y;
+                ASSERT_GE(after, before - 1) << x << "," << y;
+            }
+        }
+}
+
+// ---- Every colour operation keeps the size and accepts empty pictures ----------
+
+TEST(ColourOperations, KeepSizeAndLeaveEmptyPicturesAlone) {
+    const std::vector<std::function<void(TBitmap&)>> ops = {
+        [](TBitmap& b) { Negative(b); },          [](TBitmap& b) { IntensityRGBall(b, 5, -5, 9); },
+        [](TBitmap& b) { Contrast(b, 30); },      [](TBitmap& b) { HistAutoEqualize(b); },
+        [](TBitmap& b) { HSVvar(b, 10, 10, 10); }, [](TBitmap& b) { HSLvar(b, 10, 10, 10); }};
+    for (std::size_t i = 0; i < ops.size(); ++i) {
+        TBitmap b = MakePattern(31, 19);
+        ops[i](b);
+        EXPECT_EQ(b.Width(), 31) << i;
+        EXPECT_EQ(b.Height(), 19) << i;
+        TBitmap e;
+        ops[i](e);
+        EXPECT_TRUE(e.Empty()) << i;
+    }
+}
+
+} // namespace
+} // namespace kv::test

@@ -1,0 +1,280 @@
+// Crop, Rotate and Flip: the selection rule, shear sizes worked out by hand, exact
+// quarter turns, and the properties that turns and flips restore a picture.
+#include "editing/crop.h"
+#include "editing/flip.h"
+#include "editing/rotate.h"
+#include "pixels.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace kv::test {
+namespace {
+
+// True when `b` is the part of `src` starting at (x, y).
+::testing::AssertionResult IsRegion(const TBitmap& b, const TBitmap& src, int x0, int y0) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x)
+            if (!(Px(b, x, y) == Px(src, x0 + x, y0 + y)))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// ---- Crop --------------------------------------------------------------------------
+
+struct CropCase {
+    const char* name;
+    int x, y, w, h;            // the crop values X, Y, W, H
+    int outW, outH, fromX, fromY; // expected size and origin; outW 0 = unchanged
+};
+
+class Crop : public testing::TestWithParam<CropCase> {};
+
+TEST_P(Crop, OfA320x200Picture) {
+    const CropCase& c = GetParam();
+    const TBitmap src = MakePattern(320, 200, 4);
+    TBitmap b = src;
+    CropRect(b, c.x, c.y, c.w, c.h);
+    if (c.outW == 0) {
+        EXPECT_TRUE(b.SamePixels(src));
+        return;
+    }
+    ASSERT_EQ(b.Width(), c.outW);
+    ASSERT_EQ(b.Height(), c.outH);
+    EXPECT_TRUE(IsRegion(b, src, c.fromX, c.fromY));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, Crop,
+    testing::Values(CropCase{"Inside", 10, 20, 100, 50, 100, 50, 10, 20},
+                    CropCase{"BeyondRightEdgeIsCut", 300, 0, 100, 50, 20, 50, 300, 0},
+                    CropCase{"BeyondBottomRightIsCut", 250, 150, 500, 500, 70, 50, 250, 150},
+                    CropCase{"ZeroWidthLeavesPicture", 10, 10, 0, 50, 0, 0, 0, 0},
+                    CropCase{"ZeroHeightLeavesPicture", 10, 10, 50, 0, 0, 0, 0, 0},
+                    // A width of 1 makes x1 = x2: nothing is selected.
+                    CropCase{"WidthOneSelectsNothing", 10, 10, 1, 50, 0, 0, 0, 0},
+                    // Both corners beyond the picture end on its last column.
+                    CropCase{"StartBeyondEdgeKeepsLastColumn", 400, 0, 100, 10, 1, 10, 319, 0},
+                    CropCase{"WholePicture", 0, 0, 320, 200, 320, 200, 0, 0}),
+    [](const testing::TestParamInfo<CropCase>& i) { return std::string(i.param.name); });
+
+TEST(SelectRect, SameColumnOrRowSelectsNothing) {
+    TBitmap b = MakePattern(30, 30);
+    EXPECT_FALSE(SelectRect(b, 5, 5, 5, 20).Active);
+    EXPECT_FALSE(SelectRect(b, 5, 7, 20, 7).Active);
+    const TBitmap before = b;
+    CropSel(b, SelectRect(b, 5, 5, 5, 20));
+    EXPECT_TRUE(b.SamePixels(before));
+}
+
+TEST(SelectRect, CornersAreLimitedAndOrdered) {
+    const TBitmap src = MakePattern(30, 20);
+    const TSelection s = SelectRect(src, 25, 40, -3, 4);
+    ASSERT_TRUE(s.Active);
+    EXPECT_EQ(s.X1, 0);
+    EXPECT_EQ(s.Y1, 4);
+    EXPECT_EQ(s.X2, 25);
+    EXPECT_EQ(s.Y2, 19);
+    TBitmap b = src;
+    CropSel(b, s);
+    EXPECT_EQ(b.Width(), 26);
+    EXPECT_EQ(b.Height(), 16);
+    EXPECT_TRUE(IsRegion(b, src, 0, 4));
+}
+
+TEST(SelectRect, StaleSelectionIsLimitedToTheSmallerPicture) {
+    const TBitmap big = MakePattern(100, 100);
+    const TSelection s = SelectRect(big, 10, 10, 90, 90);
+    TBitmap small = MakePattern(40, 30);
+    const TBitmap src = small;
+    CropSel(small, s);
+    EXPECT_EQ(small.Width(), 30);
+    EXPECT_EQ(small.Height(), 20);
+    EXPECT_TRUE(IsRegion(small, src, 10, 10));
+}
+
+// ---- Rotate: sizes -----------------------------------------------------------------
+
+struct RotateSizeCase {
+    const char* name;
+    int w, h;
+    double angle;
+    int outW, outH;
+};
+
+class RotateSize : public testing::TestWithParam<RotateSizeCase> {};
+
+TEST_P(RotateSize, Matches) {
+    const RotateSizeCase& c = GetParam();
+    for (bool aa : {false, true}) {
+        TBitmap b = MakePattern(c.w, c.h);
+        Rotate(b, c.angle, aa, kEditorBackground);
+        EXPECT_EQ(b.Width(), c.outW) << "antialias " << aa;
+        EXPECT_EQ(b.Height(), c.outH) << "antialias " << aa;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, RotateSize,
+    testing::Values(RotateSizeCase{"Thirty", 100, 50, 30, 112, 94},
+                    RotateSizeCase{"QuarterTurn", 3, 2, 90, 2, 3},
+                    RotateSizeCase{"HalfTurn", 3, 2, 180, 3, 2},
+                    RotateSizeCase{"ThreeQuarters", 3, 2, 270, 2, 3},
+                    // 359: four turns, then -1 degree: t = 0.0087, s = 0.01745:
+                    // W1 = round(50 t + 101) = 101, d1 = round(1 s) = 0, H2 = round(101 s + 51) = 53,
+                    // d2 = round(3 t) = 0, H3 = 53, W3 = round(53 t + 102) = 102.
+                    RotateSizeCase{"ThreeFiftyNine", 100, 50, 359, 102, 53},
+                    RotateSizeCase{"MinusOne", 100, 50, -1, 102, 53},
+                    // 46 turns once (50 x 100), then shears by -44: t = 0.40403, s = 0.69466,
+                    // W1 = round(91.40) = 91, d1 = round(28.48) = 28, H2 = round(164.21) = 164,
+                    // d2 = round(14.55) = 15, H3 = 108, W3 = round(43.64 + 92 - 30) = 106.
+                    RotateSizeCase{"FortySixTurnsFirst", 100, 50, 46, 106, 108},
+                    RotateSizeCase{"FullTurnIsNothing", 100, 50, 360, 100, 50},
+                    // Thousandths are kept, the rest dropped: 720.0004 reduces to 0.
+                    RotateSizeCase{"BelowAThousandthIsNothing", 100, 50, 720.0004, 100, 50},
+                    RotateSizeCase{"Zero", 100, 50, 0, 100, 50}),
+    [](const testing::TestParamInfo<RotateSizeCase>& i) { return std::string(i.param.name); });
+
+TEST(ShearSizes, ThirtyDegreesOf100x50) {
+    const TShearSizes z = ShearSizes(100, 50, 30);
+    EXPECT_EQ(z.W1, 114);
+    EXPECT_EQ(z.d1, 7);
+    EXPECT_EQ(z.H2, 108);
+    EXPECT_EQ(z.d2, 14);
+    EXPECT_EQ(z.H3, 94);
+    EXPECT_EQ(z.W3, 112);
+}
+
+// ---- Rotate: pixels ----------------------------------------------------------------
+
+// a b c / d e f, as distinct greys.
+TBitmap Letters() { return Grey({{1, 2, 3}, {4, 5, 6}}); }
+
+TEST(QuarterTurns, NinetyIsCounterclockwise) {
+    TBitmap b = Letters();
+    Rotate(b, 90, false, kEditorBackground);
+    // c f / b e / a d: the bottom row is the source's left column.
+    EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{3, 6}, {2, 5}, {1, 4}}));
+}
+
+TEST(QuarterTurns, TwoSeventyIsClockwiseAndEqualsMinusNinety) {
+    TBitmap b = Letters();
+    Rotate(b, 270, false, kEditorBackground);
+    EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{4, 1}, {5, 2}, {6, 3}}));
+    TBitmap m = Letters();
+    Rotate(m, -90, true, kEditorBackground);
+    EXPECT_TRUE(m.SamePixels(b));
+}
+
+TEST(QuarterTurns, OneEightyReversesBoth) {
+    TBitmap b = Letters();
+    Rotate(b, 180, false, kEditorBackground);
+    EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{6, 5, 4}, {3, 2, 1}}));
+}
+
+TEST(QuarterTurns, FourTurnsEitherWayRestore) {
+    const TBitmap src = MakePattern(17, 9, 2);
+    TBitmap ccw = src, cw = src;
+    for (int i = 0; i < 4; ++i) {
+        Rotate(ccw, 90, false, kEditorBackground);
+        TurnClockwise(cw);
+    }
+    EXPECT_TRUE(ccw.SamePixels(src));
+    EXPECT_TRUE(cw.SamePixels(src));
+    TBitmap both = src;
+    TurnClockwise(both);
+    TurnCounterclockwise(both);
+    EXPECT_TRUE(both.SamePixels(src));
+}
+
+TEST(Rotate, ThreeFiftyNineEqualsMinusOne) {
+    for (bool aa : {false, true}) {
+        TBitmap a = MakePattern(40, 30, 6), b = a;
+        Rotate(a, 359, aa, kEditorBackground);
+        Rotate(b, -1, aa, kEditorBackground);
+        EXPECT_TRUE(a.SamePixels(b)) << "antialias " << aa;
+    }
+}
+
+TEST(Rotate, ThirtyLeavesBackgroundCornersAndKeepsTheCentre) {
+    const Rgb bg{0xA0, 0xA0, 0x90};
+    TBitmap b = Solid(100, 50, {10, 200, 40});
+    Rotate(b, 30, false, kEditorBackground);
+    ASSERT_EQ(b.Width(), 112);
+    EXPECT_EQ(Px(b, 0, 0), bg);
+    EXPECT_EQ(Px(b, 111, 0), bg);
+    EXPECT_EQ(Px(b, 0, 93), bg);
+    EXPECT_EQ(Px(b, 111, 93), bg);
+    EXPECT_EQ(Px(b, 56, 47), (Rgb{10, 200, 40}));
+}
+
+TEST(Rotate, WithoutAntialiasingEveryPixelIsSourceOrBackground) {
+    TBitmap b = Solid(60, 40, {11, 22, 33});
+    Rotate(b, -17, false, clBlack);
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const Rgb p = Px(b, x, y);
+            ASSERT_TRUE(p == (Rgb{11, 22, 33}) || p == (Rgb{0, 0, 0})) << x << "," << y << " " << p;
+        }
+}
+
+TEST(Rotate, AntialiasingStepsOddChannelsUpInsideAConstantPicture) {
+    // blend(v, v) = (4096 v + 2048) / 4096 = v + 1/2, rounded to even: even values stay,
+    // odd ones step up by one (255 is limited back to 255).
+    TBitmap b = Solid(100, 50, {255, 101, 100});
+    Rotate(b, 30, true, kEditorBackground);
+    EXPECT_EQ(Px(b, 56, 47), (Rgb{255, 102, 100}));
+}
+
+TEST(Rotate, AntialiasedEdgesMixWithTheBackground) {
+    TBitmap b = Solid(100, 50, {200, 200, 200});
+    Rotate(b, 30, true, clBlack);
+    int between = 0;
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const int v = Px(b, x, y).r;
+            if (v > 0 && v < 200) ++between;
+        }
+    EXPECT_GT(between, 100); // the edges are blended, not stepped
+}
+
+TEST(Rotate, NotANumberOrEmptyDoesNothing) {
+    const TBitmap src = MakePattern(5, 4);
+    TBitmap b = src;
+    Rotate(b, std::nan(""), true, clBlack);
+    EXPECT_TRUE(b.SamePixels(src));
+    Rotate(b, 1e300, true, clBlack); // reduces without overflow: 1e303 mod 360000
+    EXPECT_FALSE(b.Empty());
+    TBitmap e;
+    Rotate(e, 30, true, clBlack);
+    EXPECT_TRUE(e.Empty());
+}
+
+// ---- Flip ----------------------------------------------------------------------------
+
+TEST(Flip, MirrorsRowsOrColumns) {
+    TBitmap h = Letters(), v = Letters();
+    Flip(h, TFlipDirection::Horizontal);
+    Flip(v, TFlipDirection::Vertical);
+    EXPECT_EQ(Reds(h), (std::vector<std::vector<int>>{{3, 2, 1}, {6, 5, 4}}));
+    EXPECT_EQ(Reds(v), (std::vector<std::vector<int>>{{4, 5, 6}, {1, 2, 3}}));
+}
+
+TEST(Flip, TwiceRestores) {
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{8, 5}}) {
+        const TBitmap src = MakePattern(w, h, 8);
+        for (TFlipDirection d : {TFlipDirection::Horizontal, TFlipDirection::Vertical}) {
+            TBitmap b = src;
+            Flip(b, d);
+            Flip(b, d);
+            EXPECT_TRUE(b.SamePixels(src)) << w << "x" << h;
+        }
+    }
+}
+
+} // namespace
+} // namespace kv::test

@@ -1,0 +1,228 @@
+// Resample: contributor weights worked out by hand, the FastLinear rules, the plain
+// stretch, and a constant picture surviving every filter.
+#include "editing/resample.h"
+#include "pixels.h"
+
+#include "core/errors.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace kv::test {
+namespace {
+
+TEST(ResampleFilterList, NamesKeepTheirLeadingSpaceInListOrder) {
+    const std::vector<std::string> expected = {" None", " Triangle", " Hermite", " Bell", " BSpline",
+                                               " Lanczos3", " Mitchell", " Nearest", " Linear", " FastLinear"};
+    ASSERT_EQ(kResampleFilterNames.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(kResampleFilterNames[i], expected[i]) << i;
+}
+
+// ---- Contributor lists -------------------------------------------------------------
+
+struct ContributorCase {
+    const char* name;
+    TResampleFilter filter;
+    int n, m, target;
+    std::vector<std::pair<int, int>> expected; // (source index, weight), in order of j
+};
+
+class Contributors : public testing::TestWithParam<ContributorCase> {};
+
+TEST_P(Contributors, MatchHandWorkedWeights) {
+    const ContributorCase& c = GetParam();
+    const TContributorTable t = BuildContributors(c.n, c.m, c.filter);
+    std::vector<std::pair<int, int>> got;
+    int total = 0;
+    for (int k = t.begin[std::size_t(c.target)]; k < t.begin[std::size_t(c.target) + 1]; ++k) {
+        got.emplace_back(t.pixel[std::size_t(k)], t.weight[std::size_t(k)]);
+        total += t.weight[std::size_t(k)];
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(t.total[std::size_t(c.target)], total);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, Contributors,
+    testing::Values(
+        // Scale 1: only f(0) survives.
+        ContributorCase{"TriangleSameSizeKeepsCentreOnly", TResampleFilter::Triangle, 4, 4, 1, {{1, 256}}},
+        // f(1) = 1/6 -> 42.67 -> 43, f(0) = 2/3 -> 170.67 -> 171.
+        ContributorCase{"BSplineSameSizeBlurs", TResampleFilter::BSpline, 4, 4, 1, {{0, 43}, {1, 171}, {2, 43}}},
+        // j = -1 reflects to 1.
+        ContributorCase{"BSplineReflectsAtLeftEnd", TResampleFilter::BSpline, 4, 4, 0, {{1, 43}, {0, 171}, {1, 43}}},
+        // j = 4 reflects to 2n - 1 - 4 = 3.
+        ContributorCase{"BSplineReflectsAtRightEnd", TResampleFilter::BSpline, 4, 4, 3, {{2, 43}, {3, 171}, {3, 43}}},
+        // To one sample: scale 1/4, width 4, weights 64 (1 - |j| / 4), reflected both ways.
+        ContributorCase{"TriangleToOneSampleUsesScaleOneOverN", TResampleFilter::Triangle, 4, 1, 0,
+                        {{3, 16}, {2, 32}, {1, 48}, {0, 64}, {1, 48}, {2, 32}, {3, 16}}},
+        // Scale (3 - 1) / (2 - 1) = 2, centre 0.5: Hermite(0.5) = 0.5.
+        ContributorCase{"HermiteHalfWay", TResampleFilter::Hermite, 2, 3, 1, {{0, 128}, {1, 128}}},
+        ContributorCase{"LinearHalfWay", TResampleFilter::Linear, 2, 3, 1, {{0, 128}, {1, 128}}},
+        // Nearest is 1 on (-0.5, 0.5]: x = 0.5 counts, x = -0.5 does not.
+        ContributorCase{"NearestHalfOpen", TResampleFilter::Nearest, 2, 3, 1, {{0, 256}}},
+        // Bell(0.5) = 0.5 * 1 = 0.5 (second piece), Bell(1.5) = 0.
+        ContributorCase{"BellHalfWay", TResampleFilter::Bell, 2, 3, 1, {{0, 128}, {1, 128}}}),
+    [](const testing::TestParamInfo<ContributorCase>& i) { return std::string(i.param.name); });
+
+// ---- Whole pictures ----------------------------------------------------------------
+
+TEST(Resample, TriangleAtTheSameSizeReturnsTheSamePixels) {
+    const TBitmap src = MakePattern(4, 4, 3);
+    TBitmap b = src;
+    Resample(b, 4, 4, TResampleFilter::Triangle);
+    EXPECT_TRUE(b.SamePixels(src));
+}
+
+TEST(Resample, BSplineAtTheSameSizeBlursOneColumn) {
+    // Weights 43, 171, 43 sum to 257: column 1 keeps 255 * 171 / 257 = 169, column 0 gets
+    // both neighbour weights (one reflected) 255 * 86 / 257 = 85, column 2 gets 42.
+    TBitmap b = Grey({{0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}});
+    Resample(b, 4, 4, int(TResampleFilter::BSpline));
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], (std::vector<int>{85, 169, 42, 0})) << y;
+}
+
+TEST(Resample, ToOnePixelWeighsEveryReflectedColumn) {
+    // Column 3 has weight 16 + 16 = 32 of 256: 255 * 32 / 256 = 31.
+    TBitmap b = Grey({{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}});
+    Resample(b, 1, 1, TResampleFilter::Triangle);
+    ASSERT_EQ(b.Width(), 1);
+    ASSERT_EQ(b.Height(), 1);
+    EXPECT_EQ(Px(b, 0, 0), (Rgb{31, 31, 31}));
+}
+
+struct FastLinearCase {
+    const char* name;
+    std::vector<int> row; // one grey source row
+    int newWidth, newHeight;
+    std::vector<int> expected; // row 0 of the result
+};
+
+class FastLinear : public testing::TestWithParam<FastLinearCase> {};
+
+TEST_P(FastLinear, OneRow) {
+    const FastLinearCase& c = GetParam();
+    TBitmap b(int(c.row.size()), 1);
+    for (int x = 0; x < b.Width(); ++x) SetPx(b, x, 0, {c.row[std::size_t(x)], c.row[std::size_t(x)], c.row[std::size_t(x)]});
+    ResampleFastLinear(b, c.newWidth, c.newHeight);
+    ASSERT_EQ(b.Width(), c.newWidth);
+    EXPECT_EQ(Reds(b)[0], c.expected);
+}
+
+// Column 1 of 100 -> 200 is halfway: a + floor((b - a) * 65536 / 131072), the floor
+// going toward minus infinity when b < a.
+std::vector<int> Doubled(int a, int b) {
+    std::vector<int> row(100, b);
+    row[0] = a;
+    return row;
+}
+std::vector<int> FirstThree(std::vector<int> v) { return {v.begin(), v.begin() + 3}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FastLinear,
+    testing::Values(
+        // Same width but not the same height: every value the average of itself and its
+        // right neighbour; the last column has no neighbour.
+        FastLinearCase{"SameWidthAveragesNeighbours", {10, 20, 31, 40}, 4, 2, {15, 25, 35, 40}},
+        // 6 -> 2: column 0 averages 0..3 (windows overlap by one), column 1 is 3..3.
+        FastLinearCase{"ShrinkWindowsOverlapByOne", {0, 10, 20, 30, 40, 50}, 2, 1, {15, 30}},
+        // 4 -> 8: columns at 0, 0.5, 1, 1.5, ...; 21 -> 0 halfway is 21 + floor(-10.5) = 10;
+        // the last column repeats the right edge.
+        FastLinearCase{"EnlargeInterpolates", {10, 21, 0, 0}, 8, 1, {10, 15, 21, 10, 0, 0, 0, 0}}),
+    [](const testing::TestParamInfo<FastLinearCase>& i) { return std::string(i.param.name); });
+
+TEST(FastLinearColumnOne, HalfwayRoundsTowardMinusInfinity) {
+    for (auto [a, b, want] : {std::tuple{10, 21, 15}, std::tuple{21, 10, 15}, std::tuple{0, 255, 127}, std::tuple{255, 0, 127}}) {
+        std::vector<int> row = Doubled(a, b);
+        TBitmap pic(100, 1);
+        for (int x = 0; x < 100; ++x) SetPx(pic, x, 0, {row[std::size_t(x)], row[std::size_t(x)], row[std::size_t(x)]});
+        ResampleFastLinear(pic, 200, 1);
+        EXPECT_EQ(FirstThree(Reds(pic)[0]), (std::vector<int>{a, want, b})) << a << " -> " << b;
+    }
+}
+
+TEST(FastLinearCopy, SameSizeLeavesThePictureAlone) {
+    const TBitmap src = MakePattern(9, 7, 5);
+    TBitmap b = src;
+    Resample(b, 9, 7, TResampleFilter::FastLinear);
+    EXPECT_TRUE(b.SamePixels(src));
+}
+
+TEST(PlainStretch, ReplicatesAndDropsWholePixels) {
+    TBitmap b = Grey({{10, 20, 30}});
+    Resample(b, 6, 2, TResampleFilter::None);
+    EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{10, 10, 20, 20, 30, 30}, {10, 10, 20, 20, 30, 30}}));
+    TBitmap d = Grey({{10, 20, 30, 40}});
+    Resample(d, 2, 1, TResampleFilter::None);
+    EXPECT_EQ(Reds(d)[0], (std::vector<int>{20, 40}));
+}
+
+TEST(PlainStretch, NeverMixesPixels) {
+    const TBitmap src = MakePattern(37, 23, 9);
+    std::set<std::tuple<int, int, int>> colours;
+    for (int y = 0; y < src.Height(); ++y)
+        for (int x = 0; x < src.Width(); ++x) colours.insert({Px(src, x, y).r, Px(src, x, y).g, Px(src, x, y).b});
+    for (auto [w, h] : {std::pair{100, 51}, std::pair{13, 7}, std::pair{1, 1}, std::pair{37, 90}}) {
+        TBitmap b = src;
+        Resample(b, w, h, 0);
+        ASSERT_EQ(b.Width(), w);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_TRUE(colours.count({Px(b, x, y).r, Px(b, x, y).g, Px(b, x, y).b})) << x << "," << y;
+    }
+}
+
+// ---- Property: a constant picture stays constant through every filter ----------------
+
+class ConstantPicture : public testing::TestWithParam<std::tuple<int, std::tuple<int, int, int, int>>> {};
+
+TEST_P(ConstantPicture, StaysConstant) {
+    const auto [filter, sizes] = GetParam();
+    const auto [w, h, nw, nh] = sizes;
+    const Rgb colour{37, 201, 255};
+    TBitmap b = Solid(w, h, colour);
+    Resample(b, nw, nh, filter);
+    ASSERT_EQ(b.Width(), nw);
+    ASSERT_EQ(b.Height(), nh);
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x) ASSERT_EQ(Px(b, x, y), colour) << kResampleFilterNames[std::size_t(filter)] << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFilter, ConstantPicture,
+                         testing::Combine(testing::Range(0, kResampleFilterCount),
+                                          testing::Values(std::tuple{7, 5, 13, 3}, std::tuple{20, 20, 3, 3},
+                                                          std::tuple{5, 5, 1, 1}, std::tuple{1, 1, 9, 4},
+                                                          std::tuple{100, 10, 37, 29}, std::tuple{16, 9, 16, 9})));
+
+// ---- Validation -----------------------------------------------------------------------
+
+TEST(ResampleValidation, RejectsBadSizesAndFilters) {
+    TBitmap b = MakePattern(4, 4);
+    EXPECT_THROW(Resample(b, 0, 4, 1), ESizeError);
+    EXPECT_THROW(Resample(b, 4, -1, 9), ESizeError);
+    EXPECT_THROW(Resample(b, 4, 4, 10), EKelvora);
+    EXPECT_THROW(Resample(b, 4, 4, -1), EKelvora);
+    EXPECT_THROW(Resample(b, 1 << 20, 1 << 20, 1), ESizeError);
+    EXPECT_EQ(b.Width(), 4);
+}
+
+TEST(ResampleValidation, EmptyPictureStaysEmpty) {
+    TBitmap b;
+    for (int f = 0; f < kResampleFilterCount; ++f) {
+        Resample(b, 5, 5, f);
+        EXPECT_TRUE(b.Empty()) << f;
+    }
+}
+
+TEST(ResampleValidation, PaletteInputComesOut24Bit) {
+    TBitmap b(4, 4, TPixelFormat::pf8bit);
+    Resample(b, 8, 8, TResampleFilter::Lanczos3);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(b.Width(), 8);
+}
+
+} // namespace
+} // namespace kv::test
