@@ -103,12 +103,14 @@ TEST_F(CliTransition, UsageAndRuntimeErrors) {
     EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown --size 0x5 " + a + " " + a + " " + out + " 2>/dev/null"), 2);
     // A missing end picture: exit 1, one line naming the file.
     const std::filesystem::path missing = dir / "missing.bmp";
+    text.clear();
     EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown " + a + " " + Quote(missing) + " " + out + " 2>&1", &text), 1);
     EXPECT_NE(text.find(missing.string()), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / StepFile(1)));
     // A damaged end picture.
     WriteAll(dir / "bad.bmp", {'B', 'M', 1, 2, 3});
+    text.clear();
     EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown " + a + " " + Quote(dir / "bad.bmp") + " " + out + " 2>&1", &text), 1);
     EXPECT_NE(text.find("bad.bmp"), std::string::npos) << text;
 }

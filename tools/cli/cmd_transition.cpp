@@ -34,7 +34,8 @@ TBitmap LoadEnd(const std::filesystem::path& path) {
     try {
         picture = LoadPictureFile(path);
     } catch (const std::exception& e) {
-        throw ELoadError(path.string() + ": " + e.what());
+        const std::string why = e.what();
+        throw ELoadError(why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why);
     }
     if (!picture) throw ELoadError(path.string() + ": not a picture file type that can be loaded");
     return std::move(*picture);
