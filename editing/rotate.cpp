@@ -26,10 +26,8 @@ constexpr int kBlendOne = 1 << kBlendBits; // 4096
 // step up by one.
 inline std::uint8_t BlendChannel(int p, int q, int g, int k) {
     const int x = p * g + q * k + kBlendOne / 2;
-    int fl = x >> kBlendBits; // floor, also for negative x
-    const int rem = x - (fl << kBlendBits);
-    if (rem > kBlendOne / 2 || (rem == kBlendOne / 2 && (fl & 1))) ++fl;
-    return editing_detail::Clamp255(fl);
+    // floor((x + 2047 + (floor(x / 4096) odd)) / 4096) is x / 4096 rounded half to even.
+    return editing_detail::Clamp255((x + kBlendOne / 2 - 1 + ((x >> kBlendBits) & 1)) >> kBlendBits);
 }
 
 inline void Blend(std::uint8_t* d, const std::uint8_t* p, const std::uint8_t* q, int g, int k) {
@@ -60,12 +58,10 @@ void HorizontalShear(const TBitmap& src, TBitmap& dst, const std::vector<int>& s
             continue;
         }
         const int gy = g[std::size_t(y)], ky = kBlendOne - gy;
-        for (int c = c0; c < c1; ++c) {
-            // prev becomes each pixel as it is written, so only the first written one
-            // blends with the background.
-            const std::uint8_t* prev = c == c0 ? bg : s + 3 * (c - 1);
-            Blend(d + 3 * (n + c), prev, s + 3 * c, gy, ky);
-        }
+        // prev becomes each pixel as it is written, so only the first written one blends
+        // with the background.
+        if (c1 > c0) Blend(d + 3 * (n + c0), bg, s + 3 * c0, gy, ky);
+        for (int c = c0 + 1; c < c1; ++c) Blend(d + 3 * (n + c), s + 3 * (c - 1), s + 3 * c, gy, ky);
         if (gy > 0 && n + w >= 0 && n + w < dw) {
             const std::uint8_t* prev = c1 > c0 ? s + 3 * (c1 - 1) : bg;
             Blend(d + 3 * (n + w), prev, bg, gy, ky);
@@ -173,23 +169,31 @@ void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background)
             G[std::size_t(x)] = int(RoundEven((Q - R) * kBlendOne));
             F[std::size_t(x)] = int(R - z.d1);
         }
-        for (int ty = 0; ty < z.H3; ++ty) {
-            std::uint8_t* d = p2.ScanLine(ty);
-            for (int x = 0; x < z.W1; ++x) {
-                const int y = ty - F[std::size_t(x)];
-                if (y < 0 || y > H) continue;
-                const int gx = G[std::size_t(x)], kx = kBlendOne - gx;
-                if (y < H) {
-                    const std::uint8_t* px = p1.ScanLine(y) + 3 * x;
-                    if (!antialias) {
-                        std::memcpy(d + 3 * x, px, 3);
-                    } else {
-                        const std::uint8_t* prev = (y >= 1 && ty >= 1) ? p1.ScanLine(y - 1) + 3 * x : bg;
-                        Blend(d + 3 * x, prev, px, gx, kx);
+        std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(H));
+        for (int y = 0; y < H; ++y) rows[std::size_t(y)] = p1.ScanLine(y);
+        // Strips of columns keep the source lines a target row touches in cache for the
+        // rows that follow.
+        constexpr int kStrip = 64;
+        for (int x0 = 0; x0 < z.W1; x0 += kStrip) {
+            const int x1 = std::min(z.W1, x0 + kStrip);
+            for (int ty = 0; ty < z.H3; ++ty) {
+                std::uint8_t* d = p2.ScanLine(ty);
+                for (int x = x0; x < x1; ++x) {
+                    const int y = ty - F[std::size_t(x)];
+                    if (y < 0 || y > H) continue;
+                    const int gx = G[std::size_t(x)], kx = kBlendOne - gx;
+                    if (y < H) {
+                        const std::uint8_t* px = rows[std::size_t(y)] + 3 * x;
+                        if (!antialias) {
+                            std::memcpy(d + 3 * x, px, 3);
+                        } else {
+                            const std::uint8_t* prev = (y >= 1 && ty >= 1) ? rows[std::size_t(y) - 1] + 3 * x : bg;
+                            Blend(d + 3 * x, prev, px, gx, kx);
+                        }
+                    } else if (antialias && gx > 0) { // y == H: the trailing row
+                        const std::uint8_t* prev = ty >= 1 ? rows[std::size_t(H) - 1] + 3 * x : bg;
+                        Blend(d + 3 * x, prev, bg, gx, kx);
                     }
-                } else if (antialias && gx > 0) { // y == H: the trailing row
-                    const std::uint8_t* prev = ty >= 1 ? p1.ScanLine(H - 1) + 3 * x : bg;
-                    Blend(d + 3 * x, prev, bg, gx, kx);
                 }
             }
         }

@@ -4,10 +4,10 @@
 # Usage: compare_imagemagick.py BUILD_DIR [RUNS]
 import json
 import os
+import resource
 import subprocess
 import sys
 import tempfile
-import time
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
@@ -23,12 +23,14 @@ PAIRS = [
 
 
 def magick_seconds(picture, ops):
-    """Best of `runs` wall times of one convert run reading `picture`, applying `ops`."""
+    """Best of `runs` CPU times (user + system) of one convert run reading `picture` and
+    applying `ops`. CPU time rather than wall time keeps the figures steady on a busy machine."""
     best = None
     for _ in range(runs):
-        start = time.perf_counter()
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         subprocess.run(["convert", "-limit", "thread", "1", picture, *ops, "null:"], check=True)
-        t = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
         best = t if best is None else min(best, t)
     return best
 
@@ -40,10 +42,10 @@ def main():
         out = subprocess.run([bench, "--benchmark_format=json",
                               "--benchmark_filter=" + "|".join(n for n, _ in PAIRS)],
                              check=True, capture_output=True, text=True).stdout
-        ours = {b["name"]: b["real_time"] / 1000.0 for b in json.loads(out)["benchmarks"]}  # ms -> s
+        ours = {b["name"]: b["cpu_time"] / 1000.0 for b in json.loads(out)["benchmarks"]}  # ms -> s
         load = magick_seconds(picture, [])  # reading the file, subtracted from every run
         print(f"ImageMagick read+startup baseline: {load * 1000:.1f} ms (subtracted)")
-        print(f"{'operation':28} {'kelvora ms':>11} {'magick ms':>10} {'ratio':>7}")
+        print(f"{'operation (CPU time)':28} {'kelvora ms':>11} {'magick ms':>10} {'ratio':>7}")
         for name, ops in PAIRS:
             theirs = max(magick_seconds(picture, ops) - load, 1e-6)
             mine = ours[name]
