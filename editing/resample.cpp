@@ -18,18 +18,19 @@ namespace {
 // Division of a weighted sum by the weight total T, as the filters define it: S / T
 // truncated when T != 0, otherwise S as an unsigned 32-bit number shifted right by 8,
 // then limited to 0..255. For T > 0 a negative S always ends at 0, and a non-negative S
-// below 2^24 is divided exactly by a multiply with M = floor(2^40 / T) + 1.
+// below 2^24 is divided exactly by a multiply with M = floor(2^40 / T) + 1 when T < 2^16
+// (the error S * (M * T - 2^40) / 2^40 then stays below 1 / T).
 struct TDivider {
     std::int32_t total = 0;
-    std::uint64_t magic = 0; // 0: use the plain rule
+    std::uint64_t magic = 0; // 0: divide plainly
 
     explicit TDivider(std::int32_t t) : total(t) {
-        if (t > 0) magic = (std::uint64_t(1) << 40) / std::uint64_t(t) + 1;
+        if (t > 0 && t < (1 << 16)) magic = (std::uint64_t(1) << 40) / std::uint64_t(t) + 1;
     }
     std::uint8_t operator()(std::int32_t s) const {
-        if (magic) {
+        if (total > 0) {
             if (s <= 0) return 0;
-            if (s < (1 << 24)) {
+            if (magic && s < (1 << 24)) {
                 const std::uint64_t q = (std::uint64_t(s) * magic) >> 40;
                 return std::uint8_t(q > 255 ? 255 : q);
             }
@@ -51,7 +52,37 @@ void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c
     const std::int32_t* begin = c.begin.data();
     const std::int32_t* pixel = c.pixel.data();
     const std::int32_t* weight = c.weight.data();
-    for (int y = 0; y < src.Height(); ++y) {
+    // Rows go in groups of four so each contributor entry, loaded once, feeds four sums.
+    constexpr int kRows = 4;
+    const int h = src.Height();
+    int y = 0;
+    for (; y + kRows <= h; y += kRows) {
+        const std::uint8_t* s[kRows];
+        std::uint8_t* d[kRows];
+        for (int r = 0; r < kRows; ++r) {
+            s[r] = src.ScanLine(y + r);
+            d[r] = dst.ScanLine(y + r);
+        }
+        for (int i = 0; i < m; ++i) {
+            std::int32_t acc[kRows][3] = {};
+            for (std::int32_t k = begin[i]; k < begin[i + 1]; ++k) {
+                const std::int32_t off = 3 * pixel[k], w = weight[k];
+                for (int r = 0; r < kRows; ++r) {
+                    const std::uint8_t* p = s[r] + off;
+                    acc[r][0] += w * p[0];
+                    acc[r][1] += w * p[1];
+                    acc[r][2] += w * p[2];
+                }
+            }
+            const TDivider& dv = div[std::size_t(i)];
+            for (int r = 0; r < kRows; ++r) {
+                d[r][3 * i] = dv(acc[r][0]);
+                d[r][3 * i + 1] = dv(acc[r][1]);
+                d[r][3 * i + 2] = dv(acc[r][2]);
+            }
+        }
+    }
+    for (; y < h; ++y) {
         const std::uint8_t* s = src.ScanLine(y);
         std::uint8_t* d = dst.ScanLine(y);
         for (int i = 0; i < m; ++i) {

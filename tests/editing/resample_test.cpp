@@ -95,6 +95,15 @@ TEST(Resample, ToOnePixelWeighsEveryReflectedColumn) {
     EXPECT_EQ(Px(b, 0, 0), (Rgb{31, 31, 31}));
 }
 
+TEST(Resample, ShrinkWithEveryWeightRoundedAwayFollowsTheZeroTotalRule) {
+    // 1000 columns to 1 with Triangle: fs = 1000, so no weight reaches 0.5 and every one
+    // rounds to 0. With T = 0 the value is S >> 8 = 0: even a white row ends black.
+    TBitmap b = Solid(1000, 1, {255, 255, 255});
+    EXPECT_TRUE(BuildContributors(1000, 1, TResampleFilter::Triangle).pixel.empty());
+    Resample(b, 1, 1, TResampleFilter::Triangle);
+    EXPECT_EQ(Px(b, 0, 0), (Rgb{0, 0, 0}));
+}
+
 struct FastLinearCase {
     const char* name;
     std::vector<int> row; // one grey source row
