@@ -3,6 +3,8 @@
 
 #include "transitions/transition_step.h"
 
+#include <stdexcept>
+
 namespace kv {
 
 namespace {
@@ -47,6 +49,28 @@ void RenderTransitionSteps(TransitionScratch& scratch, const TransitionEffectAt&
 
 void RenderTransitionSteps(TransitionScratch& scratch, int effect, const TransitionStepSink& onStep) {
     RenderTransitionSteps(scratch, [effect](int) { return effect; }, onStep);
+}
+
+void RenderTransitionSample(TransitionScratch& scratch, const TBitmap& first, const TBitmap& second, int effect,
+                            const TransitionStepSink& onStep) {
+    if (first.Width() != second.Width() || first.Height() != second.Height())
+        throw std::invalid_argument("RenderTransitionSample: the two pictures differ in size");
+    const int W = first.Width(), H = first.Height();
+    scratch.FromBitmap.Assign(&first);
+    scratch.FromBitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    scratch.ToBitmap.Assign(&second);
+    scratch.ToBitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    FillBackground(scratch.BackBitmap, W, H, clWhite);
+    // Sized but not cleared: step 0 of the effects that build on earlier steps sets it.
+    if (scratch.MixBitmap.Width() != W || scratch.MixBitmap.Height() != H ||
+        scratch.MixBitmap.PixelFormat() != TPixelFormat::pf24bit)
+        scratch.MixBitmap = TBitmap(W, H, TPixelFormat::pf24bit);
+    std::int32_t placedCount = 0;
+    for (int k = 0; k <= kTransitionStepCount; ++k) {
+        TransitionStep(effect, k, kTransitionStepCount, W, H, scratch.FromBitmap, scratch.ToBitmap,
+                       scratch.BackBitmap, scratch.MixBitmap, placedCount);
+        if (onStep) onStep(k, scratch.MixBitmap);
+    }
 }
 
 } // namespace kv

@@ -49,4 +49,12 @@ void RenderTransitionSteps(TransitionScratch& scratch, const TransitionEffectAt&
                            const TransitionStepSink& onStep);
 void RenderTransitionSteps(TransitionScratch& scratch, int effect, const TransitionStepSink& onStep);
 
+// The sample dialog's rendering: FromBitmap and ToBitmap become copies of `first` and
+// `second` (24-bit), BackBitmap white and MixBitmap the same size, then steps 0..10 of
+// `effect` are rendered with a fresh running count and each is handed to `onStep`.
+// Step 0 is `first` and step 10 `second` for every effect but the random dissolves.
+// Throws std::invalid_argument when the two pictures differ in size.
+void RenderTransitionSample(TransitionScratch& scratch, const TBitmap& first, const TBitmap& second, int effect,
+                            const TransitionStepSink& onStep);
+
 } // namespace kv

@@ -104,6 +104,8 @@ TEST(Generator, RunsEveryEffectWithFramesOffTheCanvas) {
             });
             ComposeTransitionEnds(s, W, H, clWhite, {&small, INT_MIN, INT_MAX}, {nullptr, 0, 0});
             RenderTransitionSteps(s, effect, {});
+            RenderTransitionSample(s, Coded(W, H, Pic::A, kGuard), Coded(W, H, Pic::B, kGuard), effect,
+                                   [&](int, const TBitmap& picture) { ASSERT_EQ(picture.Width(), W); });
         }
 }
 

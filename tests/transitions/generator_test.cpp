@@ -144,4 +144,27 @@ TEST(RenderTransitionSteps, EmptyCanvasRendersNothingAndDoesNotFail) {
     EXPECT_EQ(steps, 9 * kTransitionEffectCount);
 }
 
+// The sample dialog: eleven steps from the first picture to the second, whatever the
+// step picture held before (here another size, then another run's last step).
+TEST(RenderTransitionSample, ElevenStepsFromFirstToSecondPicture) {
+    const TBitmap first = Coded(150, 109, Pic::A), second = Coded(150, 109, Pic::B);
+    TransitionScratch s;
+    s.MixBitmap = Coded(7, 3, Pic::G);
+    for (int effect = 0; effect < kTransitionEffectCount; ++effect) {
+        std::vector<int> seen;
+        RenderTransitionSample(s, first, second, effect, [&](int k, const TBitmap& picture) {
+            seen.push_back(k);
+            if (k == 0) {
+                EXPECT_TRUE(SamePixelBytes(picture, first)) << TransitionEffectName(effect);
+            }
+            if (k == 10 && effect != int(E::RandomPoints) && effect != int(E::RandomBoxes)) {
+                EXPECT_TRUE(SamePixelBytes(picture, second)) << TransitionEffectName(effect);
+            }
+        });
+        EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(Decode(s.BackBitmap, 149, 108), (Src{Pic::Other, 0xFF, 0xFF}));
+    }
+    EXPECT_THROW(RenderTransitionSample(s, first, Coded(150, 108, Pic::B), 0, {}), std::invalid_argument);
+}
+
 } // namespace
