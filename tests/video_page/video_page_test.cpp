@@ -1,0 +1,475 @@
+// The "Video" page through the real main window: open, Go to frame, Step and Capture with
+// the frames checked against FFmpeg's own decoding, the frame-number checks, the seeking
+// bar, the volume label, the window growth, page switching, failed opens and closing.
+#include "app/scripted_prompts.h"
+#include "app/window/main_window.h"
+#include "core/workspace.h"
+#include "support/test_support.h"
+#include "video/page/seek_track_bar.h"
+#include "video/page/video_page.h"
+#include "video/page/video_window.h"
+#include "video/video_source.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdlib>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 64, kH = 48, kFrames = 30;
+constexpr std::size_t kFrameBytes = std::size_t(kW) * kH * 3;
+
+// Frame i: red 4 + 8i, green 250 - 8i, blue 60, uniform. Neighbours differ by 8 levels in
+// two channels, and a red/blue mix-up cannot go unnoticed.
+std::string ColourRamp(int w, int h, double seconds) {
+    return "color=c=black:s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=" + std::to_string(seconds) +
+           ",format=rgb24,geq=r='4+8*N':g='250-8*N':b='60'";
+}
+
+bool MakeVideo(const fs::path& out, const std::string& source, const std::string& codec) {
+    return test::Run("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -pix_fmt yuv420p " + codec + " " +
+                     test::Quote(out) + " 2>&1") == 0;
+}
+
+// What FFmpeg decodes from a file: every frame as blue-green-red bytes, rows from the top.
+std::vector<std::uint8_t> FfmpegBgr(const fs::path& in, const std::string& inputOptions = {}) {
+    std::string out;
+    test::Run("ffmpeg -v error " + inputOptions + " -i " + test::Quote(in) +
+                  " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
+              &out);
+    return {out.begin(), out.end()};
+}
+
+int MaxDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
+    int d = 0;
+    for (std::size_t i = 0; i < n; ++i) d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+    return d;
+}
+
+} // namespace
+
+class VideoPageTest : public QObject {
+    Q_OBJECT
+
+    // Shared by all tests: the videos and FFmpeg's decoding of the colour ramp.
+    std::unique_ptr<test::TempDir> videos_;
+    fs::path ramp_, big_, small_, longMpg_, truncated_, empty_, picture_;
+    std::vector<std::uint8_t> oracle_; // kFrames frames of kFrameBytes
+
+    std::unique_ptr<test::TempDir> dir_;
+    std::unique_ptr<Workspace> ws_;
+    std::unique_ptr<ScriptedPrompts> prompts_;
+    std::unique_ptr<TForm1> w_;
+
+    VideoPage* Page() const { return w_->Video(); }
+    TFilterGraph& Graph() const { return Page()->Source().Graph(); }
+
+    void Open(const fs::path& path) {
+        prompts_->files.enqueue(QString::fromStdString(path.string()));
+        QTest::mouseClick(Page()->OpenButton(), Qt::LeftButton);
+    }
+    void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void GotoFrame(const QString& text) {
+        Page()->FrameNumberField()->setText(text);
+        Click(Page()->GotoButton());
+    }
+    // Opens the ramp and pauses it at frame `n`.
+    void OpenPausedAt(int n) {
+        Open(ramp_);
+        Click(Page()->PauseButton());
+        QCOMPARE(Graph().State(), TGraphState::Paused);
+        GotoFrame(QString::number(n));
+    }
+
+    // The ramp frame (by FFmpeg's decoding) closest to `bgr`, and how far it is.
+    std::pair<int, int> ClosestFrame(const std::vector<std::uint8_t>& bgr) const {
+        int best = -1, bestDiff = 256;
+        for (int i = 0; i < kFrames; ++i) {
+            const int d = MaxDiff(bgr.data(), oracle_.data() + std::size_t(i) * kFrameBytes, kFrameBytes);
+            if (d < bestDiff) best = i, bestDiff = d;
+        }
+        return {best, bestDiff};
+    }
+    // Presses Capture and returns the ramp frame the new frame file holds (read by FFmpeg);
+    // -1 when it is not one of them.
+    int CaptureFrame() {
+        Click(Page()->CaptureButton());
+        const int n = w_->State().NextCapturedNumber - 1;
+        const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->StoredName(FrameKind::Captured, n), "-f bmp_pipe");
+        if (bgr.size() != kFrameBytes) return -1;
+        const auto [frame, diff] = ClosestFrame(bgr);
+        return diff <= 3 ? frame : -1;
+    }
+    // The ramp frame the video area shows now (after pending repaints), -1 when none.
+    int ShownFrame() {
+        QCoreApplication::processEvents();
+        const QImage shown = Page()->VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
+        for (int i = 0; i < kFrames; ++i) {
+            const std::uint8_t* o = oracle_.data() + std::size_t(i) * kFrameBytes;
+            if (std::abs(qBlue(c) - o[0]) <= 3 && std::abs(qGreen(c) - o[1]) <= 3 && std::abs(qRed(c) - o[2]) <= 3)
+                return i;
+        }
+        return -1;
+    }
+    QString Panel(int i) const { return w_->StatusPanel(i)->text(); }
+    // Panels are as wide as their text followed by "00" in the status bar's font.
+    bool PanelFitsText(int i) const {
+        return w_->StatusPanel(i)->width() ==
+               w_->statusBar()->fontMetrics().horizontalAdvance(Panel(i) + QStringLiteral("00"));
+    }
+    static QString Warning30() { return QStringLiteral("The frame number is 1...30.\r\nPut the correct value."); }
+
+private slots:
+    void initTestCase() {
+        if (!test::HaveTool("ffmpeg")) QSKIP("the ffmpeg tool is not installed");
+        videos_ = std::make_unique<test::TempDir>();
+        ramp_ = *videos_ / "ramp.avi";
+        big_ = *videos_ / "big.avi";
+        small_ = *videos_ / "small.avi";
+        longMpg_ = *videos_ / "long.mpg";
+        truncated_ = *videos_ / "truncated.avi";
+        empty_ = *videos_ / "empty.avi";
+        picture_ = *videos_ / "picture.avi";
+        // Key frames every 10 frames, so most seeks decode forward from an earlier one.
+        QVERIFY(MakeVideo(ramp_, ColourRamp(kW, kH, 1.2), "-c:v mpeg4 -q:v 1 -g 10"));
+        QVERIFY(MakeVideo(big_, ColourRamp(640, 480, 0.12), "-c:v mpeg4 -q:v 5"));
+        QVERIFY(MakeVideo(small_, ColourRamp(320, 240, 0.12), "-c:v mpeg4 -q:v 5"));
+        QVERIFY(MakeVideo(longMpg_, ColourRamp(kW, kH, 8), "-c:v mpeg1video -q:v 4 -f mpeg"));
+        oracle_ = FfmpegBgr(ramp_);
+        QCOMPARE(oracle_.size(), kFrames * kFrameBytes);
+
+        const std::vector<std::uint8_t> whole = test::ReadAll(ramp_);
+        test::WriteAll(truncated_, {whole.begin(), whole.begin() + 1024});
+        test::WriteAll(empty_, {});
+        const fs::path png = *videos_ / "picture.png";
+        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
+        fs::rename(png, picture_);
+    }
+    void cleanupTestCase() { videos_.reset(); }
+
+    void init() {
+        dir_ = std::make_unique<test::TempDir>();
+        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
+        QVERIFY(ws_->Open());
+        prompts_ = std::make_unique<ScriptedPrompts>();
+        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
+        w_->show();
+    }
+    void cleanup() {
+        w_.reset();
+        ws_.reset();
+        dir_.reset();
+    }
+
+    void beforeOpenNothingPlays() {
+        VideoPage* p = Page();
+        QVERIFY(p->FileNameLabel()->text().isEmpty());
+        QVERIFY(!p->CaptureButton()->isEnabled());
+        QVERIFY(!p->StepButton()->isEnabled());
+        QVERIFY(!p->GotoButton()->isEnabled());
+        QVERIFY(p->PlayButton()->isEnabled() && p->PauseButton()->isEnabled() && p->StopButton()->isEnabled());
+        QVERIFY(p->VideoWindow()->isHidden());
+        QVERIFY(p->VolumeLabel()->isHidden());
+        QVERIFY(!p->VideoWindow()->PopupMenu());
+        QCOMPARE(p->FrameNumberField()->text(), QString("1"));
+        QCOMPARE(p->SoundLevel()->value(), 0);
+        // Play, Pause and Stop have no graph to talk to.
+        for (QAbstractButton* b : {(QAbstractButton*)p->PlayButton(), (QAbstractButton*)p->PauseButton(),
+                                   (QAbstractButton*)p->StopButton()})
+            Click(b);
+        QCOMPARE(Graph().State(), TGraphState::NoGraph);
+        QVERIFY(!p->TrackBar()->TimerRunning());
+        QVERIFY(prompts_->asked.isEmpty());
+        // A cancelled open dialog changes nothing.
+        Click(p->OpenButton());
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        QCOMPARE(Graph().State(), TGraphState::NoGraph);
+        QVERIFY(p->FileNameLabel()->text().isEmpty());
+    }
+
+    void openPlaysAndSizesThePage() {
+        Open(ramp_);
+        VideoPage* p = Page();
+        QCOMPARE(prompts_->lastFilter,
+                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)"));
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        QCOMPARE(p->FileNameLabel()->text(), QString("ramp.avi"));
+        QVERIFY(p->CaptureButton()->isEnabled() && p->StepButton()->isEnabled() && p->GotoButton()->isEnabled());
+        QVERIFY(p->VideoWindow()->isVisible());
+        QCOMPARE(p->VideoWindow()->geometry(), QRect(3, 80, kW, kH));
+        QVERIFY(p->VolumeLabel()->isVisible());
+        QCOMPARE(p->VolumeLabel()->text(), QString("Volume (20%)"));
+        QCOMPARE(p->SoundLevel()->value(), 2000);
+        QCOMPARE(Graph().Volume(), 2000);
+        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
+        QVERIFY(PanelFitsText(2));
+        QCOMPARE(p->FrameCount(), std::int64_t(kFrames));
+        QCOMPARE(p->TrackBar()->minimum(), 0);
+        QCOMPARE(p->TrackBar()->maximum(), kFrames);
+        QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        QVERIFY(p->TrackBar()->TimerRunning());
+        // Frames reach the screen and the seeking bar reports the position.
+        QTRY_VERIFY(p->VideoWindow()->FramesShown() > 0);
+        QVERIFY(ShownFrame() >= 0);
+        QTRY_VERIFY(Panel(0).startsWith("Position: ") && Panel(0).contains(" Duration: "));
+        QVERIFY(QRegularExpression("^Frame: \\d+/30$").match(Panel(1)).hasMatch());
+        QVERIFY(PanelFitsText(0) && PanelFitsText(1));
+    }
+
+    void popupMenuDrivesTheGraph() {
+        Open(ramp_);
+        QMenu* menu = Page()->VideoWindow()->PopupMenu();
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        QCOMPARE(texts, (QStringList{"&Play", "P&ause", "&Stop"}));
+        menu->actions()[1]->trigger();
+        QCOMPARE(Graph().State(), TGraphState::Paused);
+        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        menu->actions()[0]->trigger();
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        QVERIFY(Page()->TrackBar()->TimerRunning());
+        menu->actions()[2]->trigger();
+        QCOMPARE(Graph().State(), TGraphState::Stopped);
+        QVERIFY(!Page()->TrackBar()->TimerRunning());
+    }
+
+    // Go to frame N while paused shows and delivers frame N at once; Capture writes it;
+    // Step gives N + 1. Key frames are at 0, 10 and 20.
+    void gotoStepAndCapture_data() {
+        QTest::addColumn<int>("n");
+        QTest::newRow("second frame") << 1;
+        QTest::newRow("inside a group of pictures") << 7;
+        QTest::newRow("on a key frame") << 10;
+        QTest::newRow("just before a key frame") << 19;
+        QTest::newRow("last but one") << 28;
+    }
+    void gotoStepAndCapture() {
+        QFETCH(int, n);
+        Open(ramp_);
+        Click(Page()->PauseButton());
+        QCoreApplication::processEvents();
+        const int shownBefore = Page()->VideoWindow()->FramesShown();
+        GotoFrame(QString::number(n));
+        QCOMPARE(Page()->TrackBar()->Position(), n);
+        QCOMPARE(Page()->TrackBar()->value(), n);
+        QCOMPARE(ShownFrame(), n);
+        QVERIFY(Page()->VideoWindow()->FramesShown() > shownBefore);
+        QCOMPARE(CaptureFrame(), n);
+
+        Click(Page()->StepButton());
+        QCOMPARE(Page()->TrackBar()->Position(), n + 1);
+        QCOMPARE(Panel(1), QString("Frame: %1/30").arg(n + 1));
+        QVERIFY(PanelFitsText(1));
+        QCOMPARE(ShownFrame(), n + 1);
+        QCOMPARE(CaptureFrame(), n + 1);
+        QCOMPARE(Graph().State(), TGraphState::Paused);
+
+        QCOMPARE(w_->Strip().CapImage(), (QStringList{"0", "1"}));
+        QCOMPARE(w_->Strip().View()->toolTip(), QString("2 Images"));
+        QCOMPARE(w_->State().CurrentCapturedIndex, 0);
+        QVERIFY(prompts_->asked.size() == 1); // the open dialog only
+    }
+
+    // What the frame-number field reads as, starting paused at frame 5.
+    void frameNumberField_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("warns");
+        QTest::addColumn<int>("thumb");
+        QTest::addColumn<int>("frame");
+        QTest::newRow("not a number reads as 1") << "abc" << false << 1 << 1;
+        QTest::newRow("zero") << "0" << true << 5 << 5;
+        QTest::newRow("negative") << "-3" << true << 5 << 5;
+        QTest::newRow("beyond the count") << "31" << true << 5 << 5;
+        QTest::newRow("far beyond 32 bits") << "99999999999" << false << 1 << 1;
+        QTest::newRow("the count itself shows the last frame") << "30" << false << 30 << 29;
+    }
+    void frameNumberField() {
+        QFETCH(QString, text);
+        QFETCH(bool, warns);
+        QFETCH(int, thumb);
+        QFETCH(int, frame);
+        OpenPausedAt(5);
+        GotoFrame(text);
+        QCOMPARE(prompts_->Texts("warn"), warns ? QStringList{Warning30()} : QStringList());
+        QCOMPARE(Page()->TrackBar()->Position(), thumb);
+        QCOMPARE(CaptureFrame(), frame);
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+    }
+
+    void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
+        OpenPausedAt(30);
+        Click(Page()->StepButton());
+        QCOMPARE(Page()->TrackBar()->Position(), 30);
+        QCOMPARE(Panel(1), QString("Frame: 30/30"));
+        QCOMPARE(CaptureFrame(), kFrames - 1);
+    }
+
+    // Moving the thumb by code never seeks; releasing it with the right button does not
+    // either; releasing it with the left button seeks to where it stands.
+    void seekingBarSeeksOnLeftRelease() {
+        OpenPausedAt(3);
+        TSeekTrackBar* bar = Page()->TrackBar();
+        bar->SetPosition(12);
+        QCOMPARE(bar->value(), 12);
+        QCOMPARE(CaptureFrame(), 3);
+
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.tickPosition = bar->tickPosition();
+        opt.subControls = QStyle::SC_All;
+        const QPoint handle =
+            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar).center();
+
+        QTest::mousePress(bar, Qt::RightButton, {}, handle);
+        QTest::mouseRelease(bar, Qt::RightButton, {}, handle);
+        QCOMPARE(CaptureFrame(), 3);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
+        QCOMPARE(bar->Position(), 12);
+        QCOMPARE(ShownFrame(), 12);
+        QCOMPARE(CaptureFrame(), 12);
+    }
+
+    // The label rounds position × 100 / 10000 with halves to even; before any open the
+    // slider only stores the volume and the label stays hidden.
+    void volumeLabel_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("silent") << 0 << "Volume (0%)";
+        QTest::newRow("half a percent rounds down to even") << 50 << "Volume (0%)";
+        QTest::newRow("one and a half rounds up to even") << 150 << "Volume (2%)";
+        QTest::newRow("two and a half rounds down to even") << 250 << "Volume (2%)";
+        QTest::newRow("just above a half") << 51 << "Volume (1%)";
+        QTest::newRow("full") << 10000 << "Volume (100%)";
+    }
+    void volumeLabel() {
+        QFETCH(int, position);
+        QFETCH(QString, label);
+        Page()->SoundLevel()->setValue(position == 0 ? 1 : position);
+        Page()->SoundLevel()->setValue(position);
+        QCOMPARE(Graph().Volume(), position);
+        QVERIFY(Page()->VolumeLabel()->isHidden());
+        Open(ramp_);
+        QCOMPARE(Page()->SoundLevel()->value(), 2000);
+        QCOMPARE(Graph().Volume(), 2000);
+        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (20%)"));
+        Page()->SoundLevel()->setValue(position);
+        QCOMPARE(Page()->VolumeLabel()->text(), label);
+        QCOMPARE(Graph().Volume(), position);
+    }
+
+    void windowGrowsForLargeVideosOnly() {
+        Open(big_);
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        QCOMPARE(w_->size(), QSize(890, 640));
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(640, 480));
+        QCOMPARE(Panel(2), QString("Size: 640x480 pixels"));
+        Open(small_);
+        QCOMPARE(w_->size(), QSize(890, 640));
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(320, 240));
+        QCOMPARE(Panel(2), QString("Size: 320x240 pixels"));
+        QCOMPARE(Page()->FileNameLabel()->text(), QString("small.avi"));
+    }
+
+    void leavingThePageStopsPlayback() {
+        // Without a video, switching pages leaves the graph alone.
+        w_->Pages()->setCurrentIndex(1);
+        w_->Pages()->setCurrentIndex(0);
+        QCOMPARE(Graph().State(), TGraphState::NoGraph);
+        Open(ramp_);
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        w_->Pages()->setCurrentIndex(2);
+        QCOMPARE(Graph().State(), TGraphState::Stopped);
+        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        w_->Pages()->setCurrentIndex(0);
+        QCOMPARE(Graph().State(), TGraphState::Stopped);
+        QVERIFY(!Page()->TrackBar()->TimerRunning());
+    }
+
+    // A file that cannot be played shows the backend's error and leaves the page as it was:
+    // first on a fresh page, then with a video paused at frame 5.
+    void failedOpenKeepsTheEarlierState_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("truncated video") << "truncated.avi";
+        QTest::newRow("empty file") << "empty.avi";
+        QTest::newRow("picture renamed .avi") << "picture.avi";
+    }
+    void failedOpenKeepsTheEarlierState() {
+        QFETCH(QString, name);
+        const fs::path bad = *videos_ / name.toStdString();
+        const QRegularExpression backendError(QStringLiteral("^.+ \\(\\$[0-9A-F]+\\)\\.$"));
+
+        Open(bad);
+        QCOMPARE(prompts_->Texts("error").size(), 1);
+        QVERIFY2(backendError.match(prompts_->Texts("error")[0]).hasMatch(), qPrintable(prompts_->Texts("error")[0]));
+        QVERIFY(Page()->FileNameLabel()->text().isEmpty());
+        QVERIFY(!Page()->CaptureButton()->isEnabled());
+        QVERIFY(Page()->VideoWindow()->isHidden());
+        QVERIFY(!Graph().HasFile());
+
+        OpenPausedAt(5);
+        QCOMPARE(prompts_->Texts("error").size(), 1);
+        Open(bad);
+        QCOMPARE(prompts_->Texts("error").size(), 2);
+        QVERIFY(backendError.match(prompts_->Texts("error")[1]).hasMatch());
+        QCOMPARE(Page()->FileNameLabel()->text(), QString("ramp.avi"));
+        QVERIFY(Page()->CaptureButton()->isEnabled() && Page()->StepButton()->isEnabled() &&
+                Page()->GotoButton()->isEnabled());
+        QVERIFY(Page()->VideoWindow()->isVisible());
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
+        QCOMPARE(Page()->TrackBar()->maximum(), kFrames);
+        QCOMPARE(Graph().State(), TGraphState::Paused);
+        QCOMPARE(CaptureFrame(), 5);
+        // Still usable.
+        GotoFrame(QStringLiteral("9"));
+        QCOMPARE(CaptureFrame(), 9);
+        Click(Page()->StepButton());
+        QCOMPARE(CaptureFrame(), 10);
+        QCOMPARE(prompts_->Texts("error").size(), 2);
+    }
+
+    // Closing with a video playing ends the stream before the workspace goes.
+    void closingWhilePlayingStopsTheStream() {
+        Open(longMpg_);
+        QCOMPARE(Page()->FileNameLabel()->text(), QString("long.mpg"));
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        std::atomic<int> received{0};
+        connect(&Page()->Source().Grabber(), &TSampleGrabber::FrameReceived, this, [&] { ++received; },
+                Qt::DirectConnection);
+        QTRY_VERIFY(received.load() >= 2);
+        QVERIFY(w_->close());
+        QVERIFY(!Graph().HasFile());
+        QVERIFY(!fs::exists(ws_->Root()));
+        const int after = received.load();
+        QTest::qWait(150);
+        QCOMPARE(received.load(), after);
+        w_.reset();
+    }
+};
+
+QTEST_MAIN(VideoPageTest)
+#include "video_page_test.moc"
