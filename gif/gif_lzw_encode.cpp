@@ -15,7 +15,7 @@ constexpr int kHashSize = 5003;     // prime slot count of the dictionary hash
 constexpr int kHashShift = 4;       // 8 minus the doublings of 5003 that stay below 65536
 constexpr int kCodeLimit = 4096;    // next free code at which the dictionary is restarted
 constexpr int kBlockBytes = 254;    // data bytes of a full sub-block
-constexpr std::int32_t kEmptySlot = -1;
+constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 struct THookEncoder {
     TStream* stream;                          // where the sub-blocks go
@@ -30,8 +30,10 @@ struct THookEncoder {
     int accBits = 0;                          // valid bits in acc
     std::uint8_t block[256] = {};             // block[0] is the count byte
     int blockLen = 0;                         // data bytes collected in block
-    std::array<std::int32_t, kHashSize> keys; // (pixel << 12) + prefix, -1 when empty
-    std::array<std::uint16_t, kHashSize> codes;
+    // Key and code packed in one word, (key << 12) | code, so a probe is a single load.
+    // The key of a stored pair is at most (255 << 12) + 4094, so all bits set can only
+    // mean "empty" (the -1 of the key table).
+    std::array<std::uint32_t, kHashSize> slots;
 
     void FlushBlock() {
         if (blockLen == 0) return;
@@ -43,13 +45,12 @@ struct THookEncoder {
         block[1 + blockLen++] = b;
         if (blockLen >= kBlockBytes) FlushBlock();
     }
-    void ClearTable() { keys.fill(kEmptySlot); }
+    void ClearTable() { slots.fill(kEmptySlot); }
 
-    void Output(int code) {
-        if (accBits > 0)
-            acc = (acc & ((1u << accBits) - 1)) | (std::uint32_t(code) << accBits);
-        else
-            acc = std::uint32_t(code);
+    // Bits above accBits are always zero (whole bytes are shifted out), so or-ing the code
+    // in is the same as masking the pending bits first.
+    [[gnu::always_inline]] inline void Output(int code) {
+        acc |= std::uint32_t(code) << accBits;
         accBits += width;
         while (accBits >= 8) {
             PutByte(std::uint8_t(acc));
@@ -73,6 +74,7 @@ struct THookEncoder {
                 accBits -= 8;
             }
             accBits = 0;
+            acc = 0;
             FlushBlock();
         }
     }
@@ -105,34 +107,37 @@ void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, con
         for (;;) {
             for (; x < Width; ++x) {
                 const int pixel = row[x];
-                const std::int32_t key = (std::int32_t(pixel) << 12) + prefix;
+                const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
+                const std::uint32_t keyBits = key << 12;
                 int slot = (pixel << kHashShift) ^ prefix;
-                std::int32_t* keys = enc->keys.data();
-                if (keys[slot] == key) {
-                    prefix = enc->codes[slot];
+                std::uint32_t* slots = enc->slots.data();
+                std::uint32_t v = slots[slot];
+                if ((v & 0xFFFFF000u) == keyBits && v != kEmptySlot) {
+                    prefix = int(v & 0xFFF);
                     continue;
                 }
                 bool found = false;
-                if (keys[slot] >= 0) {
+                if (v != kEmptySlot) {
+                    // Secondary probes go on only over slots holding a key above 0.
                     const int d = slot == 0 ? 1 : kHashSize - slot;
                     do {
                         slot -= d;
                         if (slot < 0) slot += kHashSize;
-                        if (keys[slot] == key) {
+                        v = slots[slot];
+                        if ((v & 0xFFFFF000u) == keyBits && v != kEmptySlot) {
                             found = true;
                             break;
                         }
-                    } while (keys[slot] > 0);
+                    } while (v != kEmptySlot && v >= 0x1000u);
                 }
                 if (found) {
-                    prefix = enc->codes[slot];
+                    prefix = int(v & 0xFFF);
                     continue;
                 }
                 enc->Output(prefix);
                 prefix = pixel;
                 if (enc->freeCode < kCodeLimit) {
-                    enc->codes[slot] = std::uint16_t(enc->freeCode++);
-                    keys[slot] = key;
+                    slots[slot] = keyBits | std::uint32_t(enc->freeCode++);
                 } else {
                     enc->ClearTable();
                     enc->freeCode = enc->clearCode + 2;

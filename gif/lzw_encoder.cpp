@@ -60,8 +60,10 @@ struct TLZWState {
 
     explicit TLZWState(TStream& s) : writer(s) {}
 
-    void Output(int code) {
-        acc = accBits > 0 ? (acc & ((1u << accBits) - 1)) | (std::uint32_t(code) << accBits) : std::uint32_t(code);
+    // Bits above accBits are always zero (whole bytes are shifted out), so or-ing the code
+    // in is the same as masking the pending bits first.
+    [[gnu::always_inline]] inline void Output(int code) {
+        acc |= std::uint32_t(code) << accBits;
         accBits += width;
         while (accBits >= 8) {
             writer.WriteByte(std::uint8_t(acc));
@@ -85,6 +87,7 @@ struct TLZWState {
                 accBits -= 8;
             }
             accBits = 0;
+            acc = 0;
             writer.Flush();
         }
     }
@@ -115,23 +118,26 @@ void TLZWEncoder::Encode(TStream& Stream, int BitsPerPixel, int ColourCount, con
         check(row[0]);
         int prefix = row[0];
         int x = 1;
+        // Every byte is below 256: the range check matters only for smaller maps.
+        const bool checkRange = ColourCount < 256;
+        THashTable& table = st->table;
         for (;;) {
             for (; x < Width; ++x) {
                 const int pixel = row[x];
-                check(pixel);
+                if (checkRange) check(pixel);
                 const std::uint32_t key = (std::uint32_t(prefix) << 8) | std::uint32_t(pixel);
-                const int code = st->table.Lookup(key);
+                int slot;
+                const int code = table.Find(key, slot);
                 if (code >= 0) {
                     prefix = code;
                     continue;
                 }
                 st->Output(prefix);
-                const int oldPrefix = prefix;
                 prefix = pixel;
                 if (st->freeCode < kCodeLimit) {
-                    st->table.Insert((std::uint32_t(oldPrefix) << 8) | std::uint32_t(pixel), st->freeCode++);
+                    table.Store(slot, key, st->freeCode++);
                 } else {
-                    st->table.Clear();
+                    table.Clear();
                     st->freeCode = st->clearCode + 2;
                     st->clearPending = true;
                     st->Output(st->clearCode);

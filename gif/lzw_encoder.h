@@ -33,6 +33,24 @@ public:
     // key = (prefix << 8) | pixel. Returns the code, or -1 when absent.
     int Lookup(std::uint32_t key) const;
     void Insert(std::uint32_t key, int code);
+    // One probe walk for both: the code of `key`, or -1 with `slot` set to the empty slot
+    // where Insert would place it.
+    int Find(std::uint32_t key, int& slot) const {
+        slot = Home(key);
+        const std::uint32_t k = key << 12;
+        std::uint32_t v = slots_[slot];
+        if (v >= kOccupiedBelow) return -1;
+        if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
+        const int d = slot == 0 ? 1 : kSize - slot;
+        for (;;) {
+            slot -= d;
+            if (slot < 0) slot += kSize;
+            v = slots_[slot];
+            if (v >= kOccupiedBelow) return -1;
+            if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
+        }
+    }
+    void Store(int slot, std::uint32_t key, int code) { slots_[slot] = (key << 12) | std::uint32_t(code); }
 
 private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
