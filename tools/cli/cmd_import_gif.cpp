@@ -1,12 +1,89 @@
+// kelvora-cli import-gif: the frames of a GIF appended to an empty animation frame list
+// as Import GIF appends them, written as OUTDIR/frameNNN.bmp with their offsets on stdout.
+#include "cli_common.h"
 #include "commands.h"
 
+#include "composer/gif_import.h"
+#include "core/errors.h"
+#include "core/file_ops.h"
+#include "core/workspace.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace kv::cli {
 
+namespace {
+
+const char* kUsage = "usage: kelvora-cli import-gif IN.gif OUTDIR\n"
+                     "  writes every frame Import GIF would append as OUTDIR/frameNNN.bmp (NNN: its\n"
+                     "  animation frame number, from 000) and prints one line per frame: frameNNN.bmp X Y\n";
+
+class RunWorkspace {
+public:
+    RunWorkspace() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
+        parent_ = pattern;
+        ws_ = std::make_unique<Workspace>(parent_ / "kvltemp");
+        if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
+    }
+    ~RunWorkspace() {
+        ws_->Close();
+        std::error_code ec;
+        std::filesystem::remove_all(parent_, ec);
+    }
+    Workspace& operator*() { return *ws_; }
+
+private:
+    std::filesystem::path parent_;
+    std::unique_ptr<Workspace> ws_;
+};
+
+std::string FrameName(int number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame%03d.bmp", number);
+    return name;
+}
+
+} // namespace
+
 int CmdImportGif(int argc, char** argv) {
-    std::cerr << "kelvora-cli " << argv[0] << ": not available yet\n";
-    return 1;
+    return RunCommand("import-gif", kUsage, [&] {
+        Args a = ParseArgs(argc, argv, 1, {}, {});
+        if (a.help) {
+            std::cout << kUsage;
+            return int(kOk);
+        }
+        if (a.positional.size() != 2) throw UsageError("expected IN.gif and OUTDIR");
+        const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
+        if (!std::filesystem::is_regular_file(in)) throw ELoadError(in.string() + ": no such file");
+
+        RunWorkspace ws;
+        AnimationFrameList list;
+        CanvasParams params;
+        std::int32_t next = 0;
+        try {
+            ImportGifFile(*ws, in, list, params, next);
+        } catch (const std::exception& e) {
+            throw ELoadError(in.string() + ": " + e.what());
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        if (!std::filesystem::is_directory(outDir))
+            throw EWriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+        for (int i = 0; i < list.Count(); ++i) {
+            const FrameEntry e = list.Entry(i);
+            const std::filesystem::path target = outDir / FrameName(e.number);
+            SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
+                std::filesystem::copy_file((*ws).StoredName(FrameKind::Animation, e.number), temp,
+                                           std::filesystem::copy_options::overwrite_existing);
+            });
+            std::cout << FrameName(e.number) << " " << e.offX << " " << e.offY << "\n";
+        }
+        return int(kOk);
+    });
 }
 
 } // namespace kv::cli

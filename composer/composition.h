@@ -1,0 +1,35 @@
+// Composition of one animation frame on the common canvas: stretched to fill it with the
+// " FastLinear" resample, or drawn at its offset over the background colour.
+#pragma once
+#include "frame_list.h"
+
+#include "core/bitmap.h"
+#include "core/color.h"
+
+#include <optional>
+
+namespace kv {
+
+class Workspace;
+
+// What every frame of the list shares when it is composed.
+struct CanvasParams {
+    int width = 0;  // global width (0..10000)
+    int height = 0; // global height (0..10000)
+    TColor background = clWhite;
+    bool stretch = false;
+};
+
+// Makes `canvas` a 24-bit width x height picture of `picture` composed as the GIF page
+// does: stretched (offsets ignored, nothing filled first) or over the background at
+// (offX, offY), clipped. An empty canvas stays empty.
+void ComposePicture(const TBitmap& picture, int offX, int offY, const CanvasParams& params, TBitmap& canvas);
+
+// Reads the frame file of `entry` (rename protocol) and composes it. False, with the
+// canvas untouched, when the stored file is missing.
+bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, TBitmap& canvas);
+
+// The frame file of animation frame `number` as stored (its own pixel format), or nothing.
+std::optional<TBitmap> ReadAnimationFrame(const Workspace& workspace, int number);
+
+} // namespace kv

@@ -1,0 +1,23 @@
+// Import GIF's engine: reads a GIF file with the GIF reader and appends each frame to the
+// animation frame list as a frame file of its own, at its position in the logical screen.
+#pragma once
+#include "composition.h"
+#include "frame_list.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace kv {
+
+class Workspace;
+
+// Loads `path` (the reader's errors propagate; entries appended before stay), grows the
+// global size to the logical screen, and appends: a one-frame file at offsets 0, 0; each
+// non-empty frame of a many-frame file at its left and top. `beforeFrame` runs once per
+// frame of a many-frame file, on the calling thread.
+void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                   CanvasParams& params, std::int32_t& nextAnimationNumber,
+                   const std::function<void()>& beforeFrame = {});
+
+} // namespace kv

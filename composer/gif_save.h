@@ -1,0 +1,51 @@
+// Save GIF's engine: composes every entry of the list in forward or backward order,
+// reduces and compresses the frames on a worker pool and writes them in order, giving
+// the bytes of the looping GIF document Save GIF builds, whatever the thread count.
+#pragma once
+#include "composition.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+class Workspace;
+
+constexpr int kMinGifDelay = 40;   // ms
+constexpr int kMaxGifDelay = 5000; // ms
+constexpr int kDefaultDelay = 500; // ms, also what a delay text that is no integer counts as
+
+// The delay field's text as milliseconds: a decimal integer, else 500. No range check.
+int ParseDelayText(const QString& text);
+bool GifDelayValid(int delayMs);
+// Hundredths of a second written into every graphic control extension (truncated).
+std::uint16_t DelayHundredths(int delayMs);
+
+struct GifSaveOptions {
+    std::uint16_t delayHundredths = 50;
+    bool backward = false; // "backward": positions count - 1 down to 0
+    int threads = 0;       // reduction and compression workers; 0 one per core, 1 none (all inline)
+};
+
+// Runs on the calling thread once per visited position, in visiting order.
+struct GifSaveHooks {
+    std::function<void()> beforeEntry;         // lets pending window messages run
+    std::function<void(int progress)> progress; // i forward, count - i - 1 backward
+};
+
+// One 24-bit canvas as a GIF frame: colour reduction (octree with the system colours,
+// Floyd-Steinberg) to an 8-bit picture with its 256-entry colour table.
+TBitmap ReduceCanvas(const TBitmap& canvas);
+
+// Builds the whole GIF file in memory. Entries whose frame file is missing are left out;
+// the loop extension goes on the first frame written. Raises "Unsupported GIF version"
+// when no frame was composed (nothing would be a valid document).
+std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                           const CanvasParams& params, const GifSaveOptions& options,
+                                           const GifSaveHooks& hooks = {});
+
+// The same from canvases already composed (in the order they are written).
+std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<TBitmap>& canvases, const GifSaveOptions& options);
+
+} // namespace kv

@@ -1,0 +1,26 @@
+// Pictures entering the animation frame list as new frame files: a picture file loaded
+// by extension (Add image, Add a images sequence, kelvora-cli gif) and the frames a
+// command already holds in memory.
+#pragma once
+#include "composition.h"
+#include "frame_list.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace kv {
+
+class Workspace;
+class TImageIO;
+
+// Loads `path` into `io` (the work image) and writes it as animation frame `number`
+// through the work image's writer (protocol 2: working name, then stored name). Raises
+// ELoadError naming the file when it cannot be loaded; nothing is written then.
+TBitmap LoadPictureAsFrame(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path, int number);
+
+// Add a images sequence, one file: the picture becomes frame NextAnimationNumber and is
+// appended with offsets 0, 0; with an empty list the global size becomes its size.
+void AppendPictureFile(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path,
+                       AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber);
+
+} // namespace kv
