@@ -333,7 +333,10 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         const std::vector<std::uint32_t> cm = list(kColorMap);
         const std::size_t n = std::size_t(1) << bps;
         if (cm.size() < 3 * n) DecodeFail(kFormat, "colour map is missing or short");
-        for (std::size_t i = 0; i < n; ++i) map.push_back(RGB(std::uint8_t(cm[i] >> 8), std::uint8_t(cm[n + i] >> 8), std::uint8_t(cm[2 * n + i] >> 8)));
+        // 16-bit entries keep their high byte, as libtiff reads them: right for writers that
+        // store c x 257 and for those that store c x 256.
+        auto to8bit = [](std::uint32_t v) { return std::uint8_t(std::min<std::uint32_t>(v, 65535) >> 8); };
+        for (std::size_t i = 0; i < n; ++i) map.push_back(RGB(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
     }
 
     TBitmap out;
