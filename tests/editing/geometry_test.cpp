@@ -242,6 +242,22 @@ TEST(Rotate, AntialiasedEdgesMixWithTheBackground) {
     EXPECT_GT(between, 100); // the edges are blended, not stepped
 }
 
+TEST(Rotate, EveryAngleOfTinyPicturesStaysInsideItsBuffers) {
+    // Run under AddressSanitizer this catches any write outside the shear buffers, where
+    // rounding puts shifts and trailing pixels closest to the edges.
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}, std::pair{2, 3}}) {
+        for (double angle = -359.5; angle < 360; angle += 6.25) {
+            for (bool aa : {false, true}) {
+                TBitmap b = MakePattern(w, h, 3);
+                Rotate(b, angle, aa, clWhite);
+                ASSERT_FALSE(b.Empty()) << w << "x" << h << " by " << angle;
+                ASSERT_LE(b.Width(), 2 * (w + h) + 4);
+                ASSERT_LE(b.Height(), 2 * (w + h) + 4);
+            }
+        }
+    }
+}
+
 TEST(Rotate, NotANumberOrEmptyDoesNothing) {
     const TBitmap src = MakePattern(5, 4);
     TBitmap b = src;

@@ -204,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(EveryFilter, ConstantPicture,
                          testing::Combine(testing::Range(0, kResampleFilterCount),
                                           testing::Values(std::tuple{7, 5, 13, 3}, std::tuple{20, 20, 3, 3},
                                                           std::tuple{5, 5, 1, 1}, std::tuple{1, 1, 9, 4},
-                                                          std::tuple{100, 10, 37, 29}, std::tuple{16, 9, 16, 9})));
+                                                          std::tuple{100, 10, 37, 29}, std::tuple{16, 9, 16, 9},
+                                                          std::tuple{2, 1, 1, 5}, std::tuple{1, 5, 4, 1},
+                                                          std::tuple{1, 1, 1, 1})));
 
 // ---- Validation -----------------------------------------------------------------------
 
