@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <map>
 #include <cstdlib>
 
 using namespace kv;
@@ -68,7 +69,9 @@ class VideoPageTest : public QObject {
     // Shared by all tests: the videos and FFmpeg's decoding of the colour ramp.
     std::unique_ptr<test::TempDir> videos_;
     fs::path ramp_, big_, small_, longMpg_, truncated_, empty_, picture_;
-    std::vector<std::uint8_t> oracle_; // kFrames frames of kFrameBytes
+    // FFmpeg's decoding of each 64 x 48 ramp video: kFrames frames of kFrameBytes.
+    std::map<std::string, std::vector<std::uint8_t>> oracles_;
+    const std::vector<std::uint8_t>* oracle_ = nullptr; // of the ramp opened last
 
     std::unique_ptr<test::TempDir> dir_;
     std::unique_ptr<Workspace> ws_;
@@ -79,6 +82,7 @@ class VideoPageTest : public QObject {
     TFilterGraph& Graph() const { return Page()->Source().Graph(); }
 
     void Open(const fs::path& path) {
+        if (auto it = oracles_.find(path.filename().string()); it != oracles_.end()) oracle_ = &it->second;
         prompts_->files.enqueue(QString::fromStdString(path.string()));
         QTest::mouseClick(Page()->OpenButton(), Qt::LeftButton);
     }
@@ -87,9 +91,9 @@ class VideoPageTest : public QObject {
         Page()->FrameNumberField()->setText(text);
         Click(Page()->GotoButton());
     }
-    // Opens the ramp and pauses it at frame `n`.
-    void OpenPausedAt(int n) {
-        Open(ramp_);
+    // Opens a ramp video (by default the MPEG-4 one) and pauses it at frame `n`.
+    void OpenPausedAt(int n, const fs::path& video = {}) {
+        Open(video.empty() ? ramp_ : video);
         Click(Page()->PauseButton());
         QCOMPARE(Graph().State(), TGraphState::Paused);
         GotoFrame(QString::number(n));
@@ -99,7 +103,7 @@ class VideoPageTest : public QObject {
     std::pair<int, int> ClosestFrame(const std::vector<std::uint8_t>& bgr) const {
         int best = -1, bestDiff = 256;
         for (int i = 0; i < kFrames; ++i) {
-            const int d = MaxDiff(bgr.data(), oracle_.data() + std::size_t(i) * kFrameBytes, kFrameBytes);
+            const int d = MaxDiff(bgr.data(), oracle_->data() + std::size_t(i) * kFrameBytes, kFrameBytes);
             if (d < bestDiff) best = i, bestDiff = d;
         }
         return {best, bestDiff};
@@ -120,7 +124,7 @@ class VideoPageTest : public QObject {
         const QImage shown = Page()->VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
         const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
         for (int i = 0; i < kFrames; ++i) {
-            const std::uint8_t* o = oracle_.data() + std::size_t(i) * kFrameBytes;
+            const std::uint8_t* o = oracle_->data() + std::size_t(i) * kFrameBytes;
             if (std::abs(qBlue(c) - o[0]) <= 3 && std::abs(qGreen(c) - o[1]) <= 3 && std::abs(qRed(c) - o[2]) <= 3)
                 return i;
         }
@@ -150,8 +154,19 @@ private slots:
         QVERIFY(MakeVideo(big_, ColourRamp(640, 480, 0.12), "-c:v mpeg4 -q:v 5"));
         QVERIFY(MakeVideo(small_, ColourRamp(320, 240, 0.12), "-c:v mpeg4 -q:v 5"));
         QVERIFY(MakeVideo(longMpg_, ColourRamp(kW, kH, 8), "-c:v mpeg1video -q:v 4 -f mpeg"));
-        oracle_ = FfmpegBgr(ramp_);
-        QCOMPARE(oracle_.size(), kFrames * kFrameBytes);
+        // The same ramp in the other formats the page meets: B-frames (display order differs
+        // from decoding order) and a sound track.
+        QVERIFY(MakeVideo(*videos_ / "bframes.mpg", ColourRamp(kW, kH, 1.2), "-c:v mpeg1video -q:v 2 -g 12 -bf 2 -f mpeg"));
+        QVERIFY(MakeVideo(*videos_ / "h264.avi", ColourRamp(kW, kH, 1.2),
+                          "-c:v libx264 -preset veryfast -crf 4 -g 10 -bf 2"));
+        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+                           "\" -f lavfi -i sine=frequency=440:duration=1.2 -pix_fmt yuv420p -c:v mpeg4 -q:v 1 -g 10 "
+                           "-c:a pcm_s16le -shortest " + test::Quote(*videos_ / "sound.avi") + " 2>&1"),
+                 0);
+        for (const char* name : {"ramp.avi", "bframes.mpg", "h264.avi", "sound.avi"}) {
+            oracles_[name] = FfmpegBgr(*videos_ / name);
+            QCOMPARE(oracles_[name].size(), kFrames * kFrameBytes);
+        }
 
         const std::vector<std::uint8_t> whole = test::ReadAll(ramp_);
         test::WriteAll(truncated_, {whole.begin(), whole.begin() + 1024});
@@ -311,6 +326,29 @@ private slots:
         QCOMPARE(Page()->TrackBar()->Position(), thumb);
         QCOMPARE(CaptureFrame(), frame);
         QCOMPARE(prompts_->Texts("error"), QStringList());
+    }
+
+    // The same Go to frame, Step and Capture in other codecs and containers.
+    void otherFormats_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MPEG-1 in .mpg with B-frames") << "bframes.mpg";
+        QTest::newRow("H.264 in .avi with B-frames") << "h264.avi";
+        QTest::newRow("MPEG-4 in .avi with a sound track") << "sound.avi";
+    }
+    void otherFormats() {
+        QFETCH(QString, name);
+        OpenPausedAt(13, *videos_ / name.toStdString());
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        QCOMPARE(Page()->FrameCount(), std::int64_t(kFrames));
+        QCOMPARE(ShownFrame(), 13);
+        QCOMPARE(CaptureFrame(), 13);
+        Click(Page()->StepButton());
+        QCOMPARE(ShownFrame(), 14);
+        QCOMPARE(CaptureFrame(), 14);
+        // Playing on from there (with sound where there is a device) reaches later frames.
+        Page()->SoundLevel()->setValue(10000);
+        Click(Page()->PlayButton());
+        QTRY_VERIFY(ShownFrame() > 14);
     }
 
     void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
