@@ -69,19 +69,24 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
     p[2] = GetRValue(c);
 }
 
-void TCanvas::CopyRect(int dx, int dy, int w, int h, const TBitmap& source, int sx, int sy) {
+void TCanvas::CopyRect(int dx0, int dy0, int w0, int h0, const TBitmap& source, int sx0, int sy0) {
     TBitmap& b = *owner_;
-    // Clip against the source.
+    // Clip in 64 bits: offsets anywhere in the int range must not overflow.
+    long long dx = dx0, dy = dy0, w = w0, h = h0, sx = sx0, sy = sy0;
     if (sx < 0) { dx -= sx; w += sx; sx = 0; }
     if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-    w = std::min(w, source.Width() - sx);
-    h = std::min(h, source.Height() - sy);
-    // Clip against the destination.
+    w = std::min<long long>(w, source.Width() - sx);
+    h = std::min<long long>(h, source.Height() - sy);
     if (dx < 0) { sx -= dx; w += dx; dx = 0; }
     if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-    w = std::min(w, b.Width() - dx);
-    h = std::min(h, b.Height() - dy);
+    w = std::min<long long>(w, b.Width() - dx);
+    h = std::min<long long>(h, b.Height() - dy);
     if (w <= 0 || h <= 0) return;
+    CopyClipped(int(dx), int(dy), int(w), int(h), source, int(sx), int(sy));
+}
+
+void TCanvas::CopyClipped(int dx, int dy, int w, int h, const TBitmap& source, int sx, int sy) {
+    TBitmap& b = *owner_;
     if (b.PixelFormat() != TPixelFormat::pf24bit) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) SetPixel(dx + x, dy + y, source.PixelColor(sx + x, sy + y));

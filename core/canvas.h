@@ -51,6 +51,8 @@ public:
 
 private:
     friend class TBitmap;
+    // CopyRect after clipping: every rectangle lies inside both pictures.
+    void CopyClipped(int dx, int dy, int w, int h, const TBitmap& source, int sx, int sy);
     TBitmap* owner_;
     std::mutex mutex_;
 };

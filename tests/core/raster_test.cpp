@@ -1,6 +1,7 @@
 // TBitmap and TCanvas: layout, clipping and conversion.
 #include "core/bitmap.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -43,6 +44,17 @@ TEST(Raster, DrawBeyondCanvasDrawsNothing) {
     canvas.Canvas().Draw(0, -5, img);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) ASSERT_EQ(canvas.Canvas().Pixel(x, y), clBlack);
+}
+
+TEST(Raster, DrawAtExtremeOffsetsDrawsNothing) {
+    TBitmap canvas(8, 8);
+    TBitmap img(4, 4);
+    img.Canvas().Brush.Color = clWhite;
+    img.Canvas().FillRect(0, 0, 4, 4);
+    for (int x : {INT_MIN, INT_MIN + 2, INT_MAX - 2, INT_MAX})
+        for (int y : {INT_MIN, 0, INT_MAX}) canvas.Canvas().Draw(x, y, img);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(canvas.Canvas().Pixel(x, y), clBlack);
 }
 
 TEST(Raster, AssignNothingEmpties) {
