@@ -183,6 +183,15 @@ TEST(DocLzw, CodesBeyondTheTableNeverReadOutsideIt) {
     }
 }
 
+TEST(DocLzw, CodeSizeBeyondTheTableIsRefused) {
+    try {
+        DocDecode({12, 2, 0xFF, 0xFF, 0}, 4, 1, false);
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Invalid GIF data");
+    }
+}
+
 TEST(DocLzw, TruncatedDataKeepsTheFillAndWarns) {
     auto px = Noise(50 * 40, 8, 2);
     auto block = DocEncode(50, 40, false, px, 8);

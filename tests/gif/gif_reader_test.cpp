@@ -181,6 +181,35 @@ TEST(GifReader, HandBuiltFilesMatchGiflib) {
     EXPECT_TRUE(r.warnings.empty());
 }
 
+TEST(GifReader, DeferredClearAndSeveralLoopExtensionsMatchGiflib) {
+    // An 8-bit image whose dictionary fills up and then goes on with 12-bit codes.
+    test::TGifCodeWriter w(8);
+    w.Put(256);
+    int n = 0;
+    for (int k = 0; w.NextFree() < 4096; ++k, ++n) w.Put(k & 0xFF);
+    for (int i = 0; i < 60 || n % 64 != 0; ++i, ++n) w.Put(i & 0xFF);
+    w.Put(257);
+    const int width = 64, height = n / width;
+    Bytes file = {'G', 'I', 'F', '8', '9', 'a', width, 0, std::uint8_t(height), 0, 0xF7, 0, 0};
+    for (int i = 0; i < 256; ++i) file.insert(file.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7});
+    Bytes loop = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 2, 0, 0};
+    for (int copy = 0; copy < 2; ++copy) {
+        file.insert(file.end(), loop.begin(), loop.end());
+        file.insert(file.end(), {0x2C, 0, 0, 0, 0, width, 0, std::uint8_t(height), 0, 0});
+        auto block = w.Block();
+        file.insert(file.end(), block.begin(), block.end());
+    }
+    file.push_back(0x3B);
+    ExpectSameAsGiflib(file);
+    auto r = Load(file);
+    ASSERT_EQ(r.doc->Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* l = dynamic_cast<TGIFAppExtNSLoop*>((*r.doc)[i].Extensions[0].get());
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->Loops, 2);
+    }
+}
+
 TEST(GifReader, LeadingBytesAndOddVersionsLoad) {
     Bytes plain = TGifBuilder().Image().End();
     Bytes junk = {1, 2, 3, 4};

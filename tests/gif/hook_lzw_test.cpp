@@ -231,6 +231,20 @@ TEST(HookLzw, SurplusDataIsIgnored) {
     EXPECT_EQ(s.Position(), block.size());
 }
 
+TEST(HookLzw, RandomCodeStreamsStayInsideTheImage) {
+    std::mt19937 rng(6);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int cs = 2 + int(rng() % 8);
+        test::TGifCodeWriter w(cs);
+        for (int i = 0; i < 300; ++i) w.Put(int(rng() % (1u << w.Width())));
+        auto block = w.Block();
+        TMemoryStream s(block);
+        std::vector<std::uint8_t> out(13 * 7, 0xEE);
+        GIFLZWDecompress(s, 7, 13, trial % 2 == 1, out.data());
+        EXPECT_TRUE(s.Position() == 0 || s.Position() == block.size());
+    }
+}
+
 TEST(HookLzw, InstallStoresAllFourRoutines) {
     EXPECT_EQ(GIFDecompressHook, nullptr);
     InstallLzwHooks();

@@ -58,6 +58,30 @@ TEST(TiffLzw, ThreeHundredEqualBytesGiveGrowingStrings) {
     for (int row : {1, 7, 64, 300}) EXPECT_EQ(Decompress(strip, row, 300 / row), std::vector<std::uint8_t>(data.begin(), data.begin() + (300 / row) * row)) << row;
 }
 
+TEST(TiffLzw, StringsLongerThanFiftyChunksStillFit) {
+    // 5000 equal bytes make strings of up to 99 bytes; one byte per call gives a buffer of
+    // 50 bytes, so whole strings must be kept beyond it.
+    std::vector<std::uint8_t> data(5000, 7);
+    data[4000] = 9;
+    EXPECT_EQ(Decompress(Compress(data, 5000), 1, 5000), data);
+}
+
+TEST(TiffLzw, RandomStripsNeverReadOutside) {
+    std::mt19937 rng(8);
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<std::uint8_t> strip(1 + rng() % 64);
+        for (auto& b : strip) b = std::uint8_t(rng());
+        if (trial % 2) strip[0] = 0x80; // start with a clear code
+        TTIFFLZWDecoder* state = nullptr;
+        for (int row = 0; row < 20; ++row) {
+            const std::uint8_t* p = TIFFLZWDecompress(strip.data(), 1 + trial % 7, state, strip.size());
+            if (!p) break;
+        }
+        TIFFLZWDecompress(nullptr, 0, state, 0);
+        EXPECT_EQ(state, nullptr);
+    }
+}
+
 TEST(TiffLzw, LargestAssignedCodeIs4093ThenClear) {
     auto data = Noise(6000, 3, 256, 1);
     auto codes = test::ParseTiffCodes(Compress(data, 100));
