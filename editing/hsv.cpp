@@ -48,37 +48,26 @@ void HSVvar(TBitmap& picture, int h, int s, int v) {
             const int V = std::max({r, g, b});
             const int d = V - std::min({r, g, b});
             const int S = t.sat[d][V];
-            int H = 0;
-            if (S != 0) {
-                if (r == V)
-                    H = t.hue[g - b + kLevels][d];
-                else if (g == V)
-                    H = t.hue[b - r + kLevels][d] + 120;
-                else
-                    H = t.hue[r - g + kLevels][d] + 240;
-                if (H < 0) H += 360;
-            }
+            // Selections rather than branches: on photographs which channel is largest,
+            // and which sector a hue falls in, is close to random from pixel to pixel.
+            const bool redTop = r == V, greenTop = g == V;
+            const int n = redTop ? g - b : (greenTop ? b - r : r - g);
+            const int offset = redTop ? 0 : (greenTop ? 120 : 240);
+            int H = t.hue[n + kLevels][d] + offset;
+            H += H < 0 ? 360 : 0;
+            H = S != 0 ? H : 0;
             const int H2 = std::clamp(H + h, 0, 359);
             const int S2 = std::clamp(S + s, 0, kLevels);
             const int V2 = std::clamp(V + v, 0, kLevels);
-            int red, green, blue;
-            if (S2 == 0) {
-                red = green = blue = V2;
-            } else {
-                const int f = H2 % 60;
-                const int sv = S2 * V2;
-                const int P = V2 - sv / kLevels;
-                const int Q = V2 - sv * f / 5940;
-                const int T = V2 - sv * (60 - f) / 5940;
-                switch (H2 / 60) {
-                case 0: red = V2, green = T, blue = P; break;
-                case 1: red = Q, green = V2, blue = P; break;
-                case 2: red = P, green = V2, blue = T; break;
-                case 3: red = P, green = Q, blue = V2; break;
-                case 4: red = T, green = P, blue = V2; break;
-                default: red = V2, green = P, blue = Q; break;
-                }
-            }
+            // Sector 0..5 picks (red, green, blue) from (V', t, p, q); with S' = 0 every
+            // formula gives V'.
+            static constexpr std::uint8_t kPick[6][3] = {{0, 1, 2}, {3, 0, 2}, {2, 0, 1},
+                                                         {2, 3, 0}, {1, 2, 0}, {0, 2, 3}};
+            const int f = H2 % 60;
+            const int sv = S2 * V2;
+            const int vals[4] = {V2, V2 - sv * (60 - f) / 5940, V2 - sv / kLevels, V2 - sv * f / 5940};
+            const std::uint8_t* pick = kPick[H2 / 60];
+            const int red = vals[pick[0]], green = vals[pick[1]], blue = vals[pick[2]];
             p[0] = t.toByte[blue];
             p[1] = t.toByte[green];
             p[2] = t.toByte[red];
