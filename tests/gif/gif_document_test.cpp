@@ -111,6 +111,33 @@ TEST(GifWriter, FiveColourMapIsPaddedToEightAndDocumentIs87a) {
     EXPECT_EQ(g.images[0].pixels, (Bytes{0, 1, 2, 4, 3, 2}));
 }
 
+TEST(GifWriter, OneAndFourBitBitmapsAreUnpacked) {
+    TGIFImage doc;
+    TBitmap one(10, 3, TPixelFormat::pf1bit), four(5, 2, TPixelFormat::pf4bit);
+    one.Palette() = {RGB(0, 0, 0), RGB(255, 255, 255)};
+    four.Palette().clear();
+    for (int i = 0; i < 16; ++i) four.Palette().push_back(RGB(std::uint8_t(i * 16), 0, 0));
+    Bytes onePx, fourPx;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x) {
+            one.SetPixelIndex(x, y, (x + y) % 3 == 0);
+            onePx.push_back(std::uint8_t((x + y) % 3 == 0));
+        }
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x) {
+            four.SetPixelIndex(x, y, (x * 3 + y * 7) % 16);
+            fourPx.push_back(std::uint8_t((x * 3 + y * 7) % 16));
+        }
+    doc.Add(one);
+    doc.Add(four);
+    auto g = test::GiflibDecode(Save(doc));
+    ASSERT_TRUE(g.ok) << g.error;
+    EXPECT_EQ(g.images[0].pixels, onePx);
+    EXPECT_EQ(g.images[0].localMap, (Bytes{0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ(g.images[1].pixels, fourPx);
+    EXPECT_EQ(g.images[1].localMap.size(), 48u);
+}
+
 TEST(GifWriter, EmptyImageWritesOnlyItsExtensions) {
     TGIFImage doc;
     doc.Add(TBitmap());

@@ -74,7 +74,17 @@ TEST_P(ReadGiflibFiles, OneToEightBits) {
     const int w = 41, h = 29;
     Bytes px(std::size_t(w * h));
     for (auto& p : px) p = std::uint8_t(rng() & ((1u << bits) - 1));
-    ExpectSameAsGiflib(test::GiflibEncode(w, h, bits, px, interlaced));
+    const Bytes file = test::GiflibEncode(w, h, bits, px, interlaced);
+    ExpectSameAsGiflib(file);
+    // Written back (global table, interlace bit kept), giflib reads the same pixels.
+    auto r = Load(file);
+    TMemoryStream out;
+    r.doc->SaveToStream(out);
+    auto g = test::GiflibDecode(out.Data());
+    ASSERT_TRUE(g.ok) << g.error;
+    EXPECT_EQ(g.images[0].interlaced, interlaced);
+    EXPECT_EQ(g.images[0].pixels, px);
+    EXPECT_EQ(g.globalMap, test::GiflibDecode(file).globalMap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, ReadGiflibFiles,
