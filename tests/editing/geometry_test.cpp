@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -254,6 +255,70 @@ TEST(Rotate, EveryAngleOfTinyPicturesStaysInsideItsBuffers) {
                 ASSERT_LE(b.Width(), 2 * (w + h) + 4);
                 ASSERT_LE(b.Height(), 2 * (w + h) + 4);
             }
+        }
+    }
+}
+
+// The shear passes written literally, one pixel at a time, column by column in pass 2
+// with its running `prev`, as a check on the row-strip form the library uses.
+TBitmap LiteralShears(const TBitmap& src, double degrees, bool aa, Rgb bg) {
+    const int W = src.Width(), H = src.Height();
+    const TShearSizes z = ShearSizes(W, H, degrees);
+    const double theta = degrees * 3.14159265358979323846 / 180.0;
+    const long double t = std::fabs(std::tan(theta / 2.0)), s = std::fabs(std::sin(theta));
+    auto blend = [](Rgb p, Rgb q, int g) {
+        auto one = [&](int a, int b) {
+            const long double v = (long double)(a * g + b * (4096 - g) + 2048) / 4096.0L;
+            return std::clamp(int(std::nearbyint(v)), 0, 255);
+        };
+        return Rgb{one(p.r, q.r), one(p.g, q.g), one(p.b, q.b)};
+    };
+    TBitmap p1 = Solid(z.W1, H, bg);
+    for (int y = 0; y < H; ++y) {
+        const long double N = (theta > 0 ? y : H - y) * t;
+        const int n = int(std::nearbyint(N)), G = int(std::trunc((N - n) * 4096));
+        Rgb prev = bg;
+        for (int c = 0; c < W; ++c) {
+            SetPx(p1, n + c, y, aa ? blend(prev, Px(src, c, y), G) : Px(src, c, y));
+            prev = Px(src, c, y);
+        }
+        if (aa && G > 0 && n + W < z.W1) SetPx(p1, n + W, y, blend(prev, bg, G));
+    }
+    TBitmap p2 = Solid(z.W1, z.H3, bg);
+    for (int x = 0; x < z.W1; ++x) {
+        const long double Q = (theta > 0 ? z.W1 - x : x) * s;
+        const int R = int(std::nearbyint(Q)), G = int(std::nearbyint((Q - R) * 4096)), F = R - z.d1;
+        Rgb prev = bg;
+        for (int y = 0; y < H; ++y) {
+            if (y + F < 0 || y + F >= z.H3) continue;
+            SetPx(p2, x, y + F, aa ? blend(prev, Px(p1, x, y), G) : Px(p1, x, y));
+            prev = Px(p1, x, y);
+        }
+        if (aa && G > 0 && F + H < z.H3 && F + H >= 0) SetPx(p2, x, F + H, blend(prev, bg, G));
+    }
+    TBitmap p3 = Solid(z.W3, z.H3, bg);
+    for (int y = 0; y < z.H3; ++y) {
+        const long double R = (theta > 0 ? y : z.H3 - y) * t;
+        const int S = int(std::nearbyint(R)), G = int(std::nearbyint((R - S) * 4096)), F = S - z.d2;
+        Rgb prev = bg;
+        for (int x = 0; x < z.W1; ++x) {
+            if (x + F < 0 || x + F >= z.W3) continue;
+            SetPx(p3, x + F, y, aa ? blend(prev, Px(p2, x, y), G) : Px(p2, x, y));
+            prev = Px(p2, x, y);
+        }
+        if (aa && G > 0 && F + z.W1 < z.W3 && F + z.W1 >= 0) SetPx(p3, F + z.W1, y, blend(prev, bg, G));
+    }
+    return p3;
+}
+
+TEST(Rotate, ShearsMatchTheLiteralPassesPixelForPixel) {
+    const Rgb bg{0xA0, 0xA0, 0x90};
+    for (double angle : {30.0, -30.0, 12.5, -44.0, 45.0, 1.0, -0.25}) {
+        for (bool aa : {false, true}) {
+            const TBitmap src = MakePattern(150, 70, 4);
+            TBitmap ours = src;
+            Rotate(ours, angle, aa, kEditorBackground);
+            EXPECT_TRUE(ours.SamePixels(LiteralShears(src, angle, aa, bg))) << angle << " antialias " << aa;
         }
     }
 }
