@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <tuple>
@@ -207,6 +209,107 @@ INSTANTIATE_TEST_SUITE_P(EveryFilter, ConstantPicture,
                                                           std::tuple{100, 10, 37, 29}, std::tuple{16, 9, 16, 9},
                                                           std::tuple{2, 1, 1, 5}, std::tuple{1, 5, 4, 1},
                                                           std::tuple{1, 1, 1, 1})));
+
+// ---- The two passes against their literal form ---------------------------------------
+
+// One sample: S / T truncated, or S as unsigned 32 bits shifted right by 8 when T = 0.
+int LiteralValue(std::int32_t S, std::int32_t T) {
+    const long long v = T != 0 ? S / T : (long long)(std::uint32_t(S) >> 8);
+    return int(std::clamp(v, 0LL, 255LL));
+}
+
+TBitmap LiteralKernel(const TBitmap& src, int nw, int nh, TResampleFilter f) {
+    const TContributorTable across = BuildContributors(src.Width(), nw, f);
+    const TContributorTable down = BuildContributors(src.Height(), nh, f);
+    TBitmap work(nw, src.Height()), out(nw, nh);
+    for (int y = 0; y < src.Height(); ++y)
+        for (int i = 0; i < nw; ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                std::int32_t S = 0, T = 0;
+                for (int k = across.begin[std::size_t(i)]; k < across.begin[std::size_t(i) + 1]; ++k) {
+                    S += across.weight[std::size_t(k)] * src.ScanLine(y)[3 * across.pixel[std::size_t(k)] + ch];
+                    T += across.weight[std::size_t(k)];
+                }
+                work.ScanLine(y)[3 * i + ch] = std::uint8_t(LiteralValue(S, T));
+            }
+    for (int x = 0; x < nw; ++x)
+        for (int j = 0; j < nh; ++j)
+            for (int ch = 0; ch < 3; ++ch) {
+                std::int32_t S = 0, T = 0;
+                for (int k = down.begin[std::size_t(j)]; k < down.begin[std::size_t(j) + 1]; ++k) {
+                    S += down.weight[std::size_t(k)] * work.ScanLine(down.pixel[std::size_t(k)])[3 * x + ch];
+                    T += down.weight[std::size_t(k)];
+                }
+                out.ScanLine(j)[3 * x + ch] = std::uint8_t(LiteralValue(S, T));
+            }
+    return out;
+}
+
+TEST(KernelPasses, MatchTheLiteralSumsForEveryFilter) {
+    const TBitmap src = MakePattern(61, 43, 17);
+    for (int f = 1; f <= 8; ++f)
+        for (auto [w, h] : {std::pair{20, 13}, std::pair{150, 97}, std::pair{61, 7}, std::pair{3, 43}}) {
+            TBitmap b = src;
+            Resample(b, w, h, f);
+            EXPECT_TRUE(b.SamePixels(LiteralKernel(src, w, h, TResampleFilter(f))))
+                << kResampleFilterNames[std::size_t(f)] << " to " << w << "x" << h;
+        }
+}
+
+// FastLinear as its rules read, floating point per sample; the library keeps floating
+// point out of its pixel loops.
+TBitmap LiteralFastLinear(const TBitmap& src, int nw, int nh) {
+    const int W = src.Width(), H = src.Height();
+    const double sx = double(nw) / W, sy = double(nh) / H;
+    auto floorDiv = [](long long a, long long b) { return (a - ((a % b + b) % b)) / b; };
+    TBitmap work(nw, H), out(nw, nh);
+    for (int y = 0; y < H; ++y)
+        for (int i = 0; i < nw; ++i) {
+            const double c = i / sx;
+            const int left = int(std::floor(c)), frac = int(std::floor((c - left) * 131072));
+            const int right = int(std::floor(std::min(i + 1, nw - 1) / sx + 1e-10));
+            for (int ch = 0; ch < 3; ++ch) {
+                int v;
+                if (sx > 1) {
+                    const int a = src.ScanLine(y)[3 * left + ch], b = src.ScanLine(y)[3 * std::min(left + 1, W - 1) + ch];
+                    v = int(a + floorDiv((long long)(b - a) * frac, 131072));
+                } else {
+                    int sum = 0;
+                    for (int k = left; k <= right; ++k) sum += src.ScanLine(y)[3 * k + ch];
+                    v = sum / (right - left + 1);
+                }
+                work.ScanLine(y)[3 * i + ch] = std::uint8_t(v);
+            }
+        }
+    for (int y = 0; y < nh; ++y)
+        for (int x = 0; x < nw; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                int v;
+                if (sy > 1) {
+                    const double d = y / sy;
+                    const int e = int(std::floor(d)), g = int(std::floor((d - e) * 131072));
+                    const int A = work.ScanLine(e)[3 * x + ch], B = work.ScanLine(e + 1 == H ? e : e + 1)[3 * x + ch];
+                    v = int(A + floorDiv((long long)(B - A) * g, 131072));
+                } else {
+                    const int lo = int(std::floor(y / sy)), hi = int(std::floor(std::min(y + 1, nh - 1) / sy));
+                    int sum = 0;
+                    for (int k = lo; k <= hi; ++k) sum += work.ScanLine(k)[3 * x + ch];
+                    v = sum / (hi - lo + 1);
+                }
+                out.ScanLine(y)[3 * x + ch] = std::uint8_t(v);
+            }
+    return out;
+}
+
+TEST(FastLinearPasses, MatchTheLiteralRules) {
+    const TBitmap src = MakePattern(64, 48, 23);
+    for (auto [w, h] : {std::pair{21, 16}, std::pair{200, 150}, std::pair{64, 100}, std::pair{100, 48},
+                        std::pair{7, 300}, std::pair{1, 1}, std::pair{640, 5}}) {
+        TBitmap b = src;
+        ResampleFastLinear(b, w, h);
+        EXPECT_TRUE(b.SamePixels(LiteralFastLinear(src, w, h))) << w << "x" << h;
+    }
+}
 
 // ---- Validation -----------------------------------------------------------------------
 
