@@ -25,6 +25,8 @@ constexpr const char* kFormat = "metafile";
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr std::uint32_t kEmfSignature = 0x464D4520; // " EMF"
 constexpr double kScreenDpi = 96.0;
+// Drawings are rendered at their own size; a header asking for more than this is damage.
+constexpr int kMaxSide = 16384;
 
 QColor ColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
@@ -214,6 +216,7 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             p += words * 2;
         }
     }
+    if (width > kMaxSide || height > kMaxSide) throw ESizeError("Invalid metafile file: drawing too large");
     CheckPictureBudget(kFormat, width, height, 24, size, 1e6);
     TMetaCanvas canvas(width, height);
     if (placeable) {
@@ -364,6 +367,7 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
         height = bounds.height();
         logical = bounds;
     }
+    if (width > kMaxSide || height > kMaxSide) throw ESizeError("Invalid metafile file: drawing too large");
     CheckPictureBudget(kFormat, width, height, 24, size, 1e6);
     TMetaCanvas canvas(width, height);
     canvas.SetWindowOrg(logical.left(), logical.top());

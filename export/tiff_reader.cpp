@@ -240,7 +240,9 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                                                   : 1.0;
     if (fax && w > (1 << 16)) throw ESizeError("Invalid TIFF file: fax rows too wide");
     // A picture of many chunks needs at least one byte in each of them.
-    CheckPictureBudget(kFormat, w, h, pixelBits, available + (compression == kNone ? 0 : 0), ratio);
+    CheckPictureBudget(kFormat, w, h, pixelBits, available, ratio);
+    // A tile is decoded whole even where it hangs over the picture's edge.
+    if (tiled) CheckPictureBudget(kFormat, chunkW, chunkH, pixelBits, available, ratio);
 
     const std::size_t fullRow = (std::size_t(w) * pixelBits + 7) / 8;
     const std::size_t chunkRow = (std::size_t(chunkW) * pixelBits + 7) / 8;

@@ -149,6 +149,25 @@ TEST_P(HugeHeader, IsRefusedBeforeAllocating) {
 INSTANTIATE_TEST_SUITE_P(Formats, HugeHeader, ::testing::ValuesIn(kHuge),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A JPEG 2000 code stream whose size fields claim 60000 x 60000 over a few hundred bytes.
+TEST(HugeHeader, Jpeg2000SizeFields) {
+    std::vector<std::uint8_t> j2k;
+    for (const auto& c : FixtureCases())
+        if (std::string(c.Name) == "j2k_rgb_lossy") j2k = ReadAll(MakeFixture(c));
+    ASSERT_GT(j2k.size(), 40u);
+    ASSERT_EQ(j2k[2], 0xFF);
+    ASSERT_EQ(j2k[3], 0x51); // SIZ right after SOC
+    for (std::size_t at : {8u, 12u, 24u, 28u}) { // Xsiz, Ysiz, XTsiz, YTsiz, big-endian
+        j2k[at] = 0, j2k[at + 1] = 0, j2k[at + 2] = 0xEA, j2k[at + 3] = 0x60;
+    }
+    gLargest = 0;
+    gWatching = true;
+    const std::string e = LoadDamaged("x.j2k", j2k.data(), j2k.size());
+    gWatching = false;
+    EXPECT_FALSE(e.empty());
+    EXPECT_LE(gLargest.load(), std::size_t(1) << 20);
+}
+
 // The libraries' own texts reach the error.
 TEST(LibraryErrors, CarryTheLibrarysMessage) {
     InstallLzwHooks();
