@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 #include <functional>
 #include <set>
 #include <string>
@@ -145,6 +147,65 @@ TEST(HistAutoEqualize, NeighbourhoodDecidesWithinTheSpread) {
     EXPECT_EQ(Px(b, 0, 0), (Rgb{254, 254, 254}));
     EXPECT_EQ(Px(b, 1, 1), (Rgb{111, 111, 111}));
     EXPECT_EQ(Px(b, 5, 5), (Rgb{100, 100, 100}));
+}
+
+// The equalization as its steps read: the level loop one quota at a time, and every
+// neighbourhood summed pixel by pixel.
+TBitmap LiteralEqualize(const TBitmap& src) {
+    const int W = src.Width(), H = src.Height();
+    auto lum = [](Rgb c) { return (21 * c.r + 71 * c.g + 8 * c.b) / 100; };
+    long long count[256] = {};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ++count[lum(Px(src, x, y))];
+    const long long q = (long long)W * H / 256;
+    int low[256], high[256];
+    long long sum = 0, i = 0;
+    for (int k = 0; k < 256; ++k) {
+        low[k] = int(std::min(i, 255LL));
+        sum += count[k];
+        while (sum > q) {
+            sum -= q;
+            ++i;
+        }
+        high[k] = int(std::min(i, 255LL));
+    }
+    TBitmap out(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Rgb p = Px(src, x, y);
+            const int L = lum(p);
+            Rgb n;
+            if (low[L] == high[L]) {
+                n = {low[p.r], low[p.g], low[p.b]};
+            } else {
+                Rgb m{0, 0, 0};
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const Rgb c = Px(src, std::clamp(x + dx, 0, W - 1), std::clamp(y + dy, 0, H - 1));
+                        m.r += c.r, m.g += c.g, m.b += c.b;
+                    }
+                m = {m.r / 9, m.g / 9, m.b / 9};
+                const int J = lum(m);
+                n = J > high[L] ? Rgb{high[p.r], high[p.g], high[p.b]} : J < low[L] ? Rgb{low[p.r], low[p.g], low[p.b]} : m;
+            }
+            SetPx(out, x, y, n);
+        }
+    return out;
+}
+
+TEST(HistAutoEqualize, MatchesTheLiteralSteps) {
+    for (auto [w, h, seed] : {std::tuple{16, 16, 1}, std::tuple{61, 37, 2}, std::tuple{300, 2, 3}, std::tuple{1, 400, 4}}) {
+        TBitmap b = MakePattern(w, h, unsigned(seed));
+        // Fewer distinct levels, so several pixels share one and the spreads differ.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Rgb p = Px(b, x, y);
+                SetPx(b, x, y, {p.r / 3 * 3, p.g & 0xF0, p.b});
+            }
+        const TBitmap expected = LiteralEqualize(b);
+        HistAutoEqualize(b);
+        EXPECT_TRUE(b.SamePixels(expected)) << w << "x" << h;
+    }
 }
 
 // ---- HSVvar ---------------------------------------------------------------------
