@@ -217,6 +217,40 @@ private slots:
         QVERIFY(p->FileNameLabel()->text().isEmpty());
     }
 
+    void controlsCarryTheirTexts() {
+        const QList<std::pair<QString, QString>> hints{
+            {"btOpen", "Open"},
+            {"btCapture", "Captures the current frame"},
+            {"btnPlay", "Play"},
+            {"btnPause", "Pause"},
+            {"btnStop", "Stop"},
+            {"btnStep", "frame step forward"},
+            {"btnGoto", "jump to the specified frame"},
+            {"FrameNumber", "jump to the specified frame"},
+            {"SoundLevel", "Sound Level"},
+            {"TrackBar", "Seeking bar"},
+        };
+        for (const auto& [name, hint] : hints) {
+            const QWidget* c = Page()->findChild<QWidget*>(name);
+            QVERIFY2(c, qPrintable(name));
+            QCOMPARE(c->toolTip(), hint);
+        }
+        QCOMPARE(Page()->OpenButton()->text(), QString("Open"));
+        QCOMPARE(Page()->CaptureButton()->text(), QString("Capture"));
+        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (0%)"));
+        QVERIFY(Page()->FileNameLabel()->font().bold());
+        QCOMPARE(Page()->FrameNumberField()->width(), 45);
+        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Text), QColor(0xF0, 0xCA, 0xA6));
+        QCOMPARE(Page()->SoundLevel()->width(), 59);
+        QCOMPARE(Page()->SoundLevel()->maximum(), 10000);
+        QCOMPARE(Page()->SoundLevel()->tickPosition(), QSlider::NoTicks);
+        TSeekTrackBar* bar = Page()->TrackBar();
+        QCOMPARE(bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar), 16);
+        QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
+        QCOMPARE(Page()->VideoWindow()->geometry(), QRect(3, 80, 550, 340));
+    }
+
     void openPlaysAndSizesThePage() {
         Open(ramp_);
         VideoPage* p = Page();

@@ -2,13 +2,31 @@
 #include "seek_track_bar.h"
 
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 
 namespace kv {
 
+namespace {
+
+// The application's style with a thumb of fixed length.
+class TThumbLengthStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_SliderLength) return TSeekTrackBar::kThumbLength;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
 TSeekTrackBar::TSeekTrackBar(TSeekBarModel& model, TFilterGraph& graph, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), model_(model) {
     setTickPosition(QSlider::NoTicks);
+    // A widget does not own the style it is given; the bar does, as its child.
+    auto* thumbStyle = new TThumbLengthStyle;
+    thumbStyle->setParent(this);
+    setStyle(thumbStyle);
     timer_.setInterval(kTimerInterval);
     connect(&timer_, &QTimer::timeout, this, &TSeekTrackBar::Tick);
     connect(&graph, &TFilterGraph::GraphRunning, &timer_, qOverload<>(&QTimer::start));

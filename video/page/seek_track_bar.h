@@ -15,6 +15,7 @@ class TSeekTrackBar : public QSlider {
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 25; // ms
+    static constexpr int kThumbLength = 16;   // pixels
 
     // `model` holds range, position and the dragging flag; the graph's run, pause and
     // stop start and stop the timer.
