@@ -273,6 +273,9 @@ public:
     int AnimationSpeed = 100;
     TGIFWarning OnWarning;
     TGIFProgress OnProgress;
+    // Damaged files may declare images far larger than their data: the parts of images that
+    // no data reaches may take at most this much pixel memory over one load.
+    std::uint64_t MaxUnreachedPixelBytes = std::uint64_t(1) << 30;
 
     TGIFHeader Header;
     std::vector<std::unique_ptr<TGIFSubImage>> Images;
@@ -309,6 +312,7 @@ public:
 private:
     friend class TGIFSubImage;
     void GrowScreenFor(const TGIFSubImage& image);
+    std::uint64_t fillBudget_ = 0; // what is left of MaxUnreachedPixelBytes during a load
 };
 
 } // namespace kv

@@ -123,12 +123,14 @@ void TGIFSubImage::LoadFromStream(TStream& s) {
     if (Descriptor.PackedFields & 0x80) ColorMap.LoadFromStream(s, 2 << (Descriptor.PackedFields & 7));
     const std::uint8_t fill =
         Transparent && GraphicControlExtension ? GraphicControlExtension->TransparentColorIndex : 0;
-    DecodeGIFImageData(s, Pixels, Width(), Height(), Interlaced(), fill, image_->OnWarning, this);
+    DecodeGIFImageData(s, Pixels, Width(), Height(), Interlaced(), fill, image_->OnWarning, this,
+                       &image_->fillBudget_);
 }
 
 void TGIFImage::LoadFromStream(TStream& s) {
     Progress(TGIFProgressStage::psStarting, 0, "Loading...");
     Clear();
+    fillBudget_ = MaxUnreachedPixelBytes;
     const std::uint64_t start = s.Position();
     try {
         auto isGif = [](const std::uint8_t* h) {

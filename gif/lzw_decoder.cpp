@@ -85,7 +85,8 @@ struct TDecoderTables {
 } // namespace
 
 void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int Width, int Height,
-                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender) {
+                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender,
+                        std::uint64_t* fillBudget) {
     if (Width < 0 || Height < 0) throw GIFException(gifmsg::InvalidDimensions);
     std::size_t total;
     try {
@@ -93,13 +94,34 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
     } catch (const ESizeError&) {
         throw GIFException(gifmsg::InvalidDimensions);
     }
-    pixels.assign(total, fill);
+    // The pixel memory grows with the rows the data reaches, so a damaged file that declares
+    // a huge image over a few bytes does not get its full size until the end, where the
+    // untouched rest is charged to `fillBudget`.
+    pixels.clear();
+    const std::size_t w = std::size_t(Width);
+    auto reach = [&](int row) {
+        const std::size_t need = (std::size_t(row) + 1) * w;
+        if (need <= pixels.size()) return;
+        pixels.resize(std::min(total, std::max(need, pixels.size() * 2)), fill);
+    };
+    auto finish = [&] {
+        const std::size_t rest = total - pixels.size();
+        if (fillBudget) {
+            if (rest > *fillBudget) throw GIFException(gifmsg::InvalidDimensions);
+            *fillBudget -= rest;
+        }
+        pixels.resize(total, fill);
+    };
 
     std::uint8_t cs = 0;
-    if (Stream.Read(&cs, 1) != 1) return;
+    if (Stream.Read(&cs, 1) != 1) {
+        finish();
+        return;
+    }
     TCodeSource src(Stream, warn, sender);
     if (cs > kMaxCodeSize) {
         src.SkipRest();
+        pixels.clear();
         throw GIFException(gifmsg::InvalidData);
     }
     auto t = std::make_unique<TDecoderTables>();
@@ -113,14 +135,22 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
 
     TInterlaceRows rows(Height, Interlaced);
     std::size_t x = 0;
-    std::uint8_t* row = pixels.data();
     bool full = total == 0;
+    std::uint8_t* row = nullptr;
+    if (!full) {
+        reach(0);
+        row = pixels.data();
+    }
     auto put = [&](std::uint8_t v) {
         row[x] = v;
-        if (++x >= std::size_t(Width)) {
+        if (++x >= w) {
             x = 0;
-            if (!rows.Next()) full = true;
-            else row = pixels.data() + std::size_t(rows.Row()) * std::size_t(Width);
+            if (!rows.Next()) {
+                full = true;
+            } else {
+                reach(rows.Row());
+                row = pixels.data() + std::size_t(rows.Row()) * w;
+            }
         }
     };
     auto reset = [&] {
@@ -192,6 +222,7 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
         src.Read(width, extra);
     }
     src.SkipRest();
+    finish();
 }
 
 } // namespace kv

@@ -9,12 +9,15 @@
 
 namespace kv {
 
-// Allocates `pixels` (Width x Height, checked against the pixel memory limit), fills it
-// with `fill` and decodes the block at the stream's position into it, rows in plain or
-// interlace order. Leaves the stream after the block terminator. Raises GIFException
-// "Circular decoder table entry" (and "Invalid GIF data" for a code size above 11); warns
-// "Premature end of data" and "Decoder bit buffer under-run" through `warn`.
+// Decodes the block at the stream's position into `pixels` (Width x Height, rows in plain
+// or interlace order); pixels the data does not reach get `fill`. Leaves the stream after
+// the block terminator. Raises GIFException "Circular decoder table entry", "Invalid GIF
+// data" for a code size above 11 and "Invalid image dimensions" when the image is beyond
+// the pixel memory limit or its unreached part exceeds `*fillBudget` (which is lowered by
+// that part; null: no budget). Warns "Premature end of data" and "Decoder bit buffer
+// under-run" through `warn`.
 void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int Width, int Height,
-                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender);
+                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender,
+                        std::uint64_t* fillBudget = nullptr);
 
 } // namespace kv

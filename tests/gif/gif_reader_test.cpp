@@ -343,6 +343,26 @@ INSTANTIATE_TEST_SUITE_P(
         TDamaged{"ZeroWidthOnHugeScreen", TGifBuilder(65535, 65535).Image(0, 5).End(), "Invalid image dimensions", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Many images that each declare 4000 x 4000 pixels over a few bytes of data: each is
+// within the per-image limit, together they ask for more than the load allows (lowered
+// here from its 1 GiB default to keep the test small).
+TEST(GifReader, HugeImagesOverTinyDataStayBounded) {
+    TGifBuilder g(4000, 4000);
+    for (int i = 0; i < 40; ++i) g.Image(4000, 4000, 0, 0, 4);
+    TGIFImage doc;
+    doc.MaxUnreachedPixelBytes = 64u << 20;
+    TMemoryStream s(g.End());
+    try {
+        doc.LoadFromStream(s);
+        FAIL();
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+    }
+    EXPECT_EQ(doc.Count(), 4) << "the images that fitted stay";
+    EXPECT_EQ(doc[0].Pixels[0], 0);
+    EXPECT_EQ(doc[0].Pixels.size(), 4000u * 4000u);
+}
+
 TEST(GifReader, NoColourTableFailsToRender) {
     auto r = Load(TGifBuilder(4, 2, false).Image().End());
     ASSERT_EQ(r.error, "");
