@@ -19,7 +19,7 @@ std::string Cli(const std::string& args, int* status) {
     return out;
 }
 
-TEST(CliFrames, WritesTheRequestedFramesAsGotoFrameAndCaptureDo) {
+TEST(VideoCliFrames, WritesTheRequestedFramesAsGotoFrameAndCaptureDo) {
     test::TempDir t;
     for (const auto& v : test::TestVideos()) {
         SCOPED_TRACE(v.Name);
@@ -38,7 +38,7 @@ TEST(CliFrames, WritesTheRequestedFramesAsGotoFrameAndCaptureDo) {
     }
 }
 
-TEST(CliFrames, WithoutFrameOptionsWritesEveryFrame) {
+TEST(VideoCliFrames, WithoutFrameOptionsWritesEveryFrame) {
     test::TempDir t;
     const auto& v = test::TestVideos()[2];
     int status;
@@ -49,7 +49,7 @@ TEST(CliFrames, WithoutFrameOptionsWritesEveryFrame) {
     EXPECT_FALSE(std::filesystem::exists(t / "all" / "frame30.bmp"));
 }
 
-TEST(CliFrames, Errors) {
+TEST(VideoCliFrames, Errors) {
     test::TempDir t;
     const auto& v = test::TestVideos()[0].Path;
     int status;
@@ -65,7 +65,7 @@ TEST(CliFrames, Errors) {
     EXPECT_EQ(status, 2) << text;
 }
 
-TEST(CliInfo, VideoLineForVideosOnly) {
+TEST(VideoCliInfo, VideoLineForVideosOnly) {
     for (const auto& v : test::TestVideos()) {
         int status;
         EXPECT_EQ(Cli("info " + Quote(v.Path), &status), "64x48 30 1200\n") << v.Name;

@@ -165,7 +165,7 @@ TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {
     EXPECT_EQ(tick->Thumb, at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VideoFile, ::testing::ValuesIn(TestVideos()),
+INSTANTIATE_TEST_SUITE_P(Video, VideoFile, ::testing::ValuesIn(TestVideos()),
                          [](const auto& info) { return info.param.Name; });
 
 TEST(VideoOpen, SizesOf640x480Then320x240) {
@@ -223,9 +223,9 @@ std::filesystem::path Text(const test::TempDir& t) {
 }
 std::filesystem::path Missing(const test::TempDir& t) { return t / "missing.avi"; }
 
-class DamagedFile : public ::testing::TestWithParam<BadFile> {};
+class VideoDamagedFile : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(DamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
+TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
     test::TempDir t;
     const auto bad = GetParam().make(t);
     const auto& good = TestVideos()[0].Path;
@@ -255,7 +255,7 @@ TEST_P(DamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
     EXPECT_EQ(IdentifyFrame(good, s.CaptureFrame()), 12);
 }
 
-TEST_P(DamagedFile, BackendKeepsTheFileItHad) {
+TEST_P(VideoDamagedFile, BackendKeepsTheFileItHad) {
     test::TempDir t;
     const auto bad = GetParam().make(t);
     auto backend = CreateMediaBackend(Silent());
@@ -268,7 +268,7 @@ TEST_P(DamagedFile, BackendKeepsTheFileItHad) {
     EXPECT_EQ(backend->CurrentPosition(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedFile,
+INSTANTIATE_TEST_SUITE_P(Video, VideoDamagedFile,
                          ::testing::Values(BadFile{"TruncatedVideo", Truncated}, BadFile{"EmptyFile", Empty},
                                            BadFile{"PngRenamedAvi", PictureAsAvi},
                                            BadFile{"BmpRenamedMpg", BitmapAsMpg}, BadFile{"TextFile", Text},

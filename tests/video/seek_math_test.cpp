@@ -12,13 +12,13 @@ struct ThumbCase {
     int minimum, maximum;
     int thumb;
 };
-class ThumbPosition : public ::testing::TestWithParam<ThumbCase> {};
-TEST_P(ThumbPosition, FollowsTheTimeProportionally) {
+class VideoThumbPosition : public ::testing::TestWithParam<ThumbCase> {};
+TEST_P(VideoThumbPosition, FollowsTheTimeProportionally) {
     const ThumbCase& t = GetParam();
     EXPECT_EQ(ThumbPositionFor(t.c, t.d, t.minimum, t.maximum), t.thumb);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ThumbPosition,
+    Video, VideoThumbPosition,
     ::testing::Values(ThumbCase{"HundredSecondsAt40s", 40000, 100000, 0, 2500, 1000},
                       ThumbCase{"Start", 0, 100000, 0, 2500, 0},
                       ThumbCase{"End", 100000, 100000, 0, 2500, 2500},
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ThumbCase{"PastTheEndClamps", 300, 100, 0, 30, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FramePanel, HundredSecondsTwentyFiveHundredFramesAtForty) {
+TEST(VideoFramePanel, HundredSecondsTwentyFiveHundredFramesAtForty) {
     // 40 s of 100 s in milliseconds, on a bar of 2500 frames.
     EXPECT_EQ(FramePanelText(ThumbPositionFor(40'000, 100'000, 0, 2500), 2500), "Frame: 1000/2500");
 }
@@ -42,13 +42,13 @@ struct TargetCase {
     std::int64_t d;
     std::optional<std::int64_t> target;
 };
-class SeekTarget : public ::testing::TestWithParam<TargetCase> {};
-TEST_P(SeekTarget, IsTheBarValueScaledToTheDuration) {
+class VideoSeekTarget : public ::testing::TestWithParam<TargetCase> {};
+TEST_P(VideoSeekTarget, IsTheBarValueScaledToTheDuration) {
     const TargetCase& t = GetParam();
     EXPECT_EQ(SeekTargetFor(t.v, t.minimum, t.maximum, t.d), t.target);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SeekTarget,
+    Video, VideoSeekTarget,
     ::testing::Values(TargetCase{"Frame1000Of2500In100s", 1000, 0, 2500, 1'000'000'000, 400'000'000},
                       TargetCase{"LastValueIsTheDuration", 2500, 0, 2500, 1'000'000'000, 1'000'000'000},
                       TargetCase{"AboveMaximumClamps", 3000, 0, 2500, 1'000'000'000, 1'000'000'000},
@@ -65,12 +65,12 @@ struct VolumeCase {
     int slider;
     std::int32_t hundredthsDb;
 };
-class Volume : public ::testing::TestWithParam<VolumeCase> {};
-TEST_P(Volume, MapsTheSliderToHundredthsOfADecibel) {
+class VideoVolume : public ::testing::TestWithParam<VolumeCase> {};
+TEST_P(VideoVolume, MapsTheSliderToHundredthsOfADecibel) {
     EXPECT_EQ(VolumeToHundredthsDb(GetParam().slider), GetParam().hundredthsDb);
 }
 // Expected values worked out with ln and 1085.73 by hand (Python's math.log).
-INSTANTIATE_TEST_SUITE_P(Cases, Volume,
+INSTANTIATE_TEST_SUITE_P(Video, VideoVolume,
                          ::testing::Values(VolumeCase{"Silence", 0, -10000}, VolumeCase{"Full", 10000, 0},
                                            VolumeCase{"OpeningLevel2000", 2000, -1747},
                                            VolumeCase{"One", 1, -9247}, VolumeCase{"Half", 5000, -752},
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Volume,
                                            VolumeCase{"AboveRangeClamps", 20000, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(VolumeLabel, PercentRoundsHalvesToEven) {
+TEST(VideoVolumeLabel, PercentRoundsHalvesToEven) {
     EXPECT_EQ(VolumeLabelText(2000), "Volume (20%)");
     EXPECT_EQ(VolumeLabelText(10000), "Volume (100%)");
     EXPECT_EQ(VolumeLabelText(50), "Volume (0%)");  // 0.5
@@ -92,8 +92,8 @@ struct GotoCase {
     const char* text;
     std::optional<int> frame;
 };
-class GotoFrame : public ::testing::TestWithParam<GotoCase> {};
-TEST_P(GotoFrame, ReadsTheFieldAndChecksTheRange) {
+class VideoGotoFrame : public ::testing::TestWithParam<GotoCase> {};
+TEST_P(VideoGotoFrame, ReadsTheFieldAndChecksTheRange) {
     const TGotoFrame g = CheckGotoFrame(GetParam().text, 250);
     EXPECT_EQ(g.Frame, GetParam().frame);
     if (GetParam().frame)
@@ -101,7 +101,7 @@ TEST_P(GotoFrame, ReadsTheFieldAndChecksTheRange) {
     else
         EXPECT_EQ(g.Warning, "The frame number is 1...250.\r\nPut the correct value.");
 }
-INSTANTIATE_TEST_SUITE_P(Cases, GotoFrame,
+INSTANTIATE_TEST_SUITE_P(Video, VideoGotoFrame,
                          ::testing::Values(GotoCase{"Plain", "7", 7}, GotoCase{"NotANumberReadsAsOne", "abc", 1},
                                            GotoCase{"EmptyReadsAsOne", "", 1},
                                            GotoCase{"TrailingTextReadsAsOne", "12x", 1},

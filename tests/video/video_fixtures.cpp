@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace kv::test {
 
@@ -17,14 +18,24 @@ namespace {
 // catch rows turned upside down, the quarters columns mirrored.
 const char* kPattern = "format=gray,geq=lum='if(lt(Y\\,H/2)\\,if(lt(X\\,W/2)\\,N*8\\,128)\\,255-N*8)'";
 
-TempDir& Scratch() {
-    static TempDir dir;
+// The generated videos live in the build tree and are made once for all test processes
+// (ctest runs each test alone): made under a unique name, then renamed into place.
+std::filesystem::path Fixtures() {
+    static const std::filesystem::path dir = [] {
+        std::filesystem::path d = KV_VIDEO_FIXTURES;
+        std::filesystem::create_directories(d);
+        return d;
+    }();
     return dir;
 }
 
-void Make(const std::string& args) {
-    const std::string cmd = "ffmpeg -v error -nostdin -y " + args;
+void Make(const std::string& args, const std::filesystem::path& out) {
+    if (std::filesystem::exists(out)) return;
+    const std::filesystem::path temp =
+        out.parent_path() / (out.stem().string() + ".tmp" + std::to_string(::getpid()) + out.extension().string());
+    const std::string cmd = "ffmpeg -v error -nostdin -y " + args + " " + Quote(temp);
     if (Run(cmd) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+    std::filesystem::rename(temp, out);
 }
 
 std::string Source(int w, int h) {
@@ -34,16 +45,15 @@ std::string Source(int w, int h) {
 
 } // namespace
 
-const std::filesystem::path& VideoScratch() { return Scratch().Path(); }
-
 const std::vector<TTestVideo>& TestVideos() {
     static const std::vector<TTestVideo> videos = [] {
-        const auto dir = Scratch().Path();
+        const auto dir = Fixtures();
         const std::string src = Source(kVideoWidth, kVideoHeight);
-        Make(src + " -c:v mpeg4 -q:v 2 -g 10 -bf 2 -pix_fmt yuv420p " + Quote(dir / "mpeg4.avi"));
+        Make(src + " -c:v mpeg4 -q:v 2 -g 10 -bf 2 -pix_fmt yuv420p", dir / "mpeg4.avi");
         Make(src + " -f lavfi -i sine=frequency=440:duration=1.2 -c:v mpeg1video -q:v 2 -g 10 -bf 2"
-                   " -pix_fmt yuv420p -c:a mp2 " + Quote(dir / "mpeg1.mpg"));
-        Make(src + " -c:v libx264 -crf 8 -g 12 -bf 3 -pix_fmt yuv420p " + Quote(dir / "h264.avi"));
+                   " -pix_fmt yuv420p -c:a mp2",
+             dir / "mpeg1.mpg");
+        Make(src + " -c:v libx264 -crf 8 -g 12 -bf 3 -pix_fmt yuv420p", dir / "h264.avi");
         return std::vector<TTestVideo>{{"mpeg4_avi", dir / "mpeg4.avi", false},
                                        {"mpeg1_mpg_with_sound", dir / "mpeg1.mpg", true},
                                        {"h264_avi", dir / "h264.avi", false}};
@@ -52,9 +62,8 @@ const std::vector<TTestVideo>& TestVideos() {
 }
 
 std::filesystem::path MakeSizedVideo(int width, int height) {
-    const auto path = Scratch().Path() / ("sized" + std::to_string(width) + "x" + std::to_string(height) + ".avi");
-    if (!std::filesystem::exists(path))
-        Make(Source(width, height) + " -frames:v 3 -c:v mpeg4 -q:v 5 -pix_fmt yuv420p " + Quote(path));
+    const auto path = Fixtures() / ("sized" + std::to_string(width) + "x" + std::to_string(height) + ".avi");
+    Make(Source(width, height) + " -frames:v 3 -c:v mpeg4 -q:v 5 -pix_fmt yuv420p", path);
     return path;
 }
 

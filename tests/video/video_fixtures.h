@@ -24,8 +24,6 @@ constexpr int kVideoFrames = 30; // at 25 frames per second: 1.2 s
 const std::vector<TTestVideo>& TestVideos();
 // A video of another size (no B-frames), made on request in the same folder.
 std::filesystem::path MakeSizedVideo(int width, int height);
-// A scratch folder for one test program.
-const std::filesystem::path& VideoScratch();
 
 // The frames of `video` as the ffmpeg tool decodes them (24-bit BGR, rows from the top).
 const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video);
