@@ -165,7 +165,8 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     listBox3_->setSelectionMode(QAbstractItemView::SingleSelection);
     listBox3_->setFixedWidth(100);
     body->addWidget(listBox3_);
-    connect(listBox3_, &QListWidget::currentRowChanged, this, [this](int) {
+    // After the selection has moved (currentRowChanged comes before it).
+    connect(listBox3_, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selecting_) ListBox3Click();
     });
 

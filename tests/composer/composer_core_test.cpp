@@ -1,0 +1,269 @@
+// The composer's core without windows: the frame list's edits, composition on the canvas,
+// the delay rules and Save GIF's engine checked through giflib.
+#include "gif_oracle.h"
+
+#include "composer/composition.h"
+#include "composer/frame_list.h"
+#include "composer/gif_save.h"
+#include "core/workspace.h"
+#include "gif/gif_exception.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList Numbers(const AnimationFrameList& l) { return l.NumGif; }
+
+AnimationFrameList Abc() {
+    AnimationFrameList l;
+    l.Append(10, 1, 2); // A
+    l.Append(11, 3, 4); // B
+    l.Append(12, 5, 6); // C
+    return l;
+}
+
+TBitmap Solid(int w, int h, TColor c) {
+    TBitmap b(w, h, TPixelFormat::pf24bit);
+    b.Canvas().Brush.Color = c;
+    b.Canvas().FillRect(0, 0, w, h);
+    return b;
+}
+
+} // namespace
+
+// ---- the frame list ----
+
+TEST(FrameList, InsertionRulePutsTheFrameAtThePositionAndAppendsALabel) {
+    AnimationFrameList l = Abc();
+    l.Insert(1, 99);
+    EXPECT_EQ(Numbers(l), (QStringList{"10", "99", "11", "12"}));
+    EXPECT_EQ(l.OffX, (QStringList{"1", "0", "3", "5"}));
+    EXPECT_EQ(l.OffY, (QStringList{"2", "0", "4", "6"}));
+    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
+}
+
+TEST(FrameList, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
+    AnimationFrameList l;
+    l.Append(10, 7, 8);
+    l.Append(11, 0, 0);
+    l.Duplicate(0, 20);
+    EXPECT_EQ(Numbers(l), (QStringList{"20", "10", "11"}));
+    EXPECT_EQ(l.OffX, (QStringList{"7", "7", "0"}));
+    EXPECT_EQ(l.OffY, (QStringList{"8", "8", "0"}));
+    EXPECT_EQ(l.Labels, (QStringList{"Image1", "Image2", "Image3"}));
+    l.Append(30, 0, 0); // later rows count on with the usual label
+    EXPECT_EQ(l.Labels.last(), QString("Image 4"));
+}
+
+TEST(FrameList, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
+    AnimationFrameList l = Abc();
+    l.Swap(1, 0);
+    EXPECT_EQ(Numbers(l), (QStringList{"11", "10", "12"}));
+    EXPECT_EQ(l.OffX, (QStringList{"3", "1", "5"}));
+    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2", "Image 3"}));
+    l.RemoveAt(0);
+    EXPECT_EQ(Numbers(l), (QStringList{"10", "12"}));
+    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2"}));
+    EXPECT_THROW(l.RemoveAt(2), EKelvora);
+    EXPECT_THROW(l.Entry(-1), EKelvora);
+}
+
+// ---- composition ----
+
+TEST(Composition, StretchFillsTheCanvasWithNoBackground) {
+    const TBitmap frame = Solid(50, 50, RGB(10, 200, 30));
+    TBitmap canvas;
+    ComposePicture(frame, 77, 77, {200, 100, RGB(255, 0, 0), true}, canvas);
+    ASSERT_EQ(canvas.Width(), 200);
+    ASSERT_EQ(canvas.Height(), 100);
+    for (int y = 0; y < 100; y += 7)
+        for (int x = 0; x < 200; x += 9) ASSERT_EQ(canvas.PixelColor(x, y), RGB(10, 200, 30)) << x << "," << y;
+}
+
+TEST(Composition, NegativeOffsetShowsTheLowerRightQuarterAtTheTopLeft) {
+    const TBitmap frame = test::MakePattern(50, 50, 3);
+    TBitmap canvas;
+    const TColor bg = RGB(1, 2, 3);
+    ComposePicture(frame, -25, -25, {100, 100, bg, false}, canvas);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const TColor want = (x < 25 && y < 25) ? frame.PixelColor(x + 25, y + 25) : bg;
+            ASSERT_EQ(canvas.PixelColor(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(Composition, PaletteFramesAreDrawnInTheirColours) {
+    TBitmap frame(4, 2, TPixelFormat::pf8bit);
+    frame.Palette() = std::vector<TColor>(256, clBlack);
+    frame.Palette()[5] = RGB(9, 8, 7);
+    for (int x = 0; x < 4; ++x) frame.SetPixelIndex(x, 1, 5);
+    TBitmap canvas;
+    ComposePicture(frame, 1, 1, {6, 4, clWhite, false}, canvas);
+    EXPECT_EQ(canvas.PixelColor(1, 2), RGB(9, 8, 7));
+    EXPECT_EQ(canvas.PixelColor(1, 1), clBlack);
+    EXPECT_EQ(canvas.PixelColor(0, 0), clWhite);
+    EXPECT_EQ(canvas.PixelColor(5, 3), clWhite);
+}
+
+TEST(Composition, EmptyCanvasStaysEmpty) {
+    TBitmap canvas;
+    ComposePicture(test::MakePattern(8, 8), 0, 0, {0, 0, clWhite, true}, canvas);
+    EXPECT_TRUE(canvas.Empty());
+}
+
+// ---- delay ----
+
+struct DelayCase {
+    const char* text;
+    int ms;
+    bool valid;
+    int hundredths;
+};
+class DelayRules : public testing::TestWithParam<DelayCase> {};
+TEST_P(DelayRules, TextToMillisecondsToHundredths) {
+    const DelayCase& c = GetParam();
+    const int ms = ParseDelayText(QString::fromLatin1(c.text));
+    EXPECT_EQ(ms, c.ms);
+    EXPECT_EQ(GifDelayValid(ms), c.valid);
+    if (c.valid) EXPECT_EQ(DelayHundredths(ms), c.hundredths);
+}
+INSTANTIATE_TEST_SUITE_P(Delays, DelayRules,
+                         testing::Values(DelayCase{"45", 45, true, 4}, DelayCase{"5000", 5000, true, 500},
+                                         DelayCase{"40", 40, true, 4}, DelayCase{"39", 39, false, 0},
+                                         DelayCase{"5001", 5001, false, 0}, DelayCase{"abc", 500, true, 50},
+                                         DelayCase{"", 500, true, 50}, DelayCase{"-100", -100, false, 0}));
+
+// ---- Save GIF's engine ----
+
+class SaveEngine : public testing::Test {
+protected:
+    void SetUp() override {
+        ws_ = std::make_unique<Workspace>(dir_.Path() / "kvltemp");
+        ASSERT_TRUE(ws_->Open());
+    }
+    // Writes frame files and returns their entries.
+    std::vector<FrameEntry> Frames(const std::vector<TBitmap>& pictures) {
+        std::vector<FrameEntry> out;
+        for (const TBitmap& p : pictures) {
+            ws_->WriteFrame(FrameKind::Animation, next_, p);
+            out.push_back({next_++, 0, 0});
+        }
+        return out;
+    }
+    test::TempDir dir_;
+    std::unique_ptr<Workspace> ws_;
+    int next_ = 0;
+};
+
+TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
+    std::vector<TBitmap> pics;
+    for (int i = 0; i < 7; ++i) pics.push_back(test::MakePattern(61 + i, 47, unsigned(i + 1)));
+    std::vector<FrameEntry> entries = Frames(pics);
+    entries[2].offX = -9;
+    entries[5].offY = 13;
+    const CanvasParams params{64, 50, RGB(20, 40, 60), false};
+    GifSaveOptions o;
+    o.delayHundredths = 7;
+    o.threads = 1;
+    const auto sequential = BuildAnimatedGif(*ws_, entries, params, o);
+    for (int t : {2, 3, 8}) {
+        o.threads = t;
+        EXPECT_EQ(BuildAnimatedGif(*ws_, entries, params, o), sequential) << t << " threads";
+    }
+}
+
+TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
+    const std::vector<TBitmap> pics{test::MakePattern(30, 20, 1), test::MakePattern(20, 30, 2),
+                                    test::MakePattern(40, 40, 3)};
+    std::vector<FrameEntry> entries = Frames(pics);
+    entries[1].offX = 5;
+    entries[1].offY = -3;
+    const CanvasParams params{32, 24, RGB(200, 10, 10), false};
+    GifSaveOptions o;
+    o.delayHundredths = 12;
+    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, params, o));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.screenWidth, 32);
+    EXPECT_EQ(gif.screenHeight, 24);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const test::DecodedFrame& f = gif.frames[std::size_t(i)];
+        EXPECT_EQ(f.loop, i == 0);
+        EXPECT_EQ(f.delay, 12);
+        const std::vector<int> codes = i == 0 ? std::vector<int>{0xFF, 0xF9} : std::vector<int>{0xF9};
+        EXPECT_EQ(f.extensionCodes, codes);
+        EXPECT_EQ(f.left, 0);
+        EXPECT_EQ(f.width, 32);
+        TBitmap canvas;
+        ComposePicture(pics[std::size_t(i)], entries[std::size_t(i)].offX, entries[std::size_t(i)].offY, params, canvas);
+        EXPECT_EQ(f.rgb, test::PaletteRgb(ReduceCanvas(canvas))) << "frame " << i;
+    }
+    EXPECT_EQ(gif.frames[0].loopCount, 0);
+}
+
+TEST_F(SaveEngine, BackwardWritesTheLastFirstWithTheLoopOnIt) {
+    const std::vector<TBitmap> pics{Solid(8, 8, RGB(255, 0, 0)), Solid(8, 8, RGB(0, 255, 0)),
+                                    Solid(8, 8, RGB(0, 0, 255))};
+    const std::vector<FrameEntry> entries = Frames(pics);
+    GifSaveOptions o;
+    o.backward = true;
+    std::vector<int> progress;
+    GifSaveHooks hooks;
+    hooks.progress = [&](int i) { progress.push_back(i); };
+    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {8, 8, clWhite, false}, o, hooks));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 3u);
+    const std::uint8_t want[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::vector<std::uint8_t>(gif.frames[std::size_t(i)].rgb.begin(), gif.frames[std::size_t(i)].rgb.begin() + 3),
+                  std::vector<std::uint8_t>(want[i], want[i] + 3));
+    EXPECT_TRUE(gif.frames[0].loop);
+    EXPECT_FALSE(gif.frames[2].loop);
+    EXPECT_EQ(progress, (std::vector<int>{0, 1, 2})); // count - i - 1 for i = 2, 1, 0
+}
+
+TEST_F(SaveEngine, MissingFramesAreLeftOutAndTheLoopGoesToTheFirstWritten) {
+    std::vector<FrameEntry> entries = Frames({Solid(4, 4, clBlack), Solid(4, 4, clWhite)});
+    entries.insert(entries.begin(), FrameEntry{500, 0, 0}); // no file
+    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {4, 4, clWhite, false}, {}));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_TRUE(gif.frames[0].loop);
+    EXPECT_EQ(gif.frames[0].rgb[0], 0);
+}
+
+TEST_F(SaveEngine, OneFrameCarriesBothExtensions) {
+    const test::DecodedGif gif =
+        test::DecodeWithGiflib(BuildAnimatedGif(*ws_, Frames({test::MakePattern(9, 5)}), {9, 5, clWhite, false}, {}));
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].extensionCodes, (std::vector<int>{0xFF, 0xF9}));
+    EXPECT_EQ(gif.frames[0].delay, 50);
+}
+
+TEST_F(SaveEngine, NothingToWriteIsRefused) {
+    try {
+        BuildAnimatedGif(*ws_, {FrameEntry{42, 0, 0}}, {4, 4, clWhite, false}, {});
+        FAIL() << "no error";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Unsupported GIF version");
+    }
+}
+
+TEST_F(SaveEngine, FileLayoutOfTheHeaderAndFirstFrame) {
+    const auto bytes = BuildAnimatedGif(*ws_, Frames({test::MakePattern(3, 2)}), {3, 2, clWhite, false},
+                                        GifSaveOptions{0x0102, false, 1});
+    const std::vector<std::uint8_t> head{'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x77, 0, 0,
+                                         0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                                         0x03, 0x01, 0x00, 0x00, 0x00,
+                                         0x21, 0xF9, 0x04, 0x00, 0x02, 0x01, 0x00, 0x00,
+                                         0x2C, 0, 0, 0, 0, 3, 0, 2, 0, 0x87};
+    ASSERT_GT(bytes.size(), head.size() + 768);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(head.size())), head);
+    EXPECT_EQ(bytes[head.size() + 768], 8); // minimum code size
+    EXPECT_EQ(bytes.back(), 0x3B);
+}
