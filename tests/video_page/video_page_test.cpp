@@ -130,6 +130,20 @@ class VideoPageTest : public QObject {
         }
         return -1;
     }
+    // Where the thumb of the seeking bar is, to press it.
+    static QPoint HandleCentre(QSlider* bar) {
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = Qt::Horizontal;
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.tickPosition = bar->tickPosition();
+        opt.subControls = QStyle::SC_All;
+        return bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar).center();
+    }
     QString Panel(int i) const { return w_->StatusPanel(i)->text(); }
     // Panels are as wide as their text followed by "00" in the status bar's font.
     bool PanelFitsText(int i) const {
@@ -402,18 +416,7 @@ private slots:
         QCOMPARE(bar->value(), 12);
         QCOMPARE(CaptureFrame(), 3);
 
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = Qt::Horizontal;
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = opt.sliderValue = bar->value();
-        opt.singleStep = bar->singleStep();
-        opt.pageStep = bar->pageStep();
-        opt.tickPosition = bar->tickPosition();
-        opt.subControls = QStyle::SC_All;
-        const QPoint handle =
-            bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar).center();
+        const QPoint handle = HandleCentre(bar);
 
         QTest::mousePress(bar, Qt::RightButton, {}, handle);
         QTest::mouseRelease(bar, Qt::RightButton, {}, handle);
@@ -423,6 +426,22 @@ private slots:
         QCOMPARE(bar->Position(), 12);
         QCOMPARE(ShownFrame(), 12);
         QCOMPARE(CaptureFrame(), 12);
+    }
+
+    // While the left button holds the thumb the ticks leave it alone; playback goes on.
+    void ticksLeaveAHeldThumbAlone() {
+        Open(longMpg_);
+        TSeekTrackBar* bar = Page()->TrackBar();
+        QCOMPARE(bar->maximum(), 200);
+        QTRY_VERIFY(bar->value() >= 3);
+        QTest::mousePress(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        const int held = bar->value();
+        const int shown = Page()->VideoWindow()->FramesShown();
+        QTest::qWait(200);
+        QCOMPARE(bar->value(), held);
+        QVERIFY(Page()->VideoWindow()->FramesShown() > shown);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        QTRY_VERIFY(bar->value() > held);
     }
 
     // The label rounds position × 100 / 10000 with halves to even; before any open the
