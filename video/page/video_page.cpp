@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
