@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -16,7 +17,9 @@
 namespace kv {
 
 void ClearExclusiveGroup(QButtonGroup* group) {
-    // An exclusive group refuses to uncheck its last checked button.
+    // An exclusive group refuses to uncheck its last checked button; the group raises
+    // its own toggle signals apart from the buttons'.
+    const QSignalBlocker blockGroup(group);
     group->setExclusive(false);
     for (QAbstractButton* b : group->buttons()) {
         const QSignalBlocker block(b);
@@ -32,15 +35,19 @@ TRotateTool::TRotateTool(QWidget* parent) : TToolPage(parent) {
     for (int i = 0; i < 4; ++i) {
         choices_[i] = new QRadioButton(QString::fromUtf8(captions[i]), this);
         group_->addButton(choices_[i], i);
-        grid->addWidget(choices_[i], i, 0);
     }
+    for (int i = 0; i < 3; ++i) grid->addWidget(choices_[i], i, 0);
     angle_ = new QLineEdit(QStringLiteral("0"), this);
     angle_->setValidator(new QIntValidator(-359, 359, angle_));
     angle_->setMaximumWidth(60);
-    grid->addWidget(angle_, 3, 1);
     antialias_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
-    grid->addWidget(antialias_, 3, 2);
-    grid->setColumnStretch(3, 1);
+    auto* custom = new QHBoxLayout;
+    custom->addWidget(choices_[Custom]);
+    custom->addWidget(angle_);
+    custom->addSpacing(12);
+    custom->addWidget(antialias_);
+    custom->addStretch(1);
+    grid->addLayout(custom, 3, 0);
     grid->setRowStretch(4, 1);
 
     // Only the button that becomes checked previews, not the one released with it.
