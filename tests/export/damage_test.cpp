@@ -26,8 +26,12 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+// GCC cannot see that the operator new above allocates with malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace kv::test {
 namespace {
@@ -66,10 +70,18 @@ TEST_P(Damage, EveryTruncationLoadsOrFailsCleanly) {
         std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(n));
         LoadDamaged(c.File, cut.data(), cut.size());
     }
-    // Flipped bytes in the first 64 (headers) as well.
-    for (std::size_t i = 0; i < std::min<std::size_t>(64, bytes.size()); ++i) {
+    // Every byte flipped in turn, then a few hundred files with several random bytes
+    // changed (a fixed seed, so a failure repeats).
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         std::vector<std::uint8_t> bad = bytes;
         bad[i] ^= 0xA5;
+        LoadDamaged(c.File, bad.data(), bad.size());
+    }
+    unsigned seed = 2026;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 300 && !bytes.empty(); ++round) {
+        std::vector<std::uint8_t> bad = bytes;
+        for (int k = 0; k < 4; ++k) bad[next() % bad.size()] = std::uint8_t(next());
         LoadDamaged(c.File, bad.data(), bad.size());
     }
     gWatching = false;
