@@ -6,6 +6,7 @@
 #include "composer/frame_list.h"
 #include "composer/gif_save.h"
 #include "core/workspace.h"
+#include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
 #include "support/test_support.h"
 
@@ -174,6 +175,16 @@ TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
         o.threads = t;
         EXPECT_EQ(BuildAnimatedGif(*ws_, entries, params, o), sequential) << t << " threads";
     }
+    // A plain sequential save: each composed canvas handed to the document as it is.
+    const std::unique_ptr<TGIFImage> doc = NewAnimationDocument();
+    for (const FrameEntry& e : entries) {
+        TBitmap canvas;
+        ComposePicture(pics[std::size_t(e.number)], e.offX, e.offY, params, canvas);
+        AddAnimationFrame(*doc, canvas, 7);
+    }
+    TMemoryStream plain;
+    doc->SaveToStream(plain);
+    EXPECT_EQ(plain.Data(), sequential);
 }
 
 TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {

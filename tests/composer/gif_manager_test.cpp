@@ -10,6 +10,7 @@
 #include "composer/gif_manager_page.h"
 #include "composer/gif_save.h"
 #include "composer/pipette_cursor.h"
+#include "core/bmp_reader.h"
 #include "core/bmp_writer.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
@@ -520,6 +521,102 @@ private slots:
         for (const fs::path& f : files) cmd += " " + test::Quote(f);
         QCOMPARE(test::Run(cmd), 0);
         QVERIFY(test::ReadAll(cli) == program);
+    }
+
+    // ---- Import GIF ----
+
+    void importOffsets_data() {
+        QTest::addColumn<int>("frames");
+        QTest::addColumn<QStringList>("offX");
+        QTest::addColumn<QStringList>("offY");
+        QTest::newRow("one frame at (10, 20): offsets 0, 0") << 1 << QStringList{"0"} << QStringList{"0"};
+        QTest::newRow("two frames keep their positions") << 2 << QStringList{"10", "3"} << QStringList{"20", "4"};
+    }
+    void importOffsets() {
+        QFETCH(int, frames);
+        QFETCH(QStringList, offX);
+        QFETCH(QStringList, offY);
+        std::vector<test::EncodedFrame> f{{10, 20, 6, 5, {}}, {3, 4, 7, 2, {}}};
+        for (auto& e : f)
+            for (int i = 0; i < e.width * e.height; ++i) e.pixels.push_back(std::uint8_t(i * 37 % 256));
+        f.resize(std::size_t(frames));
+        const fs::path gif = dir_->Path() / "anim.gif";
+        test::WriteWithGiflib(gif, 64, 48, f);
+        prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        Click(B::btImportGif);
+        QVERIFY2(prompts_->Texts("error").isEmpty(), qPrintable(prompts_->Texts("error").join(";")));
+        QCOMPARE(Page()->List().OffX, offX);
+        QCOMPARE(Page()->List().OffY, offY);
+        QCOMPARE(Page()->SpinEdit2()->value(), 64);
+        QCOMPARE(Page()->SpinEdit3()->value(), 48);
+        QCOMPARE(Page()->SelectedIndex(), 0);
+        // The frame file holds the frame at its own size in the GIF's colours.
+        const std::optional<TBitmap> first = ws_->ReadFrame(FrameKind::Animation, 0);
+        QVERIFY(first);
+        QCOMPARE(first->Width(), 6);
+        QCOMPARE(first->Height(), 5);
+        for (int i = 0; i < 30; ++i) QCOMPARE(first->PixelColor(i % 6, i / 6), test::OracleTableColour(i * 37 % 256));
+        // Save GIF now proposes the imported name.
+        Click(B::btSaveGif);
+        QCOMPARE(prompts_->lastProposed, QString::fromStdString(gif.string()));
+    }
+
+    void importGrowsTheGlobalSizeAndAppends() {
+        AddAbc();
+        Page()->SetGlobalSize(400, 100);
+        ClickRow(2);
+        const fs::path gif = dir_->Path() / "big.gif";
+        test::WriteWithGiflib(gif, 320, 240, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
+                                              {5, 6, 4, 4, std::vector<std::uint8_t>(16, 9)}});
+        prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        Click(B::btImportGif);
+        QCOMPARE(Page()->SpinEdit2()->value(), 400);
+        QCOMPARE(Page()->SpinEdit3()->value(), 240);
+        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2", "3", "4"}));
+        QCOMPARE(Labels().last(), QString("Image 5"));
+        QCOMPARE(Page()->SelectedIndex(), 0); // the first row of the whole list
+        QCOMPARE(Page()->GIFview()->Picture().PixelColor(0, 0), RGB(255, 0, 0));
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void damagedGifShowsTheReadersErrorAndKeepsTheEntries_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a GIF") << QByteArray("this is no picture at all") << "Invalid GIF signature";
+        QTest::newRow("truncated screen") << QByteArray("GIF89a\x10\x00") << "Premature end of data";
+    }
+    void damagedGifShowsTheReadersErrorAndKeepsTheEntries() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        AddAbc();
+        const fs::path bad = dir_->Path() / "bad.gif";
+        test::WriteAll(bad, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        prompts_->files.enqueue(QString::fromStdString(bad.string()));
+        Click(B::btImportGif);
+        QCOMPARE(prompts_->Texts("error"), QStringList{error});
+        QCOMPARE(Page()->List().Count(), 3);
+        QCOMPARE(w_->State().NextAnimationNumber, 3);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void cliImportGif() {
+        if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
+        const fs::path gif = dir_->Path() / "two.gif";
+        test::WriteWithGiflib(gif, 30, 30, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
+                                            {11, 12, 5, 3, std::vector<std::uint8_t>(15, 9)}});
+        std::string out;
+        QCOMPARE(test::Run(std::string(KV_CLI) + " import-gif " + test::Quote(gif) + " " +
+                               test::Quote(dir_->Path() / "frames"), &out), 0);
+        QCOMPARE(QString::fromStdString(out), QString("frame000.bmp 0 0\nframe001.bmp 11 12\n"));
+        const TBitmap second = LoadBmpFile(dir_->Path() / "frames" / "frame001.bmp");
+        QCOMPARE(second.Width(), 5);
+        QCOMPARE(second.PixelColor(4, 2), test::OracleTableColour(9));
+        // A damaged file: exit 1 naming the file.
+        test::WriteAll(dir_->Path() / "bad.gif", {'n', 'o'});
+        std::string err;
+        QCOMPARE(test::Run(std::string(KV_CLI) + " import-gif " + test::Quote(dir_->Path() / "bad.gif") + " " +
+                               test::Quote(dir_->Path() / "f2") + " 2>&1", &err) != 0, true);
+        QVERIFY(QString::fromStdString(err).contains("bad.gif"));
     }
 
 private:
