@@ -12,7 +12,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -50,10 +49,12 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : TPa
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
 
-    auto* top = new QHBoxLayout;
+    // The tool buttons, the page control of the tools under them with the commands
+    // beside it, and the editor view below.
     auto* buttons = new QWidget(this);
     BuildToolButtons(buttons);
-    top->addWidget(buttons, 0, Qt::AlignTop);
+    column->addWidget(buttons);
+    auto* top = new QHBoxLayout;
 
     toolPages_ = new QTabWidget(this);
     toolPages_->setTabPosition(QTabWidget::South);
@@ -98,9 +99,9 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : TPa
 ImagesManagerPage::~ImagesManagerPage() = default;
 
 void ImagesManagerPage::BuildToolButtons(QWidget* host) {
-    auto* grid = new QGridLayout(host);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(1);
+    auto* row = new QHBoxLayout(host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
     toolGroup_ = new QButtonGroup(this);
     toolGroup_->setExclusive(true);
     for (int i = 0; i < kEditToolCount; ++i) {
@@ -108,10 +109,10 @@ void ImagesManagerPage::BuildToolButtons(QWidget* host) {
         b->setText(QString::fromLatin1(kTools[i].page));
         b->setToolTip(QString::fromLatin1(kTools[i].hint));
         b->setCheckable(true);
-        b->setMinimumWidth(64);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         toolGroup_->addButton(b, i);
         toolButtons_[std::size_t(i)] = b;
-        grid->addWidget(b, i / 2, i % 2);
+        row->addWidget(b);
     }
     connect(toolGroup_, &QButtonGroup::idClicked, this, [this](int id) { SelectTool(EditTool(id)); });
 }
