@@ -109,7 +109,17 @@ bool TImageIO::LoadFromFile(const std::filesystem::path& path, TBitmap& out) {
 }
 
 void TImageIO::SaveToFileBMP(const std::filesystem::path& path, const TBitmap& picture) const {
-    SaveBmpWithParams(path, picture, Params);
+    // Frame files carry no resolution even after a load recorded one; depth, palette and
+    // compression follow the parameters.
+    const int dpiX = Params.DpiX, dpiY = Params.DpiY;
+    Params.DpiX = Params.DpiY = 0;
+    try {
+        SaveBmpWithParams(path, picture, Params);
+    } catch (...) {
+        Params.DpiX = dpiX, Params.DpiY = dpiY;
+        throw;
+    }
+    Params.DpiX = dpiX, Params.DpiY = dpiY;
 }
 
 std::optional<TBitmap> LoadPictureFile(const std::filesystem::path& path) {

@@ -95,9 +95,9 @@ public:
     // The same over a file held in memory; `nameForFormat` only chooses the decoder.
     bool LoadFromMemory(const std::filesystem::path& nameForFormat, const std::uint8_t* data, std::size_t size,
                         TBitmap& out);
-    // Writes a BMP file of `picture` with the depth, palette and compression Params give
-    // (1 or 4 bits when BitsPerSample says so, else 8 for one sample per pixel, else 24).
-    // Stores the palette it wrote into Params.
+    // Writes a BMP frame file of `picture` with the depth, palette and compression Params
+    // give (1 or 4 bits when BitsPerSample says so, else 8 for one sample per pixel, else
+    // 24) and no resolution. Stores the palette it wrote into Params.
     void SaveToFileBMP(const std::filesystem::path& path, const TBitmap& picture) const;
 };
 

@@ -59,6 +59,7 @@ TEST_P(FrameDepth, NextFrameFileTakesTheRecordedDepth) {
     EXPECT_EQ(f.Bits, c.Bits);
     EXPECT_EQ(f.Compression, 0);
     EXPECT_EQ(f.ColoursUsed, c.Bits <= 8 ? 1 << c.Bits : 0);
+    EXPECT_EQ(std::vector<int>(bytes.begin() + 38, bytes.begin() + 46), std::vector<int>(8, 0)); // no resolution
     EXPECT_EQ(int(io.Params.Palette.size()) > 0, c.Bits <= 8);
     // ImageMagick reads the frame file to the colours our own reader gives.
     ASSERT_TRUE(Sh("convert bmp:" + Quote(frame) + " -depth 8 ppm:" + Quote(dir / "ref.ppm")));
@@ -204,6 +205,30 @@ TEST(Loader, EveryLoadResetsTheParameters) {
     EXPECT_EQ(io.Params.BitsPerSample, 8);
     EXPECT_EQ(io.Params.SamplesPerPixel, 3);
     EXPECT_TRUE(io.Params.Palette.empty());
+}
+
+} // namespace
+} // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// Decoders record the file's resolution; frame files still carry none.
+TEST(Loader, ResolutionIsRecordedNotWrittenToFrames) {
+    TempDir dir;
+    WritePpm(dir / "src.ppm", MakePattern(8, 6, 2));
+    for (const char* name : {"r.jpg", "r.png", "r.tif", "r.pcx", "r.bmp"}) {
+        ASSERT_TRUE(Sh("convert " + Quote(dir / "src.ppm") + " -units PixelsPerInch -density 150 " + Quote(dir / name)));
+        TImageIO io;
+        TBitmap b;
+        ASSERT_TRUE(io.LoadFromFile(dir / name, b));
+        EXPECT_EQ(io.Params.DpiX, 150) << name;
+        EXPECT_EQ(io.Params.DpiY, 150) << name;
+        io.SaveToFileBMP(dir / "frame.bmp", b);
+        const auto f = ReadAll(dir / "frame.bmp");
+        EXPECT_EQ(std::vector<int>(f.begin() + 38, f.begin() + 46), std::vector<int>(8, 0)) << name;
+        EXPECT_EQ(io.Params.DpiX, 150) << name;
+    }
 }
 
 } // namespace
