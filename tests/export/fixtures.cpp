@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 
 #include <jpeglib.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,29 @@ void WriteYcckJpeg(const std::filesystem::path& out) {
     std::fclose(f);
 }
 
+// A bilevel TIFF in CCITT modified Huffman rows (compression 2), which tiffcp cannot
+// produce, written through libtiff itself.
+void WriteCcittRleTiff(const std::filesystem::path& out) {
+    const TBitmap src = Source();
+    TIFF* t = TIFFOpen(out.c_str(), "w");
+    if (!t) throw std::runtime_error("cannot create " + out.string());
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(src.Width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(src.Height()));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
+    std::vector<std::uint8_t> row(std::size_t(src.Width() + 7) / 8);
+    for (int y = 0; y < src.Height(); ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < src.Width(); ++x)
+            if (src.ScanLine(y)[3 * x + 1] < 128) row[x / 8] |= std::uint8_t(0x80 >> (x & 7));
+        if (TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) < 0) throw std::runtime_error("libtiff write failed");
+    }
+    TIFFClose(t);
+}
+
 } // namespace
 
 // Default oracle: ImageMagick's own decode, flattened over white, as 8-bit raw PPM.
@@ -112,6 +136,7 @@ const std::vector<TFixtureCase>& FixtureCases() {
         {"tiff_g3_2d", "bw.g3n", "convert {pbm} -compress none {out}.b.tif && tiffcp -c g3:2d {out}.b.tif {out}", "convert tiff:{out} -depth 8 ppm:{ref}", 0, 1, 1},
         {"tiff_g4", "bw.fax", "convert {pbm} -compress none {out}.b.tif && tiffcp -c g4 {out}.b.tif {out}", "convert tiff:{out} -depth 8 ppm:{ref}", 0, 1, 1},
         {"tiff_g4_lsb_first", "bw_lsb.tif", "convert {pbm} -compress none {out}.b.tif && tiffcp -f lsb2msb -c g4 {out}.b.tif {out}", kMagick, 0, 1, 1},
+        {"tiff_ccitt_rle", "mh.tif", "@ccittrle", "convert tiff:{out} -depth 8 ppm:{ref}", 0, 1, 1},
         {"tiff_bilevel_lzw", "bw_lzw.tif", "convert {pbm} -compress none {out}.b.tif && tiffcp -c lzw {out}.b.tif {out}", kMagick, 0, 1, 1},
         // PCX (ImageMagick's writer)
         {"pcx_rgb", "rgb.pcx", "convert {ppm} {out}", kMagick, 0, 8, 3},
@@ -190,6 +215,7 @@ std::filesystem::path MakeFixture(const TFixtureCase& c) {
     const std::string make = c.Make;
     if (make == "@ycck") WriteYcckJpeg(out);
     else if (make == "@icopng") WritePngIcon(out);
+    else if (make == "@ccittrle") WriteCcittRleTiff(out);
     else if (!Sh(Expand(make, Vars(c)))) return {};
     return out;
 }
