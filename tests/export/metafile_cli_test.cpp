@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
+#include <cstdlib>
+
 namespace kv::test {
 namespace {
 
@@ -110,6 +114,43 @@ TEST(Metafile, EmfRecordsAreDrawn) {
     EXPECT_EQ(At(pic, 50, 25), RGB(0, 255, 0));
     EXPECT_EQ(At(pic, 90, 25), RGB(255, 255, 255));
     EXPECT_EQ(At(pic, 50, 45), RGB(255, 255, 255));
+}
+
+// Text needs the GUI application's fonts; the program always has one, so make one here.
+void EnsureGuiApplication() {
+    if (QGuiApplication::instance()) return;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "export_tests";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+int DarkPixels(const TBitmap& b, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) n += GetGValue(At(b, x, y)) < 128;
+    return n;
+}
+
+TEST(Metafile, TextIsDrawnWithTheSelectedFontAndColour) {
+    EnsureGuiApplication();
+    // WMF: font of height -20, text colour black, TEXTOUT "HH" at (10, 10); 100 x 50 units.
+    TBytes w;
+    w.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0).U16(0);
+    w.U16(1).U16(9).U16(0x300).U32(0).U16(1).U32(0).U16(0);
+    w.U32(3 + 9 + 8).U16(0x02FB).U16(std::uint16_t(-20)).U16(0).U16(0).U16(0).U16(700).U16(0).U16(0).U16(0).U16(0);
+    w.v.insert(w.v.end(), {'S', 'a', 'n', 's', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    w.U32(4).U16(0x012D).U16(0);
+    w.U32(5).U16(0x0209).U32(0);                        // text colour black
+    w.U32(3 + 4).U16(0x0521).U16(2).U16(0x4848).U16(10).U16(10); // TEXTOUT: count, "HH", y, x
+    w.U32(3).U16(0);
+    TImageIO io;
+    TBitmap pic;
+    ASSERT_TRUE(io.LoadFromMemory("t.wmf", w.v.data(), w.v.size(), pic));
+    EXPECT_GT(DarkPixels(pic, 10, 10, 60, 35), 20);  // the letters
+    EXPECT_EQ(DarkPixels(pic, 0, 36, 100, 50), 0);  // nothing below them
+    EXPECT_EQ(DarkPixels(pic, 70, 0, 100, 50), 0);  // nor right of them
 }
 
 const TFixtureCase& Case(const std::string& name) {
