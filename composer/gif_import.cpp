@@ -30,6 +30,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
     if (gif.frames.size() == 1) {
         // One frame: its own position in the screen is not used.
         const TGIFImportedFrame& f = gif.frames[0];
+        if (f.bitmap.Empty()) return; // nothing was decoded to make a frame of
         AppendFrame(workspace, f.bitmap, 0, 0, list, nextAnimationNumber);
         return;
     }

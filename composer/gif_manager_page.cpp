@@ -527,6 +527,7 @@ void GifManagerPage::SaveGifClick() {
         GifSaveHooks hooks;
         hooks.beforeEntry = [&] { s.PumpMessages(); };
         hooks.progress = [&](int i) { s.SetProgress(i); };
+        hooks.whileWaiting = [&] { s.PumpMessages(); };
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, Params(), options, hooks);
 
         const QString proposed = lastImportName_.isEmpty()
@@ -676,8 +677,9 @@ void GifManagerPage::AddEmptyClick() {
 
 void GifManagerPage::RemoveCurrentClick() {
     if (list_.Empty() || SelectedIndex() < 0) return;
-    if (!ctx_.prompts.Confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
+    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+        if (!ctx_.prompts.Confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
+        OverrideCursor cursor(Qt::BusyCursor);
         const int p = SelectedIndex();
         if (p < 0 || p >= list_.Count()) return;
         ctx_.workspace.DeleteFrame(FrameKind::Animation, list_.FrameNumber(p));

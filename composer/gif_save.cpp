@@ -12,6 +12,7 @@
 #include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
 
+#include <chrono>
 #include <deque>
 #include <future>
 
@@ -23,8 +24,9 @@ namespace {
 // number in flight, and adds the reduced frames to the document in submission order.
 class FrameCollector {
 public:
-    FrameCollector(const GifSaveOptions& options, TGIFImage& doc)
-        : options_(options), doc_(doc), threads_(WorkerPool::ThreadCount(options.threads)) {
+    // `idle` runs on the calling thread while it waits for the workers.
+    FrameCollector(const GifSaveOptions& options, TGIFImage& doc, std::function<void()> idle = {})
+        : options_(options), doc_(doc), idle_(std::move(idle)), threads_(WorkerPool::ThreadCount(options.threads)) {
         if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
     }
     ~FrameCollector() {
@@ -43,17 +45,31 @@ public:
     }
     void Finish() {
         while (!pending_.empty()) TakeOldest();
-        PrepareAllImageData(doc_, threads_);
+        if (!pool_ || !idle_) {
+            PrepareAllImageData(doc_, threads_);
+            return;
+        }
+        // The compression runs beside this thread, which keeps the window answering.
+        std::future<void> done = std::async(std::launch::async, [this] { PrepareAllImageData(doc_, threads_); });
+        Wait(done);
+        done.get();
     }
 
 private:
+    template <class T>
+    void Wait(std::future<T>& f) {
+        if (!idle_) return;
+        while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
+    }
     void TakeOldest() {
         std::future<TBitmap> f = std::move(pending_.front());
         pending_.pop_front();
+        Wait(f);
         AddAnimationFrame(doc_, f.get(), options_.delayHundredths);
     }
     GifSaveOptions options_;
     TGIFImage& doc_;
+    std::function<void()> idle_;
     int threads_;
     std::deque<std::future<TBitmap>> pending_;
     std::unique_ptr<WorkerPool> pool_; // destroyed first: joins before the futures go
@@ -84,7 +100,7 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
                                            const GifSaveHooks& hooks) {
     const std::unique_ptr<TGIFImage> doc = NewAnimationDocument();
     {
-        FrameCollector collector(options, *doc);
+        FrameCollector collector(options, *doc, hooks.whileWaiting);
         const int count = int(entries.size());
         TBitmap canvas(params.width, params.height, TPixelFormat::pf24bit);
         for (int step = 0; step < count; ++step) {

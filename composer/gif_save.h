@@ -32,6 +32,7 @@ struct GifSaveOptions {
 struct GifSaveHooks {
     std::function<void()> beforeEntry;         // lets pending window messages run
     std::function<void(int progress)> progress; // i forward, count - i - 1 backward
+    std::function<void()> whileWaiting;         // runs now and then while the workers finish
 };
 
 // One 24-bit canvas as a GIF frame: colour reduction (octree with the system colours,

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,6 +522,27 @@ private slots:
         for (const fs::path& f : files) cmd += " " + test::Quote(f);
         QCOMPARE(test::Run(cmd), 0);
         QVERIFY(test::ReadAll(cli) == program);
+    }
+
+    void pasteReplacesTheSelectedFrame() {
+        AddAbc();
+        QGuiApplication::clipboard()->clear();
+        ClickRow(1);
+        Click(B::btPaste);
+        QCOMPARE(prompts_->Texts("warn"), QStringList{"Clipboard does not contain graphic objects"});
+        Page()->List().SetOffX(1, 7);
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 30));
+        QGuiApplication::clipboard()->setImage(image);
+        Click(B::btPaste);
+        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2"})); // no entry added
+        QCOMPARE(Page()->List().OffX[1], QString("0"));
+        const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 1);
+        QVERIFY(frame);
+        QCOMPARE(frame->Width(), 3);
+        QCOMPARE(frame->PixelColor(2, 1), RGB(10, 20, 30));
+        QCOMPARE(Page()->GIFview()->Picture().PixelColor(2, 1), RGB(10, 20, 30)); // rendered
+        QCOMPARE(Page()->GIFview()->Picture().PixelColor(3, 1), clWhite);
     }
 
     // ---- Import GIF ----
