@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <cstring>
 #include <set>
 
 using namespace kv;
@@ -147,6 +148,8 @@ private slots:
         QCOMPARE(group_->AddButton()->toolTip(),
                  QString("Add the transition effect \nfrom the marked image \nup to the next image"));
         QVERIFY(group_->AddButton()->isVisible());
+        // The filled group still fits the window at its least size.
+        QCOMPARE(w_->size(), QSize(800, 500));
         // The sample dialog exists from the start, hidden.
         QVERIFY(Form());
         QVERIFY(!Form()->isVisible());
@@ -239,6 +242,30 @@ private slots:
         }
         // The existing frame files keep their names.
         for (int n : {0, 2}) QVERIFY(ws_->Exists(FrameKind::Animation, n));
+    }
+
+    void effectIsReadAtEveryStep() {
+        // The list changes while the first step lets messages run: steps 2 to 9 take the new effect.
+        AddThreeEntries();
+        Page()->SelectRow(0);
+        group_->ComboBox8()->setCurrentIndex(int(TransitionEffect::UpDown));
+        QComboBox* combo = group_->ComboBox8();
+        QTimer::singleShot(0, combo, [combo] { combo->setCurrentIndex(int(TransitionEffect::Center2)); });
+        ClickAdd();
+        QCOMPARE(Page()->Count(), 12);
+
+        TransitionScratch oracle;
+        oracle.FromBitmap = ComposeByHand(&a_, 5, 5);
+        oracle.ToBitmap = ComposeByHand(&b_, 0, 0);
+        oracle.BackBitmap = ComposeByHand(nullptr, 0, 0);
+        oracle.MixBitmap = oracle.FromBitmap;
+        std::vector<TBitmap> steps;
+        RenderTransitionSteps(
+            oracle, [](int k) { return int(k == 1 ? TransitionEffect::UpDown : TransitionEffect::Center2); },
+            [&](int, const TBitmap& m) { steps.push_back(m); });
+        for (int k = 1; k <= 9; ++k)
+            QVERIFY2(ws_->ReadFrame(FrameKind::Animation, 6 + k)->SamePixels(steps[std::size_t(k - 1)]),
+                     qPrintable(QString("step %1").arg(k)));
     }
 
     void addDoesNothing_data() {

@@ -3,8 +3,10 @@
 #include "transitions/ui/sample_pictures.h"
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace kv {
 
@@ -67,8 +69,10 @@ TBitmap FirstSamplePicture() {
 
 TBitmap SecondSamplePicture() {
     constexpr int W = kSamplePictureWidth, H = kSamplePictureHeight, kCell = 15;
-    static constexpr std::array<Rgb, 5> kWarm = {{{230, 90, 40}, {250, 170, 30}, {200, 40, 60}, {240, 200, 120}, {170, 60, 20}}};
-    static constexpr std::array<Rgb, 5> kCool = {{{30, 150, 160}, {40, 80, 190}, {90, 170, 220}, {20, 110, 90}, {120, 90, 200}}};
+    static constexpr std::array<Rgb, 5> kWarm = {
+        {{230, 90, 40}, {250, 170, 30}, {200, 40, 60}, {240, 200, 120}, {170, 60, 20}}};
+    static constexpr std::array<Rgb, 5> kCool = {
+        {{30, 150, 160}, {40, 80, 190}, {90, 170, 220}, {20, 110, 90}, {120, 90, 200}}};
     static constexpr std::array<Rgb, 3> kRing = {{{220, 40, 200}, {255, 250, 90}, {255, 255, 255}}};
     TBitmap b(W, H, TPixelFormat::pf24bit);
     for (int y = 0; y < H; ++y) {
