@@ -8,9 +8,11 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <iterator>
 #include <string_view>
 
 namespace kv {
@@ -114,7 +116,8 @@ TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
         frame_ = av_frame_alloc();
         audioFrame_ = av_frame_alloc();
         pending_ = av_frame_alloc();
-        if (!packet_ || !frame_ || !audioFrame_ || !pending_) ThrowAv(AVERROR(ENOMEM));
+        look_ = av_frame_alloc();
+        if (!packet_ || !frame_ || !audioFrame_ || !pending_ || !look_) ThrowAv(AVERROR(ENOMEM));
 
         // A file whose chain opens but yields no picture (cut short, damaged) is refused
         // here rather than showing nothing later. The first frame also fixes index 0.
@@ -161,6 +164,7 @@ void TVideoDecoder::Release() {
     av_frame_free(&frame_);
     av_frame_free(&audioFrame_);
     av_frame_free(&pending_);
+    av_frame_free(&look_);
     av_packet_free(&packet_);
     avcodec_free_context(&video_);
     avcodec_free_context(&audio_);
@@ -198,11 +202,36 @@ void TVideoDecoder::DecodeAudio(const AVPacket* packet) {
     }
 }
 
-std::int64_t TVideoDecoder::IndexOf(const AVFrame* frame) {
-    std::int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) return lastIndex_ + 1;
+std::int64_t TVideoDecoder::IndexOfTs(std::int64_t ts) const {
     return av_rescale_q_rnd(ts - startPts_, timeBase_, av_inv_q(frameRate_),
                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+}
+
+bool TVideoDecoder::NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio) {
+    if (pending_->buf[0]) {
+        av_frame_move_ref(out, pending_);
+        index = lastIndex_ = pendingIndex_;
+        return true;
+    }
+    if (look_->buf[0])
+        av_frame_move_ref(out, look_);
+    else if (DecodeVideo(out, wantAudio) != Got::Frame)
+        return false;
+    if (out->pts != AV_NOPTS_VALUE) {
+        index = IndexOfTs(out->pts);
+    } else if (DecodeVideo(look_, wantAudio) == Got::Frame && look_->pts != AV_NOPTS_VALUE) {
+        // Frames are output in display order: one without a time of its own (MPEG program
+        // streams give none to pictures sharing a packet) stands just before the next one
+        // that has a time. The decoder's guess from decoding times goes wrong after a seek.
+        index = IndexOfTs(look_->pts) - 1;
+    } else if (out->best_effort_timestamp != AV_NOPTS_VALUE) {
+        index = IndexOfTs(out->best_effort_timestamp);
+    } else {
+        index = lastIndex_ + 1;
+    }
+    if (lastIndex_ >= 0 && index <= lastIndex_) index = lastIndex_ + 1; // times that do not advance still move on
+    lastIndex_ = index;
+    return true;
 }
 
 void TVideoDecoder::Convert(const AVFrame* frame, TDecodedFrame& out) {
@@ -217,14 +246,8 @@ void TVideoDecoder::Convert(const AVFrame* frame, TDecodedFrame& out) {
 }
 
 bool TVideoDecoder::Next(TDecodedFrame& out) {
-    if (pending_->buf[0]) {
-        av_frame_move_ref(frame_, pending_);
-    } else if (DecodeVideo(frame_, true) != Got::Frame) {
-        return false;
-    }
-    std::int64_t idx = IndexOf(frame_);
-    if (idx <= lastIndex_) idx = lastIndex_ + 1; // timestamps that do not advance still move on
-    lastIndex_ = idx;
+    std::int64_t idx;
+    if (!NextIndexed(frame_, idx, true)) return false;
     out.Index = idx;
     Convert(frame_, out);
     av_frame_unref(frame_);
@@ -234,9 +257,14 @@ bool TVideoDecoder::Next(TDecodedFrame& out) {
 void TVideoDecoder::Rewind(std::int64_t index) {
     std::int64_t ts = startPts_ + av_rescale_q(index, av_inv_q(frameRate_), timeBase_);
     int r = index > 0 ? av_seek_frame(fmt_, videoIndex_, ts, AVSEEK_FLAG_BACKWARD) : -1;
+    // To the start: MPEG program streams time their first packet before the first
+    // picture's display time, so aiming at that time exactly would skip it.
+    const std::int64_t second = av_rescale_q(1, AVRational{1, 1}, timeBase_);
+    if (r < 0) r = avformat_seek_file(fmt_, videoIndex_, INT64_MIN, startPts_ - second, startPts_, 0);
     if (r < 0) r = avformat_seek_file(fmt_, videoIndex_, INT64_MIN, startPts_, startPts_, 0);
     if (r < 0) avformat_seek_file(fmt_, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE);
     av_frame_unref(pending_);
+    av_frame_unref(look_);
     avcodec_flush_buffers(video_);
     if (audio_) avcodec_flush_buffers(audio_);
     draining_ = false;
@@ -248,6 +276,11 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
     AVFrame* best = av_frame_alloc(); // the latest frame at or before the target
     if (!best) ThrowAv(AVERROR(ENOMEM));
     std::int64_t bestIndex = -1;
+    // Where to start decoding: at the target's time first; when the demuxer lands after
+    // it, 1, 4 and 16 seconds earlier, and in the end from the start of the file.
+    const std::int64_t fps = std::max<std::int64_t>(1, std::int64_t(std::ceil(av_q2d(frameRate_))));
+    const std::int64_t backoff[] = {0, fps, 4 * fps, 16 * fps};
+    std::size_t attempt = 0;
     bool fromStart = index == 0;
     Rewind(index);
     for (;;) {
@@ -255,10 +288,8 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
         bool first = true;
         bool retry = false;
         for (;;) {
-            Got g = DecodeVideo(frame_, false);
-            if (g != Got::Frame) break;
-            std::int64_t idx = IndexOf(frame_);
-            lastIndex_ = idx;
+            std::int64_t idx;
+            if (!NextIndexed(frame_, idx, false)) break;
             if (first && idx > index && !fromStart) {
                 retry = true; // the demuxer landed after the target
                 av_frame_unref(frame_);
@@ -280,14 +311,23 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
                     bestIndex = idx;
                 } else {
                     av_frame_move_ref(pending_, frame_); // Next starts with it
+                    pendingIndex_ = idx;
                 }
                 break;
             }
         }
         video_->skip_frame = AVDISCARD_DEFAULT;
+        // Landing after the last picture that decodes (near the end) yields nothing at all.
+        if (bestIndex < 0 && !fromStart) retry = true;
         if (!retry) break;
-        fromStart = true;
-        Rewind(0);
+        bestIndex = -1;
+        av_frame_unref(best);
+        if (++attempt < std::size(backoff) && index - backoff[attempt] > 0) {
+            Rewind(index - backoff[attempt]);
+        } else {
+            fromStart = true;
+            Rewind(0);
+        }
     }
     // Further reading goes on after the delivered frame.
     bool ok = bestIndex >= 0;

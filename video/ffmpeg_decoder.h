@@ -54,7 +54,9 @@ public:
 private:
     enum class Got { Frame, End };
     Got DecodeVideo(AVFrame* frame, bool wantAudio);
-    std::int64_t IndexOf(const AVFrame* frame);
+    std::int64_t IndexOfTs(std::int64_t ts) const;
+    // The next frame in display order with its index (see the .cpp for frames without a time).
+    bool NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio);
     void Convert(const AVFrame* frame, TDecodedFrame& out);
     void Rewind(std::int64_t index);
     void DecodeAudio(const AVPacket* packet);
@@ -69,6 +71,8 @@ private:
     AVFrame* frame_ = nullptr;         // reused video frame
     AVFrame* audioFrame_ = nullptr;    // reused sound frame
     AVFrame* pending_ = nullptr;       // a frame read past a seek target, returned by Next first
+    std::int64_t pendingIndex_ = -1;   // its index
+    AVFrame* look_ = nullptr;          // the frame after the current one, read ahead for its time
     int videoIndex_ = -1;              // stream numbers in the container
     int audioIndex_ = -1;
     AVRational timeBase_{1, 1};        // video stream time base

@@ -168,6 +168,23 @@ TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {
 INSTANTIATE_TEST_SUITE_P(Video, VideoFile, ::testing::ValuesIn(TestVideos()),
                          [](const auto& info) { return info.param.Name; });
 
+TEST(VideoLargeMpeg, CountsItsFramesAndLandsExactlyNearBothEnds) {
+    // The program stream keeps no frame count, times its first packet before the first
+    // picture and has no picture to decode after the last key frame's group.
+    const auto video = test::MakeLargeMpeg();
+    TVideoSource s(Silent());
+    s.Render(video);
+    EXPECT_EQ(s.StartPlayback().FrameCount, test::kLargeFrames);
+    s.Graph().Pause();
+    for (int n : {99, 0, 98, 97, 1, 50, 44, 45, 31, 32}) {
+        s.SeekBar().SeekTo(n);
+        EXPECT_EQ(test::IdentifyLargeFrame(video, s.CaptureFrame()), n) << n;
+    }
+    s.SeekBar().SeekTo(97);
+    s.StepFrame();
+    EXPECT_EQ(test::IdentifyLargeFrame(video, s.CaptureFrame()), 98);
+}
+
 TEST(VideoOpen, SizesOf640x480Then320x240) {
     TVideoSource s(Silent());
     s.Render(test::MakeSizedVideo(640, 480));

@@ -67,7 +67,18 @@ std::filesystem::path MakeSizedVideo(int width, int height) {
     return path;
 }
 
-const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video) {
+std::filesystem::path MakeLargeMpeg() {
+    const auto path = Fixtures() / "large.mpg";
+    // Index-coded top half as in the small videos (steps of 8 up to frame 31, then the
+    // frame's group of 32 in the top-right quarter); noise below makes the pictures big.
+    Make("-f lavfi -i \"color=c=black:s=352x288:r=25:d=4,format=gray,geq=lum='if(lt(Y\\,H/2)\\,if(lt(X\\,W/2)\\,"
+         "mod(N\\,32)*8\\,trunc(N/32)*60)\\,128+random(1)*60)'\" -c:v mpeg1video -b:v 3M -g 15 -bf 2 -pix_fmt yuv420p",
+         path);
+    return path;
+}
+
+const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video, int width,
+                                                              int height) {
     static std::map<std::string, std::vector<std::vector<std::uint8_t>>> cache;
     auto it = cache.find(video.string());
     if (it != cache.end()) return it->second;
@@ -76,7 +87,7 @@ const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesys
                 " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
             &raw) != 0)
         throw std::runtime_error("ffmpeg could not decode " + video.string());
-    const std::size_t frameBytes = std::size_t(kVideoWidth) * kVideoHeight * 3;
+    const std::size_t frameBytes = std::size_t(width) * height * 3;
     std::vector<std::vector<std::uint8_t>> frames;
     for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes)
         frames.emplace_back(raw.begin() + at, raw.begin() + at + frameBytes);
@@ -91,18 +102,17 @@ TBitmap ReferenceBitmap(const std::filesystem::path& video, int index) {
     return b;
 }
 
-int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture) {
-    if (picture.Width() != kVideoWidth || picture.Height() != kVideoHeight ||
-        picture.PixelFormat() != TPixelFormat::pf24bit)
+namespace {
+int Identify(const std::vector<std::vector<std::uint8_t>>& frames, int width, int height, const TBitmap& picture) {
+    if (picture.Width() != width || picture.Height() != height || picture.PixelFormat() != TPixelFormat::pf24bit)
         return -1;
-    const auto& frames = ReferenceFrames(video);
     int found = -1;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         bool same = true;
-        for (int y = 0; y < kVideoHeight && same; ++y) {
+        for (int y = 0; y < height && same; ++y) {
             const std::uint8_t* row = picture.ScanLine(y);
-            const std::uint8_t* ref = frames[i].data() + std::size_t(y) * kVideoWidth * 3;
-            for (int x = 0; x < kVideoWidth * 3; ++x)
+            const std::uint8_t* ref = frames[i].data() + std::size_t(y) * width * 3;
+            for (int x = 0; x < width * 3; ++x)
                 if (std::abs(int(row[x]) - int(ref[x])) > 6) {
                     same = false;
                     break;
@@ -114,6 +124,15 @@ int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture) {
         }
     }
     return found;
+}
+} // namespace
+
+int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture) {
+    return Identify(ReferenceFrames(video), kVideoWidth, kVideoHeight, picture);
+}
+
+int IdentifyLargeFrame(const std::filesystem::path& video, const TBitmap& picture) {
+    return Identify(ReferenceFrames(video, kLargeWidth, kLargeHeight), kLargeWidth, kLargeHeight, picture);
 }
 
 } // namespace kv::test

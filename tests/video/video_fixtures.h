@@ -25,8 +25,14 @@ const std::vector<TTestVideo>& TestVideos();
 // A video of another size (no B-frames), made on request in the same folder.
 std::filesystem::path MakeSizedVideo(int width, int height);
 
+// An MPEG-1 program stream of 352x288 and 100 frames whose pictures are large enough
+// that every one starts its own packet (as in real files): seeking near both ends.
+std::filesystem::path MakeLargeMpeg();
+constexpr int kLargeWidth = 352, kLargeHeight = 288, kLargeFrames = 100;
+
 // The frames of `video` as the ffmpeg tool decodes them (24-bit BGR, rows from the top).
-const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video);
+const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video,
+                                                              int width = kVideoWidth, int height = kVideoHeight);
 
 // Reference frame `index` of `video` as a picture.
 TBitmap ReferenceBitmap(const std::filesystem::path& video, int index);
@@ -34,5 +40,7 @@ TBitmap ReferenceBitmap(const std::filesystem::path& video, int index);
 // The index of the reference frame `picture` matches (every pixel within 6 levels), or
 // -1 when it matches none or more than one.
 int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture);
+// The same for the large MPEG file.
+int IdentifyLargeFrame(const std::filesystem::path& video, const TBitmap& picture);
 
 } // namespace kv::test
