@@ -58,6 +58,9 @@ struct TOpenedVideo {
     int Width = 0, Height = 0;      // read only when running
 };
 
+// Threads: every method runs on the user-interface thread. Graph commands wait for the
+// streaming thread, which takes the grab bitmap's canvas lock for each frame: never call
+// them while holding that lock (paint from a copy, or lock only around the read).
 class TVideoSource {
 public:
     explicit TVideoSource(const TBackendOptions& options = {});

@@ -198,6 +198,26 @@ TEST(VideoOpen, SizesOf640x480Then320x240) {
     EXPECT_EQ(b.FrameCount, 3);
 }
 
+TEST(VideoOpen, GraphTellsTheSeekingBarWhenItRunsPausesAndStops) {
+    TVideoSource s(Silent());
+    std::vector<std::string> events;
+    QObject::connect(&s.Graph(), &TFilterGraph::GraphRunning, [&] { events.push_back("run"); });
+    QObject::connect(&s.Graph(), &TFilterGraph::GraphPaused, [&] { events.push_back("pause"); });
+    QObject::connect(&s.Graph(), &TFilterGraph::GraphStopped, [&] { events.push_back("stop"); });
+    s.Render(TestVideos()[0].Path);
+    s.StartPlayback();
+    EXPECT_EQ(s.Graph().State(), TGraphState::Running);
+    s.Graph().Pause();
+    EXPECT_EQ(s.Graph().State(), TGraphState::Paused);
+    s.Graph().Stop();
+    EXPECT_EQ(s.Graph().State(), TGraphState::Stopped);
+    s.Graph().Play();
+    s.Graph().ClearGraph(); // closing the program, or the next open
+    EXPECT_EQ(s.Graph().State(), TGraphState::Stopped);
+    EXPECT_FALSE(s.Graph().HasFile());
+    EXPECT_EQ(events, (std::vector<std::string>{"run", "pause", "stop", "run", "stop"}));
+}
+
 TEST(VideoOpen, CaptureBeforeAnyFrameIsEmpty) {
     TVideoSource s(Silent());
     EXPECT_TRUE(s.CaptureFrame().Empty());
