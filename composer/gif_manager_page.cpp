@@ -79,8 +79,6 @@ TBitmap FromQImage(const QImage& image) {
     return b;
 }
 
-} // namespace
-
 // "Name|*.a;*.b|..." as Qt's "Name (*.a *.b);;..." filter form.
 QString QtFilter(const QString& delphiFilter) {
     const QStringList parts = delphiFilter.split(QLatin1Char('|'));
@@ -94,6 +92,8 @@ QString QtFilter(const QString& delphiFilter) {
     }
     return out.join(QStringLiteral(";;"));
 }
+
+} // namespace
 
 // ---- TGifView ----
 

@@ -166,6 +166,7 @@ private slots:
             QVERIFY(f.rgb == test::PaletteRgb(ReduceCanvas(Page()->GIFview()->Picture())));
         }
         QCOMPARE(gif.frames[0].loopCount, 0);
+        if (qEnvironmentVariableIsSet("KV_SCREENSHOT")) w_->grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
     }
 
     void enablingRules() {
@@ -543,6 +544,36 @@ private slots:
         QCOMPARE(frame->PixelColor(2, 1), RGB(10, 20, 30));
         QCOMPARE(Page()->GIFview()->Picture().PixelColor(2, 1), RGB(10, 20, 30)); // rendered
         QCOMPARE(Page()->GIFview()->Picture().PixelColor(3, 1), clWhite);
+    }
+
+    void cliTransitionsAndUsage_data() {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("frames");
+        QTest::newRow("nine frames after each but the last") << "--transition CrossDissolve" << 0 << 3 + 2 * 9;
+        QTest::newRow("effect name ignoring case") << "--transition leftright --size 30x20" << 0 << 21;
+        QTest::newRow("unknown effect") << "--transition Sparkle" << 2 << 0;
+        QTest::newRow("delay below 40 ms") << "--delay 39" << 2 << 0;
+        QTest::newRow("delay above 5000 ms") << "--delay 5001" << 2 << 0;
+    }
+    void cliTransitionsAndUsage() {
+        QFETCH(QString, options);
+        QFETCH(int, exitCode);
+        QFETCH(int, frames);
+        if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
+        std::string cmd = std::string(KV_CLI) + " gif " + options.toStdString() + " -o " +
+                          test::Quote(dir_->Path() / "t.gif");
+        for (int i = 0; i < 3; ++i)
+            cmd += " " + test::Quote(Picture("t" + std::to_string(i) + ".bmp", test::MakePattern(24, 16, unsigned(i))));
+        const int status = test::Run(cmd + " 2>/dev/null");
+        QCOMPARE(status, exitCode);
+        if (exitCode != 0) {
+            QVERIFY(!fs::exists(dir_->Path() / "t.gif"));
+            return;
+        }
+        const test::DecodedGif gif = test::DecodeWithGiflib(dir_->Path() / "t.gif");
+        QVERIFY2(gif.ok, gif.error.c_str());
+        QCOMPARE(int(gif.frames.size()), frames);
     }
 
     // ---- Import GIF ----
