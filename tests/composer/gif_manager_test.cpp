@@ -14,9 +14,12 @@
 #include "core/bmp_writer.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
+#include "transitions/effect_list.h"
+#include "transitions/ui/transition_group.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QLabel>
@@ -544,6 +547,27 @@ private slots:
         QCOMPARE(frame->PixelColor(2, 1), RGB(10, 20, 30));
         QCOMPARE(Page()->GIFview()->Picture().PixelColor(2, 1), RGB(10, 20, 30)); // rendered
         QCOMPARE(Page()->GIFview()->Picture().PixelColor(3, 1), clWhite);
+    }
+
+    void cliTransitionIsTheProgramsAdd() {
+        if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
+        std::vector<fs::path> files{Picture("r0.bmp", test::MakePattern(26, 18, 4)),
+                                    Picture("r1.bmp", test::MakePattern(30, 12, 5)),
+                                    Picture("r2.bmp", test::MakePattern(14, 20, 6))};
+        AddSequence(files);
+        TransitionGroupControls* group = InstallTransitionGroup(*Page(), w_->Context());
+        group->ComboBox8()->setCurrentIndex(TransitionEffectByName("LeftRight"));
+        for (int j : {0, 10}) { // mark each original frame but the last, top to bottom
+            Page()->SelectRow(j);
+            group->AddClick();
+        }
+        QCOMPARE(Page()->List().Count(), 21);
+        const auto program = test::ReadAll(SaveGif("program.gif"));
+        const fs::path cli = dir_->Path() / "cli.gif";
+        std::string cmd = std::string(KV_CLI) + " gif --transition LeftRight -o " + test::Quote(cli);
+        for (const fs::path& f : files) cmd += " " + test::Quote(f);
+        QCOMPARE(test::Run(cmd), 0);
+        QVERIFY(test::ReadAll(cli) == program);
     }
 
     void cliTransitionsAndUsage_data() {
