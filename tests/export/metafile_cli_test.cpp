@@ -6,6 +6,7 @@
 #include "core/bmp_reader.h"
 #include "core/errors.h"
 #include "export/image_io.h"
+#include "export/picture_formats.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +182,12 @@ TEST(Cli, InfoAndConvertTakeEveryLoaderExtension) {
         const auto bytes = ReadAll(bmp);
         ASSERT_GE(bytes.size(), 54u);
         EXPECT_EQ(bytes[28], r.BmpBits) << r.Fixture;
+    }
+    // The help of both commands names every extension of the loader's table.
+    for (const char* cmd : {" info --help", " convert --help"}) {
+        out.clear();
+        EXPECT_EQ(kv::test::Run(cli + cmd, &out), 0);
+        for (const auto& e : PictureExtensions()) EXPECT_NE(out.find(std::string(" ") + e.Extension), std::string::npos) << cmd << e.Extension;
     }
     // Unknown input extension: one line naming the file, exit 1.
     WriteAll(dir / "x.xyz", {1, 2, 3});

@@ -15,19 +15,23 @@
 namespace kv::cli {
 
 namespace {
-const char* kUsage = "usage: kelvora-cli convert IN OUT\n"
-                     "  loads IN by its extension and writes OUT (.bmp) through the BMP writer with the\n"
-                     "  depth the load recorded (1 or 4 bits, 8 bits for one sample per pixel, else 24)\n"
-                     "  IN: .jpg .jpeg .jpe .jp2 .j2k .jpc .j2c .png .tif .tiff .fax .g3n .g3f .pcx .gif\n"
-                     "      .wmf .emf .bmp .dib .rle .cur .ico .tga .targa .vda .icb .vst .win .pxm .ppm\n"
-                     "      .pgm .pbm\n";
+// The input extensions come from the loader's table, so the text never falls behind it.
+std::string Usage() {
+    std::string u = "usage: kelvora-cli convert IN OUT\n"
+                    "  loads IN by its extension and writes OUT (.bmp) through the BMP writer with the\n"
+                    "  depth the load recorded (1 or 4 bits, 8 bits for one sample per pixel, else 24)\n"
+                    "  IN:";
+    for (const auto& e : PictureExtensions()) u += std::string(" ") + e.Extension;
+    return u + "\n";
+}
 } // namespace
 
 int CmdConvert(int argc, char** argv) {
-    return RunCommand("convert", kUsage, [&] {
+    const std::string usage = Usage();
+    return RunCommand("convert", usage, [&] {
         Args a = ParseArgs(argc, argv, 1, {}, {});
         if (a.help) {
-            std::cout << kUsage;
+            std::cout << usage;
             return int(kOk);
         }
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");

@@ -14,19 +14,23 @@
 namespace kv::cli {
 
 namespace {
-const char* kUsage = "usage: kelvora-cli info FILE\n"
-                     "  picture: prints WIDTHxHEIGHT BITS (bits per pixel of the file)\n"
-                     "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n"
-                     "  pictures: .jpg .jpeg .jpe .jp2 .j2k .jpc .j2c .png .tif .tiff .fax .g3n .g3f .pcx\n"
-                     "            .gif .wmf .emf .bmp .dib .rle .cur .ico .tga .targa .vda .icb .vst .win\n"
-                     "            .pxm .ppm .pgm .pbm\n";
+// The picture extensions come from the loader's table, so the text never falls behind it.
+std::string Usage() {
+    std::string u = "usage: kelvora-cli info FILE\n"
+                    "  picture: prints WIDTHxHEIGHT BITS (bits per pixel of the file)\n"
+                    "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n"
+                    "  pictures:";
+    for (const auto& e : PictureExtensions()) u += std::string(" ") + e.Extension;
+    return u + "\n";
 }
+} // namespace
 
 int CmdInfo(int argc, char** argv) {
-    return RunCommand("info", kUsage, [&] {
+    const std::string usage = Usage();
+    return RunCommand("info", usage, [&] {
         Args a = ParseArgs(argc, argv, 1, {}, {});
         if (a.help) {
-            std::cout << kUsage;
+            std::cout << usage;
             return int(kOk);
         }
         if (a.positional.size() != 1) throw UsageError("expected one FILE");
