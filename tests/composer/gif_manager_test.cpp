@@ -511,6 +511,24 @@ private slots:
         QCOMPARE(test::ReadAll(SaveGif("four.gif")), one);
     }
 
+    void windowAnswersDuringSave() {
+        std::vector<fs::path> files;
+        for (int i = 0; i < 6; ++i) files.push_back(Picture("m" + std::to_string(i) + ".bmp", test::MakePattern(64, 48, unsigned(i))));
+        AddSequence(files);
+        bool ran = false, gaugeShown = false;
+        int gaugeMax = -1;
+        QTimer::singleShot(0, this, [&] {
+            ran = true;
+            gaugeShown = w_->Gauge()->isVisible();
+            gaugeMax = w_->Gauge()->maximum();
+        });
+        const test::DecodedGif gif = test::DecodeWithGiflib(SaveGif("busy.gif"));
+        QVERIFY(ran);        // a pending timer ran inside the command...
+        QVERIFY(gaugeShown); // ...while its gauge was up
+        QCOMPARE(gaugeMax, 5);
+        QCOMPARE(int(gif.frames.size()), 6);
+    }
+
     void cliWritesTheProgramsBytes() {
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
         std::vector<fs::path> files{Picture("c0.bmp", test::MakePattern(37, 23, 7)),
