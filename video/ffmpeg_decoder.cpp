@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace kv {
@@ -273,7 +274,9 @@ void TVideoDecoder::Rewind(std::int64_t index) {
 
 bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
     if (index < 0) index = 0;
-    AVFrame* best = av_frame_alloc(); // the latest frame at or before the target
+    // The latest frame at or before the target.
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> holder(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    AVFrame* best = holder.get();
     if (!best) ThrowAv(AVERROR(ENOMEM));
     std::int64_t bestIndex = -1;
     // Where to start decoding: at the target's time first; when the demuxer lands after
@@ -336,7 +339,6 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
         Convert(best, out);
         lastIndex_ = bestIndex;
     }
-    av_frame_free(&best);
     return ok;
 }
 
