@@ -27,6 +27,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QtTest>
+#include <sstream>
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -55,6 +56,29 @@ TBitmap Remap(const TBitmap& src, int w, int h, const std::function<QPoint(int, 
 }
 
 int Clamp(int v) { return std::clamp(v, 0, 255); }
+
+// A frame file decoded by ImageMagick (the ".kvl" name says nothing, so the format is
+// named); empty when the tool is missing or fails.
+TBitmap DecodeWithImageMagick(const fs::path& file, const fs::path& scratch) {
+    const fs::path ppm = scratch / "decoded.ppm";
+    if (!test::HaveTool("convert") ||
+        test::Run("convert bmp:" + test::Quote(file) + " -depth 8 ppm:" + test::Quote(ppm) + " 2>/dev/null") != 0)
+        return TBitmap();
+    const std::vector<std::uint8_t> bytes = test::ReadAll(ppm);
+    std::string text(bytes.begin(), bytes.end());
+    std::istringstream header(text);
+    std::string magic;
+    int w = 0, h = 0, maxval = 0;
+    header >> magic >> w >> h >> maxval;
+    if (magic != "P6" || maxval != 255 || w <= 0 || h <= 0) return TBitmap();
+    const std::size_t start = std::size_t(header.tellg()) + 1;
+    if (bytes.size() < start + std::size_t(w) * h * 3) return TBitmap();
+    TBitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) b.ScanLine(y)[3 * x + c] = bytes[start + (std::size_t(y) * w + x) * 3 + (2 - c)];
+    return b;
+}
 
 } // namespace
 
@@ -359,6 +383,8 @@ private slots:
 
         const TBitmap negative = Map(frames_[0], [](int v, int) { return 255 - v; });
         QVERIFY(Stored(0).SamePixels(negative));
+        if (test::HaveTool("convert"))
+            QVERIFY(DecodeWithImageMagick(ws_->StoredName(FrameKind::Captured, 0), dir_->Path()).SamePixels(negative));
         QVERIFY(preview.SamePixels(negative));
         QVERIFY(Stored(1).SamePixels(frames_[1])); // only the current frame
         QVERIFY(NoWorkingNames());
