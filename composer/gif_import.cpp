@@ -1,9 +1,10 @@
-// Import GIF's engine, on the GIF reader of the document model.
+// Import GIF's engine, on the GIF document model and its reader.
 #include "gif_import.h"
 
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
+#include "gif/gif_image.h"
 
 namespace kv {
 
@@ -20,23 +21,27 @@ void AppendFrame(const Workspace& workspace, const TBitmap& bitmap, int offX, in
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
-    TGIFImport gif;
+    const std::unique_ptr<TGIFImage> doc = NewAnimationDocument(); // its colour settings play no part in reading
     {
         TFileStream in(path, TFileStream::OpenRead);
-        gif = ImportAnimatedGIF(in);
+        doc->LoadFromStream(in);
     }
-    params.width = std::max(params.width, gif.screenWidth);
-    params.height = std::max(params.height, gif.screenHeight);
-    if (gif.frames.size() == 1) {
+    params.width = std::max(params.width, doc->ScreenWidth());
+    params.height = std::max(params.height, doc->ScreenHeight());
+    if (doc->Count() == 1) {
         // One frame: its own position in the screen is not used.
-        const TGIFImportedFrame& f = gif.frames[0];
-        if (f.bitmap.Empty()) return; // nothing was decoded to make a frame of
-        AppendFrame(workspace, f.bitmap, 0, 0, list, nextAnimationNumber);
+        const TBitmap* bitmap = (*doc)[0].Bitmap();
+        if (!bitmap || bitmap->Empty()) return; // nothing was decoded to make a frame of
+        AppendFrame(workspace, *bitmap, 0, 0, list, nextAnimationNumber);
         return;
     }
-    for (const TGIFImportedFrame& f : gif.frames) {
+    // Frame by frame: a frame that cannot be rendered ends the import, the ones before stay.
+    for (int i = 0; i < doc->Count(); ++i) {
         if (beforeFrame) beforeFrame();
-        if (!f.empty) AppendFrame(workspace, f.bitmap, f.left, f.top, list, nextAnimationNumber);
+        TGIFSubImage& image = (*doc)[i];
+        if (image.Empty()) continue;
+        if (const TBitmap* bitmap = image.Bitmap())
+            AppendFrame(workspace, *bitmap, image.Left(), image.Top(), list, nextAnimationNumber);
     }
 }
 

@@ -694,6 +694,24 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    void gifWithoutColourTablesShowsTheRenderError() {
+        AddAbc();
+        // Two 1 x 1 images and no colour table anywhere.
+        const std::vector<std::uint8_t> data{0x02, 0x02, 0x44, 0x01, 0x00}; // clear, 0, end at 3 bits
+        const std::vector<std::uint8_t> image{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00};
+        std::vector<std::uint8_t> file{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x00, 0, 0};
+        for (const auto* part : {&image, &data, &image, &data}) file.insert(file.end(), part->begin(), part->end());
+        file.push_back(0x3B);
+        const fs::path gif = dir_->Path() / "nomap.gif";
+        test::WriteAll(gif, file);
+        prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        Click(B::btImportGif);
+        QCOMPARE(prompts_->Texts("error"), QStringList{"No global or local color table defined"});
+        QCOMPARE(Page()->List().Count(), 3);
+        QCOMPARE(List()->count(), 3);
+        QCOMPARE(w_->State().NextAnimationNumber, 3);
+    }
+
     void cliImportGif() {
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
         const fs::path gif = dir_->Path() / "two.gif";
