@@ -44,15 +44,15 @@ void PutColor(TBitmap& b, int x, int y, TColor c) {
 
 // The canvas in the background colour with `picture` copied in at (ox, oy), clipped,
 // pixel by pixel: an end picture made without the program's canvas code.
-TBitmap ComposeByHand(const TBitmap* picture, int ox, int oy) {
-    TBitmap c(kW, kH, TPixelFormat::pf24bit);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) PutColor(c, x, y, kBackground);
+TBitmap ComposeByHand(const TBitmap* picture, int ox, int oy, int W = kW, int H = kH) {
+    TBitmap c(W, H, TPixelFormat::pf24bit);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) PutColor(c, x, y, kBackground);
     if (!picture) return c;
     for (int sy = 0; sy < picture->Height(); ++sy)
         for (int sx = 0; sx < picture->Width(); ++sx) {
             const int x = ox + sx, y = oy + sy;
-            if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+            if (x < 0 || y < 0 || x >= W || y >= H) continue;
             std::memcpy(c.ScanLine(y) + 3 * x, picture->ScanLine(sy) + 3 * sx, 3);
         }
     return c;
@@ -266,6 +266,47 @@ private slots:
         for (int k = 1; k <= 9; ++k)
             QVERIFY2(ws_->ReadFrame(FrameKind::Animation, 6 + k)->SamePixels(steps[std::size_t(k - 1)]),
                      qPrintable(QString("step %1").arg(k)));
+    }
+
+    void addOnOddCanvases_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("offX");
+        QTest::addColumn<int>("offY");
+        QTest::addColumn<int>("effect");
+        QTest::newRow("1 x 1, first frame off to the upper left") << 1 << 1 << -3 << -3 << 13;
+        QTest::newRow("7 x 3, first frame off to the right") << 7 << 3 << 999 << -999 << 16;
+        QTest::newRow("101 x 51, first frame hanging off the bottom") << 101 << 51 << -5 << 40 << 23;
+    }
+    void addOnOddCanvases() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, offX);
+        QFETCH(int, offY);
+        QFETCH(int, effect);
+        AddThreeEntries();
+        Page()->List().SetOffX(0, offX);
+        Page()->List().SetOffY(0, offY);
+        Page()->SetGlobalSize(width, height);
+        Page()->SelectRow(0);
+        group_->ComboBox8()->setCurrentIndex(effect);
+        ClickAdd();
+        QVERIFY(prompts_->asked.isEmpty());
+        QCOMPARE(Page()->Count(), 12);
+
+        TransitionScratch oracle;
+        oracle.FromBitmap = ComposeByHand(&a_, offX, offY, width, height);
+        oracle.ToBitmap = ComposeByHand(&b_, 0, 0, width, height);
+        oracle.BackBitmap = ComposeByHand(nullptr, 0, 0, width, height);
+        oracle.MixBitmap = oracle.FromBitmap;
+        std::vector<TBitmap> steps;
+        RenderTransitionSteps(oracle, effect, [&](int, const TBitmap& m) { steps.push_back(m); });
+        for (int k = 1; k <= 9; ++k) {
+            const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 6 + k);
+            QVERIFY(frame);
+            QCOMPARE(QSize(frame->Width(), frame->Height()), QSize(width, height));
+            QVERIFY2(frame->SamePixels(steps[std::size_t(k - 1)]), qPrintable(QString("step %1").arg(k)));
+        }
     }
 
     void addDoesNothing_data() {
