@@ -7,6 +7,7 @@
 #include "editing/page/images_manager_page.h"
 #include "export/image_io.h"
 #include "gif/lzw_hooks.h"
+#include "transitions/ui/transition_group.h"
 #include "video/page/video_page.h"
 
 #include <QApplication>
@@ -87,6 +88,7 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     state_.LastSaveFolder = QDir::homePath();
     for (TBitmap* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
         b->SetPixelFormat(TPixelFormat::pf24bit);
+    InstallTransitionGroup(*gifPage_, *ctx_);
 
     resize(kMinWidth, kMinHeight);
     setMinimumSize(kMinWidth, kMinHeight);
