@@ -491,14 +491,12 @@ void GifManagerPage::ImportGifClick() {
                 GifManagerPage* page;
                 CanvasParams& params;
                 ~Sync() {
-                    page->SetGlobalSize(params.width, params.height);
+                    page->SetGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
                     page->SyncLabels();
                 }
             } sync{this, params};
             ImportGifFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.NextAnimationNumber,
                           [&] { s.PumpMessages(); });
-            params.width = std::min(params.width, kMaxGlobalSize);
-            params.height = std::min(params.height, kMaxGlobalSize);
         }
         if (list_.Count() > 0) SelectRow(0);
         RenderSelected();
