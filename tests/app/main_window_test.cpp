@@ -4,6 +4,7 @@
 #include "app/window/main_window.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,10 +19,11 @@ namespace fs = std::filesystem;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
+    test::MainWindowFixture fx_;
+    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
+    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
+    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
+    std::unique_ptr<TForm1>& w_ = fx_.window;
 
     void AddFrames(int n) {
         for (int i = 0; i < n; ++i) w_->Strip().AddCapturedFrame(test::MakePattern(40 + i, 30, unsigned(i)));
@@ -29,17 +31,10 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
-        QVERIFY(ws_->Open());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
-        w_->show();
+        QVERIFY(fx_.Start());
     }
     void cleanup() {
-        w_.reset();
-        ws_.reset();
-        dir_.reset();
+        fx_.Stop();
     }
 
     void startUpState() {

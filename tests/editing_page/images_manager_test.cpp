@@ -14,6 +14,7 @@
 #include "editing/page/resample_tool.h"
 #include "editing/page/twin_value.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,10 +86,11 @@ TBitmap DecodeWithImageMagick(const fs::path& file, const fs::path& scratch) {
 class ImagesManagerTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
+    test::MainWindowFixture fx_;
+    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
+    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
+    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
+    std::unique_ptr<TForm1>& w_ = fx_.window;
     std::vector<TBitmap> frames_;
 
     ImagesManagerPage* Page() const { return w_->ImagesManager(); }
@@ -132,19 +134,12 @@ class ImagesManagerTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
-        QVERIFY(ws_->Open());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
-        w_->show();
+        QVERIFY(fx_.Start());
         frames_.clear();
     }
     void cleanup() {
         QVERIFY2(prompts_->Texts("error").isEmpty(), qPrintable(prompts_->Texts("error").join("; ")));
-        w_.reset();
-        ws_.reset();
-        dir_.reset();
+        fx_.Stop();
     }
 
     void startUpState() {

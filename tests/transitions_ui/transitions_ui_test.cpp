@@ -7,6 +7,7 @@
 #include "composer/gif_manager_page.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
 #include "transitions/random.h"
@@ -73,10 +74,11 @@ std::set<std::uint32_t> Colours(const TBitmap& b) {
 class TransitionsUiTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
+    test::MainWindowFixture fx_;
+    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
+    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
+    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
+    std::unique_ptr<TForm1>& w_ = fx_.window;
     TransitionGroupControls* group_ = nullptr;
     // The three frames of the fixture: one reaching past the canvas, one full-height, one small.
     const TBitmap a_ = test::MakePattern(20, 10, 1), b_ = test::MakePattern(12, kH, 2), c_ = test::MakePattern(8, 8, 3);
@@ -108,22 +110,15 @@ class TransitionsUiTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
-        QVERIFY(ws_->Open());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
-        // Harmless once the main window installs the group itself: the call is idempotent.
+        QVERIFY(fx_.Start());
+        // The main window installed the group; installing again returns the same controls.
         group_ = InstallTransitionGroup(*w_->GifManager(), w_->Context());
         QVERIFY(group_);
-        w_->show();
         w_->Pages()->setCurrentIndex(int(PageId::GifManager));
     }
     void cleanup() {
         group_ = nullptr;
-        w_.reset();
-        ws_.reset();
-        dir_.reset();
+        fx_.Stop();
     }
 
     void groupControls() {

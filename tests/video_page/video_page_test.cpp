@@ -5,6 +5,7 @@
 #include "app/window/main_window.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "video/page/seek_track_bar.h"
 #include "video/page/video_page.h"
 #include "video/page/video_window.h"
@@ -73,10 +74,11 @@ class VideoPageTest : public QObject {
     std::map<std::string, std::vector<std::uint8_t>> oracles_;
     const std::vector<std::uint8_t>* oracle_ = nullptr; // of the ramp opened last
 
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
+    test::MainWindowFixture fx_;
+    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
+    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
+    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
+    std::unique_ptr<TForm1>& w_ = fx_.window;
 
     VideoPage* Page() const { return w_->Video(); }
     TFilterGraph& Graph() const { return Page()->Source().Graph(); }
@@ -192,17 +194,10 @@ private slots:
     void cleanupTestCase() { videos_.reset(); }
 
     void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
-        QVERIFY(ws_->Open());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
-        w_->show();
+        QVERIFY(fx_.Start());
     }
     void cleanup() {
-        w_.reset();
-        ws_.reset();
-        dir_.reset();
+        fx_.Stop();
     }
 
     void beforeOpenNothingPlays() {
