@@ -294,13 +294,13 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
 GifManagerPage::~GifManagerPage() = default;
 
 void GifManagerPage::BuildButtons(QWidget* row) {
-    struct Spec {
+    struct ButtonDef {
         Button id;
         const char* name;
         const char* hint;
         QStyle::StandardPixmap icon;
     };
-    const Spec specs[] = {
+    const ButtonDef defs[] = {
         {btLoadCaptured, "LoadCapturedButton", "load from the captured frames", QStyle::SP_ArrowDown},
         {btImportGif, "ImportGifButton", "Import GIF", QStyle::SP_DialogOpenButton},
         {btSaveGif, "SaveGifButton", "Save GIF", QStyle::SP_DialogSaveButton},
@@ -319,7 +319,7 @@ void GifManagerPage::BuildButtons(QWidget* row) {
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(1);
-    for (const Spec& s : specs) {
+    for (const ButtonDef& s : defs) {
         auto* b = new QToolButton(row);
         b->setObjectName(QString::fromLatin1(s.name));
         b->setToolTip(QString::fromLatin1(s.hint));
