@@ -16,14 +16,9 @@
 using namespace kv;
 namespace fs = std::filesystem;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public test::MainWindowTestBase {
     Q_OBJECT
 
-    test::MainWindowFixture fx_;
-    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
-    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
-    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
-    std::unique_ptr<TForm1>& w_ = fx_.window;
 
     void AddFrames(int n) {
         for (int i = 0; i < n; ++i) w_->Strip().AddCapturedFrame(test::MakePattern(40 + i, 30, unsigned(i)));
@@ -31,10 +26,10 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(fx_.Start());
+        QVERIFY(StartWindow());
     }
     void cleanup() {
-        fx_.Stop();
+        StopWindow();
     }
 
     void startUpState() {

@@ -14,6 +14,7 @@
 #include "core/bmp_writer.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
+#include "support/window_fixture.h"
 #include "transitions/effect_list.h"
 #include "transitions/ui/transition_group.h"
 
@@ -46,13 +47,9 @@ TBitmap Solid(int w, int h, TColor c) {
 }
 } // namespace
 
-class GifManagerTest : public QObject {
+class GifManagerTest : public test::MainWindowTestBase {
     Q_OBJECT
 
-    std::unique_ptr<test::TempDir> dir_;
-    std::unique_ptr<Workspace> ws_;
-    std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
 
     GifManagerPage* Page() { return w_->GifManager(); }
     QListWidget* List() { return Page()->ListBox3(); }
@@ -99,19 +96,10 @@ class GifManagerTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<test::TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
-        QVERIFY(ws_->Open());
-        prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
-        w_->show();
+        QVERIFY(StartWindow());
         w_->Pages()->setCurrentIndex(2);
     }
-    void cleanup() {
-        w_.reset();
-        ws_.reset();
-        dir_.reset();
-    }
+    void cleanup() { StopWindow(); }
 
     void roadOfOneGif() {
         const TBitmap a = test::MakePattern(40, 30, 1), b = test::MakePattern(60, 20, 2), c = test::MakePattern(30, 50, 3);

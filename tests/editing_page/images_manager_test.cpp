@@ -83,14 +83,9 @@ TBitmap DecodeWithImageMagick(const fs::path& file, const fs::path& scratch) {
 
 } // namespace
 
-class ImagesManagerTest : public QObject {
+class ImagesManagerTest : public test::MainWindowTestBase {
     Q_OBJECT
 
-    test::MainWindowFixture fx_;
-    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
-    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
-    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
-    std::unique_ptr<TForm1>& w_ = fx_.window;
     std::vector<TBitmap> frames_;
 
     ImagesManagerPage* Page() const { return w_->ImagesManager(); }
@@ -134,12 +129,12 @@ class ImagesManagerTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(fx_.Start());
+        QVERIFY(StartWindow());
         frames_.clear();
     }
     void cleanup() {
         QVERIFY2(prompts_->Texts("error").isEmpty(), qPrintable(prompts_->Texts("error").join("; ")));
-        fx_.Stop();
+        StopWindow();
     }
 
     void startUpState() {

@@ -1,38 +1,41 @@
 // The main window on a private workspace with scripted answers: what every GUI test
-// starts from. Start() in a test's init, Stop() in its cleanup.
+// starts from. A test class derives from MainWindowTestBase, calls StartWindow() in its
+// init and StopWindow() in its cleanup.
 #pragma once
 #include "app/scripted_prompts.h"
 #include "app/window/main_window.h"
 #include "core/workspace.h"
 #include "support/test_support.h"
 
+#include <QObject>
 #include <memory>
 
 namespace kv::test {
 
-struct MainWindowFixture {
-    std::unique_ptr<TempDir> dir;
-    std::unique_ptr<Workspace> workspace;
-    std::unique_ptr<ScriptedPrompts> prompts;
-    std::unique_ptr<TForm1> window;
+class MainWindowTestBase : public QObject {
+protected:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<Workspace> ws_;
+    std::unique_ptr<ScriptedPrompts> prompts_;
+    std::unique_ptr<TForm1> w_;
 
     // Opens a fresh workspace and shows a new main window; false when the workspace
     // could not be opened.
-    bool Start() {
-        dir = std::make_unique<TempDir>();
-        workspace = std::make_unique<Workspace>(dir->Path() / "kvltemp");
-        if (!workspace->Open()) return false;
-        prompts = std::make_unique<ScriptedPrompts>();
-        window = std::make_unique<TForm1>(*workspace, *prompts);
-        window->show();
+    bool StartWindow() {
+        dir_ = std::make_unique<TempDir>();
+        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
+        if (!ws_->Open()) return false;
+        prompts_ = std::make_unique<ScriptedPrompts>();
+        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
+        w_->show();
         return true;
     }
 
-    void Stop() {
-        window.reset();
-        workspace.reset();
-        prompts.reset();
-        dir.reset();
+    void StopWindow() {
+        w_.reset();
+        ws_.reset();
+        prompts_.reset();
+        dir_.reset();
     }
 };
 

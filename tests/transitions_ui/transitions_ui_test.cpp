@@ -71,14 +71,9 @@ std::set<std::uint32_t> Colours(const TBitmap& b) {
 
 } // namespace
 
-class TransitionsUiTest : public QObject {
+class TransitionsUiTest : public test::MainWindowTestBase {
     Q_OBJECT
 
-    test::MainWindowFixture fx_;
-    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
-    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
-    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
-    std::unique_ptr<TForm1>& w_ = fx_.window;
     TransitionGroupControls* group_ = nullptr;
     // The three frames of the fixture: one reaching past the canvas, one full-height, one small.
     const TBitmap a_ = test::MakePattern(20, 10, 1), b_ = test::MakePattern(12, kH, 2), c_ = test::MakePattern(8, 8, 3);
@@ -110,7 +105,7 @@ class TransitionsUiTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(fx_.Start());
+        QVERIFY(StartWindow());
         // The main window installed the group; installing again returns the same controls.
         group_ = InstallTransitionGroup(*w_->GifManager(), w_->Context());
         QVERIFY(group_);
@@ -118,7 +113,7 @@ private slots:
     }
     void cleanup() {
         group_ = nullptr;
-        fx_.Stop();
+        StopWindow();
     }
 
     void groupControls() {

@@ -64,7 +64,7 @@ int MaxDiff(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
 
 } // namespace
 
-class VideoPageTest : public QObject {
+class VideoPageTest : public test::MainWindowTestBase {
     Q_OBJECT
 
     // Shared by all tests: the videos and FFmpeg's decoding of the colour ramp.
@@ -74,11 +74,6 @@ class VideoPageTest : public QObject {
     std::map<std::string, std::vector<std::uint8_t>> oracles_;
     const std::vector<std::uint8_t>* oracle_ = nullptr; // of the ramp opened last
 
-    test::MainWindowFixture fx_;
-    std::unique_ptr<test::TempDir>& dir_ = fx_.dir;
-    std::unique_ptr<Workspace>& ws_ = fx_.workspace;
-    std::unique_ptr<ScriptedPrompts>& prompts_ = fx_.prompts;
-    std::unique_ptr<TForm1>& w_ = fx_.window;
 
     VideoPage* Page() const { return w_->Video(); }
     TFilterGraph& Graph() const { return Page()->Source().Graph(); }
@@ -194,10 +189,10 @@ private slots:
     void cleanupTestCase() { videos_.reset(); }
 
     void init() {
-        QVERIFY(fx_.Start());
+        QVERIFY(StartWindow());
     }
     void cleanup() {
-        fx_.Stop();
+        StopWindow();
     }
 
     void beforeOpenNothingPlays() {
