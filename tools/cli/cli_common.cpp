@@ -1,6 +1,10 @@
 #include "cli_common.h"
 
+#include "core/errors.h"
+#include "core/workspace.h"
+
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -94,6 +98,20 @@ int RunCommand(const std::string& name, const std::string& usage, const std::fun
         std::cerr << "kelvora-cli " << name << ": " << e.what() << "\n";
         return kRuntimeError;
     }
+}
+
+RunWorkspace::RunWorkspace() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
+    parent_ = pattern;
+    ws_ = std::make_unique<Workspace>(parent_ / "kvltemp");
+    if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
+}
+
+RunWorkspace::~RunWorkspace() {
+    ws_->Close();
+    std::error_code ec;
+    std::filesystem::remove_all(parent_, ec);
 }
 
 Progress::Progress(std::string label, int total) : label_(std::move(label)), total_(total), tty_(::isatty(2)) {}

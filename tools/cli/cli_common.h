@@ -4,9 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace kv {
+class Workspace;
+}
 
 namespace kv::cli {
 
@@ -44,6 +49,21 @@ unsigned ParseRgb(const std::string& text);
 // Runs `body`, mapping UsageError to exit 2 (usage printed), other errors to exit 1 with
 // one line on stderr "kelvora-cli COMMAND: message".
 int RunCommand(const std::string& name, const std::string& usage, const std::function<int()>& body);
+
+// A private workspace folder for one run, in the temporary folder, removed on every
+// way out; commands that go through frame files use it as the program uses its own.
+class RunWorkspace {
+public:
+    RunWorkspace();
+    ~RunWorkspace();
+    RunWorkspace(const RunWorkspace&) = delete;
+    RunWorkspace& operator=(const RunWorkspace&) = delete;
+    Workspace& operator*() { return *ws_; }
+
+private:
+    std::filesystem::path parent_;
+    std::unique_ptr<Workspace> ws_;
+};
 
 // A progress bar on stderr, drawn only when stderr is a terminal.
 class Progress {

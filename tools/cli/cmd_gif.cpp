@@ -32,28 +32,6 @@ const char* kUsage =
     "  --backward          write the frames last to first\n"
     "  --transition NAME   insert the nine frames of this effect after every picture but the last\n";
 
-// A private workspace folder for the run, removed on every way out.
-class RunWorkspace {
-public:
-    RunWorkspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
-        parent_ = pattern;
-        ws_ = std::make_unique<Workspace>(parent_ / "kvltemp");
-        if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
-    }
-    ~RunWorkspace() {
-        ws_->Close();
-        std::error_code ec;
-        std::filesystem::remove_all(parent_, ec);
-    }
-    Workspace& operator*() { return *ws_; }
-
-private:
-    std::filesystem::path parent_;
-    std::unique_ptr<Workspace> ws_;
-};
-
 // The GIF page's "Add" with entry j marked: nine steps of `effect` between entries j and
 // j + 1, written through the work image and inserted at j + 1 .. j + 9.
 void InsertTransition(const Workspace& ws, TImageIO& workImage, AnimationFrameList& list, int j, int effect,

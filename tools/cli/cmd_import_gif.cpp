@@ -20,27 +20,6 @@ const char* kUsage = "usage: kelvora-cli import-gif IN.gif OUTDIR\n"
                      "  writes every frame Import GIF would append as OUTDIR/frameNNN.bmp (NNN: its\n"
                      "  animation frame number, from 000) and prints one line per frame: frameNNN.bmp X Y\n";
 
-class RunWorkspace {
-public:
-    RunWorkspace() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
-        parent_ = pattern;
-        ws_ = std::make_unique<Workspace>(parent_ / "kvltemp");
-        if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
-    }
-    ~RunWorkspace() {
-        ws_->Close();
-        std::error_code ec;
-        std::filesystem::remove_all(parent_, ec);
-    }
-    Workspace& operator*() { return *ws_; }
-
-private:
-    std::filesystem::path parent_;
-    std::unique_ptr<Workspace> ws_;
-};
-
 std::string FrameName(int number) {
     char name[32];
     std::snprintf(name, sizeof name, "frame%03d.bmp", number);
