@@ -13,7 +13,7 @@ namespace {
 constexpr int kTableSize = 4096; // dictionary entries
 constexpr int kMaxBits = 12;     // widest code
 
-struct THookDecoder {
+struct HookDecoder {
     std::uint16_t prefix[kTableSize];  // code of the string without its last byte
     std::uint8_t suffix[kTableSize];   // last byte of the string
     std::uint8_t first[kTableSize];    // first byte of the string
@@ -22,62 +22,62 @@ struct THookDecoder {
 
 // Hands decoded bytes to the index image: Width per row, rows in plain or interlace order,
 // rows at or below Height dropped.
-class TPixelSink {
+class PixelSink {
 public:
-    TPixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
+    PixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
         : pixels_(pixels), width_(width), height_(height), rows_(height, interlaced) {}
-    bool Full() const { return pixels_ == nullptr || width_ <= 0 || rows_.Done(); }
-    void Put(std::uint8_t v) {
-        if (Full()) return;
-        pixels_[std::size_t(rows_.Row()) * std::size_t(width_) + std::size_t(col_)] = v;
+    bool full() const { return pixels_ == nullptr || width_ <= 0 || rows_.done(); }
+    void put(std::uint8_t v) {
+        if (full()) return;
+        pixels_[std::size_t(rows_.row()) * std::size_t(width_) + std::size_t(col_)] = v;
         if (++col_ >= width_) {
             col_ = 0;
-            rows_.Next();
+            rows_.next();
         }
     }
 
 private:
     std::uint8_t* pixels_;
     int width_, height_;
-    TInterlaceRows rows_;
+    InterlaceRows rows_;
     int col_ = 0;
 };
 
 } // namespace
 
-void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels) {
-    const std::uint64_t start = Stream.Position();
+void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, std::uint8_t* Pixels) {
+    const std::uint64_t start = Stream.position();
     std::uint8_t cs = 0;
-    if (Stream.Read(&cs, 1) != 1 || cs < 2 || cs > 9) {
-        Stream.Seek(start);
+    if (Stream.read(&cs, 1) != 1 || cs < 2 || cs > 9) {
+        Stream.seek(start);
         return;
     }
     // The whole block first; its size is bounded by what the stream holds.
     std::vector<std::uint8_t> data;
     for (;;) {
         std::uint8_t n = 0;
-        if (Stream.Read(&n, 1) != 1 || n == 0) break;
+        if (Stream.read(&n, 1) != 1 || n == 0) break;
         const std::size_t old = data.size();
         data.resize(old + n);
-        const std::size_t got = Stream.Read(data.data() + old, n);
+        const std::size_t got = Stream.read(data.data() + old, n);
         data.resize(old + got);
         if (got < n) break;
     }
     if (data.empty()) return;
-    const std::uint64_t afterBlock = Stream.Position();
-    auto abandon = [&] { Stream.Seek(start); };
+    const std::uint64_t afterBlock = Stream.position();
+    auto abandon = [&] { Stream.seek(start); };
 
-    auto dec = std::make_unique<THookDecoder>();
-    TPixelSink sink(Width > 0 && Height > 0 ? Pixels : nullptr, Width, Height, Interlaced);
+    auto dec = std::make_unique<HookDecoder>();
+    PixelSink sink(width > 0 && height > 0 ? Pixels : nullptr, width, height, interlaced);
     const int clearCode = 1 << cs;
     for (int i = 0; i < clearCode; ++i) {
         dec->suffix[i] = dec->first[i] = std::uint8_t(i);
         dec->prefix[i] = 0;
     }
     const int endCode = clearCode + 1;
-    int width = cs + 1;
+    int codeWidth = cs + 1;
     int freeCode = endCode + 1;
-    int limit = 1 << width;
+    int limit = 1 << codeWidth;
     bool full = false;
 
     const std::size_t totalBits = data.size() * 8;
@@ -89,8 +89,8 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
         std::uint32_t v = 0;
         std::size_t byte = bitPos >> 3;
         for (int k = 0; k < 3 && byte + k < data.size(); ++k) v |= std::uint32_t(data[byte + k]) << (8 * k);
-        code = int((v >> (bitPos & 7)) & ((1u << width) - 1));
-        bitPos += std::size_t(width);
+        code = int((v >> (bitPos & 7)) & ((1u << codeWidth) - 1));
+        bitPos += std::size_t(codeWidth);
         return true;
     };
 
@@ -103,13 +103,13 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
         }
         haveCode = false;
         if (code == clearCode) {
-            width = cs + 1;
+            codeWidth = cs + 1;
             freeCode = endCode + 1;
-            limit = 1 << width;
+            limit = 1 << codeWidth;
             full = false;
             do {
                 if (!readCode(code)) {
-                    Stream.Seek(afterBlock);
+                    Stream.seek(afterBlock);
                     return;
                 }
             } while (code == clearCode);
@@ -118,7 +118,7 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
                 return;
             }
             if (code >= freeCode) code = 0;
-            sink.Put(std::uint8_t(code));
+            sink.put(std::uint8_t(code));
             oldCode = code;
             continue;
         }
@@ -136,9 +136,9 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
                 ++freeCode;
             }
             if (freeCode >= limit) {
-                if (width < kMaxBits) {
+                if (codeWidth < kMaxBits) {
                     limit <<= 1;
-                    ++width;
+                    ++codeWidth;
                 } else {
                     full = true;
                 }
@@ -153,10 +153,10 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
             c = dec->prefix[c];
         }
         dec->stack[sp++] = std::uint8_t(c);
-        while (sp > 0) sink.Put(dec->stack[--sp]);
+        while (sp > 0) sink.put(dec->stack[--sp]);
         oldCode = code;
     }
-    Stream.Seek(afterBlock);
+    Stream.seek(afterBlock);
 }
 
 } // namespace kv

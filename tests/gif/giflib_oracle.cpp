@@ -9,13 +9,13 @@
 namespace kv::test {
 namespace {
 
-struct TReadCursor {
+struct ReadCursor {
     const std::vector<std::uint8_t>* data;
     std::size_t pos;
 };
 
 int ReadFn(GifFileType* gif, GifByteType* buf, int n) {
-    auto* c = static_cast<TReadCursor*>(gif->UserData);
+    auto* c = static_cast<ReadCursor*>(gif->UserData);
     std::size_t k = std::min<std::size_t>(std::size_t(n), c->data->size() - c->pos);
     std::memcpy(buf, c->data->data() + c->pos, k);
     c->pos += k;
@@ -41,9 +41,9 @@ std::vector<std::uint8_t> MapBytes(const ColorMapObject* m) {
 
 } // namespace
 
-TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
-    TOracleGif r;
-    TReadCursor cur{&file, 0};
+OracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
+    OracleGif r;
+    ReadCursor cur{&file, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&cur, ReadFn, &err);
     if (!gif) {
@@ -61,7 +61,7 @@ TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
     r.globalMap = MapBytes(gif->SColorMap);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& s = gif->SavedImages[i];
-        TOracleImage im;
+        OracleImage im;
         im.left = s.ImageDesc.Left;
         im.top = s.ImageDesc.Top;
         im.width = s.ImageDesc.Width;
