@@ -34,6 +34,13 @@ int CapturedStrip::AddCapturedFrame(const TBitmap& picture) {
     return pos;
 }
 
+void CapturedStrip::RestoreCapturedFrame(int n, const TBitmap& picture) {
+    const int pos = view_->Append();
+    view_->SetPicture(pos, picture);
+    capImage_.append(QString::number(n));
+    UpdateHint();
+}
+
 int CapturedStrip::HighestSelected() const {
     for (int i = Count() - 1; i >= 0; --i)
         if (view_->IsSelected(i)) return i;

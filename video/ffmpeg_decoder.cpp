@@ -162,6 +162,7 @@ std::int64_t TVideoDecoder::CountFrames() {
 void TVideoDecoder::Release() {
     sws_freeContext(sws_);
     sws_ = nullptr;
+    av_frame_free(&convertFrame_);
     av_frame_free(&frame_);
     av_frame_free(&audioFrame_);
     av_frame_free(&pending_);
@@ -236,14 +237,49 @@ bool TVideoDecoder::NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudi
 }
 
 void TVideoDecoder::Convert(const AVFrame* frame, TDecodedFrame& out) {
+    // The same scaler settings as the ffmpeg tool's automatic conversion, so a frame here
+    // is the frame it decodes: bicubic flags, colour matrix and range from the frame.
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format),
-                                format_.Width, format_.Height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                                format_.Width, format_.Height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
                                 nullptr, nullptr);
     out.Bgr.assign(format_.ImageSize, 0);
     if (!sws_) return; // an unconvertible picture shows black rather than stopping playback
-    std::uint8_t* dst[4] = {out.Bgr.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(RowStride(format_.Width, 24)), 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    {
+        int* inv = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            const int* coefficients = sws_getCoefficients(frame->colorspace);
+            const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
+            sws_setColorspaceDetails(sws_, coefficients, fullRange, table, dstRange, brightness, contrast,
+                                     saturation);
+        }
+    }
+    // The scaler's vector code writes whole blocks of pixels: a row of the exact width
+    // (or one padded only to 4 bytes) lets it run past the last row or drop the last
+    // columns. It writes into a frame laid out as libav allocates them, and the rows are
+    // then copied into the 4-byte-aligned layout.
+    if (!convertFrame_ || convertFrame_->width != format_.Width || convertFrame_->height != format_.Height) {
+        av_frame_free(&convertFrame_);
+        convertFrame_ = av_frame_alloc();
+        if (!convertFrame_) ThrowAv(AVERROR(ENOMEM));
+        convertFrame_->format = AV_PIX_FMT_BGR24;
+        convertFrame_->width = format_.Width;
+        convertFrame_->height = format_.Height;
+        if (int r = av_frame_get_buffer(convertFrame_, 0); r < 0) {
+            av_frame_free(&convertFrame_);
+            ThrowAv(r);
+        }
+    }
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, convertFrame_->data,
+                  convertFrame_->linesize) <= 0)
+        return;
+    const std::size_t stride = RowStride(format_.Width, 24);
+    const std::size_t rowBytes = std::size_t(format_.Width) * 3;
+    for (int y = 0; y < format_.Height; ++y)
+        std::memcpy(out.Bgr.data() + std::size_t(y) * stride,
+                    convertFrame_->data[0] + std::size_t(y) * std::size_t(convertFrame_->linesize[0]), rowBytes);
 }
 
 bool TVideoDecoder::Next(TDecodedFrame& out) {

@@ -67,6 +67,7 @@ private:
     AVCodecContext* video_ = nullptr;  // video decoder
     AVCodecContext* audio_ = nullptr;  // sound decoder, when there is a sound track
     SwsContext* sws_ = nullptr;        // conversion to 24-bit BGR at the opened size
+    AVFrame* convertFrame_ = nullptr;  // the scaler's output, rows padded as libav wants them
     AVPacket* packet_ = nullptr;       // reused packet
     AVFrame* frame_ = nullptr;         // reused video frame
     AVFrame* audioFrame_ = nullptr;    // reused sound frame

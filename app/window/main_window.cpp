@@ -103,6 +103,34 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::OfferLeftoverFrames() {
+    commands_->Run(BusyCursor::None, [&](CommandScope&) {
+        const std::vector<int> numbers = workspace_.LeftoverCapturedFrames();
+        if (numbers.empty() ||
+            !prompts_.Confirm(QStringLiteral("Kelvora did not close normally. Restore the %1 captured frames?")
+                                  .arg(numbers.size()))) {
+            workspace_.DiscardLeftoversExcept({});
+            return;
+        }
+        workspace_.DiscardLeftoversExcept(numbers);
+        for (int n : numbers) {
+            // A frame file that no longer loads (damaged by the crash) is dropped, not shown.
+            std::optional<TBitmap> picture;
+            try {
+                picture = workspace_.ReadFrame(FrameKind::Captured, n);
+            } catch (const EKelvora&) {
+                picture.reset();
+            }
+            if (!picture || picture->Empty()) {
+                workspace_.DeleteFrame(FrameKind::Captured, n);
+                continue;
+            }
+            strip_->RestoreCapturedFrame(n, *picture);
+        }
+        state_.NextCapturedNumber = std::max(state_.NextCapturedNumber, numbers.back() + 1);
+    });
+}
+
 void TForm1::BuildLeftColumn(QWidget* column) {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(2, 2, 2, 2);

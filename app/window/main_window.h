@@ -51,6 +51,11 @@ public:
     QPushButton* SaveButton() const { return btSave_; }
     QProgressBar* Gauge() const { return gauge_; }
     QLabel* StatusPanel(int i) const { return panels_[std::size_t(i)]; }
+    // Start-up, once the window shows: when the workspace holds captured frames of a run
+    // that ended abnormally (opened with Workspace::Leftovers::Keep), asks whether to
+    // restore them into the strip in their order; otherwise, or on No, clears the folder.
+    void OfferLeftoverFrames();
+
     // Runs one tick of the enabling timer now.
     void EnablingTick();
 

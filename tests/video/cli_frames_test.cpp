@@ -49,6 +49,33 @@ TEST(VideoCliFrames, WithoutFrameOptionsWritesEveryFrame) {
     EXPECT_FALSE(std::filesystem::exists(t / "all" / "frame30.bmp"));
 }
 
+// Every row length, every frame, byte for byte as the ffmpeg tool decodes it.
+class VideoCliFrameSizes : public ::testing::TestWithParam<test::TSizeCase> {};
+
+TEST_P(VideoCliFrameSizes, EveryFrameIsFfmpegsDecoding) {
+    const test::TSizeCase c = GetParam();
+    const auto video = test::MakeSizeCaseVideo(c);
+    const auto& refs = test::ReferenceFrames(video, c.Width, c.Height);
+    ASSERT_GE(refs.size(), 3u);
+    test::TempDir t;
+    int status;
+    const std::string text = Cli("frames " + Quote(video) + " " + Quote(t / "all"), &status);
+    ASSERT_EQ(status, 0) << text;
+    for (std::size_t n = 0; n < refs.size(); ++n) {
+        const TBitmap b = LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"));
+        ASSERT_EQ(b.Width(), c.Width);
+        ASSERT_EQ(b.Height(), c.Height);
+        for (int y = 0; y < c.Height; ++y)
+            ASSERT_TRUE(std::equal(b.ScanLine(y), b.ScanLine(y) + c.Width * 3,
+                                   refs[n].data() + std::size_t(y) * c.Width * 3))
+                << "frame " << n << " row " << y;
+    }
+    EXPECT_FALSE(std::filesystem::exists(t / "all" / ("frame" + std::to_string(refs.size()) + ".bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VideoCliFrameSizes, ::testing::ValuesIn(test::SizeCases()),
+                         [](const auto& info) { return test::SizeCaseName(info.param); });
+
 TEST(VideoCliFrames, Errors) {
     test::TempDir t;
     const auto& v = test::TestVideos()[0].Path;
