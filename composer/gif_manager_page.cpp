@@ -22,7 +22,12 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QUrl>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -52,7 +57,7 @@ const char* const kPictureFilter =
     "All graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur|"
     "JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|"
     "PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|WMF files (*.wmf)|*.wmf|"
-    "EMF files (*.emf)|*.emf|ICO files (*.ico)|*.ico|CUR files (*.cur)|*.cur";
+    "EMF files (*.emf)|*.emf|ICO files (*.ico)|*.ico|CUR files (*.cur)|*.cur|All files|*";
 const char* const kImportFilter = "GIF files (*.gif)|*.gif";
 const char* const kSaveGifFilter = "GIF Image (*.gif)|*.gif";
 
@@ -165,6 +170,13 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     listBox3_->setSelectionMode(QAbstractItemView::SingleSelection);
     listBox3_->setFixedWidth(100);
     body->addWidget(listBox3_);
+    // Pictures and GIF files dropped on the list are added to it.
+    listBox3_->setAcceptDrops(true);
+    listBox3_->viewport()->setAcceptDrops(true);
+    listBox3_->viewport()->installEventFilter(this);
+    // Delete removes the selected entry (with the usual question) while the list has focus.
+    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), listBox3_, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, &GifManagerPage::RemoveCurrentClick);
     // After the selection has moved (currentRowChanged comes before it).
     connect(listBox3_, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selecting_) ListBox3Click();
@@ -278,13 +290,15 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     transitionGroup_->setObjectName(QStringLiteral("TransitionGroup"));
     groups->addWidget(transitionGroup_, 1);
 
-    // The preview, at the canvas's own size.
-    auto* previewArea = new QWidget(this);
-    auto* pa = new QVBoxLayout(previewArea);
-    pa->setContentsMargins(0, 0, 0, 0);
-    gifView_ = new TGifView(previewArea);
-    pa->addWidget(gifView_, 0, Qt::AlignLeft | Qt::AlignTop);
-    pa->addStretch(1);
+    // The preview, at the canvas's own size; a canvas larger than the window can grow to
+    // (the screen's limit) scrolls rather than being cut off.
+    auto* previewArea = new QScrollArea(this);
+    previewArea->setObjectName(QStringLiteral("PreviewScroll"));
+    previewArea->setFrameShape(QFrame::NoFrame);
+    previewArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewArea->setWidgetResizable(false);
+    gifView_ = new TGifView;
+    previewArea->setWidget(gifView_);
     right->addWidget(previewArea, 1);
     connect(gifView_, &TGifView::Pressed, this, &GifManagerPage::PipettePressed);
 
@@ -480,10 +494,13 @@ void GifManagerPage::LoadCapturedClick() {
     });
 }
 
-void GifManagerPage::ImportGifClick() {
+void GifManagerPage::ImportGifClick() { ImportGif(QString()); }
+
+void GifManagerPage::ImportGif(const QString& chosen) {
     ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope& s) {
-        const QString path =
-            ctx_.prompts.OpenFile(QStringLiteral("Import GIF"), QString(), QtFilter(QString::fromLatin1(kImportFilter)));
+        const QString path = !chosen.isEmpty() ? chosen
+                                               : ctx_.prompts.OpenFile(QStringLiteral("Import GIF"), QString(),
+                                                                       QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty()) {
             lastImportName_ = path;
             CanvasParams params = Params();
@@ -528,8 +545,11 @@ void GifManagerPage::SaveGifClick() {
         hooks.whileWaiting = [&] { s.PumpMessages(); };
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, Params(), options, hooks);
 
+        // Without an imported GIF to name it after: "animation.gif" in the folder last saved
+        // to (a bare ".gif" would be a hidden file).
+        const QString folder = lastGifFolder_.isEmpty() ? ctx_.state.LastSaveFolder : lastGifFolder_;
         const QString proposed = lastImportName_.isEmpty()
-                                     ? QStringLiteral(".gif")
+                                     ? QDir(folder).filePath(QStringLiteral("animation.gif"))
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
         QString target =
@@ -541,6 +561,7 @@ void GifManagerPage::SaveGifClick() {
             out.Write(bytes.data(), bytes.size());
             out.Flush();
         });
+        lastGifFolder_ = QFileInfo(target).absolutePath();
     });
 }
 
@@ -608,12 +629,54 @@ void GifManagerPage::MoveDownClick() {
     });
 }
 
-void GifManagerPage::AddImageClick() {
+void GifManagerPage::AddImageClick() { AddImage(QString()); }
+
+void GifManagerPage::AddDroppedFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFileInfo(path).suffix().compare(QStringLiteral("gif"), Qt::CaseInsensitive) == 0)
+            ImportGif(path);
+        else
+            AddImage(path);
+    }
+}
+
+bool GifManagerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listBox3_->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = e->mimeData()->urls();
+            if (!urls.isEmpty() && urls.first().isLocalFile()) {
+                e->acceptProposedAction();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            QStringList paths;
+            for (const QUrl& u : e->mimeData()->urls())
+                if (u.isLocalFile()) paths << u.toLocalFile();
+            e->acceptProposedAction();
+            // The command runs after the drag has finished, not inside the drop handler.
+            QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return TPage::eventFilter(watched, event);
+}
+
+void GifManagerPage::AddImage(const QString& chosen) {
     ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = SelectedIndex();
         if (p < 0) p = 0;
-        const QString path =
-            ctx_.prompts.OpenFile(QStringLiteral("Add image"), QString(), QtFilter(QString::fromLatin1(kPictureFilter)));
+        const QString path = !chosen.isEmpty() ? chosen
+                                               : ctx_.prompts.OpenFile(QStringLiteral("Add image"), QString(),
+                                                                       QtFilter(QString::fromLatin1(kPictureFilter)));
         if (!path.isEmpty()) {
             const int n = ctx_.state.NextAnimationNumber;
             const TBitmap picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);

@@ -126,7 +126,18 @@ TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
         std::int64_t first = frame_->best_effort_timestamp;
         startPts_ = first != AV_NOPTS_VALUE ? first : (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
         av_frame_unref(frame_);
-        if (frameCount_ <= 0) frameCount_ = CountFrames();
+        if (frameCount_ <= 0) {
+            frameCount_ = CountFrames();
+        } else {
+            // A constant frame rate makes duration x rate the frame count; when it is not,
+            // index x duration per frame lands on the wrong frames.
+            double seconds = -1;
+            if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                seconds = double(st->duration) * av_q2d(timeBase_);
+            else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
+                seconds = double(fmt_->duration) / AV_TIME_BASE;
+            if (seconds < 0 || std::llround(seconds * av_q2d(frameRate_)) != frameCount_) BuildTimeTable();
+        }
         Rewind(0);
     } catch (...) {
         Release();
@@ -157,6 +168,27 @@ std::int64_t TVideoDecoder::CountFrames() {
     else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
         seconds = double(fmt_->duration) / AV_TIME_BASE;
     return std::llround(seconds * av_q2d(frameRate_));
+}
+
+void TVideoDecoder::BuildTimeTable() {
+    Rewind(0);
+    std::vector<std::int64_t> times;
+    bool complete = true;
+    while (av_read_frame(fmt_, packet_) >= 0) {
+        if (packet_->stream_index == videoIndex_) {
+            if (packet_->pts == AV_NOPTS_VALUE) complete = false;
+            else times.push_back(packet_->pts);
+        }
+        av_packet_unref(packet_);
+    }
+    if (!complete || times.empty()) return; // no time for some pictures: keep the frame-rate arithmetic
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    // Frames decoded before the first one shown (cut off by an edit list) have no index.
+    times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), startPts_));
+    if (times.empty()) return;
+    frameTimes_ = std::move(times);
+    frameCount_ = std::int64_t(frameTimes_.size());
 }
 
 void TVideoDecoder::Release() {
@@ -205,6 +237,11 @@ void TVideoDecoder::DecodeAudio(const AVPacket* packet) {
 }
 
 std::int64_t TVideoDecoder::IndexOfTs(std::int64_t ts) const {
+    if (!frameTimes_.empty()) {
+        // The last frame starting at or before ts (times before the first count as -1).
+        auto it = std::upper_bound(frameTimes_.begin(), frameTimes_.end(), ts);
+        return std::int64_t(it - frameTimes_.begin()) - 1;
+    }
     return av_rescale_q_rnd(ts - startPts_, timeBase_, av_inv_q(frameRate_),
                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
@@ -293,6 +330,8 @@ bool TVideoDecoder::Next(TDecodedFrame& out) {
 
 void TVideoDecoder::Rewind(std::int64_t index) {
     std::int64_t ts = startPts_ + av_rescale_q(index, av_inv_q(frameRate_), timeBase_);
+    if (!frameTimes_.empty() && index >= 0)
+        ts = frameTimes_[std::size_t(std::min<std::int64_t>(index, std::int64_t(frameTimes_.size()) - 1))];
     int r = index > 0 ? av_seek_frame(fmt_, videoIndex_, ts, AVSEEK_FLAG_BACKWARD) : -1;
     // To the start: MPEG program streams time their first packet before the first
     // picture's display time, so aiming at that time exactly would skip it.

@@ -62,6 +62,8 @@ private:
     void DecodeAudio(const AVPacket* packet);
     void Release();
     std::int64_t CountFrames();
+    // Reads every video packet's time: frame i is the i-th time in display order.
+    void BuildTimeTable();
 
     AVFormatContext* fmt_ = nullptr;   // the demuxer
     AVCodecContext* video_ = nullptr;  // video decoder
@@ -80,6 +82,10 @@ private:
     AVRational frameRate_{25, 1};      // frames per second
     std::int64_t startPts_ = 0;        // stream start time in time-base units
     std::int64_t frameCount_ = 0;
+    // Display times of all frames, ascending, when the container's duration and frame
+    // count disagree (variable frame rate): frames are then numbered and sought by their
+    // own times rather than by index / frame rate. Empty otherwise.
+    std::vector<std::int64_t> frameTimes_;
     std::int64_t lastIndex_ = -1;      // index of the frame last decoded (display order)
     bool draining_ = false;            // end of file reached, decoder being drained
     TVideoFormat format_;

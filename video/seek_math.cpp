@@ -58,8 +58,8 @@ TGotoFrame CheckGotoFrame(const std::string& fieldText, int maximum) {
                             fieldText.find_first_of(" \t\n\r\f\v") == std::string::npos;
     if (digitsOnly && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) n = int(v);
     TGotoFrame r;
-    if (n <= 0 || std::int64_t(n) >= std::int64_t(maximum) + 1)
-        r.Warning = "The frame number is 1..." + std::to_string(maximum) + ".\r\nPut the correct value.";
+    if (n < 0 || n > maximum)
+        r.Warning = "The frame number is 0..." + std::to_string(maximum) + ".\r\nPut the correct value.";
     else
         r.Frame = n;
     return r;

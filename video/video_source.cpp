@@ -18,9 +18,11 @@ void TSeekBarModel::SetPosition(int v) { position_ = std::clamp(v, min_, max_); 
 void TSeekBarModel::SeekTo(int v) {
     if (max_ == min_ || !graph_.HasSeeking()) return;
     v = std::clamp(v, min_, max_);
+    // Frame v itself: positions in frames, so no rounding of times can miss it.
+    graph_.SetTimeFormat(TTimeFormat::Frame);
     const std::int64_t stop = graph_.StopPosition();
-    const std::int64_t d = graph_.Duration();
-    if (auto target = SeekTargetFor(v, min_, max_, d)) graph_.SetPositions(*target, stop);
+    graph_.SetPositions(v - min_, stop);
+    graph_.SetTimeFormat(TTimeFormat::MediaTime);
     position_ = v;
 }
 
@@ -32,7 +34,10 @@ std::optional<TSeekBarModel::TTick> TSeekBarModel::Tick() {
         d /= 10000;
         c /= 10000;
     }
-    position_ = ThumbPositionFor(c, d, min_, max_);
+    graph_.SetTimeFormat(TTimeFormat::Frame);
+    const std::int64_t frame = graph_.CurrentPosition();
+    graph_.SetTimeFormat(TTimeFormat::MediaTime);
+    SetPosition(int(std::clamp<std::int64_t>(min_ + frame, min_, max_)));
     return TTick{c, d, position_};
 }
 
@@ -62,7 +67,7 @@ TOpenedVideo TVideoSource::StartPlayback() {
     v.MediaDuration = graph_.Duration();
     frameCount_ = v.FrameCount;
     mediaDuration_ = v.MediaDuration;
-    seekBar_.SetRange(0, std::int32_t(std::uint32_t(std::uint64_t(v.FrameCount) & 0xFFFFFFFFu)));
+    seekBar_.SetRange(0, std::max(0, std::int32_t(std::uint32_t(std::uint64_t(v.FrameCount) & 0xFFFFFFFFu)) - 1));
     v.Running = graph_.State() == TGraphState::Running;
     if (v.Running) graph_.VideoSize(v.Width, v.Height);
     return v;
@@ -75,10 +80,28 @@ std::string TVideoSource::GotoFrame(const std::string& fieldText) {
     return {};
 }
 
+std::int64_t TVideoSource::ShownFrame() {
+    if (!graph_.Active()) return 0;
+    graph_.SetTimeFormat(TTimeFormat::Frame);
+    const std::int64_t n = graph_.CurrentPosition();
+    graph_.SetTimeFormat(TTimeFormat::MediaTime);
+    return n;
+}
+
 std::string TVideoSource::StepFrame() {
     if (graph_.Active()) {
         graph_.Step();
-        seekBar_.SetPosition(seekBar_.Position() + 1);
+        seekBar_.SetPosition(int(ShownFrame()));
+    }
+    return FramePanelText(seekBar_.Position(), seekBar_.Maximum());
+}
+
+std::string TVideoSource::StepBack() {
+    if (graph_.Active()) {
+        graph_.Pause();
+        const std::int64_t n = ShownFrame();
+        if (n > 0) seekBar_.SeekTo(int(n - 1));
+        seekBar_.SetPosition(int(ShownFrame()));
     }
     return FramePanelText(seekBar_.Position(), seekBar_.Maximum());
 }

@@ -3,6 +3,7 @@
 #include "avi_export_page.h"
 
 #include "composer/gif_manager_page.h"
+#include "core/errors.h"
 #include "core/workspace.h"
 #include "editing/page/images_manager_page.h"
 #include "export/image_io.h"
@@ -15,7 +16,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -23,8 +30,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+// The help page compiled into this static library; its resources register on request.
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
 
 namespace kv {
 
@@ -94,6 +105,26 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     setMinimumSize(kMinWidth, kMinHeight);
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
+
+    setAcceptDrops(true);
+    // Keys of the whole window (the video page adds its own while it is shown).
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (commands_->Busy()) return;
+        pages_->setCurrentIndex(0);
+        videoPage_->btOpenClick();
+    });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (commands_->Busy()) return;
+        pages_->setCurrentIndex(2);
+        gifPage_->SaveGifClick();
+    });
+    strip_->View()->setFocusPolicy(Qt::StrongFocus);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), strip_->View(), nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (strip_->View()->SelectedPosition() >= 0) strip_->RemoveClick();
+    });
 
     enablingTimer_.setInterval(500);
     connect(&enablingTimer_, &QTimer::timeout, this, &TForm1::EnablingTick);
@@ -174,6 +205,7 @@ void TForm1::BuildLeftColumn(QWidget* column) {
 
     auto* help = new QHBoxLayout;
     auto* btHelp = new QPushButton(QStringLiteral("Help"), panel);
+    btHelp->setObjectName(QStringLiteral("btHelp"));
     auto* btAbout = new QPushButton(QStringLiteral("About"), panel);
     help->addWidget(btHelp);
     help->addWidget(btAbout);
@@ -229,9 +261,48 @@ void TForm1::HideGauge() {
 
 PageId TForm1::ActivePage() const { return PageId(pages_ ? pages_->currentIndex() : 0); }
 
+QSize TForm1::ScreenRoom() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The title bar and borders the window system adds stay on screen too.
+    const QSize frame = frameGeometry().size() - size();
+    return s->availableGeometry().size() - frame;
+}
+
 void TForm1::GrowWindow(int w, int h) {
-    const int nw = std::max(width(), w), nh = std::max(height(), h);
-    if (nw != width() || nh != height()) resize(nw, nh);
+    // Never past the screen's available area: what does not fit is shown scaled or scrolled.
+    const QSize room = ScreenRoom();
+    const int nw = std::max(width(), std::min(w, room.width()));
+    const int nh = std::max(height(), std::min(h, room.height()));
+    if (nw == width() && nh == height()) return;
+    resize(nw, nh);
+    if (const QScreen* s = screen()) {
+        // Grown near an edge: moved back so that it is wholly on screen.
+        const QRect avail = s->availableGeometry();
+        QRect g = frameGeometry();
+        if (g.right() > avail.right()) g.moveRight(avail.right());
+        if (g.bottom() > avail.bottom()) g.moveBottom(avail.bottom());
+        if (g.left() < avail.left()) g.moveLeft(avail.left());
+        if (g.top() < avail.top()) g.moveTop(avail.top());
+        if (g.topLeft() != frameGeometry().topLeft()) move(g.topLeft());
+    }
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) e->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    e->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // The video opens once the drag has finished, on the "Video" page.
+    QMetaObject::invokeMethod(this, [this, path] {
+        pages_->setCurrentIndex(0);
+        videoPage_->OpenDroppedFile(path);
+    }, Qt::QueuedConnection);
 }
 
 void TForm1::SetStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
@@ -289,7 +360,22 @@ void TForm1::closeEvent(QCloseEvent* e) {
 
 void TForm1::HelpClick() {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-help.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+    // No browser or file launcher (or no file beside the program): the same page in a
+    // window of our own.
+    if (!helpWindow_) {
+        InitHelpResource();
+        helpWindow_ = new QTextBrowser(this);
+        helpWindow_->setObjectName(QStringLiteral("HelpWindow"));
+        helpWindow_->setWindowFlags(Qt::Window);
+        helpWindow_->setWindowTitle(QStringLiteral("Kelvora 7.0 Help"));
+        helpWindow_->setOpenExternalLinks(true);
+        QFile page(QStringLiteral(":/kelvora/kelvora-help.html"));
+        if (page.open(QIODevice::ReadOnly)) helpWindow_->setHtml(QString::fromUtf8(page.readAll()));
+        helpWindow_->resize(560, 480);
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
 }
 
 void TForm1::AboutClick() {

@@ -18,6 +18,7 @@
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+class QTextBrowser;
 
 namespace kv {
 
@@ -62,6 +63,8 @@ public:
     // WindowServices
     PageId ActivePage() const override;
     void GrowWindow(int width, int height) override;
+    // The largest size the window may take: the screen's available area less its frame.
+    QSize ScreenRoom() const;
     int WindowWidth() const override { return width(); }
     int WindowHeight() const override { return height(); }
     void SetStatusText(int panel, const QString& text) override;
@@ -74,13 +77,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void BuildLeftColumn(QWidget* column);
     void BuildStatusBar();
     void PageChanged(int index);
+public:
     void HelpClick();
+    QTextBrowser* HelpWindow() const { return helpWindow_; }
+
+private:
     void AboutClick();
 
     Workspace& workspace_;
@@ -104,6 +113,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     QProgressBar* gauge_ = nullptr;
     QTimer enablingTimer_;
+    QTextBrowser* helpWindow_ = nullptr; // help shown by the program itself
     bool closed_ = false;
 };
 

@@ -68,17 +68,21 @@ void TResampleTool::ApplyTo(TBitmap& picture, TColor) const {
     Resample(picture, NewWidth(), NewHeight(), FilterIndex());
 }
 
-// The link: a box set here counts as changed, so the other box may follow in turn; a box
-// only reports a change when its value differs, so this ends once both agree (at most
-// two rounds, since rounding back and forth settles).
+// The link always scales the original size: the box it sets does not set the first one
+// back, so typing a width digit by digit (3, 32, 320) never feeds the rounding of an
+// intermediate height into the width being typed.
 void TResampleTool::WidthChanged(int w) {
-    if (!aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
+    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
+    linking_ = true;
     height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+    linking_ = false;
 }
 
 void TResampleTool::HeightChanged(int h) {
-    if (!aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
+    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
+    linking_ = true;
     width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+    linking_ = false;
 }
 
 } // namespace kv

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 namespace kv {
@@ -75,6 +76,44 @@ TEST_P(VideoCliFrameSizes, EveryFrameIsFfmpegsDecoding) {
 
 INSTANTIATE_TEST_SUITE_P(Table, VideoCliFrameSizes, ::testing::ValuesIn(test::SizeCases()),
                          [](const auto& info) { return test::SizeCaseName(info.param); });
+
+// gif from a video: frames N..M, every K-th, as Go to frame and Capture take them; the
+// GIF, decoded by FFmpeg, holds exactly those frames in order.
+TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
+    test::TempDir t;
+    for (const auto& v : test::TestVideos()) {
+        SCOPED_TRACE(v.Name);
+        const auto out = t / (v.Name + ".gif");
+        int status;
+        const std::string text =
+            Cli("gif --delay 100 -o " + Quote(out) + " " + Quote(v.Path) + " --from 3 --to 27 --every 8", &status);
+        ASSERT_EQ(status, 0) << text;
+        std::string raw;
+        ASSERT_EQ(test::Run("ffmpeg -v error -nostdin -i " + Quote(out) +
+                                " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
+                            &raw),
+                  0);
+        const std::size_t frameBytes = std::size_t(test::kVideoWidth) * test::kVideoHeight * 3;
+        ASSERT_EQ(raw.size(), 4 * frameBytes);
+        const int expected[] = {3, 11, 19, 27};
+        for (int i = 0; i < 4; ++i) {
+            TBitmap b(test::kVideoWidth, test::kVideoHeight);
+            for (int y = 0; y < test::kVideoHeight; ++y)
+                std::memcpy(b.ScanLine(y), raw.data() + std::size_t(i) * frameBytes + std::size_t(y) * test::kVideoWidth * 3,
+                            std::size_t(test::kVideoWidth) * 3);
+            EXPECT_EQ(test::IdentifyFrame(v.Path, b), expected[i]) << "GIF frame " << i;
+        }
+    }
+    const auto& v = test::TestVideos()[0].Path;
+    int status;
+    for (const char* bad : {" --from 5 --to 2", " --from 0 --to 3 --every 0", " --from -1 --to 3", " --to 3"}) {
+        Cli("gif -o " + Quote(t / "x.gif") + " " + Quote(v) + bad, &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
+    const std::string text = Cli("gif -o " + Quote(t / "x.gif") + " " + Quote(v) + " --from 0 --to 30", &status);
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.gif"));
+}
 
 TEST(VideoCliFrames, Errors) {
     test::TempDir t;

@@ -61,7 +61,7 @@ TEST_P(VideoFile, OpensWithItsFrameCountSizeAndDuration) {
     EXPECT_TRUE(opened_.Running);
     EXPECT_EQ(opened_.Width, test::kVideoWidth);
     EXPECT_EQ(opened_.Height, test::kVideoHeight);
-    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames);
+    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames - 1); // frames 0 .. 29
     EXPECT_TRUE(s.Graph().IsUsingMediaTime());
 }
 
@@ -76,7 +76,7 @@ TEST_P(VideoFile, GotoFrameDeliversExactlyThatFrameAndStepTheNext) {
         EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n);
         EXPECT_EQ(s.SeekBar().Position(), n);
         if (n + 1 < test::kVideoFrames) {
-            EXPECT_EQ(s.StepFrame(), "Frame: " + std::to_string(n + 1) + "/30");
+            EXPECT_EQ(s.StepFrame(), "Frame: " + std::to_string(n + 1) + "/29");
             EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n + 1);
             EXPECT_EQ(s.Graph().State(), TGraphState::Paused);
         }
@@ -97,20 +97,27 @@ TEST_P(VideoFile, FieldTextsBehaveAsTheRangeCheckSays) {
     TVideoSource s(Silent());
     OpenPaused(s);
     ASSERT_EQ(s.GotoFrame("5"), "");
-    const std::string warning = "The frame number is 1...30.\r\nPut the correct value.";
-    for (const char* bad : {"0", "-3", "31"}) {
+    const std::string warning = "The frame number is 0...29.\r\nPut the correct value.";
+    for (const char* bad : {"-1", "-3", "30"}) {
         EXPECT_EQ(s.GotoFrame(bad), warning) << bad;
         EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 5) << bad << " must not seek";
     }
     EXPECT_EQ(s.GotoFrame("abc"), "");
     EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 1);
-    // The count itself is accepted; its time is the end, where the last frame stands.
-    EXPECT_EQ(s.GotoFrame("30"), "");
+    EXPECT_EQ(s.GotoFrame("0"), "");
+    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 0);
+    EXPECT_EQ(s.SeekBar().Position(), 0);
+    // The last index is accepted; Step there: no frame follows and the thumb stays.
+    EXPECT_EQ(s.GotoFrame("29"), "");
     EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
-    EXPECT_EQ(s.SeekBar().Position(), 30);
-    // Step at the end: no frame follows and the thumb stays at the maximum.
-    EXPECT_EQ(s.StepFrame(), "Frame: 30/30");
+    EXPECT_EQ(s.SeekBar().Position(), 29);
+    EXPECT_EQ(s.StepFrame(), "Frame: 29/29");
     EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
+    // Step back is exact too, across a group of pictures.
+    for (int n = 28; n >= 18; --n) {
+        EXPECT_EQ(s.StepBack(), "Frame: " + std::to_string(n) + "/29");
+        EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n);
+    }
 }
 
 TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
@@ -280,7 +287,7 @@ TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
         EXPECT_NE(e.Code(), 0);
     }
     EXPECT_EQ(IdentifyFrame(good, s.CaptureFrame()), 5);
-    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames);
+    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames - 1); // frames 0 .. 29
     EXPECT_EQ(s.SeekBar().Position(), 5);
     s.Graph().Play(); // no file: nothing to do, nothing to crash
     s.Graph().Stop();

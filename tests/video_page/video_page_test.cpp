@@ -6,11 +6,17 @@
 #include "core/workspace.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
+#include "video/video_fixtures.h"
 #include "video/page/seek_track_bar.h"
 #include "video/page/video_page.h"
 #include "video/page/video_window.h"
 #include "video/video_source.h"
 
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
+#include <QScreen>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -147,7 +153,7 @@ class VideoPageTest : public test::MainWindowTestBase {
         return w_->StatusPanel(i)->width() ==
                w_->statusBar()->fontMetrics().horizontalAdvance(Panel(i) + QStringLiteral("00"));
     }
-    static QString Warning30() { return QStringLiteral("The frame number is 1...30.\r\nPut the correct value."); }
+    static QString Warning30() { return QStringLiteral("The frame number is 0...29.\r\nPut the correct value."); }
 
 private slots:
     void initTestCase() {
@@ -259,7 +265,9 @@ private slots:
         Open(ramp_);
         VideoPage* p = Page();
         QCOMPARE(prompts_->lastFilter,
-                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)"));
+                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
+                         "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts "
+                         "*.mts *.m2ts *.3gp);;All files (*)"));
         QCOMPARE(prompts_->Texts("error"), QStringList());
         QCOMPARE(p->FileNameLabel()->text(), QString("ramp.avi"));
         QVERIFY(p->CaptureButton()->isEnabled() && p->StepButton()->isEnabled() && p->GotoButton()->isEnabled());
@@ -273,7 +281,7 @@ private slots:
         QVERIFY(PanelFitsText(2));
         QCOMPARE(p->FrameCount(), std::int64_t(kFrames));
         QCOMPARE(p->TrackBar()->minimum(), 0);
-        QCOMPARE(p->TrackBar()->maximum(), kFrames);
+        QCOMPARE(p->TrackBar()->maximum(), kFrames - 1);
         QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
         QCOMPARE(Graph().State(), TGraphState::Running);
         QVERIFY(p->TrackBar()->TimerRunning());
@@ -281,7 +289,7 @@ private slots:
         QTRY_VERIFY(p->VideoWindow()->FramesShown() > 0);
         QVERIFY(ShownFrame() >= 0);
         QTRY_VERIFY(Panel(0).startsWith("Position: ") && Panel(0).contains(" Duration: "));
-        QVERIFY(QRegularExpression("^Frame: \\d+/30$").match(Panel(1)).hasMatch());
+        QVERIFY(QRegularExpression("^Frame: \\d+/29$").match(Panel(1)).hasMatch());
         QVERIFY(PanelFitsText(0) && PanelFitsText(1));
     }
 
@@ -328,7 +336,7 @@ private slots:
 
         Click(Page()->StepButton());
         QCOMPARE(Page()->TrackBar()->Position(), n + 1);
-        QCOMPARE(Panel(1), QString("Frame: %1/30").arg(n + 1));
+        QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n + 1));
         QVERIFY(PanelFitsText(1));
         QCOMPARE(ShownFrame(), n + 1);
         QCOMPARE(CaptureFrame(), n + 1);
@@ -347,11 +355,11 @@ private slots:
         QTest::addColumn<int>("thumb");
         QTest::addColumn<int>("frame");
         QTest::newRow("not a number reads as 1") << "abc" << false << 1 << 1;
-        QTest::newRow("zero") << "0" << true << 5 << 5;
+        QTest::newRow("zero is the first frame") << "0" << false << 0 << 0;
         QTest::newRow("negative") << "-3" << true << 5 << 5;
-        QTest::newRow("beyond the count") << "31" << true << 5 << 5;
+        QTest::newRow("the count is beyond the last") << "30" << true << 5 << 5;
         QTest::newRow("far beyond 32 bits") << "99999999999" << false << 1 << 1;
-        QTest::newRow("the count itself shows the last frame") << "30" << false << 30 << 29;
+        QTest::newRow("the last index") << "29" << false << 29 << 29;
     }
     void frameNumberField() {
         QFETCH(QString, text);
@@ -390,10 +398,10 @@ private slots:
     }
 
     void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
-        OpenPausedAt(30);
+        OpenPausedAt(29);
         Click(Page()->StepButton());
-        QCOMPARE(Page()->TrackBar()->Position(), 30);
-        QCOMPARE(Panel(1), QString("Frame: 30/30"));
+        QCOMPARE(Page()->TrackBar()->Position(), 29);
+        QCOMPARE(Panel(1), QString("Frame: 29/29"));
         QCOMPARE(CaptureFrame(), kFrames - 1);
     }
 
@@ -422,7 +430,7 @@ private slots:
     void ticksLeaveAHeldThumbAlone() {
         Open(longMpg_);
         TSeekTrackBar* bar = Page()->TrackBar();
-        QCOMPARE(bar->maximum(), 200);
+        QCOMPARE(bar->maximum(), 199);
         QTRY_VERIFY(bar->value() >= 3);
         QTest::mousePress(bar, Qt::LeftButton, {}, HandleCentre(bar));
         const int held = bar->value();
@@ -490,8 +498,9 @@ private slots:
         QVERIFY(!Page()->TrackBar()->TimerRunning());
     }
 
-    // A file that cannot be played shows the backend's error and leaves the page as it was:
-    // first on a fresh page, then with a video paused at frame 5.
+    // A file that cannot be played shows the backend's error and leaves the page as it was,
+    // but for the label, which names the chosen file and the error: first on a fresh page,
+    // then with a video paused at frame 5.
     void failedOpenKeepsTheEarlierState_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("truncated video") << "truncated.avi";
@@ -506,7 +515,7 @@ private slots:
         Open(bad);
         QCOMPARE(prompts_->Texts("error").size(), 1);
         QVERIFY2(backendError.match(prompts_->Texts("error")[0]).hasMatch(), qPrintable(prompts_->Texts("error")[0]));
-        QVERIFY(Page()->FileNameLabel()->text().isEmpty());
+        QCOMPARE(Page()->FileNameLabel()->text(), name + " --- " + prompts_->Texts("error")[0]);
         QVERIFY(!Page()->CaptureButton()->isEnabled());
         QVERIFY(Page()->VideoWindow()->isHidden());
         QVERIFY(!Graph().HasFile());
@@ -516,13 +525,14 @@ private slots:
         Open(bad);
         QCOMPARE(prompts_->Texts("error").size(), 2);
         QVERIFY(backendError.match(prompts_->Texts("error")[1]).hasMatch());
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("ramp.avi"));
+        QCOMPARE(Page()->FileNameLabel()->text(), name + " --- " + prompts_->Texts("error")[1]);
+        QCOMPARE(Page()->VideoFileName(), QString("ramp.avi"));
         QVERIFY(Page()->CaptureButton()->isEnabled() && Page()->StepButton()->isEnabled() &&
                 Page()->GotoButton()->isEnabled());
         QVERIFY(Page()->VideoWindow()->isVisible());
         QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
         QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
-        QCOMPARE(Page()->TrackBar()->maximum(), kFrames);
+        QCOMPARE(Page()->TrackBar()->maximum(), kFrames - 1);
         QCOMPARE(Graph().State(), TGraphState::Paused);
         QCOMPARE(CaptureFrame(), 5);
         // Still usable.
@@ -531,6 +541,192 @@ private slots:
         Click(Page()->StepButton());
         QCOMPARE(CaptureFrame(), 10);
         QCOMPARE(prompts_->Texts("error").size(), 2);
+    }
+
+    // Videos of every row length: each frame, reached by Go to frame and captured, is the
+    // ffmpeg tool's decoding byte for byte (frame 0 too, which Stop shows).
+    void sizedVideosCaptureFfmpegsPixels_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < test::SizeCases().size(); ++i)
+            QTest::newRow(test::SizeCaseName(test::SizeCases()[i]).c_str()) << int(i);
+    }
+    void sizedVideosCaptureFfmpegsPixels() {
+        QFETCH(int, row);
+        const test::TSizeCase c = test::SizeCases()[std::size_t(row)];
+        const fs::path video = test::MakeSizeCaseVideo(c);
+        const auto& refs = test::ReferenceFrames(video, c.Width, c.Height);
+        Open(video);
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        Click(Page()->PauseButton());
+        QCOMPARE(Page()->FrameCount(), std::int64_t(refs.size()));
+        for (int n = int(refs.size()) - 1; n >= 0; --n) {
+            if (n == 0)
+                Click(Page()->StopButton());
+            else
+                GotoFrame(QString::number(n));
+            Click(Page()->CaptureButton());
+            const TBitmap b = *ws_->ReadFrame(FrameKind::Captured, w_->State().NextCapturedNumber - 1);
+            QCOMPARE(b.Width(), c.Width);
+            QCOMPARE(b.Height(), c.Height);
+            for (int y = 0; y < c.Height; ++y)
+                QVERIFY2(std::equal(b.ScanLine(y), b.ScanLine(y) + c.Width * 3,
+                                    refs[std::size_t(n)].data() + std::size_t(y) * c.Width * 3),
+                         qPrintable(QString("frame %1 row %2").arg(n).arg(y)));
+        }
+        // The video area shows the same picture (an odd-sized one too).
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(c.Width, c.Height));
+    }
+
+    // A variable frame rate (container duration and frame count disagree): Go to frame N
+    // captures FFmpeg's N-th decoded picture, Step and Step back move by one of them.
+    void variableFrameRateNumbersFramesAsFfmpegDecodesThem() {
+        const fs::path vfr = *videos_ / "vfr.mp4";
+        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+                           "\" -vf \"setpts='if(lt(N,10),N*3,N+20)/25/TB'\" -fps_mode passthrough -pix_fmt yuv420p "
+                           "-c:v libx264 -preset veryfast -crf 4 -g 8 " + test::Quote(vfr) + " 2>&1"),
+                 0);
+        oracles_["vfr.mp4"] = FfmpegBgr(vfr);
+        QCOMPARE(oracles_["vfr.mp4"].size(), kFrames * kFrameBytes);
+        OpenPausedAt(0, vfr);
+        QCOMPARE(Page()->FrameCount(), std::int64_t(kFrames));
+        for (int n : {12, 3, 29, 9, 10, 0, 20}) {
+            GotoFrame(QString::number(n));
+            QCOMPARE(CaptureFrame(), n);
+            QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n));
+        }
+        Click(Page()->StepBackButton());
+        QCOMPARE(CaptureFrame(), 19);
+        Click(Page()->StepButton());
+        Click(Page()->StepButton());
+        QCOMPARE(CaptureFrame(), 21);
+        QCOMPARE(prompts_->Texts("warn"), QStringList());
+    }
+
+    // The seeking bar and the "Frame" panel follow the picture while paused: after Go to
+    // frame, Step, Step back, a drag of the thumb and Stop (which rewinds to frame 0).
+    void panelsFollowThePictureWhilePaused() {
+        OpenPausedAt(6);
+        TSeekTrackBar* bar = Page()->TrackBar();
+        auto check = [&](int n) {
+            QCOMPARE(bar->Position(), n);
+            QCOMPARE(bar->value(), n);
+            QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n));
+            QVERIFY(Panel(0).startsWith("Position: "));
+            QCOMPARE(ShownFrame(), n);
+        };
+        check(6);
+        Click(Page()->StepButton());
+        check(7);
+        Click(Page()->StepBackButton());
+        Click(Page()->StepBackButton());
+        check(5);
+        bar->SetPosition(17);
+        const QPoint handle = HandleCentre(bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
+        check(17);
+        Click(Page()->StopButton());
+        QCOMPARE(Graph().State(), TGraphState::Stopped);
+        check(0);
+        QCOMPARE(CaptureFrame(), 0);
+        Click(Page()->StepBackButton()); // nothing before the first frame
+        check(0);
+    }
+
+    // Play at the end starts again from the first frame.
+    void playAtTheEndStartsFromTheFirstFrame() {
+        OpenPausedAt(29);
+        Click(Page()->PlayButton());
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        QTRY_VERIFY(ShownFrame() >= 0 && ShownFrame() < 29);
+        Click(Page()->PauseButton());
+        // Played to its end and paused there, Play starts again too.
+        GotoFrame(QStringLiteral("27"));
+        Click(Page()->PlayButton());
+        QTRY_COMPARE_WITH_TIMEOUT(Page()->Source().ShownFrame(), std::int64_t(29), 5000);
+        QTest::qWait(100);
+        Click(Page()->PlayButton());
+        QTRY_VERIFY(ShownFrame() >= 0 && ShownFrame() < 29);
+    }
+
+    // The keys of the page: Space plays and pauses, Right and Left step, Home and End go to
+    // the first and last frames; typing in the frame-number field keeps its own keys.
+    void keys() {
+        OpenPausedAt(10);
+        QWidget* target = Page()->CaptureButton();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Right);
+        QCOMPARE(CaptureFrame(), 11);
+        QTest::keyClick(target, Qt::Key_Left);
+        QTest::keyClick(target, Qt::Key_Left);
+        QCOMPARE(CaptureFrame(), 9);
+        QTest::keyClick(target, Qt::Key_End);
+        QCOMPARE(CaptureFrame(), 29);
+        QCOMPARE(Panel(1), QString("Frame: 29/29"));
+        QTest::keyClick(target, Qt::Key_Home);
+        QCOMPARE(CaptureFrame(), 0);
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(Graph().State(), TGraphState::Running);
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(Graph().State(), TGraphState::Paused);
+        const int shown = ShownFrame();
+        QLineEdit* field = Page()->FrameNumberField();
+        field->setFocus();
+        field->setText(QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Left);
+        QCOMPARE(ShownFrame(), shown);
+        QCOMPARE(field->cursorPosition(), 0);
+    }
+
+    // A video dropped on the window opens on the "Video" page; Ctrl+O opens through the dialog.
+    void dropAndCtrlOOpen() {
+        w_->Pages()->setCurrentIndex(2);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(ramp_.string()))});
+        const QPoint at = w_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &drop);
+        QTRY_COMPARE(Page()->FileNameLabel()->text(), QString("ramp.avi"));
+        QCOMPARE(w_->Pages()->currentIndex(), 0);
+        QVERIFY(Page()->CaptureButton()->isEnabled());
+        QCOMPARE(prompts_->asked.size(), 0);
+
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        prompts_->files.enqueue(QString::fromStdString((*videos_ / "h264.avi").string()));
+        QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(Page()->FileNameLabel()->text(), QString("h264.avi"));
+        QCOMPARE(prompts_->Texts("open").size(), 1);
+    }
+
+    // A video larger than the screen: the window grows to the screen's edge only, the video
+    // area shows the picture scaled down, the scale is in the status bar, Capture still
+    // takes the frame at its own size.
+    void largeVideoFitsTheScreen() {
+        const QSize room = w_->ScreenRoom();
+        const int vw = room.width(), vh = room.height();
+        const fs::path huge = *videos_ / "huge.avi";
+        QVERIFY(MakeVideo(huge, ColourRamp(vw, vh, 0.12), "-c:v mpeg4 -q:v 10"));
+        Open(huge);
+        QCOMPARE(prompts_->Texts("error"), QStringList());
+        QCOMPARE(w_->size(), room);
+        QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
+        const double scale = std::min(double(room.width() - 250) / vw, double(room.height() - 160) / vh);
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(int(vw * scale), int(vh * scale)));
+        QCOMPARE(Panel(3), QString("Shown at %1%").arg(std::lround(100.0 * int(vw * scale) / vw)));
+        QCOMPARE(Panel(2), QString("Size: %1x%2 pixels").arg(vw).arg(vh));
+        Click(Page()->PauseButton());
+        Click(Page()->CaptureButton());
+        const TBitmap b = *ws_->ReadFrame(FrameKind::Captured, 0);
+        QCOMPARE(QSize(b.Width(), b.Height()), QSize(vw, vh));
+        // A small video afterwards is shown at its own size, without a scale.
+        Open(ramp_);
+        QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(Panel(3), QString());
     }
 
     // Closing with a video playing ends the stream before the workspace goes.

@@ -74,6 +74,7 @@ void TSeekTrackBar::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     model_.SetDragging(false);
     SeekTo(value());
+    emit Sought();
 }
 
 } // namespace kv
