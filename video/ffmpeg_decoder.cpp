@@ -156,7 +156,10 @@ std::int64_t TVideoDecoder::CountFrames() {
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         if (int(i) != videoIndex_) fmt_->streams[i]->discard = AVDISCARD_ALL;
     while (av_read_frame(fmt_, packet_) >= 0) {
-        if (packet_->stream_index == videoIndex_) ++packets;
+        if (packet_->stream_index == videoIndex_) {
+            ++packets;
+            if (packet_->pts == AV_NOPTS_VALUE) untimedPictures_ = true;
+        }
         av_packet_unref(packet_);
     }
     if (audioIndex_ >= 0) fmt_->streams[audioIndex_]->discard = AVDISCARD_DEFAULT;
@@ -359,8 +362,11 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
     const std::int64_t fps = std::max<std::int64_t>(1, std::int64_t(std::ceil(av_q2d(frameRate_))));
     const std::int64_t backoff[] = {0, fps, 4 * fps, 16 * fps};
     std::size_t attempt = 0;
-    bool fromStart = index == 0;
-    Rewind(index);
+    // Pictures without times of their own (MPEG program streams) get them from their
+    // neighbours, which after a seek into the stream come out one picture off; only
+    // decoding from the start numbers them as FFmpeg does.
+    bool fromStart = index == 0 || untimedPictures_;
+    Rewind(fromStart ? 0 : index);
     for (;;) {
         video_->skip_frame = AVDISCARD_DEFAULT;
         bool first = true;

@@ -86,6 +86,7 @@ private:
     // count disagree (variable frame rate): frames are then numbered and sought by their
     // own times rather than by index / frame rate. Empty otherwise.
     std::vector<std::int64_t> frameTimes_;
+    bool untimedPictures_ = false;     // some video packets carry no time (see SeekExact)
     std::int64_t lastIndex_ = -1;      // index of the frame last decoded (display order)
     bool draining_ = false;            // end of file reached, decoder being drained
     TVideoFormat format_;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <sys/wait.h>
 #include <thread>
@@ -70,7 +71,10 @@ private:
 
 std::map<std::string, std::string> Files(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = kv::test::ReadAll(e.path());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::vector<std::uint8_t> bytes = kv::test::ReadAll(e.path());
+        files[e.path().filename().string()] = std::string(bytes.begin(), bytes.end());
+    }
     return files;
 }
 

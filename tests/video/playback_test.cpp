@@ -142,13 +142,22 @@ TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (ShownFrame(s.Graph()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    s.Graph().Stop();
-    std::lock_guard<std::mutex> lock(m);
-    ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
-    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], (i + 1) * 0.04, 1e-9);
-    // 28 frame intervals of 40 ms between the first and the last delivery.
-    EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(28 * 40 - 60));
+    s.Graph().Pause();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
+        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], (i + 1) * 0.04, 1e-9);
+        // 28 frame intervals of 40 ms between the first and the last delivery.
+        EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(28 * 40 - 60));
+    }
     EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
+    // Play at the end starts again from the first frame; Stop rewinds to it.
+    s.Graph().Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(ShownFrame(s.Graph()), 10);
+    s.Graph().Stop();
+    EXPECT_EQ(ShownFrame(s.Graph()), 0);
+    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 0);
 }
 
 TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {

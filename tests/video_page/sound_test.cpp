@@ -96,7 +96,10 @@ private slots:
             up = test::Run("pactl list short sinks 2>/dev/null | grep -q kvtest") == 0;
         }
         if (!up) {
-            if (required) QFAIL(("the sound server did not start: " + test::ReadAll(*sound_ / "server.log")).c_str());
+            if (required) {
+                const std::vector<std::uint8_t> log = test::ReadAll(*sound_ / "server.log");
+                QFAIL(("the sound server did not start: " + std::string(log.begin(), log.end())).c_str());
+            }
             QSKIP("no sound server could be started");
         }
         tone_ = *sound_ / "tone.avi";
