@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QUrl>
@@ -175,8 +176,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     listBox3_->viewport()->setAcceptDrops(true);
     listBox3_->viewport()->installEventFilter(this);
     // Delete removes the selected entry (with the usual question) while the list has focus.
-    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), listBox3_, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(del, &QShortcut::activated, this, &GifManagerPage::RemoveCurrentClick);
+    listBox3_->installEventFilter(this);
     // After the selection has moved (currentRowChanged comes before it).
     connect(listBox3_, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selecting_) ListBox3Click();
@@ -299,6 +299,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     previewArea->setWidgetResizable(false);
     gifView_ = new TGifView;
     previewArea->setWidget(gifView_);
+    gifView_->setVisible(false); // setWidget shows it; it stays hidden until the first render
     right->addWidget(previewArea, 1);
     connect(gifView_, &TGifView::Pressed, this, &GifManagerPage::PipettePressed);
 
@@ -641,6 +642,11 @@ void GifManagerPage::AddDroppedFiles(const QStringList& paths) {
 }
 
 bool GifManagerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == listBox3_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        RemoveCurrentClick();
+        return true;
+    }
     if (watched == listBox3_->viewport()) {
         switch (event->type()) {
         case QEvent::DragEnter:

@@ -108,13 +108,13 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
 
     setAcceptDrops(true);
     // Keys of the whole window (the video page adds its own while it is shown).
-    auto* open = new QShortcut(QKeySequence::Open, this);
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(open, &QShortcut::activated, this, [this] {
         if (commands_->Busy()) return;
         pages_->setCurrentIndex(0);
         videoPage_->btOpenClick();
     });
-    auto* save = new QShortcut(QKeySequence::Save, this);
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(save, &QShortcut::activated, this, [this] {
         if (commands_->Busy()) return;
         pages_->setCurrentIndex(2);

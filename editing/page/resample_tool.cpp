@@ -74,14 +74,23 @@ void TResampleTool::ApplyTo(TBitmap& picture, TColor) const {
 void TResampleTool::WidthChanged(int w) {
     if (linking_ || !aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
     linking_ = true;
-    height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+    const int raw = editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight);
+    const int h = LimitSide(raw);
+    height_->setValue(h);
+    // A height held at its limit sets the width back, so the two still keep the ratio.
+    if (h != raw)
+        width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
     linking_ = false;
 }
 
 void TResampleTool::HeightChanged(int h) {
     if (linking_ || !aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
     linking_ = true;
-    width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+    const int raw = editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth);
+    const int w = LimitSide(raw);
+    width_->setValue(w);
+    if (w != raw)
+        height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
     linking_ = false;
 }
 

@@ -138,8 +138,9 @@ private slots:
     // Delete on the list removes the selected entry after the usual question; Ctrl+S saves.
     void deleteAndSaveKeys() {
         AddAbc();
-        w_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        // The sequence dialog was the active window last.
+        QApplication::setActiveWindow(w_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w_.get()));
         ClickRow(1);
         List()->setFocus();
         prompts_->confirms.enqueue(false);

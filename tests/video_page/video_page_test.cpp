@@ -583,7 +583,7 @@ private slots:
         const fs::path vfr = *videos_ / "vfr.mp4";
         QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
                            "\" -vf \"setpts='if(lt(N,10),N*3,N+20)/25/TB'\" -fps_mode passthrough -pix_fmt yuv420p "
-                           "-c:v libx264 -preset veryfast -crf 4 -g 8 " + test::Quote(vfr) + " 2>&1"),
+                           "-c:v libx264 -preset veryfast -crf 4 -g 8 -bf 0 " + test::Quote(vfr) + " 2>&1"),
                  0);
         oracles_["vfr.mp4"] = FfmpegBgr(vfr);
         QCOMPARE(oracles_["vfr.mp4"].size(), kFrames * kFrameBytes);
@@ -653,6 +653,8 @@ private slots:
     // the first and last frames; typing in the frame-number field keeps its own keys.
     void keys() {
         OpenPausedAt(10);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         QWidget* target = Page()->CaptureButton();
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Right);
