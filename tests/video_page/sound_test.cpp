@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kToneAmplitude = 0.5;
+constexpr double kToneAmplitude = 0.5; // of the generated sine, before it is spread over two channels
 
 // The peak amplitude sox reads from a raw recording (0..1).
 double PeakOf(const fs::path& raw) {
@@ -136,18 +136,25 @@ private slots:
             };
         };
         Page()->SoundLevel()->setValue(10000);
-        const double full = RecordPeak("full", playFor(1000));
+        const double full = RecordPeak("full", playFor(500));
         Page()->SoundLevel()->setValue(2000);
-        const double part = RecordPeak("part", playFor(1000));
+        const double part = RecordPeak("part", playFor(500));
         Page()->SoundLevel()->setValue(0);
-        const double none = RecordPeak("none", playFor(1000));
+        const double none = RecordPeak("none", playFor(500));
         // Paused: nothing more reaches the device.
         Page()->SoundLevel()->setValue(10000);
-        const double paused = RecordPeak("paused", [] { QTest::qWait(800); });
+        const double paused = RecordPeak("paused", [] { QTest::qWait(500); });
 
-        qInfo("peaks: full %f, 2000 %f, 0 %f, paused %f", full, part, none, paused);
-        QVERIFY2(std::abs(full - kToneAmplitude) < 0.05, qPrintable(QString::number(full)));
-        const double expected = kToneAmplitude * std::pow(10.0, (std::round(std::log(2001.0) * 1085.73) - 10000) / 2000.0);
+        // The level in the file, as FFmpeg decodes it (mono spread over two channels).
+        const fs::path ref = *sound_ / "file.raw";
+        QCOMPARE(test::Run("ffmpeg -v error -nostdin -y -i " + test::Quote(tone_) +
+                           " -map 0:a -f s16le -ac 2 -ar 44100 " + test::Quote(ref)),
+                 0);
+        const double level = PeakOf(ref);
+        qInfo("peaks: file %f, full %f, 2000 %f, 0 %f, paused %f", level, full, part, none, paused);
+        QVERIFY(level > 0.2);
+        QVERIFY2(std::abs(full - level) < 0.05 * level, qPrintable(QString::number(full)));
+        const double expected = level * std::pow(10.0, (std::round(std::log(2001.0) * 1085.73) - 10000) / 2000.0);
         QVERIFY2(std::abs(part - expected) < 0.2 * expected, qPrintable(QString("%1 vs %2").arg(part).arg(expected)));
         QVERIFY2(none < 0.002, qPrintable(QString::number(none)));
         QVERIFY2(paused < 0.002, qPrintable(QString::number(paused)));
