@@ -124,6 +124,14 @@ private slots:
     }
     void cleanup() { StopWindow(); }
 
+    // The picture choices end with "All files" (the loader reads no WebP, so none is offered).
+    void pictureChoicesOfferAllFiles() {
+        QComboBox* masks = Page()->SequenceDialog()->FilterList();
+        QCOMPARE(masks->itemText(masks->count() - 1), QString("All files"));
+        QCOMPARE(masks->itemData(masks->count() - 1).toString(), QString("*"));
+        for (int i = 0; i < masks->count(); ++i) QVERIFY(!masks->itemData(i).toString().contains("webp"));
+    }
+
     // Pictures and a GIF dropped on the list: added as Add image and Import GIF add them.
     void droppedFilesAreAdded() {
         const fs::path gif = dir_->Path() / "two.gif";

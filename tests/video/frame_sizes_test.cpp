@@ -74,8 +74,10 @@ TEST_P(FrameSizes, EveryFrameIsFfmpegsDecoding) {
     backend->Run();
     for (int i = 0; i < 200 && backend->CurrentPosition() < std::int64_t(refs.size()) - 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    backend->Stop();
+    backend->Pause();
     EXPECT_EQ(FirstBadRow(Last(), refs.back(), c.Width, c.Height), -1) << "last frame played";
+    backend->Stop(); // rewinds
+    EXPECT_EQ(FirstBadRow(Last(), refs[0], c.Width, c.Height), -1) << "frame 0 after Stop";
     backend->Clear();
 }
 
