@@ -2,9 +2,10 @@
 // leftover frames) with scripted answers, for the crash test: `crash_probe yes|no [VIDEO]`
 // prints what it was asked and what the strip holds, then with VIDEO captures frames of
 // it without end, printing each number, until it is killed.
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
 #include "core/workspace.h"
+#include "formats/bmp/frame_file.h"
 #include "video/page/video_page.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
-    kv::Workspace workspace(kv::Workspace::DefaultRoot());
+    kv::Workspace workspace(kv::Workspace::DefaultRoot(), kv::BmpFrameFiles());
     if (!workspace.Open(kv::Workspace::Leftovers::Keep)) return 1;
     kv::ScriptedPrompts prompts;
     prompts.confirms.enqueue(std::strcmp(argv[1], "yes") == 0);

@@ -1,7 +1,7 @@
 // A run killed while it captures frames: the next start offers them back ("Yes" restores
 // the very files into the strip in their order, "No" clears them), through the main window
 // in a process of its own (tests/app/crash_probe.cpp).
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,9 +1,9 @@
 // Frames of every row length through the media backend (opened, paused, stepped and
 // sought), byte for byte against the ffmpeg tool's decoding. Built with AddressSanitizer,
 // so a conversion writing past the frame fails here even when it corrupts nothing visible.
-#include "video_fixtures.h"
+#include "tests/video/video_fixtures.h"
 
-#include "core/size_limits.h"
+#include "core/limits.h"
 #include "video/media_backend.h"
 
 #include <gtest/gtest.h>

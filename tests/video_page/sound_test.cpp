@@ -3,8 +3,8 @@
 // measured with sox. Silence at volume 0, the Part's mapping at 2000 and 10000
 // (round(ln(v + 1) x 1085.73) - 10000 hundredths of a decibel), nothing after Pause.
 // Skips when no sound server can be started, unless CI=true.
-#include "support/test_support.h"
-#include "support/window_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "video/page/video_page.h"
 
 #include <QPushButton>
