@@ -89,7 +89,7 @@ void SaveFileAtomically(const std::filesystem::path& target,
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw EWriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
+        throw WriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
     ::close(fd);
     const std::filesystem::path temp(name.data());
     try {
@@ -105,7 +105,7 @@ void SaveFileAtomically(const std::filesystem::path& target,
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        throw EWriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
+        throw WriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
     }
 }
 

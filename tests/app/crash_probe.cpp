@@ -18,27 +18,27 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) return 2;
-    kv::Workspace workspace(kv::Workspace::DefaultRoot(), kv::BmpFrameFiles());
-    if (!workspace.Open(kv::Workspace::Leftovers::Keep)) return 1;
+    kv::Workspace workspace(kv::Workspace::defaultRoot(), kv::BmpFrameFiles());
+    if (!workspace.open(kv::Workspace::Leftovers::Keep)) return 1;
     kv::ScriptedPrompts prompts;
     prompts.confirms.enqueue(std::strcmp(argv[1], "yes") == 0);
-    kv::TForm1 window(workspace, prompts);
+    kv::MainWindow window(workspace, prompts);
     window.show();
     window.OfferLeftoverFrames();
-    std::printf("asked:%s\n", qPrintable(prompts.Texts(QStringLiteral("confirm")).join(QLatin1Char('|'))));
-    std::printf("strip:%s\n", qPrintable(window.Strip().CapImage().join(QLatin1Char(','))));
-    std::printf("next:%d\n", window.State().NextCapturedNumber);
+    std::printf("asked:%s\n", qPrintable(prompts.texts(QStringLiteral("confirm")).join(QLatin1Char('|'))));
+    std::printf("strip:%s\n", qPrintable(window.strip().capturedNumbers().join(QLatin1Char(','))));
+    std::printf("next:%d\n", window.state().NextCapturedNumber);
     std::fflush(stdout);
     if (argc < 3) return app.exec(); // waits to be killed, the folder left for inspection
 
     prompts.files.enqueue(QString::fromLocal8Bit(argv[2]));
-    window.Video()->OpenButton()->click();
-    window.Video()->PauseButton()->click();
+    window.video()->openButton()->click();
+    window.video()->pauseButton()->click();
     QTimer capture;
     QObject::connect(&capture, &QTimer::timeout, [&] {
-        window.Video()->StepButton()->click();
-        window.Video()->CaptureButton()->click();
-        std::printf("captured:%d\n", window.State().NextCapturedNumber - 1);
+        window.video()->stepButton()->click();
+        window.video()->captureButton()->click();
+        std::printf("captured:%d\n", window.state().NextCapturedNumber - 1);
         std::fflush(stdout);
     });
     capture.start(5);

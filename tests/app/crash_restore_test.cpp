@@ -51,7 +51,7 @@ public:
         return s;
     }
     // The value of the next line starting with `key` + ":".
-    std::string Value(const std::string& key) {
+    std::string value(const std::string& key) {
         for (std::string s = Line(); !s.empty(); s = Line())
             if (s.rfind(key + ":", 0) == 0) return s.substr(key.size() + 1);
         return "<none>";
@@ -96,15 +96,15 @@ TEST_P(CrashRestore, KilledDuringCaptureOffersTheFramesBack) {
     kv::test::TempDir t;
     const fs::path root = t / "cache" / "kelvora" / "kvltemp";
     const fs::path video = t / "clip.avi";
-    ASSERT_EQ(kv::test::Run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v mpeg4 " +
+    ASSERT_EQ(kv::test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=64x48:r=25:d=2 -c:v mpeg4 " +
                             kv::test::Quote(video)),
               0);
 
     std::map<std::string, std::string> before;
     {
         Probe first(t / "cache", {"yes", video.string()});
-        EXPECT_EQ(first.Value("asked"), "") << "a clean start asks nothing";
-        for (int i = 0; i < 6; ++i) ASSERT_NE(first.Value("captured"), "<none>");
+        EXPECT_EQ(first.value("asked"), "") << "a clean start asks nothing";
+        for (int i = 0; i < 6; ++i) ASSERT_NE(first.value("captured"), "<none>");
         first.Kill(); // in the middle of the capture loop
         before = Files(root);
     }
@@ -113,19 +113,19 @@ TEST_P(CrashRestore, KilledDuringCaptureOffersTheFramesBack) {
     ASSERT_GE(count, 6);
 
     Probe second(t / "cache", {restore ? "yes" : "no"});
-    EXPECT_EQ(second.Value("asked"),
+    EXPECT_EQ(second.value("asked"),
               "Kelvora did not close normally. Restore the " + std::to_string(count) + " captured frames?");
     if (restore) {
-        EXPECT_EQ(second.Value("strip"), numbers);
+        EXPECT_EQ(second.value("strip"), numbers);
         const int last = std::stoi(numbers.substr(numbers.rfind(',') + 1));
-        EXPECT_EQ(second.Value("next"), std::to_string(last + 1));
+        EXPECT_EQ(second.value("next"), std::to_string(last + 1));
         // The same files, byte for byte; a half-written working file of the killed capture is gone.
         std::map<std::string, std::string> stored;
         for (const auto& [name, bytes] : before)
             if (name.size() > 4 && name.substr(name.size() - 4) == ".kvl") stored[name] = bytes;
         EXPECT_EQ(Files(root), stored);
     } else {
-        EXPECT_EQ(second.Value("strip"), "");
+        EXPECT_EQ(second.value("strip"), "");
         EXPECT_TRUE(Files(root).empty());
     }
     second.Kill();
@@ -133,7 +133,7 @@ TEST_P(CrashRestore, KilledDuringCaptureOffersTheFramesBack) {
     // Either way the frames are offered once only: after "No" nothing is left, after
     // "Yes" the restored frames belong to the run that was killed again just now.
     Probe third(t / "cache", {"no"});
-    EXPECT_EQ(third.Value("asked").empty(), !restore);
+    EXPECT_EQ(third.value("asked").empty(), !restore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answer, CrashRestore, ::testing::Values(true, false),

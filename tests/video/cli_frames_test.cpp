@@ -16,23 +16,23 @@ using test::Quote;
 
 std::string Cli(const std::string& args, int* status) {
     std::string out;
-    *status = test::Run(std::string(KV_CLI) + " " + args + " 2>&1", &out);
+    *status = test::run(std::string(KV_CLI) + " " + args + " 2>&1", &out);
     return out;
 }
 
 TEST(VideoCliFrames, WritesTheRequestedFramesAsGotoFrameAndCaptureDo) {
     test::TempDir t;
     for (const auto& v : test::TestVideos()) {
-        SCOPED_TRACE(v.Name);
-        const auto out = t / v.Name;
+        SCOPED_TRACE(v.name);
+        const auto out = t / v.name;
         int status;
-        const std::string text = Cli("frames " + Quote(v.Path) + " " + Quote(out) +
+        const std::string text = Cli("frames " + Quote(v.path) + " " + Quote(out) +
                                          " --frame 17 --frame 0 --frame 29 --frame 4",
                                      &status);
         ASSERT_EQ(status, 0) << text;
         for (int n : {17, 0, 29, 4}) {
-            const TBitmap b = LoadBmpFile(out / ("frame" + std::to_string(n) + ".bmp"));
-            EXPECT_EQ(test::IdentifyFrame(v.Path, b), n) << n;
+            const Raster b = LoadBmpFile(out / ("frame" + std::to_string(n) + ".bmp"));
+            EXPECT_EQ(test::IdentifyFrame(v.path, b), n) << n;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 4)
             << "only the frame files, no temporary leftovers";
@@ -43,32 +43,32 @@ TEST(VideoCliFrames, WithoutFrameOptionsWritesEveryFrame) {
     test::TempDir t;
     const auto& v = test::TestVideos()[2];
     int status;
-    const std::string text = Cli("frames " + Quote(v.Path) + " " + Quote(t / "all"), &status);
+    const std::string text = Cli("frames " + Quote(v.path) + " " + Quote(t / "all"), &status);
     ASSERT_EQ(status, 0) << text;
     for (int n = 0; n < test::kVideoFrames; ++n)
-        EXPECT_EQ(test::IdentifyFrame(v.Path, LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"))), n);
+        EXPECT_EQ(test::IdentifyFrame(v.path, LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"))), n);
     EXPECT_FALSE(std::filesystem::exists(t / "all" / "frame30.bmp"));
 }
 
 // Every row length, every frame, byte for byte as the ffmpeg tool decodes it.
-class VideoCliFrameSizes : public ::testing::TestWithParam<test::TSizeCase> {};
+class VideoCliFrameSizes : public ::testing::TestWithParam<test::SizeCase> {};
 
 TEST_P(VideoCliFrameSizes, EveryFrameIsFfmpegsDecoding) {
-    const test::TSizeCase c = GetParam();
+    const test::SizeCase c = GetParam();
     const auto video = test::MakeSizeCaseVideo(c);
-    const auto& refs = test::ReferenceFrames(video, c.Width, c.Height);
+    const auto& refs = test::ReferenceFrames(video, c.width, c.height);
     ASSERT_GE(refs.size(), 3u);
     test::TempDir t;
     int status;
     const std::string text = Cli("frames " + Quote(video) + " " + Quote(t / "all"), &status);
     ASSERT_EQ(status, 0) << text;
     for (std::size_t n = 0; n < refs.size(); ++n) {
-        const TBitmap b = LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"));
-        ASSERT_EQ(b.Width(), c.Width);
-        ASSERT_EQ(b.Height(), c.Height);
-        for (int y = 0; y < c.Height; ++y)
-            ASSERT_TRUE(std::equal(b.ScanLine(y), b.ScanLine(y) + c.Width * 3,
-                                   refs[n].data() + std::size_t(y) * c.Width * 3))
+        const Raster b = LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"));
+        ASSERT_EQ(b.width(), c.width);
+        ASSERT_EQ(b.height(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_TRUE(std::equal(b.scanLine(y), b.scanLine(y) + c.width * 3,
+                                   refs[n].data() + std::size_t(y) * c.width * 3))
                 << "frame " << n << " row " << y;
     }
     EXPECT_FALSE(std::filesystem::exists(t / "all" / ("frame" + std::to_string(refs.size()) + ".bmp")));
@@ -82,14 +82,14 @@ INSTANTIATE_TEST_SUITE_P(Table, VideoCliFrameSizes, ::testing::ValuesIn(test::Si
 TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
     test::TempDir t;
     for (const auto& v : test::TestVideos()) {
-        SCOPED_TRACE(v.Name);
-        const auto out = t / (v.Name + ".gif");
+        SCOPED_TRACE(v.name);
+        const auto out = t / (v.name + ".gif");
         int status;
         const std::string text =
-            Cli("gif --delay 100 -o " + Quote(out) + " " + Quote(v.Path) + " --from 3 --to 27 --every 8", &status);
+            Cli("gif --delay 100 -o " + Quote(out) + " " + Quote(v.path) + " --from 3 --to 27 --every 8", &status);
         ASSERT_EQ(status, 0) << text;
         std::string raw;
-        ASSERT_EQ(test::Run("ffmpeg -v error -nostdin -i " + Quote(out) +
+        ASSERT_EQ(test::run("ffmpeg -v error -nostdin -i " + Quote(out) +
                                 " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
                             &raw),
                   0);
@@ -97,14 +97,14 @@ TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
         ASSERT_EQ(raw.size(), 4 * frameBytes);
         const int expected[] = {3, 11, 19, 27};
         for (int i = 0; i < 4; ++i) {
-            TBitmap b(test::kVideoWidth, test::kVideoHeight);
+            Raster b(test::kVideoWidth, test::kVideoHeight);
             for (int y = 0; y < test::kVideoHeight; ++y)
-                std::memcpy(b.ScanLine(y), raw.data() + std::size_t(i) * frameBytes + std::size_t(y) * test::kVideoWidth * 3,
+                std::memcpy(b.scanLine(y), raw.data() + std::size_t(i) * frameBytes + std::size_t(y) * test::kVideoWidth * 3,
                             std::size_t(test::kVideoWidth) * 3);
-            EXPECT_EQ(test::IdentifyFrame(v.Path, b), expected[i]) << "GIF frame " << i;
+            EXPECT_EQ(test::IdentifyFrame(v.path, b), expected[i]) << "GIF frame " << i;
         }
     }
-    const auto& v = test::TestVideos()[0].Path;
+    const auto& v = test::TestVideos()[0].path;
     int status;
     for (const char* bad : {" --from 5 --to 2", " --from 0 --to 3 --every 0", " --from -1 --to 3", " --to 3"}) {
         Cli("gif -o " + Quote(t / "x.gif") + " " + Quote(v) + bad, &status);
@@ -117,7 +117,7 @@ TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
 
 TEST(VideoCliFrames, Errors) {
     test::TempDir t;
-    const auto& v = test::TestVideos()[0].Path;
+    const auto& v = test::TestVideos()[0].path;
     int status;
     std::string text = Cli("frames " + Quote(v) + " " + Quote(t / "o") + " --frame 30", &status);
     EXPECT_EQ(status, 1) << text;
@@ -134,13 +134,13 @@ TEST(VideoCliFrames, Errors) {
 TEST(VideoCliInfo, VideoLineForVideosOnly) {
     for (const auto& v : test::TestVideos()) {
         int status;
-        EXPECT_EQ(Cli("info " + Quote(v.Path), &status), "64x48 30 1200\n") << v.Name;
+        EXPECT_EQ(Cli("info " + Quote(v.path), &status), "64x48 30 1200\n") << v.name;
         EXPECT_EQ(status, 0);
     }
     // Still pictures are not videos, whatever FFmpeg could make of them.
     test::TempDir t;
     for (const char* name : {"p.bmp", "p.png", "p.jpg"}) {
-        ASSERT_EQ(test::Run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + Quote(t / name)), 0);
+        ASSERT_EQ(test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + Quote(t / name)), 0);
         int status;
         const std::string text = Cli("info " + Quote(t / name), &status);
         EXPECT_FALSE(std::regex_search(text, std::regex("^\\d+x\\d+ \\d+ \\d+$"))) << name << ": " << text;

@@ -15,7 +15,7 @@
 namespace kv {
 namespace {
 
-class FrameSizes : public ::testing::TestWithParam<test::TSizeCase> {
+class FrameSizes : public ::testing::TestWithParam<test::SizeCase> {
 protected:
     std::mutex lock_;
     std::vector<std::uint8_t> last_;
@@ -28,7 +28,7 @@ protected:
 
     // The first row (from the top) where the delivered frame differs from the reference.
     static int FirstBadRow(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& ref, int w, int h) {
-        const std::size_t stride = RowStride(w, 24);
+        const std::size_t stride = rowStride(w, 24);
         if (got.size() != stride * std::size_t(h)) return -2;
         for (int y = 0; y < h; ++y)
             if (!std::equal(got.begin() + std::ptrdiff_t(y * stride), got.begin() + std::ptrdiff_t(y * stride + w * 3),
@@ -39,46 +39,46 @@ protected:
 };
 
 TEST_P(FrameSizes, EveryFrameIsFfmpegsDecoding) {
-    const test::TSizeCase c = GetParam();
+    const test::SizeCase c = GetParam();
     const auto video = test::MakeSizeCaseVideo(c);
-    const auto& refs = test::ReferenceFrames(video, c.Width, c.Height);
+    const auto& refs = test::ReferenceFrames(video, c.width, c.height);
     ASSERT_GE(refs.size(), 3u);
 
-    TBackendOptions options;
+    BackendOptions options;
     options.Sound = false;
     auto backend = CreateMediaBackend(options);
-    backend->SetFrameSink([this](double, const std::uint8_t* b, std::size_t n) {
+    backend->setFrameSink([this](double, const std::uint8_t* b, std::size_t n) {
         std::lock_guard<std::mutex> l(lock_);
         last_.assign(b, b + n);
         ++delivered_;
     });
-    backend->RenderFile(video);
-    const TVideoFormat f = backend->VideoFormat();
-    ASSERT_EQ(f.Width, c.Width);
-    ASSERT_EQ(f.Height, c.Height);
-    backend->SetTimeFormat(TTimeFormat::Frame);
-    ASSERT_EQ(backend->Duration(), std::int64_t(refs.size()));
+    backend->renderFile(video);
+    const VideoFormat f = backend->videoFormat();
+    ASSERT_EQ(f.width, c.width);
+    ASSERT_EQ(f.height, c.height);
+    backend->setTimeFormat(TimeFormat::Frame);
+    ASSERT_EQ(backend->duration(), std::int64_t(refs.size()));
 
-    backend->Pause(); // shows frame 0
-    EXPECT_EQ(FirstBadRow(Last(), refs[0], c.Width, c.Height), -1) << "frame 0 on pause";
+    backend->pause(); // shows frame 0
+    EXPECT_EQ(FirstBadRow(Last(), refs[0], c.width, c.height), -1) << "frame 0 on pause";
     for (std::size_t n = 1; n < refs.size(); ++n) {
-        backend->Step();
-        EXPECT_EQ(FirstBadRow(Last(), refs[n], c.Width, c.Height), -1) << "frame " << n << " by step";
+        backend->step();
+        EXPECT_EQ(FirstBadRow(Last(), refs[n], c.width, c.height), -1) << "frame " << n << " by step";
     }
     for (std::size_t n = refs.size(); n-- > 0;) {
-        backend->SetPositions(std::int64_t(n), 0);
-        EXPECT_EQ(FirstBadRow(Last(), refs[n], c.Width, c.Height), -1) << "frame " << n << " by seek";
+        backend->setPositions(std::int64_t(n), 0);
+        EXPECT_EQ(FirstBadRow(Last(), refs[n], c.width, c.height), -1) << "frame " << n << " by seek";
     }
     // Playing to the end goes through the streaming loop's own conversion.
-    backend->SetPositions(0, 0);
-    backend->Run();
-    for (int i = 0; i < 200 && backend->CurrentPosition() < std::int64_t(refs.size()) - 1; ++i)
+    backend->setPositions(0, 0);
+    backend->run();
+    for (int i = 0; i < 200 && backend->currentPosition() < std::int64_t(refs.size()) - 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    backend->Pause();
-    EXPECT_EQ(FirstBadRow(Last(), refs.back(), c.Width, c.Height), -1) << "last frame played";
-    backend->Stop(); // rewinds
-    EXPECT_EQ(FirstBadRow(Last(), refs[0], c.Width, c.Height), -1) << "frame 0 after Stop";
-    backend->Clear();
+    backend->pause();
+    EXPECT_EQ(FirstBadRow(Last(), refs.back(), c.width, c.height), -1) << "last frame played";
+    backend->stop(); // rewinds
+    EXPECT_EQ(FirstBadRow(Last(), refs[0], c.width, c.height), -1) << "frame 0 after Stop";
+    backend->clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FrameSizes, ::testing::ValuesIn(test::SizeCases()),

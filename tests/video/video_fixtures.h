@@ -9,9 +9,9 @@
 
 namespace kv::test {
 
-struct TTestVideo {
-    std::string Name;            // "mpeg4_avi", ...
-    std::filesystem::path Path;
+struct TestVideo {
+    std::string name;            // "mpeg4_avi", ...
+    std::filesystem::path path;
     bool HasSound;
 };
 
@@ -21,7 +21,7 @@ constexpr int kVideoFrames = 30; // at 25 frames per second: 1.2 s
 
 // MPEG-4 Part 2 in AVI, MPEG-1 with an MP2 sound track in .mpg, H.264 in AVI; made once
 // per test program (GOPs of 10 to 12 frames with B-frames, so seeks land between key frames).
-const std::vector<TTestVideo>& TestVideos();
+const std::vector<TestVideo>& TestVideos();
 // A video of another size (no B-frames), made on request in the same folder.
 std::filesystem::path MakeSizedVideo(int width, int height);
 
@@ -33,26 +33,26 @@ constexpr int kLargeWidth = 352, kLargeHeight = 288, kLargeFrames = 100;
 // Videos of awkward sizes: rows of every length modulo the decoders' and the scaler's
 // alignments. Each holds a few frames of a colourful moving pattern.
 enum class SizeCodec { Ffv1Avi, Mpeg4Avi, H264Mp4, RawBgrAvi };
-struct TSizeCase {
-    int Width;
-    int Height;
+struct SizeCase {
+    int width;
+    int height;
     SizeCodec Codec;
 };
-const std::vector<TSizeCase>& SizeCases();
-std::string SizeCaseName(const TSizeCase& c); // "w202_h150_mpeg4"
-std::filesystem::path MakeSizeCaseVideo(const TSizeCase& c);
+const std::vector<SizeCase>& SizeCases();
+std::string SizeCaseName(const SizeCase& c); // "w202_h150_mpeg4"
+std::filesystem::path MakeSizeCaseVideo(const SizeCase& c);
 
 // The frames of `video` as the ffmpeg tool decodes them (24-bit BGR, rows from the top).
 const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video,
                                                               int width = kVideoWidth, int height = kVideoHeight);
 
 // Reference frame `index` of `video` as a picture.
-TBitmap ReferenceBitmap(const std::filesystem::path& video, int index);
+Raster ReferenceBitmap(const std::filesystem::path& video, int index);
 
 // The index of the reference frame `picture` matches (every pixel within 6 levels), or
 // -1 when it matches none or more than one.
-int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture);
+int IdentifyFrame(const std::filesystem::path& video, const Raster& picture);
 // The same for the large MPEG file.
-int IdentifyLargeFrame(const std::filesystem::path& video, const TBitmap& picture);
+int IdentifyLargeFrame(const std::filesystem::path& video, const Raster& picture);
 
 } // namespace kv::test

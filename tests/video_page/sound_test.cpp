@@ -27,7 +27,7 @@ constexpr double kToneAmplitude = 0.5; // of the generated sine, before it is sp
 // The peak amplitude sox reads from a raw recording (0..1).
 double PeakOf(const fs::path& raw) {
     std::string out;
-    test::Run("sox -t raw -r 44100 -e signed -b 16 -c 2 " + test::Quote(raw) + " -n stat 2>&1", &out);
+    test::run("sox -t raw -r 44100 -e signed -b 16 -c 2 " + test::Quote(raw) + " -n stat 2>&1", &out);
     const auto at = out.find("Maximum amplitude:");
     if (at == std::string::npos) return -1;
     return std::atof(out.c_str() + at + std::strlen("Maximum amplitude:"));
@@ -42,7 +42,7 @@ class SoundTest : public test::MainWindowTestBase {
     pid_t server_ = -1;
     fs::path tone_;
 
-    VideoPage* Page() const { return w_->Video(); }
+    VideoPage* page() const { return w_->video(); }
 
     // Records the sink's monitor while `during` runs, then for `tail` ms more.
     double RecordPeak(const std::string& name, const std::function<void()>& during, int tail = 200) {
@@ -93,7 +93,7 @@ private slots:
         bool up = false;
         for (int i = 0; i < 100 && !up; ++i) {
             QTest::qWait(50);
-            up = test::Run("pactl list short sinks 2>/dev/null | grep -q kvtest") == 0;
+            up = test::run("pactl list short sinks 2>/dev/null | grep -q kvtest") == 0;
         }
         if (!up) {
             if (required) {
@@ -103,7 +103,7 @@ private slots:
             QSKIP("no sound server could be started");
         }
         tone_ = *sound_ / "tone.avi";
-        QCOMPARE(test::Run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=gray:s=64x48:r=25:d=6 -f lavfi -i "
+        QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=gray:s=64x48:r=25:d=6 -f lavfi -i "
                            "\"sine=frequency=1000:sample_rate=44100:duration=6,volume=" +
                            std::to_string(kToneAmplitude * 8) + "\" -c:v mpeg4 -c:a pcm_s16le -ac 2 -shortest " +
                            test::Quote(tone_)),
@@ -117,37 +117,37 @@ private slots:
         }
         sound_.reset();
     }
-    void init() { QVERIFY(StartWindow()); }
-    void cleanup() { StopWindow(); }
+    void init() { QVERIFY(startWindow()); }
+    void cleanup() { stopWindow(); }
 
     // The tone reaches the device at the slider's level, and stops with Pause.
     void toneAtTheSliderLevel() {
         prompts_->files.enqueue(QString::fromStdString(tone_.string()));
-        QTest::mouseClick(Page()->OpenButton(), Qt::LeftButton);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QTest::mouseClick(Page()->PauseButton(), Qt::LeftButton);
+        QTest::mouseClick(page()->openButton(), Qt::LeftButton);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QTest::mouseClick(page()->pauseButton(), Qt::LeftButton);
         QTest::qWait(300);
 
         auto playFor = [&](int ms) {
             return [this, ms] {
-                QTest::mouseClick(Page()->PlayButton(), Qt::LeftButton);
+                QTest::mouseClick(page()->playButton(), Qt::LeftButton);
                 QTest::qWait(ms);
-                QTest::mouseClick(Page()->PauseButton(), Qt::LeftButton);
+                QTest::mouseClick(page()->pauseButton(), Qt::LeftButton);
             };
         };
-        Page()->SoundLevel()->setValue(10000);
+        page()->soundLevel()->setValue(10000);
         const double full = RecordPeak("full", playFor(500));
-        Page()->SoundLevel()->setValue(2000);
+        page()->soundLevel()->setValue(2000);
         const double part = RecordPeak("part", playFor(500));
-        Page()->SoundLevel()->setValue(0);
+        page()->soundLevel()->setValue(0);
         const double none = RecordPeak("none", playFor(500));
         // Paused: nothing more reaches the device.
-        Page()->SoundLevel()->setValue(10000);
+        page()->soundLevel()->setValue(10000);
         const double paused = RecordPeak("paused", [] { QTest::qWait(500); });
 
         // The level in the file, as FFmpeg decodes it (mono spread over two channels).
         const fs::path ref = *sound_ / "file.raw";
-        QCOMPARE(test::Run("ffmpeg -v error -nostdin -y -i " + test::Quote(tone_) +
+        QCOMPARE(test::run("ffmpeg -v error -nostdin -y -i " + test::Quote(tone_) +
                            " -map 0:a -f s16le -ac 2 -ar 44100 " + test::Quote(ref)),
                  0);
         const double level = PeakOf(ref);

@@ -49,14 +49,14 @@ std::string ColourRamp(int w, int h, double seconds) {
 }
 
 bool MakeVideo(const fs::path& out, const std::string& source, const std::string& codec) {
-    return test::Run("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -pix_fmt yuv420p " + codec + " " +
+    return test::run("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -pix_fmt yuv420p " + codec + " " +
                      test::Quote(out) + " 2>&1") == 0;
 }
 
 // What FFmpeg decodes from a file: every frame as blue-green-red bytes, rows from the top.
 std::vector<std::uint8_t> FfmpegBgr(const fs::path& in, const std::string& inputOptions = {}) {
     std::string out;
-    test::Run("ffmpeg -v error " + inputOptions + " -i " + test::Quote(in) +
+    test::run("ffmpeg -v error " + inputOptions + " -i " + test::Quote(in) +
                   " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
               &out);
     return {out.begin(), out.end()};
@@ -81,29 +81,29 @@ class VideoPageTest : public test::MainWindowTestBase {
     const std::vector<std::uint8_t>* oracle_ = nullptr; // of the ramp opened last
 
 
-    VideoPage* Page() const { return w_->Video(); }
-    TFilterGraph& Graph() const { return Page()->Source().Graph(); }
+    VideoPage* page() const { return w_->video(); }
+    Playback& graph() const { return page()->source().graph(); }
 
-    void Open(const fs::path& path) {
+    void open(const fs::path& path) {
         if (auto it = oracles_.find(path.filename().string()); it != oracles_.end()) oracle_ = &it->second;
         prompts_->files.enqueue(QString::fromStdString(path.string()));
-        QTest::mouseClick(Page()->OpenButton(), Qt::LeftButton);
+        QTest::mouseClick(page()->openButton(), Qt::LeftButton);
     }
-    void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    void GotoFrame(const QString& text) {
-        Page()->FrameNumberField()->setText(text);
-        Click(Page()->GotoButton());
+    void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void gotoFrame(const QString& text) {
+        page()->frameNumberField()->setText(text);
+        click(page()->gotoButton());
     }
     // Opens a ramp video (by default the MPEG-4 one) and pauses it at frame `n`.
-    void OpenPausedAt(int n, const fs::path& video = {}) {
-        Open(video.empty() ? ramp_ : video);
-        Click(Page()->PauseButton());
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        GotoFrame(QString::number(n));
+    void openPausedAt(int n, const fs::path& video = {}) {
+        open(video.empty() ? ramp_ : video);
+        click(page()->pauseButton());
+        QCOMPARE(graph().state(), GraphState::Paused);
+        gotoFrame(QString::number(n));
     }
 
     // The ramp frame (by FFmpeg's decoding) closest to `bgr`, and how far it is.
-    std::pair<int, int> ClosestFrame(const std::vector<std::uint8_t>& bgr) const {
+    std::pair<int, int> closestFrame(const std::vector<std::uint8_t>& bgr) const {
         int best = -1, bestDiff = 256;
         for (int i = 0; i < kFrames; ++i) {
             const int d = MaxDiff(bgr.data(), oracle_->data() + std::size_t(i) * kFrameBytes, kFrameBytes);
@@ -113,18 +113,18 @@ class VideoPageTest : public test::MainWindowTestBase {
     }
     // Presses Capture and returns the ramp frame the new frame file holds (read by FFmpeg);
     // -1 when it is not one of them.
-    int CaptureFrame() {
-        Click(Page()->CaptureButton());
-        const int n = w_->State().NextCapturedNumber - 1;
-        const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->StoredName(FrameKind::Captured, n), "-f bmp_pipe");
+    int captureFrame() {
+        click(page()->captureButton());
+        const int n = w_->state().NextCapturedNumber - 1;
+        const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->storedName(FrameKind::Captured, n), "-f bmp_pipe");
         if (bgr.size() != kFrameBytes) return -1;
-        const auto [frame, diff] = ClosestFrame(bgr);
+        const auto [frame, diff] = closestFrame(bgr);
         return diff <= 3 ? frame : -1;
     }
     // The ramp frame the video area shows now (after pending repaints), -1 when none.
-    int ShownFrame() {
+    int shownFrame() {
         QCoreApplication::processEvents();
-        const QImage shown = Page()->VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QImage shown = page()->videoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
         const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
         for (int i = 0; i < kFrames; ++i) {
             const std::uint8_t* o = oracle_->data() + std::size_t(i) * kFrameBytes;
@@ -134,7 +134,7 @@ class VideoPageTest : public test::MainWindowTestBase {
         return -1;
     }
     // Where the thumb of the seeking bar is, to press it.
-    static QPoint HandleCentre(QSlider* bar) {
+    static QPoint handleCentre(QSlider* bar) {
         QStyleOptionSlider opt;
         opt.initFrom(bar);
         opt.orientation = Qt::Horizontal;
@@ -147,13 +147,13 @@ class VideoPageTest : public test::MainWindowTestBase {
         opt.subControls = QStyle::SC_All;
         return bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar).center();
     }
-    QString Panel(int i) const { return w_->StatusPanel(i)->text(); }
+    QString panel(int i) const { return w_->statusPanel(i)->text(); }
     // Panels are as wide as their text followed by "00" in the status bar's font.
-    bool PanelFitsText(int i) const {
-        return w_->StatusPanel(i)->width() ==
-               w_->statusBar()->fontMetrics().horizontalAdvance(Panel(i) + QStringLiteral("00"));
+    bool panelFitsText(int i) const {
+        return w_->statusPanel(i)->width() ==
+               w_->statusBar()->fontMetrics().horizontalAdvance(panel(i) + QStringLiteral("00"));
     }
-    static QString Warning30() { return QStringLiteral("The frame number is 0...29.\r\nPut the correct value."); }
+    static QString warning30() { return QStringLiteral("The frame number is 0...29.\r\nPut the correct value."); }
 
 private slots:
     void initTestCase() {
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(MakeVideo(*videos_ / "bframes.mpg", ColourRamp(kW, kH, 1.2), "-c:v mpeg1video -q:v 2 -g 12 -bf 2 -f mpeg"));
         QVERIFY(MakeVideo(*videos_ / "h264.avi", ColourRamp(kW, kH, 1.2),
                           "-c:v libx264 -preset veryfast -crf 4 -g 10 -bf 2"));
-        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
                            "\" -f lavfi -i sine=frequency=440:duration=1.2 -pix_fmt yuv420p -c:v mpeg4 -q:v 1 -g 10 "
                            "-c:a pcm_s16le -shortest " + test::Quote(*videos_ / "sound.avi") + " 2>&1"),
                  0);
@@ -189,126 +189,126 @@ private slots:
         test::WriteAll(truncated_, {whole.begin(), whole.begin() + 1024});
         test::WriteAll(empty_, {});
         const fs::path png = *videos_ / "picture.png";
-        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
         fs::rename(png, picture_);
     }
     void cleanupTestCase() { videos_.reset(); }
 
     void init() {
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
     }
     void cleanup() {
-        StopWindow();
+        stopWindow();
     }
 
     void beforeOpenNothingPlays() {
-        VideoPage* p = Page();
-        QVERIFY(p->FileNameLabel()->text().isEmpty());
-        QVERIFY(!p->CaptureButton()->isEnabled());
-        QVERIFY(!p->StepButton()->isEnabled());
-        QVERIFY(!p->GotoButton()->isEnabled());
-        QVERIFY(p->PlayButton()->isEnabled() && p->PauseButton()->isEnabled() && p->StopButton()->isEnabled());
-        QVERIFY(p->VideoWindow()->isHidden());
-        QVERIFY(p->VolumeLabel()->isHidden());
-        QVERIFY(!p->VideoWindow()->PopupMenu());
-        QCOMPARE(p->FrameNumberField()->text(), QString("1"));
-        QCOMPARE(p->SoundLevel()->value(), 0);
+        VideoPage* p = page();
+        QVERIFY(p->fileNameLabel()->text().isEmpty());
+        QVERIFY(!p->captureButton()->isEnabled());
+        QVERIFY(!p->stepButton()->isEnabled());
+        QVERIFY(!p->gotoButton()->isEnabled());
+        QVERIFY(p->playButton()->isEnabled() && p->pauseButton()->isEnabled() && p->stopButton()->isEnabled());
+        QVERIFY(p->videoWindow()->isHidden());
+        QVERIFY(p->volumeLabel()->isHidden());
+        QVERIFY(!p->videoWindow()->popupMenu());
+        QCOMPARE(p->frameNumberField()->text(), QString("1"));
+        QCOMPARE(p->soundLevel()->value(), 0);
         // Play, Pause and Stop have no graph to talk to.
-        for (QAbstractButton* b : {(QAbstractButton*)p->PlayButton(), (QAbstractButton*)p->PauseButton(),
-                                   (QAbstractButton*)p->StopButton()})
-            Click(b);
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        QVERIFY(!p->TrackBar()->TimerRunning());
+        for (QAbstractButton* b : {(QAbstractButton*)p->playButton(), (QAbstractButton*)p->pauseButton(),
+                                   (QAbstractButton*)p->stopButton()})
+            click(b);
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QVERIFY(!p->trackBar()->timerRunning());
         QVERIFY(prompts_->asked.isEmpty());
         // A cancelled open dialog changes nothing.
-        Click(p->OpenButton());
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        QVERIFY(p->FileNameLabel()->text().isEmpty());
+        click(p->openButton());
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QVERIFY(p->fileNameLabel()->text().isEmpty());
     }
 
     void controlsCarryTheirTexts() {
         const QList<std::pair<QString, QString>> hints{
-            {"btOpen", "Open"},
-            {"btCapture", "Captures the current frame"},
+            {"openButton", "Open"},
+            {"captureButton", "Captures the current frame"},
             {"btnPlay", "Play"},
             {"btnPause", "Pause"},
             {"btnStop", "Stop"},
             {"btnStep", "frame step forward"},
             {"btnGoto", "jump to the specified frame"},
-            {"FrameNumber", "jump to the specified frame"},
-            {"SoundLevel", "Sound Level"},
-            {"TrackBar", "Seeking bar"},
+            {"frameNumber", "jump to the specified frame"},
+            {"soundLevel", "Sound Level"},
+            {"seekBar", "Seeking bar"},
         };
         for (const auto& [name, hint] : hints) {
-            const QWidget* c = Page()->findChild<QWidget*>(name);
+            const QWidget* c = page()->findChild<QWidget*>(name);
             QVERIFY2(c, qPrintable(name));
             QCOMPARE(c->toolTip(), hint);
         }
-        QCOMPARE(Page()->OpenButton()->text(), QString("Open"));
-        QCOMPARE(Page()->CaptureButton()->text(), QString("Capture"));
-        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (0%)"));
-        QVERIFY(Page()->FileNameLabel()->font().bold());
-        QCOMPARE(Page()->FrameNumberField()->width(), 45);
-        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Base), QColor(Qt::black));
-        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Text), QColor(0xF0, 0xCA, 0xA6));
-        QCOMPARE(Page()->SoundLevel()->width(), 59);
-        QCOMPARE(Page()->SoundLevel()->maximum(), 10000);
-        QCOMPARE(Page()->SoundLevel()->tickPosition(), QSlider::NoTicks);
-        TSeekTrackBar* bar = Page()->TrackBar();
+        QCOMPARE(page()->openButton()->text(), QString("Open"));
+        QCOMPARE(page()->captureButton()->text(), QString("Capture"));
+        QCOMPARE(page()->volumeLabel()->text(), QString("Volume (0%)"));
+        QVERIFY(page()->fileNameLabel()->font().bold());
+        QCOMPARE(page()->frameNumberField()->width(), 45);
+        QCOMPARE(page()->frameNumberField()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(page()->frameNumberField()->palette().color(QPalette::Text), QColor(0xF0, 0xCA, 0xA6));
+        QCOMPARE(page()->soundLevel()->width(), 59);
+        QCOMPARE(page()->soundLevel()->maximum(), 10000);
+        QCOMPARE(page()->soundLevel()->tickPosition(), QSlider::NoTicks);
+        SeekBar* bar = page()->trackBar();
         QCOMPARE(bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar), 16);
         QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
-        QCOMPARE(Page()->VideoWindow()->geometry(), QRect(3, 80, 550, 340));
+        QCOMPARE(page()->videoWindow()->geometry(), QRect(3, 80, 550, 340));
     }
 
     void openPlaysAndSizesThePage() {
-        Open(ramp_);
-        VideoPage* p = Page();
+        open(ramp_);
+        VideoPage* p = page();
         QCOMPARE(prompts_->lastFilter,
                  QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
                          "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts "
                          "*.mts *.m2ts *.3gp);;All files (*)"));
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(p->FileNameLabel()->text(), QString("ramp.avi"));
-        QVERIFY(p->CaptureButton()->isEnabled() && p->StepButton()->isEnabled() && p->GotoButton()->isEnabled());
-        QVERIFY(p->VideoWindow()->isVisible());
-        QCOMPARE(p->VideoWindow()->geometry(), QRect(3, 80, kW, kH));
-        QVERIFY(p->VolumeLabel()->isVisible());
-        QCOMPARE(p->VolumeLabel()->text(), QString("Volume (20%)"));
-        QCOMPARE(p->SoundLevel()->value(), 2000);
-        QCOMPARE(Graph().Volume(), 2000);
-        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
-        QVERIFY(PanelFitsText(2));
-        QCOMPARE(p->FrameCount(), std::int64_t(kFrames));
-        QCOMPARE(p->TrackBar()->minimum(), 0);
-        QCOMPARE(p->TrackBar()->maximum(), kFrames - 1);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(p->fileNameLabel()->text(), QString("ramp.avi"));
+        QVERIFY(p->captureButton()->isEnabled() && p->stepButton()->isEnabled() && p->gotoButton()->isEnabled());
+        QVERIFY(p->videoWindow()->isVisible());
+        QCOMPARE(p->videoWindow()->geometry(), QRect(3, 80, kW, kH));
+        QVERIFY(p->volumeLabel()->isVisible());
+        QCOMPARE(p->volumeLabel()->text(), QString("Volume (20%)"));
+        QCOMPARE(p->soundLevel()->value(), 2000);
+        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
+        QVERIFY(panelFitsText(2));
+        QCOMPARE(p->frameCount(), std::int64_t(kFrames));
+        QCOMPARE(p->trackBar()->minimum(), 0);
+        QCOMPARE(p->trackBar()->maximum(), kFrames - 1);
         QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        QVERIFY(p->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QVERIFY(p->trackBar()->timerRunning());
         // Frames reach the screen and the seeking bar reports the position.
-        QTRY_VERIFY(p->VideoWindow()->FramesShown() > 0);
-        QVERIFY(ShownFrame() >= 0);
-        QTRY_VERIFY(Panel(0).startsWith("Position: ") && Panel(0).contains(" Duration: "));
-        QVERIFY(QRegularExpression("^Frame: \\d+/29$").match(Panel(1)).hasMatch());
-        QVERIFY(PanelFitsText(0) && PanelFitsText(1));
+        QTRY_VERIFY(p->videoWindow()->framesShown() > 0);
+        QVERIFY(shownFrame() >= 0);
+        QTRY_VERIFY(panel(0).startsWith("Position: ") && panel(0).contains(" Duration: "));
+        QVERIFY(QRegularExpression("^Frame: \\d+/29$").match(panel(1)).hasMatch());
+        QVERIFY(panelFitsText(0) && panelFitsText(1));
     }
 
     void popupMenuDrivesTheGraph() {
-        Open(ramp_);
-        QMenu* menu = Page()->VideoWindow()->PopupMenu();
+        open(ramp_);
+        QMenu* menu = page()->videoWindow()->popupMenu();
         QVERIFY(menu);
         QStringList texts;
         for (QAction* a : menu->actions()) texts << a->text();
         QCOMPARE(texts, (QStringList{"&Play", "P&ause", "&Stop"}));
         menu->actions()[1]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Paused);
+        QVERIFY(!page()->trackBar()->timerRunning());
         menu->actions()[0]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        QVERIFY(Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QVERIFY(page()->trackBar()->timerRunning());
         menu->actions()[2]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
     }
 
     // Go to frame N while paused shows and delivers frame N at once; Capture writes it;
@@ -323,28 +323,28 @@ private slots:
     }
     void gotoStepAndCapture() {
         QFETCH(int, n);
-        Open(ramp_);
-        Click(Page()->PauseButton());
+        open(ramp_);
+        click(page()->pauseButton());
         QCoreApplication::processEvents();
-        const int shownBefore = Page()->VideoWindow()->FramesShown();
-        GotoFrame(QString::number(n));
-        QCOMPARE(Page()->TrackBar()->Position(), n);
-        QCOMPARE(Page()->TrackBar()->value(), n);
-        QCOMPARE(ShownFrame(), n);
-        QVERIFY(Page()->VideoWindow()->FramesShown() > shownBefore);
-        QCOMPARE(CaptureFrame(), n);
+        const int shownBefore = page()->videoWindow()->framesShown();
+        gotoFrame(QString::number(n));
+        QCOMPARE(page()->trackBar()->position(), n);
+        QCOMPARE(page()->trackBar()->value(), n);
+        QCOMPARE(shownFrame(), n);
+        QVERIFY(page()->videoWindow()->framesShown() > shownBefore);
+        QCOMPARE(captureFrame(), n);
 
-        Click(Page()->StepButton());
-        QCOMPARE(Page()->TrackBar()->Position(), n + 1);
-        QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n + 1));
-        QVERIFY(PanelFitsText(1));
-        QCOMPARE(ShownFrame(), n + 1);
-        QCOMPARE(CaptureFrame(), n + 1);
-        QCOMPARE(Graph().State(), TGraphState::Paused);
+        click(page()->stepButton());
+        QCOMPARE(page()->trackBar()->position(), n + 1);
+        QCOMPARE(panel(1), QString("Frame: %1/29").arg(n + 1));
+        QVERIFY(panelFitsText(1));
+        QCOMPARE(shownFrame(), n + 1);
+        QCOMPARE(captureFrame(), n + 1);
+        QCOMPARE(graph().state(), GraphState::Paused);
 
-        QCOMPARE(w_->Strip().CapImage(), (QStringList{"0", "1"}));
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("2 Images"));
-        QCOMPARE(w_->State().CurrentCapturedIndex, 0);
+        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "1"}));
+        QCOMPARE(w_->strip().view()->toolTip(), QString("2 Images"));
+        QCOMPARE(w_->state().CurrentCapturedIndex, 0);
         QVERIFY(prompts_->asked.size() == 1); // the open dialog only
     }
 
@@ -366,12 +366,12 @@ private slots:
         QFETCH(bool, warns);
         QFETCH(int, thumb);
         QFETCH(int, frame);
-        OpenPausedAt(5);
-        GotoFrame(text);
-        QCOMPARE(prompts_->Texts("warn"), warns ? QStringList{Warning30()} : QStringList());
-        QCOMPARE(Page()->TrackBar()->Position(), thumb);
-        QCOMPARE(CaptureFrame(), frame);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
+        openPausedAt(5);
+        gotoFrame(text);
+        QCOMPARE(prompts_->texts("warn"), warns ? QStringList{warning30()} : QStringList());
+        QCOMPARE(page()->trackBar()->position(), thumb);
+        QCOMPARE(captureFrame(), frame);
+        QCOMPARE(prompts_->texts("error"), QStringList());
     }
 
     // The same Go to frame, Step and Capture in other codecs and containers.
@@ -383,62 +383,62 @@ private slots:
     }
     void otherFormats() {
         QFETCH(QString, name);
-        OpenPausedAt(13, *videos_ / name.toStdString());
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(Page()->FrameCount(), std::int64_t(kFrames));
-        QCOMPARE(ShownFrame(), 13);
-        QCOMPARE(CaptureFrame(), 13);
-        Click(Page()->StepButton());
-        QCOMPARE(ShownFrame(), 14);
-        QCOMPARE(CaptureFrame(), 14);
+        openPausedAt(13, *videos_ / name.toStdString());
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(page()->frameCount(), std::int64_t(kFrames));
+        QCOMPARE(shownFrame(), 13);
+        QCOMPARE(captureFrame(), 13);
+        click(page()->stepButton());
+        QCOMPARE(shownFrame(), 14);
+        QCOMPARE(captureFrame(), 14);
         // Playing on from there (with sound where there is a device) reaches later frames.
-        Page()->SoundLevel()->setValue(10000);
-        Click(Page()->PlayButton());
-        QTRY_VERIFY(ShownFrame() > 14);
+        page()->soundLevel()->setValue(10000);
+        click(page()->playButton());
+        QTRY_VERIFY(shownFrame() > 14);
     }
 
     void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
-        OpenPausedAt(29);
-        Click(Page()->StepButton());
-        QCOMPARE(Page()->TrackBar()->Position(), 29);
-        QCOMPARE(Panel(1), QString("Frame: 29/29"));
-        QCOMPARE(CaptureFrame(), kFrames - 1);
+        openPausedAt(29);
+        click(page()->stepButton());
+        QCOMPARE(page()->trackBar()->position(), 29);
+        QCOMPARE(panel(1), QString("Frame: 29/29"));
+        QCOMPARE(captureFrame(), kFrames - 1);
     }
 
     // Moving the thumb by code never seeks; releasing it with the right button does not
     // either; releasing it with the left button seeks to where it stands.
     void seekingBarSeeksOnLeftRelease() {
-        OpenPausedAt(3);
-        TSeekTrackBar* bar = Page()->TrackBar();
-        bar->SetPosition(12);
+        openPausedAt(3);
+        SeekBar* bar = page()->trackBar();
+        bar->setPosition(12);
         QCOMPARE(bar->value(), 12);
-        QCOMPARE(CaptureFrame(), 3);
+        QCOMPARE(captureFrame(), 3);
 
-        const QPoint handle = HandleCentre(bar);
+        const QPoint handle = handleCentre(bar);
 
         QTest::mousePress(bar, Qt::RightButton, {}, handle);
         QTest::mouseRelease(bar, Qt::RightButton, {}, handle);
-        QCOMPARE(CaptureFrame(), 3);
+        QCOMPARE(captureFrame(), 3);
         QTest::mousePress(bar, Qt::LeftButton, {}, handle);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
-        QCOMPARE(bar->Position(), 12);
-        QCOMPARE(ShownFrame(), 12);
-        QCOMPARE(CaptureFrame(), 12);
+        QCOMPARE(bar->position(), 12);
+        QCOMPARE(shownFrame(), 12);
+        QCOMPARE(captureFrame(), 12);
     }
 
     // While the left button holds the thumb the ticks leave it alone; playback goes on.
     void ticksLeaveAHeldThumbAlone() {
-        Open(longMpg_);
-        TSeekTrackBar* bar = Page()->TrackBar();
+        open(longMpg_);
+        SeekBar* bar = page()->trackBar();
         QCOMPARE(bar->maximum(), 199);
         QTRY_VERIFY(bar->value() >= 3);
-        QTest::mousePress(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        QTest::mousePress(bar, Qt::LeftButton, {}, handleCentre(bar));
         const int held = bar->value();
-        const int shown = Page()->VideoWindow()->FramesShown();
+        const int shown = page()->videoWindow()->framesShown();
         QTest::qWait(200);
         QCOMPARE(bar->value(), held);
-        QVERIFY(Page()->VideoWindow()->FramesShown() > shown);
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        QVERIFY(page()->videoWindow()->framesShown() > shown);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handleCentre(bar));
         QTRY_VERIFY(bar->value() > held);
     }
 
@@ -457,45 +457,45 @@ private slots:
     void volumeLabel() {
         QFETCH(int, position);
         QFETCH(QString, label);
-        Page()->SoundLevel()->setValue(position == 0 ? 1 : position);
-        Page()->SoundLevel()->setValue(position);
-        QCOMPARE(Graph().Volume(), position);
-        QVERIFY(Page()->VolumeLabel()->isHidden());
-        Open(ramp_);
-        QCOMPARE(Page()->SoundLevel()->value(), 2000);
-        QCOMPARE(Graph().Volume(), 2000);
-        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (20%)"));
-        Page()->SoundLevel()->setValue(position);
-        QCOMPARE(Page()->VolumeLabel()->text(), label);
-        QCOMPARE(Graph().Volume(), position);
+        page()->soundLevel()->setValue(position == 0 ? 1 : position);
+        page()->soundLevel()->setValue(position);
+        QCOMPARE(graph().volume(), position);
+        QVERIFY(page()->volumeLabel()->isHidden());
+        open(ramp_);
+        QCOMPARE(page()->soundLevel()->value(), 2000);
+        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(page()->volumeLabel()->text(), QString("Volume (20%)"));
+        page()->soundLevel()->setValue(position);
+        QCOMPARE(page()->volumeLabel()->text(), label);
+        QCOMPARE(graph().volume(), position);
     }
 
     void windowGrowsForLargeVideosOnly() {
-        Open(big_);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
+        open(big_);
+        QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(w_->size(), QSize(890, 640));
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(640, 480));
-        QCOMPARE(Panel(2), QString("Size: 640x480 pixels"));
-        Open(small_);
+        QCOMPARE(page()->videoWindow()->size(), QSize(640, 480));
+        QCOMPARE(panel(2), QString("Size: 640x480 pixels"));
+        open(small_);
         QCOMPARE(w_->size(), QSize(890, 640));
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(320, 240));
-        QCOMPARE(Panel(2), QString("Size: 320x240 pixels"));
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("small.avi"));
+        QCOMPARE(page()->videoWindow()->size(), QSize(320, 240));
+        QCOMPARE(panel(2), QString("Size: 320x240 pixels"));
+        QCOMPARE(page()->fileNameLabel()->text(), QString("small.avi"));
     }
 
     void leavingThePageStopsPlayback() {
         // Without a video, switching pages leaves the graph alone.
-        w_->Pages()->setCurrentIndex(1);
-        w_->Pages()->setCurrentIndex(0);
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        Open(ramp_);
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        w_->Pages()->setCurrentIndex(2);
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
-        w_->Pages()->setCurrentIndex(0);
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        w_->pages()->setCurrentIndex(1);
+        w_->pages()->setCurrentIndex(0);
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        open(ramp_);
+        QCOMPARE(graph().state(), GraphState::Running);
+        w_->pages()->setCurrentIndex(2);
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
+        w_->pages()->setCurrentIndex(0);
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
     }
 
     // A file that cannot be played shows the backend's error and leaves the page as it was,
@@ -512,35 +512,35 @@ private slots:
         const fs::path bad = *videos_ / name.toStdString();
         const QRegularExpression backendError(QStringLiteral("^.+ \\(\\$[0-9A-F]+\\)\\.$"));
 
-        Open(bad);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        QVERIFY2(backendError.match(prompts_->Texts("error")[0]).hasMatch(), qPrintable(prompts_->Texts("error")[0]));
-        QCOMPARE(Page()->FileNameLabel()->text(), name + " --- " + prompts_->Texts("error")[0]);
-        QVERIFY(!Page()->CaptureButton()->isEnabled());
-        QVERIFY(Page()->VideoWindow()->isHidden());
-        QVERIFY(!Graph().HasFile());
+        open(bad);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        QVERIFY2(backendError.match(prompts_->texts("error")[0]).hasMatch(), qPrintable(prompts_->texts("error")[0]));
+        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[0]);
+        QVERIFY(!page()->captureButton()->isEnabled());
+        QVERIFY(page()->videoWindow()->isHidden());
+        QVERIFY(!graph().hasFile());
 
-        OpenPausedAt(5);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        Open(bad);
-        QCOMPARE(prompts_->Texts("error").size(), 2);
-        QVERIFY(backendError.match(prompts_->Texts("error")[1]).hasMatch());
-        QCOMPARE(Page()->FileNameLabel()->text(), name + " --- " + prompts_->Texts("error")[1]);
-        QCOMPARE(Page()->VideoFileName(), QString("ramp.avi"));
-        QVERIFY(Page()->CaptureButton()->isEnabled() && Page()->StepButton()->isEnabled() &&
-                Page()->GotoButton()->isEnabled());
-        QVERIFY(Page()->VideoWindow()->isVisible());
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
-        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
-        QCOMPARE(Page()->TrackBar()->maximum(), kFrames - 1);
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        QCOMPARE(CaptureFrame(), 5);
+        openPausedAt(5);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        open(bad);
+        QCOMPARE(prompts_->texts("error").size(), 2);
+        QVERIFY(backendError.match(prompts_->texts("error")[1]).hasMatch());
+        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[1]);
+        QCOMPARE(page()->videoFileName(), QString("ramp.avi"));
+        QVERIFY(page()->captureButton()->isEnabled() && page()->stepButton()->isEnabled() &&
+                page()->gotoButton()->isEnabled());
+        QVERIFY(page()->videoWindow()->isVisible());
+        QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
+        QCOMPARE(page()->trackBar()->maximum(), kFrames - 1);
+        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(captureFrame(), 5);
         // Still usable.
-        GotoFrame(QStringLiteral("9"));
-        QCOMPARE(CaptureFrame(), 9);
-        Click(Page()->StepButton());
-        QCOMPARE(CaptureFrame(), 10);
-        QCOMPARE(prompts_->Texts("error").size(), 2);
+        gotoFrame(QStringLiteral("9"));
+        QCOMPARE(captureFrame(), 9);
+        click(page()->stepButton());
+        QCOMPARE(captureFrame(), 10);
+        QCOMPARE(prompts_->texts("error").size(), 2);
     }
 
     // Videos of every row length: each frame, reached by Go to frame and captured, is the
@@ -552,138 +552,138 @@ private slots:
     }
     void sizedVideosCaptureFfmpegsPixels() {
         QFETCH(int, row);
-        const test::TSizeCase c = test::SizeCases()[std::size_t(row)];
+        const test::SizeCase c = test::SizeCases()[std::size_t(row)];
         const fs::path video = test::MakeSizeCaseVideo(c);
-        const auto& refs = test::ReferenceFrames(video, c.Width, c.Height);
-        Open(video);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        Click(Page()->PauseButton());
-        QCOMPARE(Page()->FrameCount(), std::int64_t(refs.size()));
+        const auto& refs = test::ReferenceFrames(video, c.width, c.height);
+        open(video);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        click(page()->pauseButton());
+        QCOMPARE(page()->frameCount(), std::int64_t(refs.size()));
         for (int n = int(refs.size()) - 1; n >= 0; --n) {
             if (n == 0)
-                Click(Page()->StopButton());
+                click(page()->stopButton());
             else
-                GotoFrame(QString::number(n));
-            Click(Page()->CaptureButton());
-            const TBitmap b = *ws_->ReadFrame(FrameKind::Captured, w_->State().NextCapturedNumber - 1);
-            QCOMPARE(b.Width(), c.Width);
-            QCOMPARE(b.Height(), c.Height);
-            for (int y = 0; y < c.Height; ++y)
-                QVERIFY2(std::equal(b.ScanLine(y), b.ScanLine(y) + c.Width * 3,
-                                    refs[std::size_t(n)].data() + std::size_t(y) * c.Width * 3),
+                gotoFrame(QString::number(n));
+            click(page()->captureButton());
+            const Raster b = *ws_->readFrame(FrameKind::Captured, w_->state().NextCapturedNumber - 1);
+            QCOMPARE(b.width(), c.width);
+            QCOMPARE(b.height(), c.height);
+            for (int y = 0; y < c.height; ++y)
+                QVERIFY2(std::equal(b.scanLine(y), b.scanLine(y) + c.width * 3,
+                                    refs[std::size_t(n)].data() + std::size_t(y) * c.width * 3),
                          qPrintable(QString("frame %1 row %2").arg(n).arg(y)));
         }
         // The video area shows the same picture (an odd-sized one too).
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(c.Width, c.Height));
+        QCOMPARE(page()->videoWindow()->size(), QSize(c.width, c.height));
     }
 
     // A variable frame rate (container duration and frame count disagree): Go to frame N
     // captures FFmpeg's N-th decoded picture, Step and Step back move by one of them.
     void variableFrameRateNumbersFramesAsFfmpegDecodesThem() {
         const fs::path vfr = *videos_ / "vfr.mp4";
-        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
                            "\" -vf \"setpts='if(lt(N,10),N*3,N+20)/25/TB'\" -fps_mode passthrough -pix_fmt yuv420p "
                            "-c:v libx264 -preset veryfast -crf 4 -g 8 -bf 0 " + test::Quote(vfr) + " 2>&1"),
                  0);
         oracles_["vfr.mp4"] = FfmpegBgr(vfr);
         QCOMPARE(oracles_["vfr.mp4"].size(), kFrames * kFrameBytes);
-        OpenPausedAt(0, vfr);
-        QCOMPARE(Page()->FrameCount(), std::int64_t(kFrames));
+        openPausedAt(0, vfr);
+        QCOMPARE(page()->frameCount(), std::int64_t(kFrames));
         for (int n : {12, 3, 29, 9, 10, 0, 20}) {
-            GotoFrame(QString::number(n));
-            QCOMPARE(CaptureFrame(), n);
-            QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n));
+            gotoFrame(QString::number(n));
+            QCOMPARE(captureFrame(), n);
+            QCOMPARE(panel(1), QString("Frame: %1/29").arg(n));
         }
-        Click(Page()->StepBackButton());
-        QCOMPARE(CaptureFrame(), 19);
-        Click(Page()->StepButton());
-        Click(Page()->StepButton());
-        QCOMPARE(CaptureFrame(), 21);
-        QCOMPARE(prompts_->Texts("warn"), QStringList());
+        click(page()->StepBackButton());
+        QCOMPARE(captureFrame(), 19);
+        click(page()->stepButton());
+        click(page()->stepButton());
+        QCOMPARE(captureFrame(), 21);
+        QCOMPARE(prompts_->texts("warn"), QStringList());
     }
 
     // The seeking bar and the "Frame" panel follow the picture while paused: after Go to
     // frame, Step, Step back, a drag of the thumb and Stop (which rewinds to frame 0).
     void panelsFollowThePictureWhilePaused() {
-        OpenPausedAt(6);
-        TSeekTrackBar* bar = Page()->TrackBar();
+        openPausedAt(6);
+        SeekBar* bar = page()->trackBar();
         auto check = [&](int n) {
-            QCOMPARE(bar->Position(), n);
+            QCOMPARE(bar->position(), n);
             QCOMPARE(bar->value(), n);
-            QCOMPARE(Panel(1), QString("Frame: %1/29").arg(n));
-            QVERIFY(Panel(0).startsWith("Position: "));
-            QCOMPARE(ShownFrame(), n);
+            QCOMPARE(panel(1), QString("Frame: %1/29").arg(n));
+            QVERIFY(panel(0).startsWith("Position: "));
+            QCOMPARE(shownFrame(), n);
         };
         check(6);
-        Click(Page()->StepButton());
+        click(page()->stepButton());
         check(7);
-        Click(Page()->StepBackButton());
-        Click(Page()->StepBackButton());
+        click(page()->StepBackButton());
+        click(page()->StepBackButton());
         check(5);
-        bar->SetPosition(17);
-        const QPoint handle = HandleCentre(bar);
+        bar->setPosition(17);
+        const QPoint handle = handleCentre(bar);
         QTest::mousePress(bar, Qt::LeftButton, {}, handle);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
         check(17);
-        Click(Page()->StopButton());
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
+        click(page()->stopButton());
+        QCOMPARE(graph().state(), GraphState::Stopped);
         check(0);
-        QCOMPARE(CaptureFrame(), 0);
-        Click(Page()->StepBackButton()); // nothing before the first frame
+        QCOMPARE(captureFrame(), 0);
+        click(page()->StepBackButton()); // nothing before the first frame
         check(0);
     }
 
     // Play at the end starts again from the first frame.
     void playAtTheEndStartsFromTheFirstFrame() {
-        OpenPausedAt(29);
-        Click(Page()->PlayButton());
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        QTRY_VERIFY(ShownFrame() >= 0 && ShownFrame() < 29);
-        Click(Page()->PauseButton());
+        openPausedAt(29);
+        click(page()->playButton());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QTRY_VERIFY(shownFrame() >= 0 && shownFrame() < 29);
+        click(page()->pauseButton());
         // Played to its end and paused there, Play starts again too.
-        GotoFrame(QStringLiteral("27"));
-        Click(Page()->PlayButton());
-        QTRY_COMPARE_WITH_TIMEOUT(Page()->Source().ShownFrame(), std::int64_t(29), 5000);
+        gotoFrame(QStringLiteral("27"));
+        click(page()->playButton());
+        QTRY_COMPARE_WITH_TIMEOUT(page()->source().shownFrame(), std::int64_t(29), 5000);
         QTest::qWait(100);
-        Click(Page()->PlayButton());
-        QTRY_VERIFY(ShownFrame() >= 0 && ShownFrame() < 29);
+        click(page()->playButton());
+        QTRY_VERIFY(shownFrame() >= 0 && shownFrame() < 29);
     }
 
     // The keys of the page: Space plays and pauses, Right and Left step, Home and End go to
     // the first and last frames; typing in the frame-number field keeps its own keys.
     void keys() {
-        OpenPausedAt(10);
+        openPausedAt(10);
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-        QWidget* target = Page()->CaptureButton();
+        QWidget* target = page()->captureButton();
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Right);
-        QCOMPARE(CaptureFrame(), 11);
+        QCOMPARE(captureFrame(), 11);
         QTest::keyClick(target, Qt::Key_Left);
         QTest::keyClick(target, Qt::Key_Left);
-        QCOMPARE(CaptureFrame(), 9);
+        QCOMPARE(captureFrame(), 9);
         QTest::keyClick(target, Qt::Key_End);
-        QCOMPARE(CaptureFrame(), 29);
-        QCOMPARE(Panel(1), QString("Frame: 29/29"));
+        QCOMPARE(captureFrame(), 29);
+        QCOMPARE(panel(1), QString("Frame: 29/29"));
         QTest::keyClick(target, Qt::Key_Home);
-        QCOMPARE(CaptureFrame(), 0);
+        QCOMPARE(captureFrame(), 0);
         QTest::keyClick(target, Qt::Key_Space);
-        QCOMPARE(Graph().State(), TGraphState::Running);
+        QCOMPARE(graph().state(), GraphState::Running);
         QTest::keyClick(target, Qt::Key_Space);
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        const int shown = ShownFrame();
-        QLineEdit* field = Page()->FrameNumberField();
+        QCOMPARE(graph().state(), GraphState::Paused);
+        const int shown = shownFrame();
+        QLineEdit* field = page()->frameNumberField();
         field->setFocus();
         field->setText(QStringLiteral("12"));
         QTest::keyClick(field, Qt::Key_Home);
         QTest::keyClick(field, Qt::Key_Left);
-        QCOMPARE(ShownFrame(), shown);
+        QCOMPARE(shownFrame(), shown);
         QCOMPARE(field->cursorPosition(), 0);
     }
 
     // A video dropped on the window opens on the "Video" page; Ctrl+O opens through the dialog.
     void dropAndCtrlOOpen() {
-        w_->Pages()->setCurrentIndex(2);
+        w_->pages()->setCurrentIndex(2);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(ramp_.string()))});
         const QPoint at = w_->rect().center();
@@ -692,17 +692,17 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w_.get(), &drop);
-        QTRY_COMPARE(Page()->FileNameLabel()->text(), QString("ramp.avi"));
-        QCOMPARE(w_->Pages()->currentIndex(), 0);
-        QVERIFY(Page()->CaptureButton()->isEnabled());
+        QTRY_COMPARE(page()->fileNameLabel()->text(), QString("ramp.avi"));
+        QCOMPARE(w_->pages()->currentIndex(), 0);
+        QVERIFY(page()->captureButton()->isEnabled());
         QCOMPARE(prompts_->asked.size(), 0);
 
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         prompts_->files.enqueue(QString::fromStdString((*videos_ / "h264.avi").string()));
         QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("h264.avi"));
-        QCOMPARE(prompts_->Texts("open").size(), 1);
+        QCOMPARE(page()->fileNameLabel()->text(), QString("h264.avi"));
+        QCOMPARE(prompts_->texts("open").size(), 1);
     }
 
     // A video larger than the screen: the window grows to the screen's edge only, the video
@@ -713,36 +713,36 @@ private slots:
         const int vw = room.width(), vh = room.height();
         const fs::path huge = *videos_ / "huge.avi";
         QVERIFY(MakeVideo(huge, ColourRamp(vw, vh, 0.12), "-c:v mpeg4 -q:v 10"));
-        Open(huge);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
+        open(huge);
+        QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(w_->size(), room);
         QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
         const double scale = std::min(double(room.width() - 250) / vw, double(room.height() - 160) / vh);
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(int(vw * scale), int(vh * scale)));
-        QCOMPARE(Panel(3), QString("Shown at %1%").arg(std::lround(100.0 * int(vw * scale) / vw)));
-        QCOMPARE(Panel(2), QString("Size: %1x%2 pixels").arg(vw).arg(vh));
-        Click(Page()->PauseButton());
-        Click(Page()->CaptureButton());
-        const TBitmap b = *ws_->ReadFrame(FrameKind::Captured, 0);
-        QCOMPARE(QSize(b.Width(), b.Height()), QSize(vw, vh));
+        QCOMPARE(page()->videoWindow()->size(), QSize(int(vw * scale), int(vh * scale)));
+        QCOMPARE(panel(3), QString("Shown at %1%").arg(std::lround(100.0 * int(vw * scale) / vw)));
+        QCOMPARE(panel(2), QString("Size: %1x%2 pixels").arg(vw).arg(vh));
+        click(page()->pauseButton());
+        click(page()->captureButton());
+        const Raster b = *ws_->readFrame(FrameKind::Captured, 0);
+        QCOMPARE(QSize(b.width(), b.height()), QSize(vw, vh));
         // A small video afterwards is shown at its own size, without a scale.
-        Open(ramp_);
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
-        QCOMPARE(Panel(3), QString());
+        open(ramp_);
+        QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(panel(3), QString());
     }
 
     // Closing with a video playing ends the stream before the workspace goes.
     void closingWhilePlayingStopsTheStream() {
-        Open(longMpg_);
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("long.mpg"));
-        QCOMPARE(Graph().State(), TGraphState::Running);
+        open(longMpg_);
+        QCOMPARE(page()->fileNameLabel()->text(), QString("long.mpg"));
+        QCOMPARE(graph().state(), GraphState::Running);
         std::atomic<int> received{0};
-        connect(&Page()->Source().Grabber(), &TSampleGrabber::FrameReceived, this, [&] { ++received; },
+        connect(&page()->source().grabber(), &FrameGrabber::frameReceived, this, [&] { ++received; },
                 Qt::DirectConnection);
         QTRY_VERIFY(received.load() >= 2);
         QVERIFY(w_->close());
-        QVERIFY(!Graph().HasFile());
-        QVERIFY(!fs::exists(ws_->Root()));
+        QVERIFY(!graph().hasFile());
+        QVERIFY(!fs::exists(ws_->root()));
         const int after = received.load();
         QTest::qWait(150);
         QCOMPARE(received.load(), after);
