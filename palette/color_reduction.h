@@ -18,11 +18,11 @@ struct PaletteEntry {
 using GifPalette = std::vector<PaletteEntry>;
 
 // Reduction methods and dither modes by their numbers.
-enum ReductionMethod {
+enum class ReductionMethod {
     None = 0, Windows20 = 1, Halftone = 2, Grey4 = 3, Monochrome = 4, GrayScale = 5,
     Netscape = 6, Quantize = 7, QuantizeWindows = 8, Palette = 9
 };
-enum DitherMode {
+enum class DitherMode {
     Nearest = 0, FloydSteinberg = 1, Stucki = 2, Sierra = 3, JaJuNI = 4, SteveArche = 5, Burkes = 6
 };
 
