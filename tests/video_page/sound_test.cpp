@@ -135,10 +135,14 @@ private slots:
                 QTest::mouseClick(page()->pauseButton(), Qt::LeftButton);
             };
         };
+        // The first play opens the audio stream, which takes a moment on a new sink: warm
+        // it up before anything is measured.
         page()->soundLevel()->setValue(10000);
-        const double full = RecordPeak("full", playFor(500));
+        playFor(800)();
+        QTest::qWait(200);
+        const double full = RecordPeak("full", playFor(800));
         page()->soundLevel()->setValue(2000);
-        const double part = RecordPeak("part", playFor(500));
+        const double part = RecordPeak("part", playFor(800));
         page()->soundLevel()->setValue(0);
         const double none = RecordPeak("none", playFor(500));
         // Paused: nothing more reaches the device.
