@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     }
 
     kv::Workspace workspace(kv::Workspace::defaultRoot(), kv::BmpFrameFiles());
-    if (!workspace.open()) {
+    if (!workspace.open(kv::Workspace::Leftovers::Keep)) {
         std::fprintf(stderr, "Kelvora is already running.\n");
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), QStringLiteral("Kelvora is already running."));
@@ -87,6 +87,8 @@ int main(int argc, char** argv) {
 
     window.show();
     splash.finish(&window);
+    // Frames of a run that crashed are offered back once the window is on screen.
+    QTimer::singleShot(0, &window, [&window] { window.OfferLeftoverFrames(); });
 
     // KELVORA_SCREENSHOT=FILE writes a picture of the main window once it is up.
     if (const QByteArray shot = qgetenv("KELVORA_SCREENSHOT"); !shot.isEmpty()) {

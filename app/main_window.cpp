@@ -3,6 +3,7 @@
 #include "composer/page/avi_export_page.h"
 
 #include "composer/page/gif_manager_page.h"
+#include "core/errors.h"
 #include "core/workspace.h"
 #include "editing/page/images_manager_page.h"
 #include "formats/picture_loader.h"
@@ -16,7 +17,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,8 +31,12 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+
+// The help page compiled into this static library; its resources register on request.
+static void InitHelpResource() { Q_INIT_RESOURCE(help); }
 
 namespace kv {
 
@@ -96,6 +107,26 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 
+    setAcceptDrops(true);
+    // Keys of the whole window (the video page adds its own while it is shown).
+    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+    connect(open, &QShortcut::activated, this, [this] {
+        if (commands_->busy()) return;
+        pages_->setCurrentIndex(0);
+        videoPage_->open();
+    });
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (commands_->busy()) return;
+        pages_->setCurrentIndex(2);
+        gifPage_->saveGif();
+    });
+    strip_->view()->setFocusPolicy(Qt::StrongFocus);
+    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), strip_->view(), nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, [this] {
+        if (strip_->view()->selectedPosition() >= 0) strip_->remove();
+    });
+
     enablingTimer_.setInterval(500);
     connect(&enablingTimer_, &QTimer::timeout, this, &MainWindow::enablingTick);
     enablingTimer_.start();
@@ -103,6 +134,34 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::OfferLeftoverFrames() {
+    commands_->run(BusyCursor::None, [&](CommandScope&) {
+        const std::vector<int> numbers = workspace_.LeftoverCapturedFrames();
+        if (numbers.empty() ||
+            !prompts_.confirm(QStringLiteral("Kelvora did not close normally. Restore the %1 captured frames?")
+                                  .arg(numbers.size()))) {
+            workspace_.DiscardLeftoversExcept({});
+            return;
+        }
+        workspace_.DiscardLeftoversExcept(numbers);
+        for (int n : numbers) {
+            // A frame file that no longer loads (damaged by the crash) is dropped, not shown.
+            std::optional<Raster> picture;
+            try {
+                picture = workspace_.readFrame(FrameKind::Captured, n);
+            } catch (const KelvoraError&) {
+                picture.reset();
+            }
+            if (!picture || picture->empty()) {
+                workspace_.deleteFrame(FrameKind::Captured, n);
+                continue;
+            }
+            strip_->RestoreCapturedFrame(n, *picture);
+        }
+        state_.NextCapturedNumber = std::max(state_.NextCapturedNumber, numbers.back() + 1);
+    });
+}
 
 void MainWindow::buildLeftColumn(QWidget* column) {
     auto* v = new QVBoxLayout(column);
@@ -147,6 +206,7 @@ void MainWindow::buildLeftColumn(QWidget* column) {
 
     auto* help = new QHBoxLayout;
     auto* helpButton = new QPushButton(QStringLiteral("Help"), panel);
+    helpButton->setObjectName(QStringLiteral("btHelp"));
     auto* aboutButton = new QPushButton(QStringLiteral("About"), panel);
     help->addWidget(helpButton);
     help->addWidget(aboutButton);
@@ -202,9 +262,48 @@ void MainWindow::hideGauge() {
 
 PageId MainWindow::activePage() const { return PageId(pages_ ? pages_->currentIndex() : 0); }
 
+QSize MainWindow::ScreenRoom() const {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The title bar and borders the window system adds stay on screen too.
+    const QSize frame = frameGeometry().size() - size();
+    return s->availableGeometry().size() - frame;
+}
+
 void MainWindow::growWindow(int w, int h) {
-    const int nw = std::max(width(), w), nh = std::max(height(), h);
-    if (nw != width() || nh != height()) resize(nw, nh);
+    // Never past the screen's available area: what does not fit is shown scaled or scrolled.
+    const QSize room = ScreenRoom();
+    const int nw = std::max(width(), std::min(w, room.width()));
+    const int nh = std::max(height(), std::min(h, room.height()));
+    if (nw == width() && nh == height()) return;
+    resize(nw, nh);
+    if (const QScreen* s = screen()) {
+        // Grown near an edge: moved back so that it is wholly on screen.
+        const QRect avail = s->availableGeometry();
+        QRect g = frameGeometry();
+        if (g.right() > avail.right()) g.moveRight(avail.right());
+        if (g.bottom() > avail.bottom()) g.moveBottom(avail.bottom());
+        if (g.left() < avail.left()) g.moveLeft(avail.left());
+        if (g.top() < avail.top()) g.moveTop(avail.top());
+        if (g.topLeft() != frameGeometry().topLeft()) move(g.topLeft());
+    }
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    e->acceptProposedAction();
+    const QString path = urls.first().toLocalFile();
+    // The video opens once the drag has finished, on the "Video" page.
+    QMetaObject::invokeMethod(this, [this, path] {
+        pages_->setCurrentIndex(0);
+        videoPage_->OpenDroppedFile(path);
+    }, Qt::QueuedConnection);
 }
 
 void MainWindow::setStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
@@ -262,7 +361,22 @@ void MainWindow::closeEvent(QCloseEvent* e) {
 
 void MainWindow::showHelp() {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-help.html");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
+    // No browser or file launcher (or no file beside the program): the same page in a
+    // window of our own.
+    if (!helpWindow_) {
+        InitHelpResource();
+        helpWindow_ = new QTextBrowser(this);
+        helpWindow_->setObjectName(QStringLiteral("HelpWindow"));
+        helpWindow_->setWindowFlags(Qt::Window);
+        helpWindow_->setWindowTitle(QStringLiteral("Kelvora 7.0 Help"));
+        helpWindow_->setOpenExternalLinks(true);
+        QFile page(QStringLiteral(":/kelvora/kelvora-help.html"));
+        if (page.open(QIODevice::ReadOnly)) helpWindow_->setHtml(QString::fromUtf8(page.readAll()));
+        helpWindow_->resize(560, 480);
+    }
+    helpWindow_->show();
+    helpWindow_->raise();
 }
 
 void MainWindow::showAbout() {

@@ -18,6 +18,7 @@
 class QComboBox;
 class QLineEdit;
 class QTabWidget;
+class QTextBrowser;
 
 namespace kv {
 
@@ -51,12 +52,19 @@ public:
     QPushButton* saveButton() const { return saveButton_; }
     QProgressBar* gauge() const { return gauge_; }
     QLabel* statusPanel(int i) const { return panels_[std::size_t(i)]; }
+    // Start-up, once the window shows: when the workspace holds captured frames of a run
+    // that ended abnormally (opened with Workspace::Leftovers::Keep), asks whether to
+    // restore them into the strip in their order; otherwise, or on No, clears the folder.
+    void OfferLeftoverFrames();
+
     // Runs one tick of the enabling timer now.
     void enablingTick();
 
     // WindowServices
     PageId activePage() const override;
     void growWindow(int width, int height) override;
+    // The largest size the window may take: the screen's available area less its frame.
+    QSize ScreenRoom() const;
     int windowWidth() const override { return width(); }
     int windowHeight() const override { return height(); }
     void setStatusText(int panel, const QString& text) override;
@@ -69,13 +77,19 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildLeftColumn(QWidget* column);
     void buildStatusBar();
     void pageChanged(int index);
+public:
     void showHelp();
+    QTextBrowser* HelpWindow() const { return helpWindow_; }
+
+private:
     void showAbout();
 
     Workspace& workspace_;
@@ -99,6 +113,7 @@ private:
     std::array<QLabel*, 4> panels_{};
     QProgressBar* gauge_ = nullptr;
     QTimer enablingTimer_;
+    QTextBrowser* helpWindow_ = nullptr; // help shown by the program itself
     bool closed_ = false;
 };
 

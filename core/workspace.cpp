@@ -2,6 +2,7 @@
 
 #include "core/file_ops.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,7 +29,7 @@ std::filesystem::path Workspace::defaultRoot() {
     return cache / "kelvora" / "kvltemp";
 }
 
-bool Workspace::open() {
+bool Workspace::open(Leftovers leftovers) {
     std::error_code ec;
     std::filesystem::create_directories(root_.parent_path(), ec);
     const std::string lockPath = root_.string() + ".lock";
@@ -42,8 +43,13 @@ bool Workspace::open() {
     // We hold the lock, so anything in the folder is a leftover of a run that crashed.
     struct stat st {};
     if (::lstat(root_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
+        if (S_ISDIR(st.st_mode)) {
+            if (leftovers == Leftovers::Keep) {
+                ::chmod(root_.c_str(), 0700);
+                return true;
+            }
             RemoveFolderTree(root_, {}, {});
+        }
         else
             ::unlink(root_.c_str()); // never follow a link planted in the folder's place
     }
@@ -58,6 +64,41 @@ void Workspace::close(const std::function<void(const std::string&)>& onDeleteFai
         ::unlink((root_.string() + ".lock").c_str());
         ::close(lockFd_);
         lockFd_ = -1;
+    }
+}
+
+std::vector<int> Workspace::LeftoverCapturedFrames() const {
+    std::vector<int> numbers;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
+        // Only regular files named exactly "cf" + decimal number + ".kvl" count.
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() < 7 || name.compare(0, 2, "cf") != 0 || name.compare(name.size() - 4, 4, ".kvl") != 0)
+            continue;
+        const std::string digits = name.substr(2, name.size() - 6);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            (digits.size() > 1 && digits[0] == '0'))
+            continue;
+        numbers.push_back(std::stoi(digits));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void Workspace::DiscardLeftoversExcept(const std::vector<int>& keep) {
+    std::vector<std::filesystem::path> kept;
+    for (int n : keep) kept.push_back(storedName(FrameKind::Captured, n));
+    std::error_code ec;
+    std::vector<std::filesystem::path> doomed;
+    for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec))
+        if (std::find(kept.begin(), kept.end(), it->path()) == kept.end()) doomed.push_back(it->path());
+    for (const auto& p : doomed) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            RemoveFolderTree(p, {}, {});
+        else
+            ::unlink(p.c_str());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -37,10 +38,18 @@ public:
     // $XDG_CACHE_HOME/kelvora/kvltemp, or ~/.cache/kelvora/kvltemp.
     static std::filesystem::path defaultRoot();
 
+    // What Open does with the files of a run that ended without removing the folder.
+    enum class Leftovers { Clear, Keep };
     // Creates the folder (mode 0700) and takes the lock. Returns false when another
     // running instance holds it. Leftovers of a run that crashed are cleared once the
-    // lock is held.
-    bool open();
+    // lock is held, or kept for the caller to offer back (LeftoverCapturedFrames).
+    bool open(Leftovers leftovers = Leftovers::Clear);
+    // Numbers of the stored captured frames in the folder, ascending: after Open with
+    // Keep, the frames an abnormally ended run left (captures append ascending numbers,
+    // so this is their order in its strip).
+    std::vector<int> LeftoverCapturedFrames() const;
+    // Deletes every entry of the folder except the stored captured frames `keep`.
+    void DiscardLeftoversExcept(const std::vector<int>& keep);
     // Removes the folder with all its files (see RemoveFolderTree) and drops the lock.
     void close(const std::function<void(const std::string&)>& onDeleteFailed = {},
                const std::function<void()>& beep = {});

@@ -34,6 +34,13 @@ int CapturedStrip::addCapturedFrame(const Raster& picture) {
     return pos;
 }
 
+void CapturedStrip::RestoreCapturedFrame(int n, const Raster& picture) {
+    const int pos = view_->append();
+    view_->setPicture(pos, picture);
+    capturedNumbers_.append(QString::number(n));
+    updateHint();
+}
+
 int CapturedStrip::highestSelected() const {
     for (int i = count() - 1; i >= 0; --i)
         if (view_->isSelected(i)) return i;

@@ -27,6 +27,9 @@ public:
     // Writes `picture` as a new captured frame (through the work image's writer), appends
     // its thumbnail and number, and recomputes the hint. Returns the new position.
     int addCapturedFrame(const Raster& picture);
+    // Appends the thumbnail and number of captured frame `n`, whose file exists already
+    // (frames restored after a run that ended abnormally).
+    void RestoreCapturedFrame(int n, const Raster& picture);
     // Replaces the thumbnail of `position` (after an edit was applied).
     void setThumbnail(int position, const Raster& picture) { view_->setPicture(position, picture); }
     // Highest selected position, or 0 when none is selected.

@@ -210,9 +210,22 @@ private:
         return true;
     }
 
+    void SeekAndDeliver(std::int64_t index) {
+        haveNext_ = false;
+        eof_ = false;
+        if (audio_) audio_->flush();
+        DecodedFrame f;
+        if (decoder_->seekExact(index, f)) deliver(f);
+        std::lock_guard<std::mutex> lock(mutex_);
+        anchorClock_ = Clock::now();
+        anchorIndex_ = position_;
+    }
+
     void execute(const Command& c) {
         switch (c.Kind) {
         case Cmd::Run: {
+            // Play at the end of the video starts again from the first frame.
+            if ((eof_ && !haveNext_) || (shown_ && position_ >= frameCount_ - 1)) SeekAndDeliver(0);
             std::lock_guard<std::mutex> lock(mutex_);
             state_ = GraphState::Running;
             anchorClock_ = Clock::now();
@@ -232,20 +245,17 @@ private:
             break;
         }
         case Cmd::Stop: {
-            std::lock_guard<std::mutex> lock(mutex_);
-            state_ = GraphState::Stopped;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                state_ = GraphState::Stopped;
+            }
             if (audio_) audio_->flush();
+            // Stop rewinds: the first frame is shown and playing starts there.
+            SeekAndDeliver(0);
             break;
         }
         case Cmd::Seek: {
-            haveNext_ = false;
-            eof_ = false;
-            if (audio_) audio_->flush();
-            DecodedFrame f;
-            if (decoder_->seekExact(c.frame, f)) deliver(f);
-            std::lock_guard<std::mutex> lock(mutex_);
-            anchorClock_ = Clock::now();
-            anchorIndex_ = position_;
+            SeekAndDeliver(c.frame);
             break;
         }
         case Cmd::Step: {

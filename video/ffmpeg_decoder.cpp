@@ -126,7 +126,18 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path) {
         std::int64_t first = frame_->best_effort_timestamp;
         startPts_ = first != AV_NOPTS_VALUE ? first : (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
         av_frame_unref(frame_);
-        if (frameCount_ <= 0) frameCount_ = countFrames();
+        if (frameCount_ <= 0) {
+            frameCount_ = countFrames();
+        } else {
+            // A constant frame rate makes duration x rate the frame count; when it is not,
+            // index x duration per frame lands on the wrong frames.
+            double seconds = -1;
+            if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+                seconds = double(st->duration) * av_q2d(timeBase_);
+            else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
+                seconds = double(fmt_->duration) / AV_TIME_BASE;
+            if (seconds < 0 || std::llround(seconds * av_q2d(frameRate_)) != frameCount_) BuildTimeTable();
+        }
         rewind(0);
     } catch (...) {
         release();
@@ -145,7 +156,10 @@ std::int64_t VideoDecoder::countFrames() {
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         if (int(i) != videoIndex_) fmt_->streams[i]->discard = AVDISCARD_ALL;
     while (av_read_frame(fmt_, packet_) >= 0) {
-        if (packet_->stream_index == videoIndex_) ++packets;
+        if (packet_->stream_index == videoIndex_) {
+            ++packets;
+            if (packet_->pts == AV_NOPTS_VALUE) untimedPictures_ = true;
+        }
         av_packet_unref(packet_);
     }
     if (audioIndex_ >= 0) fmt_->streams[audioIndex_]->discard = AVDISCARD_DEFAULT;
@@ -159,9 +173,31 @@ std::int64_t VideoDecoder::countFrames() {
     return std::llround(seconds * av_q2d(frameRate_));
 }
 
+void VideoDecoder::BuildTimeTable() {
+    rewind(0);
+    std::vector<std::int64_t> times;
+    bool complete = true;
+    while (av_read_frame(fmt_, packet_) >= 0) {
+        if (packet_->stream_index == videoIndex_) {
+            if (packet_->pts == AV_NOPTS_VALUE) complete = false;
+            else times.push_back(packet_->pts);
+        }
+        av_packet_unref(packet_);
+    }
+    if (!complete || times.empty()) return; // no time for some pictures: keep the frame-rate arithmetic
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    // Frames decoded before the first one shown (cut off by an edit list) have no index.
+    times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), startPts_));
+    if (times.empty()) return;
+    frameTimes_ = std::move(times);
+    frameCount_ = std::int64_t(frameTimes_.size());
+}
+
 void VideoDecoder::release() {
     sws_freeContext(sws_);
     sws_ = nullptr;
+    av_frame_free(&convertFrame_);
     av_frame_free(&frame_);
     av_frame_free(&audioFrame_);
     av_frame_free(&pending_);
@@ -204,6 +240,11 @@ void VideoDecoder::decodeAudio(const AVPacket* packet) {
 }
 
 std::int64_t VideoDecoder::indexOfTs(std::int64_t ts) const {
+    if (!frameTimes_.empty()) {
+        // The last frame starting at or before ts (times before the first count as -1).
+        auto it = std::upper_bound(frameTimes_.begin(), frameTimes_.end(), ts);
+        return std::int64_t(it - frameTimes_.begin()) - 1;
+    }
     return av_rescale_q_rnd(ts - startPts_, timeBase_, av_inv_q(frameRate_),
                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
@@ -236,14 +277,49 @@ bool VideoDecoder::nextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio
 }
 
 void VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out) {
+    // The same scaler settings as the ffmpeg tool's automatic conversion, so a frame here
+    // is the frame it decodes: bicubic flags, colour matrix and range from the frame.
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format),
-                                format_.width, format_.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                                format_.width, format_.height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
                                 nullptr, nullptr);
     out.Bgr.assign(format_.ImageSize, 0);
     if (!sws_) return; // an unconvertible picture shows black rather than stopping playback
-    std::uint8_t* dst[4] = {out.Bgr.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(rowStride(format_.width, 24)), 0, 0, 0};
-    sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+    {
+        int* inv = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(sws_, &inv, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            const int* coefficients = sws_getCoefficients(frame->colorspace);
+            const int fullRange = frame->color_range == AVCOL_RANGE_JPEG ? 1 : srcRange;
+            sws_setColorspaceDetails(sws_, coefficients, fullRange, table, dstRange, brightness, contrast,
+                                     saturation);
+        }
+    }
+    // The scaler's vector code writes whole blocks of pixels: a row of the exact width
+    // (or one padded only to 4 bytes) lets it run past the last row or drop the last
+    // columns. It writes into a frame laid out as libav allocates them, and the rows are
+    // then copied into the 4-byte-aligned layout.
+    if (!convertFrame_ || convertFrame_->width != format_.width || convertFrame_->height != format_.height) {
+        av_frame_free(&convertFrame_);
+        convertFrame_ = av_frame_alloc();
+        if (!convertFrame_) ThrowAv(AVERROR(ENOMEM));
+        convertFrame_->format = AV_PIX_FMT_BGR24;
+        convertFrame_->width = format_.width;
+        convertFrame_->height = format_.height;
+        if (int r = av_frame_get_buffer(convertFrame_, 0); r < 0) {
+            av_frame_free(&convertFrame_);
+            ThrowAv(r);
+        }
+    }
+    if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, convertFrame_->data,
+                  convertFrame_->linesize) <= 0)
+        return;
+    const std::size_t stride = rowStride(format_.width, 24);
+    const std::size_t rowBytes = std::size_t(format_.width) * 3;
+    for (int y = 0; y < format_.height; ++y)
+        std::memcpy(out.Bgr.data() + std::size_t(y) * stride,
+                    convertFrame_->data[0] + std::size_t(y) * std::size_t(convertFrame_->linesize[0]), rowBytes);
 }
 
 bool VideoDecoder::next(DecodedFrame& out) {
@@ -257,6 +333,8 @@ bool VideoDecoder::next(DecodedFrame& out) {
 
 void VideoDecoder::rewind(std::int64_t index) {
     std::int64_t ts = startPts_ + av_rescale_q(index, av_inv_q(frameRate_), timeBase_);
+    if (!frameTimes_.empty() && index >= 0)
+        ts = frameTimes_[std::size_t(std::min<std::int64_t>(index, std::int64_t(frameTimes_.size()) - 1))];
     int r = index > 0 ? av_seek_frame(fmt_, videoIndex_, ts, AVSEEK_FLAG_BACKWARD) : -1;
     // To the start: MPEG program streams time their first packet before the first
     // picture's display time, so aiming at that time exactly would skip it.
@@ -284,8 +362,11 @@ bool VideoDecoder::seekExact(std::int64_t index, DecodedFrame& out) {
     const std::int64_t fps = std::max<std::int64_t>(1, std::int64_t(std::ceil(av_q2d(frameRate_))));
     const std::int64_t backoff[] = {0, fps, 4 * fps, 16 * fps};
     std::size_t attempt = 0;
-    bool fromStart = index == 0;
-    rewind(index);
+    // Pictures without times of their own (MPEG program streams) get them from their
+    // neighbours, which after a seek into the stream come out one picture off; only
+    // decoding from the start numbers them as FFmpeg does.
+    bool fromStart = index == 0 || untimedPictures_;
+    rewind(fromStart ? 0 : index);
     for (;;) {
         video_->skip_frame = AVDISCARD_DEFAULT;
         bool first = true;

@@ -62,11 +62,14 @@ private:
     void decodeAudio(const AVPacket* packet);
     void release();
     std::int64_t countFrames();
+    // Reads every video packet's time: frame i is the i-th time in display order.
+    void BuildTimeTable();
 
     AVFormatContext* fmt_ = nullptr;   // the demuxer
     AVCodecContext* video_ = nullptr;  // video decoder
     AVCodecContext* audio_ = nullptr;  // sound decoder, when there is a sound track
     SwsContext* sws_ = nullptr;        // conversion to 24-bit BGR at the opened size
+    AVFrame* convertFrame_ = nullptr;  // the scaler's output, rows padded as libav wants them
     AVPacket* packet_ = nullptr;       // reused packet
     AVFrame* frame_ = nullptr;         // reused video frame
     AVFrame* audioFrame_ = nullptr;    // reused sound frame
@@ -79,6 +82,11 @@ private:
     AVRational frameRate_{25, 1};      // frames per second
     std::int64_t startPts_ = 0;        // stream start time in time-base units
     std::int64_t frameCount_ = 0;
+    // Display times of all frames, ascending, when the container's duration and frame
+    // count disagree (variable frame rate): frames are then numbered and sought by their
+    // own times rather than by index / frame rate. Empty otherwise.
+    std::vector<std::int64_t> frameTimes_;
+    bool untimedPictures_ = false;     // some video packets carry no time (see SeekExact)
     std::int64_t lastIndex_ = -1;      // index of the frame last decoded (display order)
     bool draining_ = false;            // end of file reached, decoder being drained
     VideoFormat format_;

@@ -58,8 +58,8 @@ GotoFrame CheckGotoFrame(const std::string& fieldText, int maximum) {
                             fieldText.find_first_of(" \t\n\r\f\v") == std::string::npos;
     if (digitsOnly && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) n = int(v);
     GotoFrame r;
-    if (n <= 0 || std::int64_t(n) >= std::int64_t(maximum) + 1)
-        r.warning = "The frame number is 1..." + std::to_string(maximum) + ".\r\nPut the correct value.";
+    if (n < 0 || n > maximum)
+        r.warning = "The frame number is 0..." + std::to_string(maximum) + ".\r\nPut the correct value.";
     else
         r.frame = n;
     return r;

@@ -27,7 +27,7 @@ std::int32_t VolumeToHundredthsDb(int v);
 std::string VolumeLabelText(int position, int maximum = 10000);
 
 // Go to frame: the field's text as a decimal integer (1 when it is not one), checked
-// against the bar's maximum. Either the frame number to seek to or the warning text.
+// against the bar's maximum (the index of the last frame; frames count from 0). Either the frame number to seek to or the warning text.
 struct GotoFrame {
     std::optional<int> frame;
     std::string warning;

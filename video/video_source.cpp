@@ -18,9 +18,11 @@ void SeekBarModel::setPosition(int v) { position_ = std::clamp(v, min_, max_); }
 void SeekBarModel::seekTo(int v) {
     if (max_ == min_ || !graph_.hasSeeking()) return;
     v = std::clamp(v, min_, max_);
+    // Frame v itself: positions in frames, so no rounding of times can miss it.
+    graph_.setTimeFormat(TimeFormat::Frame);
     const std::int64_t stop = graph_.stopPosition();
-    const std::int64_t d = graph_.duration();
-    if (auto target = SeekTargetFor(v, min_, max_, d)) graph_.setPositions(*target, stop);
+    graph_.setPositions(v - min_, stop);
+    graph_.setTimeFormat(TimeFormat::MediaTime);
     position_ = v;
 }
 
@@ -32,7 +34,10 @@ std::optional<SeekBarModel::Tick> SeekBarModel::tick() {
         d /= 10000;
         c /= 10000;
     }
-    position_ = ThumbPositionFor(c, d, min_, max_);
+    graph_.setTimeFormat(TimeFormat::Frame);
+    const std::int64_t frame = graph_.currentPosition();
+    graph_.setTimeFormat(TimeFormat::MediaTime);
+    setPosition(int(std::clamp<std::int64_t>(min_ + frame, min_, max_)));
     return Tick{c, d, position_};
 }
 
@@ -62,7 +67,7 @@ OpenedVideo VideoSource::startPlayback() {
     v.mediaDuration = graph_.duration();
     frameCount_ = v.frameCount;
     mediaDuration_ = v.mediaDuration;
-    seekBar_.setRange(0, std::int32_t(std::uint32_t(std::uint64_t(v.frameCount) & 0xFFFFFFFFu)));
+    seekBar_.setRange(0, std::max(0, std::int32_t(std::uint32_t(std::uint64_t(v.frameCount) & 0xFFFFFFFFu)) - 1));
     v.Running = graph_.state() == GraphState::Running;
     if (v.Running) graph_.videoSize(v.width, v.height);
     return v;
@@ -75,10 +80,28 @@ std::string VideoSource::gotoFrame(const std::string& fieldText) {
     return {};
 }
 
+std::int64_t VideoSource::shownFrame() {
+    if (!graph_.active()) return 0;
+    graph_.setTimeFormat(TimeFormat::Frame);
+    const std::int64_t n = graph_.currentPosition();
+    graph_.setTimeFormat(TimeFormat::MediaTime);
+    return n;
+}
+
 std::string VideoSource::stepFrame() {
     if (graph_.active()) {
         graph_.step();
-        seekBar_.setPosition(seekBar_.position() + 1);
+        seekBar_.setPosition(int(shownFrame()));
+    }
+    return FramePanelText(seekBar_.position(), seekBar_.maximum());
+}
+
+std::string VideoSource::StepBack() {
+    if (graph_.active()) {
+        graph_.pause();
+        const std::int64_t n = shownFrame();
+        if (n > 0) seekBar_.seekTo(int(n - 1));
+        seekBar_.setPosition(int(shownFrame()));
     }
     return FramePanelText(seekBar_.position(), seekBar_.maximum());
 }

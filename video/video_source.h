@@ -31,11 +31,13 @@ public:
     bool dragging() const { return dragging_; }
     void setDragging(bool dragging) { dragging_ = dragging; }
 
-    // Seek to a value: the thumb released with the left button (v = its position), or Go to frame.
+    // Seek to a value: the thumb released with the left button (v = its position), or Go
+    // to frame. The bar counts frames from 0 to the last one, so v is the frame's index.
     void seekTo(int v);
 
     // One timer tick: reads duration and position (milliseconds when in media time) and
-    // moves the thumb. Nothing while dragging or without a seeking interface.
+    // moves the thumb to the index of the frame shown. Nothing while dragging or without a
+    // seeking interface. Also run after each command that moves the picture while paused.
     struct Tick {
         std::int64_t CurrentMs; // or frames, when the graph is not in media time
         std::int64_t DurationMs;
@@ -52,7 +54,7 @@ private:
 };
 
 struct OpenedVideo {
-    std::int64_t frameCount = 0;    // its low 32 bits are the bar's maximum
+    std::int64_t frameCount = 0;    // the bar runs from 0 to its low 32 bits minus 1
     std::int64_t mediaDuration = 0; // 100-ns units
     bool Running = false;           // the graph ran right after the run request
     int width = 0, height = 0;      // read only when running
@@ -87,8 +89,12 @@ public:
 
     // Go to frame with the field's text: the warning text to show, or empty after seeking.
     std::string gotoFrame(const std::string& fieldText);
-    // Step: one frame forward; returns panel 1's text ("Frame: N/MAX").
+    // Step: one frame forward; Step back: one frame back (exact, by seeking). Both return
+    // panel 1's text ("Frame: N/LAST") for the frame now shown.
     std::string stepFrame();
+    std::string StepBack();
+    // The index of the frame shown now.
+    std::int64_t shownFrame();
     // Volume from the slider's position; returns the volume label's text.
     std::string soundLevelChange(int position);
     // Capture, steps 1 and 2: the current frame as a new picture (empty before any frame).

@@ -35,7 +35,7 @@ const char* const kInitialMask = "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.
 const char* const kFilters =
     "All graphics|*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf|"
     "TIF, TIFF|*.tif;*.tiff|GIF|*.gif|JPG, JPEG, JPE|*.jpg;*.jpeg;*.jpe|PCX|*.pcx|BMP, DIB, RLE|*.bmp;*.dib;*.rle|"
-    "ICO|*.ico|CUR|*.cur|PNG|*.png|WMF|*.wmf|EMF|*.emf";
+    "ICO|*.ico|CUR|*.cur|PNG|*.png|WMF|*.wmf|EMF|*.emf|All files|*";
 
 } // namespace
 

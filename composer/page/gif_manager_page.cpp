@@ -22,7 +22,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QUrl>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QImage>
@@ -52,7 +58,7 @@ const char* const kPictureFilter =
     "All graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur|"
     "JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|"
     "PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|WMF files (*.wmf)|*.wmf|"
-    "EMF files (*.emf)|*.emf|ICO files (*.ico)|*.ico|CUR files (*.cur)|*.cur";
+    "EMF files (*.emf)|*.emf|ICO files (*.ico)|*.ico|CUR files (*.cur)|*.cur|All files|*";
 const char* const kImportFilter = "GIF files (*.gif)|*.gif";
 const char* const kSaveGifFilter = "GIF Image (*.gif)|*.gif";
 
@@ -165,6 +171,12 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
     frameList_->setFixedWidth(100);
     body->addWidget(frameList_);
+    // Pictures and GIF files dropped on the list are added to it.
+    frameList_->setAcceptDrops(true);
+    frameList_->viewport()->setAcceptDrops(true);
+    frameList_->viewport()->installEventFilter(this);
+    // Delete removes the selected entry (with the usual question) while the list has focus.
+    frameList_->installEventFilter(this);
     // After the selection has moved (currentRowChanged comes before it).
     connect(frameList_, &QListWidget::itemSelectionChanged, this, [this] {
         if (!selecting_) onFrameSelected();
@@ -278,13 +290,16 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     transitionGroup_->setObjectName(QStringLiteral("transitionGroup"));
     groups->addWidget(transitionGroup_, 1);
 
-    // The preview, at the canvas's own size.
-    auto* previewArea = new QWidget(this);
-    auto* pa = new QVBoxLayout(previewArea);
-    pa->setContentsMargins(0, 0, 0, 0);
-    preview_ = new GifPreview(previewArea);
-    pa->addWidget(preview_, 0, Qt::AlignLeft | Qt::AlignTop);
-    pa->addStretch(1);
+    // The preview, at the canvas's own size; a canvas larger than the window can grow to
+    // (the screen's limit) scrolls rather than being cut off.
+    auto* previewArea = new QScrollArea(this);
+    previewArea->setObjectName(QStringLiteral("PreviewScroll"));
+    previewArea->setFrameShape(QFrame::NoFrame);
+    previewArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    previewArea->setWidgetResizable(false);
+    preview_ = new GifPreview;
+    previewArea->setWidget(preview_);
+    preview_->setVisible(false); // setWidget shows it; it stays hidden until the first render
     right->addWidget(previewArea, 1);
     connect(preview_, &GifPreview::pressed, this, &GifManagerPage::pipettePressed);
 
@@ -480,10 +495,13 @@ void GifManagerPage::loadCaptured() {
     });
 }
 
-void GifManagerPage::importGif() {
+void GifManagerPage::importGif() { ImportGif(QString()); }
+
+void GifManagerPage::ImportGif(const QString& chosen) {
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
-        const QString path =
-            ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(), QtFilter(QString::fromLatin1(kImportFilter)));
+        const QString path = !chosen.isEmpty() ? chosen
+                                               : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
+                                                                       QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty()) {
             lastImportName_ = path;
             CanvasParams params = canvasParams();
@@ -528,8 +546,11 @@ void GifManagerPage::saveGif() {
         hooks.whileWaiting = [&] { s.pumpMessages(); };
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, canvasParams(), options, hooks);
 
+        // Without an imported GIF to name it after: "animation.gif" in the folder last saved
+        // to (a bare ".gif" would be a hidden file).
+        const QString folder = lastGifFolder_.isEmpty() ? ctx_.state.LastSaveFolder : lastGifFolder_;
         const QString proposed = lastImportName_.isEmpty()
-                                     ? QStringLiteral(".gif")
+                                     ? QDir(folder).filePath(QStringLiteral("animation.gif"))
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
         QString target =
@@ -541,6 +562,7 @@ void GifManagerPage::saveGif() {
             out.write(bytes.data(), bytes.size());
             out.flush();
         });
+        lastGifFolder_ = QFileInfo(target).absolutePath();
     });
 }
 
@@ -608,12 +630,59 @@ void GifManagerPage::moveDown() {
     });
 }
 
-void GifManagerPage::addImage() {
+void GifManagerPage::addImage() { AddImage(QString()); }
+
+void GifManagerPage::AddDroppedFiles(const QStringList& paths) {
+    for (const QString& path : paths) {
+        if (QFileInfo(path).suffix().compare(QStringLiteral("gif"), Qt::CaseInsensitive) == 0)
+            ImportGif(path);
+        else
+            AddImage(path);
+    }
+}
+
+bool GifManagerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == frameList_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        removeCurrent();
+        return true;
+    }
+    if (watched == frameList_->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = e->mimeData()->urls();
+            if (!urls.isEmpty() && urls.first().isLocalFile()) {
+                e->acceptProposedAction();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::Drop: {
+            auto* e = static_cast<QDropEvent*>(event);
+            QStringList paths;
+            for (const QUrl& u : e->mimeData()->urls())
+                if (u.isLocalFile()) paths << u.toLocalFile();
+            e->acceptProposedAction();
+            // The command runs after the drag has finished, not inside the drop handler.
+            QMetaObject::invokeMethod(this, [this, paths] { AddDroppedFiles(paths); }, Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void GifManagerPage::AddImage(const QString& chosen) {
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = selectedIndex();
         if (p < 0) p = 0;
-        const QString path =
-            ctx_.prompts.openFile(QStringLiteral("Add image"), QString(), QtFilter(QString::fromLatin1(kPictureFilter)));
+        const QString path = !chosen.isEmpty() ? chosen
+                                               : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
+                                                                       QtFilter(QString::fromLatin1(kPictureFilter)));
         if (!path.isEmpty()) {
             const int n = ctx_.state.NextAnimationNumber;
             const Raster picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);

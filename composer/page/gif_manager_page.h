@@ -134,8 +134,16 @@ public:
     void addEmpty();
     void removeCurrent();
     void removeAll();
+    // Files dropped on the frame list: GIF files are imported as Import GIF imports them,
+    // other pictures added as Add image adds them, in the order given.
+    void AddDroppedFiles(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ImportGif(const QString& chosen); // empty: ask with the open dialog
+    void AddImage(const QString& chosen);
     void buildButtons(QWidget* row);
     void syncLabels();
     void onFrameSelected();
@@ -162,6 +170,7 @@ private:
     bool selecting_ = false; // a command is moving the selection: no click handler
     int saveThreads_ = 0;
     QString lastImportName_;
+    QString lastGifFolder_; // where Save GIF wrote last
 };
 
 } // namespace kv

@@ -68,17 +68,30 @@ void ResampleTool::applyTo(Raster& picture, Rgb) const {
     Resample(picture, newWidth(), newHeight(), filterIndex());
 }
 
-// The link: a box set here counts as changed, so the other box may follow in turn; a box
-// only reports a change when its value differs, so this ends once both agree (at most
-// two rounds, since rounding back and forth settles).
+// The link always scales the original size: the box it sets does not set the first one
+// back, so typing a width digit by digit (3, 32, 320) never feeds the rounding of an
+// intermediate height into the width being typed.
 void ResampleTool::widthChanged(int w) {
-    if (!aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
-    height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
+    linking_ = true;
+    const int raw = editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight);
+    const int h = LimitSide(raw);
+    height_->setValue(h);
+    // A height held at its limit sets the width back, so the two still keep the ratio.
+    if (h != raw)
+        width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+    linking_ = false;
 }
 
 void ResampleTool::heightChanged(int h) {
-    if (!aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
-    width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
+    linking_ = true;
+    const int raw = editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth);
+    const int w = LimitSide(raw);
+    width_->setValue(w);
+    if (w != raw)
+        height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+    linking_ = false;
 }
 
 } // namespace kv

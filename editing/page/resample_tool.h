@@ -40,6 +40,7 @@ private:
     void heightChanged(int h);
     const SessionState& state_;
     QSpinBox *width_, *height_;
+    bool linking_ = false; // the link is setting the other box
     QCheckBox* aspect_;
     QComboBox* filter_;
     QPushButton* use_;

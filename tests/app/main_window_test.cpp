@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -50,6 +51,37 @@ private slots:
         QCOMPARE(w_->clearButton()->toolTip(), QString("Remove all images"));
         QVERIFY(!w_->clearButton()->isEnabled());
         QVERIFY(!(w_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    }
+
+    // Without a browser or file launcher (none on the test machine's path), Help shows the
+    // help page in a window of the program's own.
+    void helpWithoutABrowserShowsItsOwnWindow() {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");
+        w_->findChild<QPushButton*>(QStringLiteral("btHelp"))->click();
+        qputenv("PATH", path);
+        QTextBrowser* help = w_->HelpWindow();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        QVERIFY(help->isWindow());
+        QVERIFY(help->toPlainText().contains(QStringLiteral("Kelvora")));
+        QVERIFY(help->toPlainText().size() > 100);
+        w_->findChild<QPushButton*>(QStringLiteral("btHelp"))->click(); // the same window again
+        QCOMPARE(w_->findChildren<QTextBrowser*>().size(), 1);
+    }
+
+    // Delete on the strip removes the selected thumbnail after the usual question.
+    void deleteKeyOnTheStrip() {
+        for (int i = 0; i < 3; ++i) w_->strip().addCapturedFrame(test::MakePattern(20, 10, i));
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        w_->strip().view()->select(1);
+        w_->strip().view()->setFocus();
+        prompts_->confirms.enqueue(true);
+        QTest::keyClick(w_->strip().view(), Qt::Key_Delete);
+        QCOMPARE(prompts_->texts("confirm"), QStringList{"Selected image will be deleted. Are you sure?"});
+        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "2"}));
+        QVERIFY(!ws_->exists(FrameKind::Captured, 1));
     }
 
     void neverSmallerThan800x500() {

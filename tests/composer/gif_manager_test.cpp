@@ -32,6 +32,13 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QDir>
+#include <QDropEvent>
+#include <QUrl>
+#include <QScreen>
+#include <QScrollBar>
+#include <QScrollArea>
+#include <QMimeData>
 #include <QtTest>
 
 using namespace kv;
@@ -94,12 +101,89 @@ class GifManagerTest : public test::MainWindowTestBase {
         return out;
     }
 
+    // Drops `files` on `target` as a file manager would.
+    static void DropFiles(QWidget* target, const std::vector<fs::path>& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f.string()));
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QCoreApplication::processEvents();
+    }
+
 private slots:
     void init() {
         QVERIFY(startWindow());
         w_->pages()->setCurrentIndex(2);
     }
     void cleanup() { stopWindow(); }
+
+    // The picture choices end with "All files" (the loader reads no WebP, so none is offered).
+    void pictureChoicesOfferAllFiles() {
+        QComboBox* masks = page()->sequenceDialog()->filterList();
+        QCOMPARE(masks->itemText(masks->count() - 1), QString("All files"));
+        QCOMPARE(masks->itemData(masks->count() - 1).toString(), QString("*"));
+        for (int i = 0; i < masks->count(); ++i) QVERIFY(!masks->itemData(i).toString().contains("webp"));
+    }
+
+    // Pictures and a GIF dropped on the list: added as Add image and Import GIF add them.
+    void droppedFilesAreAdded() {
+        const fs::path gif = dir_->path() / "two.gif";
+        QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=s=16x8:r=2:d=1 " + test::Quote(gif)), 0);
+        DropFiles(list()->viewport(), {picture("p.bmp", Solid(30, 20, MakeRgb(1, 2, 3))), gif});
+        QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(page()->lastImportName(), QString::fromStdString(gif.string()));
+        QCOMPARE(page()->canvasWidth()->value(), 30);
+        QCOMPARE(prompts_->asked.size(), 0); // no dialog: the files are given
+    }
+
+    // Delete on the list removes the selected entry after the usual question; Ctrl+S saves.
+    void deleteAndSaveKeys() {
+        addAbc();
+        // The sequence dialog was the active window last.
+        QApplication::setActiveWindow(w_.get());
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w_.get()));
+        clickRow(1);
+        list()->setFocus();
+        prompts_->confirms.enqueue(false);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(prompts_->texts("confirm"), QStringList{"This image will be deleted. Are you sure?"});
+        QCOMPARE(list()->count(), 3);
+        prompts_->confirms.enqueue(true);
+        QTest::keyClick(list(), Qt::Key_Delete);
+        QCOMPARE(list()->count(), 2);
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "2"}));
+
+        const fs::path out = dir_->path() / "keys.gif";
+        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        QTest::keyClick(list(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(fs::exists(out));
+        QVERIFY(test::DecodeWithGiflib(out).ok);
+    }
+
+    // A canvas larger than the screen: the window stops at the screen's edge and the
+    // preview scrolls to show the rest.
+    void largeCanvasScrollsInsideTheScreen() {
+        const QSize room = w_->ScreenRoom();
+        const int cw = room.width() + 100, ch = room.height() + 50;
+        prompts_->files.enqueue(QString::fromStdString(picture("big.bmp", Solid(cw, ch, MakeRgb(7, 8, 9))).string()));
+        click(B::AddImageButton);
+        clickRow(0);
+        QCOMPARE(page()->preview()->size(), QSize(cw, ch));
+        QVERIFY(w_->width() <= room.width() && w_->height() <= room.height());
+        QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
+        auto* scroll = page()->findChild<QScrollArea*>(QStringLiteral("PreviewScroll"));
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+    }
 
     void roadOfOneGif() {
         const Raster a = test::MakePattern(40, 30, 1), b = test::MakePattern(60, 20, 2), c = test::MakePattern(30, 50, 3);
@@ -142,12 +226,15 @@ private slots:
         // each frame is the preview's canvas after colour reduction.
         const fs::path out = saveGif("road.gif");
         QVERIFY(prompts_->texts("error").isEmpty());
-        QCOMPARE(prompts_->lastProposed, QString(".gif"));
+        // Nothing imported: "animation.gif" in the last folder used (not a hidden ".gif").
+        QCOMPARE(prompts_->lastProposed, QDir(w_->state().LastSaveFolder).filePath("animation.gif"));
         QCOMPARE(prompts_->lastFilter, QString("GIF Image (*.gif)"));
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
         const test::DecodedGif gif = test::DecodeWithGiflib(out);
         QVERIFY2(gif.ok, gif.error.c_str());
+        saveGif("again.gif");
+        QCOMPARE(prompts_->lastProposed, QString::fromStdString((dir_->path() / "animation.gif").string()));
         QCOMPARE(int(gif.frames.size()), 3);
         for (int i = 0; i < 3; ++i) {
             const test::DecodedFrame& f = gif.frames[std::size_t(i)];
@@ -222,6 +309,7 @@ private slots:
         QCOMPARE(page()->selectedIndex(), 1);
         QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
         QVERIFY(prompts_->lastFilter.startsWith("All graphics (*.jpg *.jpeg *.gif"));
+        QVERIFY(prompts_->lastFilter.endsWith(";;All files (*)"));
     }
 
     void addImageThatCannotBeLoaded_data() {

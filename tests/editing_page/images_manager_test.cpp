@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QScrollBar>
@@ -632,7 +633,7 @@ private slots:
         QVERIFY(stored(0).samePixels(byArrows));
     }
 
-    // Maintain aspect ratio: the other box follows, rounded to even, until both agree.
+    // Maintain aspect ratio: the other box follows, rounded to even, from the original size.
     void aspectRatioLink_data() {
         QTest::addColumn<QSize>("frame");
         QTest::addColumn<bool>("setWidth");
@@ -641,7 +642,7 @@ private slots:
         QTest::newRow("320x240 width 160") << QSize(320, 240) << true << 160 << QSize(160, 120);
         QTest::newRow("320x240 height 60") << QSize(320, 240) << false << 60 << QSize(80, 60);
         QTest::newRow("4x2 width 5: 2.5 to 2, height unchanged") << QSize(4, 2) << true << 5 << QSize(5, 2);
-        QTest::newRow("4x2 width 7: 3.5 to 4, then width 8") << QSize(4, 2) << true << 7 << QSize(8, 4);
+        QTest::newRow("4x2 width 7: 3.5 to 4, the width stays") << QSize(4, 2) << true << 7 << QSize(7, 4);
         QTest::newRow("3x2 width 4: 2.67 to 3, 4.5 to 4") << QSize(3, 2) << true << 4 << QSize(4, 3);
         QTest::newRow("tall frame is held at 9999") << QSize(1, 50) << true << 300 << QSize(200, 9999);
     }
@@ -654,6 +655,34 @@ private slots:
         openPage();
         ResampleTool* r = page()->resampleTool();
         (setWidth ? r->widthBox() : r->heightBox())->setValue(value);
+        QCOMPARE(QSize(r->widthBox()->value(), r->heightBox()->value()), boxes);
+    }
+
+    // Typing a width key by key: each keystroke scales the original size, so 640 x 360
+    // typed 320 gives 180 (not what 3 -> 2 -> 4 ... would make of it).
+    void aspectRatioLinkWhileTyping_data() {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<bool>("typeWidth");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QSize>("boxes");
+        QTest::newRow("640x360 width 320") << QSize(640, 360) << true << "320" << QSize(320, 180);
+        QTest::newRow("640x360 height 90") << QSize(640, 360) << false << "90" << QSize(160, 90);
+        QTest::newRow("202x150 width 101") << QSize(202, 150) << true << "101" << QSize(101, 75);
+    }
+    void aspectRatioLinkWhileTyping() {
+        QFETCH(QSize, frame);
+        QFETCH(bool, typeWidth);
+        QFETCH(QString, keys);
+        QFETCH(QSize, boxes);
+        addFrame(frame.width(), frame.height());
+        openPage();
+        choose(EditTool::Resample);
+        ResampleTool* r = page()->resampleTool();
+        QSpinBox* box = typeWidth ? r->widthBox() : r->heightBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, keys);
         QCOMPARE(QSize(r->widthBox()->value(), r->heightBox()->value()), boxes);
     }
 

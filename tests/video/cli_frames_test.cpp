@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 
 namespace kv {
@@ -47,6 +48,71 @@ TEST(VideoCliFrames, WithoutFrameOptionsWritesEveryFrame) {
     for (int n = 0; n < test::kVideoFrames; ++n)
         EXPECT_EQ(test::IdentifyFrame(v.path, LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"))), n);
     EXPECT_FALSE(std::filesystem::exists(t / "all" / "frame30.bmp"));
+}
+
+// Every row length, every frame, byte for byte as the ffmpeg tool decodes it.
+class VideoCliFrameSizes : public ::testing::TestWithParam<test::SizeCase> {};
+
+TEST_P(VideoCliFrameSizes, EveryFrameIsFfmpegsDecoding) {
+    const test::SizeCase c = GetParam();
+    const auto video = test::MakeSizeCaseVideo(c);
+    const auto& refs = test::ReferenceFrames(video, c.width, c.height);
+    ASSERT_GE(refs.size(), 3u);
+    test::TempDir t;
+    int status;
+    const std::string text = Cli("frames " + Quote(video) + " " + Quote(t / "all"), &status);
+    ASSERT_EQ(status, 0) << text;
+    for (std::size_t n = 0; n < refs.size(); ++n) {
+        const Raster b = LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"));
+        ASSERT_EQ(b.width(), c.width);
+        ASSERT_EQ(b.height(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            ASSERT_TRUE(std::equal(b.scanLine(y), b.scanLine(y) + c.width * 3,
+                                   refs[n].data() + std::size_t(y) * c.width * 3))
+                << "frame " << n << " row " << y;
+    }
+    EXPECT_FALSE(std::filesystem::exists(t / "all" / ("frame" + std::to_string(refs.size()) + ".bmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VideoCliFrameSizes, ::testing::ValuesIn(test::SizeCases()),
+                         [](const auto& info) { return test::SizeCaseName(info.param); });
+
+// gif from a video: frames N..M, every K-th, as Go to frame and Capture take them; the
+// GIF, decoded by FFmpeg, holds exactly those frames in order.
+TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
+    test::TempDir t;
+    for (const auto& v : test::TestVideos()) {
+        SCOPED_TRACE(v.name);
+        const auto out = t / (v.name + ".gif");
+        int status;
+        const std::string text =
+            Cli("gif --delay 100 -o " + Quote(out) + " " + Quote(v.path) + " --from 3 --to 27 --every 8", &status);
+        ASSERT_EQ(status, 0) << text;
+        std::string raw;
+        ASSERT_EQ(test::run("ffmpeg -v error -nostdin -i " + Quote(out) +
+                                " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
+                            &raw),
+                  0);
+        const std::size_t frameBytes = std::size_t(test::kVideoWidth) * test::kVideoHeight * 3;
+        ASSERT_EQ(raw.size(), 4 * frameBytes);
+        const int expected[] = {3, 11, 19, 27};
+        for (int i = 0; i < 4; ++i) {
+            Raster b(test::kVideoWidth, test::kVideoHeight);
+            for (int y = 0; y < test::kVideoHeight; ++y)
+                std::memcpy(b.scanLine(y), raw.data() + std::size_t(i) * frameBytes + std::size_t(y) * test::kVideoWidth * 3,
+                            std::size_t(test::kVideoWidth) * 3);
+            EXPECT_EQ(test::IdentifyFrame(v.path, b), expected[i]) << "GIF frame " << i;
+        }
+    }
+    const auto& v = test::TestVideos()[0].path;
+    int status;
+    for (const char* bad : {" --from 5 --to 2", " --from 0 --to 3 --every 0", " --from -1 --to 3", " --to 3"}) {
+        Cli("gif -o " + Quote(t / "x.gif") + " " + Quote(v) + bad, &status);
+        EXPECT_EQ(status, 2) << bad;
+    }
+    const std::string text = Cli("gif -o " + Quote(t / "x.gif") + " " + Quote(v) + " --from 0 --to 30", &status);
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_FALSE(std::filesystem::exists(t / "x.gif"));
 }
 
 TEST(VideoCliFrames, Errors) {

@@ -61,7 +61,7 @@ TEST_P(VideoFile, OpensWithItsFrameCountSizeAndDuration) {
     EXPECT_TRUE(opened_.Running);
     EXPECT_EQ(opened_.width, test::kVideoWidth);
     EXPECT_EQ(opened_.height, test::kVideoHeight);
-    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames);
+    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames - 1); // frames 0 .. 29
     EXPECT_TRUE(s.graph().isUsingMediaTime());
 }
 
@@ -76,7 +76,7 @@ TEST_P(VideoFile, GotoFrameDeliversExactlyThatFrameAndStepTheNext) {
         EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n);
         EXPECT_EQ(s.seekBar().position(), n);
         if (n + 1 < test::kVideoFrames) {
-            EXPECT_EQ(s.stepFrame(), "Frame: " + std::to_string(n + 1) + "/30");
+            EXPECT_EQ(s.stepFrame(), "Frame: " + std::to_string(n + 1) + "/29");
             EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n + 1);
             EXPECT_EQ(s.graph().state(), GraphState::Paused);
         }
@@ -97,20 +97,27 @@ TEST_P(VideoFile, FieldTextsBehaveAsTheRangeCheckSays) {
     VideoSource s(Silent());
     openPaused(s);
     ASSERT_EQ(s.gotoFrame("5"), "");
-    const std::string warning = "The frame number is 1...30.\r\nPut the correct value.";
-    for (const char* bad : {"0", "-3", "31"}) {
+    const std::string warning = "The frame number is 0...29.\r\nPut the correct value.";
+    for (const char* bad : {"-1", "-3", "30"}) {
         EXPECT_EQ(s.gotoFrame(bad), warning) << bad;
         EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 5) << bad << " must not seek";
     }
     EXPECT_EQ(s.gotoFrame("abc"), "");
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 1);
-    // The count itself is accepted; its time is the end, where the last frame stands.
-    EXPECT_EQ(s.gotoFrame("30"), "");
+    EXPECT_EQ(s.gotoFrame("0"), "");
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 0);
+    EXPECT_EQ(s.seekBar().position(), 0);
+    // The last index is accepted; Step there: no frame follows and the thumb stays.
+    EXPECT_EQ(s.gotoFrame("29"), "");
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
-    EXPECT_EQ(s.seekBar().position(), 30);
-    // Step at the end: no frame follows and the thumb stays at the maximum.
-    EXPECT_EQ(s.stepFrame(), "Frame: 30/30");
+    EXPECT_EQ(s.seekBar().position(), 29);
+    EXPECT_EQ(s.stepFrame(), "Frame: 29/29");
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
+    // Step back is exact too, across a group of pictures.
+    for (int n = 28; n >= 18; --n) {
+        EXPECT_EQ(s.StepBack(), "Frame: " + std::to_string(n) + "/29");
+        EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n);
+    }
 }
 
 TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
@@ -135,13 +142,22 @@ TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (shownFrame(s.graph()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    s.graph().stop();
-    std::lock_guard<std::mutex> lock(m);
-    ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
-    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], (i + 1) * 0.04, 1e-9);
-    // 28 frame intervals of 40 ms between the first and the last delivery.
-    EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(28 * 40 - 60));
+    s.graph().pause();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
+        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], (i + 1) * 0.04, 1e-9);
+        // 28 frame intervals of 40 ms between the first and the last delivery.
+        EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(28 * 40 - 60));
+    }
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
+    // Play at the end starts again from the first frame; Stop rewinds to it.
+    s.graph().play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(shownFrame(s.graph()), 10);
+    s.graph().stop();
+    EXPECT_EQ(shownFrame(s.graph()), 0);
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 0);
 }
 
 TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {
@@ -280,7 +296,7 @@ TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
         EXPECT_NE(e.code(), 0);
     }
     EXPECT_EQ(IdentifyFrame(good, s.captureFrame()), 5);
-    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames);
+    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames - 1); // frames 0 .. 29
     EXPECT_EQ(s.seekBar().position(), 5);
     s.graph().play(); // no file: nothing to do, nothing to crash
     s.graph().stop();

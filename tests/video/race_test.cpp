@@ -32,12 +32,15 @@ TEST(VideoGrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
     s.render(video);
     s.startPlayback();
 
-    // At least 1.5 s and 20 captures, however slow the sanitized build runs.
+    // At least 1.5 s, 20 captures and 10 delivered frames, however slow the sanitized build runs.
     const auto start = std::chrono::steady_clock::now();
     int captures = 0, torn = 0, round = 0;
     for (;;) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if ((elapsed > std::chrono::milliseconds(1500) && captures >= 20) || elapsed > std::chrono::seconds(30)) break;
+        // On a loaded machine frames flow slowly: run until enough of them have been delivered too.
+        if ((elapsed > std::chrono::milliseconds(1500) && captures >= 20 && repaints.load() > 10) ||
+            elapsed > std::chrono::seconds(30))
+            break;
         const Raster b = s.captureFrame();
         ++captures;
         if (!b.empty() && test::IdentifyFrame(video, b) < 0) ++torn;

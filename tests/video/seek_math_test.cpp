@@ -99,15 +99,15 @@ TEST_P(VideoGotoFrame, ReadsTheFieldAndChecksTheRange) {
     if (GetParam().frame)
         EXPECT_EQ(g.warning, "");
     else
-        EXPECT_EQ(g.warning, "The frame number is 1...250.\r\nPut the correct value.");
+        EXPECT_EQ(g.warning, "The frame number is 0...250.\r\nPut the correct value.");
 }
 INSTANTIATE_TEST_SUITE_P(video, VideoGotoFrame,
                          ::testing::Values(GotoCase{"Plain", "7", 7}, GotoCase{"NotANumberReadsAsOne", "abc", 1},
                                            GotoCase{"EmptyReadsAsOne", "", 1},
                                            GotoCase{"TrailingTextReadsAsOne", "12x", 1},
-                                           GotoCase{"Zero", "0", std::nullopt},
+                                           GotoCase{"ZeroIsTheFirstFrame", "0", 0},
                                            GotoCase{"Negative", "-3", std::nullopt},
-                                           GotoCase{"TheCountItselfIsAccepted", "250", 250},
+                                           GotoCase{"TheLastIndexIsAccepted", "250", 250},
                                            GotoCase{"AboveTheCount", "251", std::nullopt},
                                            GotoCase{"Beyond32BitsReadsAsOne", "99999999999", 1}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -67,6 +67,40 @@ std::filesystem::path MakeSizedVideo(int width, int height) {
     return path;
 }
 
+const std::vector<SizeCase>& SizeCases() {
+    using enum SizeCodec;
+    static const std::vector<SizeCase> cases = {
+        {1, 1, Ffv1Avi},     {1, 3, Mpeg4Avi},    {2, 2, H264Mp4},      {3, 5, Ffv1Avi},
+        {4, 4, Ffv1Avi},     {5, 7, RawBgrAvi},   {6, 4, Ffv1Avi},      {7, 3, Mpeg4Avi},    {14, 6, H264Mp4},
+        {8, 8, Mpeg4Avi},    {16, 16, H264Mp4},   {17, 9, Ffv1Avi},     {32, 32, Ffv1Avi},
+        {33, 31, Mpeg4Avi},  {65, 17, RawBgrAvi}, {202, 150, Mpeg4Avi}, {320, 240, Mpeg4Avi},
+        {322, 240, H264Mp4}, {360, 640, H264Mp4}, {250, 2, Ffv1Avi},
+    };
+    return cases;
+}
+
+std::string SizeCaseName(const SizeCase& c) {
+    static const char* kCodec[] = {"ffv1", "mpeg4", "h264", "raw"};
+    return "w" + std::to_string(c.width) + "_h" + std::to_string(c.height) + "_" + kCodec[int(c.Codec)];
+}
+
+std::filesystem::path MakeSizeCaseVideo(const SizeCase& c) {
+    const char* codec = "";
+    const char* ext = ".avi";
+    switch (c.Codec) {
+    case SizeCodec::Ffv1Avi: codec = "-c:v ffv1 -pix_fmt yuv420p"; break;
+    case SizeCodec::Mpeg4Avi: codec = "-c:v mpeg4 -q:v 3 -pix_fmt yuv420p"; break;
+    case SizeCodec::H264Mp4: codec = "-c:v libx264 -crf 18 -g 3 -bf 1 -pix_fmt yuv420p", ext = ".mp4"; break;
+    case SizeCodec::RawBgrAvi: codec = "-c:v rawvideo -pix_fmt bgr24"; break;
+    }
+    const auto path = Fixtures() / (SizeCaseName(c) + ext);
+    // The pattern is drawn large and shrunk, as the pattern sources refuse tiny sizes.
+    Make("-f lavfi -i testsrc2=s=96x72:r=25:d=0.16 -vf scale=" + std::to_string(c.width) + ":" +
+             std::to_string(c.height) + ":flags=neighbor " + codec,
+         path);
+    return path;
+}
+
 std::filesystem::path MakeLargeMpeg() {
     const auto path = Fixtures() / "large.mpg";
     // Index-coded top half as in the small videos (steps of 8 up to frame 31, then the

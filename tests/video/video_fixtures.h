@@ -30,6 +30,18 @@ std::filesystem::path MakeSizedVideo(int width, int height);
 std::filesystem::path MakeLargeMpeg();
 constexpr int kLargeWidth = 352, kLargeHeight = 288, kLargeFrames = 100;
 
+// Videos of awkward sizes: rows of every length modulo the decoders' and the scaler's
+// alignments. Each holds a few frames of a colourful moving pattern.
+enum class SizeCodec { Ffv1Avi, Mpeg4Avi, H264Mp4, RawBgrAvi };
+struct SizeCase {
+    int width;
+    int height;
+    SizeCodec Codec;
+};
+const std::vector<SizeCase>& SizeCases();
+std::string SizeCaseName(const SizeCase& c); // "w202_h150_mpeg4"
+std::filesystem::path MakeSizeCaseVideo(const SizeCase& c);
+
 // The frames of `video` as the ffmpeg tool decodes them (24-bit BGR, rows from the top).
 const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesystem::path& video,
                                                               int width = kVideoWidth, int height = kVideoHeight);

@@ -6,11 +6,17 @@
 #include "core/workspace.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
+#include "tests/video/video_fixtures.h"
 #include "video/page/seek_track_bar.h"
 #include "video/page/video_page.h"
 #include "video/page/video_window.h"
 #include "video/video_source.h"
 
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
+#include <QScreen>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -147,7 +153,7 @@ class VideoPageTest : public test::MainWindowTestBase {
         return w_->statusPanel(i)->width() ==
                w_->statusBar()->fontMetrics().horizontalAdvance(panel(i) + QStringLiteral("00"));
     }
-    static QString warning30() { return QStringLiteral("The frame number is 1...30.\r\nPut the correct value."); }
+    static QString warning30() { return QStringLiteral("The frame number is 0...29.\r\nPut the correct value."); }
 
 private slots:
     void initTestCase() {
@@ -259,7 +265,9 @@ private slots:
         open(ramp_);
         VideoPage* p = page();
         QCOMPARE(prompts_->lastFilter,
-                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)"));
+                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
+                         "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts "
+                         "*.mts *.m2ts *.3gp);;All files (*)"));
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(p->fileNameLabel()->text(), QString("ramp.avi"));
         QVERIFY(p->captureButton()->isEnabled() && p->stepButton()->isEnabled() && p->gotoButton()->isEnabled());
@@ -273,7 +281,7 @@ private slots:
         QVERIFY(panelFitsText(2));
         QCOMPARE(p->frameCount(), std::int64_t(kFrames));
         QCOMPARE(p->trackBar()->minimum(), 0);
-        QCOMPARE(p->trackBar()->maximum(), kFrames);
+        QCOMPARE(p->trackBar()->maximum(), kFrames - 1);
         QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
         QCOMPARE(graph().state(), GraphState::Running);
         QVERIFY(p->trackBar()->timerRunning());
@@ -281,7 +289,7 @@ private slots:
         QTRY_VERIFY(p->videoWindow()->framesShown() > 0);
         QVERIFY(shownFrame() >= 0);
         QTRY_VERIFY(panel(0).startsWith("Position: ") && panel(0).contains(" Duration: "));
-        QVERIFY(QRegularExpression("^Frame: \\d+/30$").match(panel(1)).hasMatch());
+        QVERIFY(QRegularExpression("^Frame: \\d+/29$").match(panel(1)).hasMatch());
         QVERIFY(panelFitsText(0) && panelFitsText(1));
     }
 
@@ -328,7 +336,7 @@ private slots:
 
         click(page()->stepButton());
         QCOMPARE(page()->trackBar()->position(), n + 1);
-        QCOMPARE(panel(1), QString("Frame: %1/30").arg(n + 1));
+        QCOMPARE(panel(1), QString("Frame: %1/29").arg(n + 1));
         QVERIFY(panelFitsText(1));
         QCOMPARE(shownFrame(), n + 1);
         QCOMPARE(captureFrame(), n + 1);
@@ -347,11 +355,11 @@ private slots:
         QTest::addColumn<int>("thumb");
         QTest::addColumn<int>("frame");
         QTest::newRow("not a number reads as 1") << "abc" << false << 1 << 1;
-        QTest::newRow("zero") << "0" << true << 5 << 5;
+        QTest::newRow("zero is the first frame") << "0" << false << 0 << 0;
         QTest::newRow("negative") << "-3" << true << 5 << 5;
-        QTest::newRow("beyond the count") << "31" << true << 5 << 5;
+        QTest::newRow("the count is beyond the last") << "30" << true << 5 << 5;
         QTest::newRow("far beyond 32 bits") << "99999999999" << false << 1 << 1;
-        QTest::newRow("the count itself shows the last frame") << "30" << false << 30 << 29;
+        QTest::newRow("the last index") << "29" << false << 29 << 29;
     }
     void frameNumberField() {
         QFETCH(QString, text);
@@ -390,10 +398,10 @@ private slots:
     }
 
     void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
-        openPausedAt(30);
+        openPausedAt(29);
         click(page()->stepButton());
-        QCOMPARE(page()->trackBar()->position(), 30);
-        QCOMPARE(panel(1), QString("Frame: 30/30"));
+        QCOMPARE(page()->trackBar()->position(), 29);
+        QCOMPARE(panel(1), QString("Frame: 29/29"));
         QCOMPARE(captureFrame(), kFrames - 1);
     }
 
@@ -422,7 +430,7 @@ private slots:
     void ticksLeaveAHeldThumbAlone() {
         open(longMpg_);
         SeekBar* bar = page()->trackBar();
-        QCOMPARE(bar->maximum(), 200);
+        QCOMPARE(bar->maximum(), 199);
         QTRY_VERIFY(bar->value() >= 3);
         QTest::mousePress(bar, Qt::LeftButton, {}, handleCentre(bar));
         const int held = bar->value();
@@ -490,8 +498,9 @@ private slots:
         QVERIFY(!page()->trackBar()->timerRunning());
     }
 
-    // A file that cannot be played shows the backend's error and leaves the page as it was:
-    // first on a fresh page, then with a video paused at frame 5.
+    // A file that cannot be played shows the backend's error and leaves the page as it was,
+    // but for the label, which names the chosen file and the error: first on a fresh page,
+    // then with a video paused at frame 5.
     void failedOpenKeepsTheEarlierState_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("truncated video") << "truncated.avi";
@@ -506,7 +515,7 @@ private slots:
         open(bad);
         QCOMPARE(prompts_->texts("error").size(), 1);
         QVERIFY2(backendError.match(prompts_->texts("error")[0]).hasMatch(), qPrintable(prompts_->texts("error")[0]));
-        QVERIFY(page()->fileNameLabel()->text().isEmpty());
+        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[0]);
         QVERIFY(!page()->captureButton()->isEnabled());
         QVERIFY(page()->videoWindow()->isHidden());
         QVERIFY(!graph().hasFile());
@@ -516,13 +525,14 @@ private slots:
         open(bad);
         QCOMPARE(prompts_->texts("error").size(), 2);
         QVERIFY(backendError.match(prompts_->texts("error")[1]).hasMatch());
-        QCOMPARE(page()->fileNameLabel()->text(), QString("ramp.avi"));
+        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[1]);
+        QCOMPARE(page()->videoFileName(), QString("ramp.avi"));
         QVERIFY(page()->captureButton()->isEnabled() && page()->stepButton()->isEnabled() &&
                 page()->gotoButton()->isEnabled());
         QVERIFY(page()->videoWindow()->isVisible());
         QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
         QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
-        QCOMPARE(page()->trackBar()->maximum(), kFrames);
+        QCOMPARE(page()->trackBar()->maximum(), kFrames - 1);
         QCOMPARE(graph().state(), GraphState::Paused);
         QCOMPARE(captureFrame(), 5);
         // Still usable.
@@ -531,6 +541,194 @@ private slots:
         click(page()->stepButton());
         QCOMPARE(captureFrame(), 10);
         QCOMPARE(prompts_->texts("error").size(), 2);
+    }
+
+    // Videos of every row length: each frame, reached by Go to frame and captured, is the
+    // ffmpeg tool's decoding byte for byte (frame 0 too, which Stop shows).
+    void sizedVideosCaptureFfmpegsPixels_data() {
+        QTest::addColumn<int>("row");
+        for (std::size_t i = 0; i < test::SizeCases().size(); ++i)
+            QTest::newRow(test::SizeCaseName(test::SizeCases()[i]).c_str()) << int(i);
+    }
+    void sizedVideosCaptureFfmpegsPixels() {
+        QFETCH(int, row);
+        const test::SizeCase c = test::SizeCases()[std::size_t(row)];
+        const fs::path video = test::MakeSizeCaseVideo(c);
+        const auto& refs = test::ReferenceFrames(video, c.width, c.height);
+        open(video);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        click(page()->pauseButton());
+        QCOMPARE(page()->frameCount(), std::int64_t(refs.size()));
+        for (int n = int(refs.size()) - 1; n >= 0; --n) {
+            if (n == 0)
+                click(page()->stopButton());
+            else
+                gotoFrame(QString::number(n));
+            click(page()->captureButton());
+            const Raster b = *ws_->readFrame(FrameKind::Captured, w_->state().NextCapturedNumber - 1);
+            QCOMPARE(b.width(), c.width);
+            QCOMPARE(b.height(), c.height);
+            for (int y = 0; y < c.height; ++y)
+                QVERIFY2(std::equal(b.scanLine(y), b.scanLine(y) + c.width * 3,
+                                    refs[std::size_t(n)].data() + std::size_t(y) * c.width * 3),
+                         qPrintable(QString("frame %1 row %2").arg(n).arg(y)));
+        }
+        // The video area shows the same picture (an odd-sized one too).
+        QCOMPARE(page()->videoWindow()->size(), QSize(c.width, c.height));
+    }
+
+    // A variable frame rate (container duration and frame count disagree): Go to frame N
+    // captures FFmpeg's N-th decoded picture, Step and Step back move by one of them.
+    void variableFrameRateNumbersFramesAsFfmpegDecodesThem() {
+        const fs::path vfr = *videos_ / "vfr.mp4";
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+                           "\" -vf \"setpts='if(lt(N,10),N*3,N+20)/25/TB'\" -fps_mode passthrough -pix_fmt yuv420p "
+                           "-c:v libx264 -preset veryfast -crf 4 -g 8 -bf 0 " + test::Quote(vfr) + " 2>&1"),
+                 0);
+        oracles_["vfr.mp4"] = FfmpegBgr(vfr);
+        QCOMPARE(oracles_["vfr.mp4"].size(), kFrames * kFrameBytes);
+        openPausedAt(0, vfr);
+        QCOMPARE(page()->frameCount(), std::int64_t(kFrames));
+        for (int n : {12, 3, 29, 9, 10, 0, 20}) {
+            gotoFrame(QString::number(n));
+            QCOMPARE(captureFrame(), n);
+            QCOMPARE(panel(1), QString("Frame: %1/29").arg(n));
+        }
+        click(page()->StepBackButton());
+        QCOMPARE(captureFrame(), 19);
+        click(page()->stepButton());
+        click(page()->stepButton());
+        QCOMPARE(captureFrame(), 21);
+        QCOMPARE(prompts_->texts("warn"), QStringList());
+    }
+
+    // The seeking bar and the "Frame" panel follow the picture while paused: after Go to
+    // frame, Step, Step back, a drag of the thumb and Stop (which rewinds to frame 0).
+    void panelsFollowThePictureWhilePaused() {
+        openPausedAt(6);
+        SeekBar* bar = page()->trackBar();
+        auto check = [&](int n) {
+            QCOMPARE(bar->position(), n);
+            QCOMPARE(bar->value(), n);
+            QCOMPARE(panel(1), QString("Frame: %1/29").arg(n));
+            QVERIFY(panel(0).startsWith("Position: "));
+            QCOMPARE(shownFrame(), n);
+        };
+        check(6);
+        click(page()->stepButton());
+        check(7);
+        click(page()->StepBackButton());
+        click(page()->StepBackButton());
+        check(5);
+        bar->setPosition(17);
+        const QPoint handle = handleCentre(bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
+        check(17);
+        click(page()->stopButton());
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        check(0);
+        QCOMPARE(captureFrame(), 0);
+        click(page()->StepBackButton()); // nothing before the first frame
+        check(0);
+    }
+
+    // Play at the end starts again from the first frame.
+    void playAtTheEndStartsFromTheFirstFrame() {
+        openPausedAt(29);
+        click(page()->playButton());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QTRY_VERIFY(shownFrame() >= 0 && shownFrame() < 29);
+        click(page()->pauseButton());
+        // Played to its end and paused there, Play starts again too.
+        gotoFrame(QStringLiteral("27"));
+        click(page()->playButton());
+        QTRY_COMPARE_WITH_TIMEOUT(page()->source().shownFrame(), std::int64_t(29), 5000);
+        QTest::qWait(100);
+        click(page()->playButton());
+        QTRY_VERIFY(shownFrame() >= 0 && shownFrame() < 29);
+    }
+
+    // The keys of the page: Space plays and pauses, Right and Left step, Home and End go to
+    // the first and last frames; typing in the frame-number field keeps its own keys.
+    void keys() {
+        openPausedAt(10);
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QWidget* target = page()->captureButton();
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Right);
+        QCOMPARE(captureFrame(), 11);
+        QTest::keyClick(target, Qt::Key_Left);
+        QTest::keyClick(target, Qt::Key_Left);
+        QCOMPARE(captureFrame(), 9);
+        QTest::keyClick(target, Qt::Key_End);
+        QCOMPARE(captureFrame(), 29);
+        QCOMPARE(panel(1), QString("Frame: 29/29"));
+        QTest::keyClick(target, Qt::Key_Home);
+        QCOMPARE(captureFrame(), 0);
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(graph().state(), GraphState::Running);
+        QTest::keyClick(target, Qt::Key_Space);
+        QCOMPARE(graph().state(), GraphState::Paused);
+        const int shown = shownFrame();
+        QLineEdit* field = page()->frameNumberField();
+        field->setFocus();
+        field->setText(QStringLiteral("12"));
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClick(field, Qt::Key_Left);
+        QCOMPARE(shownFrame(), shown);
+        QCOMPARE(field->cursorPosition(), 0);
+    }
+
+    // A video dropped on the window opens on the "Video" page; Ctrl+O opens through the dialog.
+    void dropAndCtrlOOpen() {
+        w_->pages()->setCurrentIndex(2);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(ramp_.string()))});
+        const QPoint at = w_->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w_.get(), &drop);
+        QTRY_COMPARE(page()->fileNameLabel()->text(), QString("ramp.avi"));
+        QCOMPARE(w_->pages()->currentIndex(), 0);
+        QVERIFY(page()->captureButton()->isEnabled());
+        QCOMPARE(prompts_->asked.size(), 0);
+
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        prompts_->files.enqueue(QString::fromStdString((*videos_ / "h264.avi").string()));
+        QTest::keyClick(w_.get(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(page()->fileNameLabel()->text(), QString("h264.avi"));
+        QCOMPARE(prompts_->texts("open").size(), 1);
+    }
+
+    // A video larger than the screen: the window grows to the screen's edge only, the video
+    // area shows the picture scaled down, the scale is in the status bar, Capture still
+    // takes the frame at its own size.
+    void largeVideoFitsTheScreen() {
+        const QSize room = w_->ScreenRoom();
+        const int vw = room.width(), vh = room.height();
+        const fs::path huge = *videos_ / "huge.avi";
+        QVERIFY(MakeVideo(huge, ColourRamp(vw, vh, 0.12), "-c:v mpeg4 -q:v 10"));
+        open(huge);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(w_->size(), room);
+        QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
+        const double scale = std::min(double(room.width() - 250) / vw, double(room.height() - 160) / vh);
+        QCOMPARE(page()->videoWindow()->size(), QSize(int(vw * scale), int(vh * scale)));
+        QCOMPARE(panel(3), QString("Shown at %1%").arg(std::lround(100.0 * int(vw * scale) / vw)));
+        QCOMPARE(panel(2), QString("Size: %1x%2 pixels").arg(vw).arg(vh));
+        click(page()->pauseButton());
+        click(page()->captureButton());
+        const Raster b = *ws_->readFrame(FrameKind::Captured, 0);
+        QCOMPARE(QSize(b.width(), b.height()), QSize(vw, vh));
+        // A small video afterwards is shown at its own size, without a scale.
+        open(ramp_);
+        QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(panel(3), QString());
     }
 
     // Closing with a video playing ends the stream before the workspace goes.

@@ -13,6 +13,7 @@
 #include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
+#include "video/video_source.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -25,12 +26,50 @@ namespace {
 const char* kUsage =
     "usage: kelvora-cli gif [--delay MS] [--size WxH] [--background RRGGBB] [--stretch] [--backward]\n"
     "                       [--transition NAME] -o OUT.gif PICTURE...\n"
+    "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
     "  --size WxH          canvas size (default: the first picture's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas (offsets ignored)\n"
     "  --backward          write the frames last to first\n"
-    "  --transition NAME   insert the nine frames of this effect after every picture but the last\n";
+    "  --transition NAME   insert the nine frames of this effect after every picture but the last\n"
+    "  --from N --to M     take frames N..M of VIDEO (counted from 0, as Go to frame and Capture do)\n"
+    "  --every K           only every K-th of them (default 1)\n";
+
+// Frames from..to (every `every`-th) of a video, each reached as Go to frame reaches it
+// and taken as Capture takes it, appended as animation frames at offset 0, 0.
+void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std::filesystem::path& video, int from,
+                       int to, int every, AnimationFrameList& list, CanvasParams& params, std::int32_t& next) {
+    BackendOptions options;
+    options.Sound = false;
+    VideoSource source(options);
+    try {
+        source.render(video);
+    } catch (const BackendError& e) {
+        throw LoadError(video.string() + ": " + e.what());
+    }
+    const OpenedVideo opened = source.startPlayback();
+    source.graph().pause();
+    if (to >= opened.frameCount)
+        throw KelvoraError(video.string() + ": frame " + std::to_string(to) + " is beyond its " +
+                       std::to_string(opened.frameCount) + " frames");
+    Progress progress("capture", (to - from) / every + 1);
+    int done = 0;
+    for (int n = from; n <= to; n += every) {
+        source.seekBar().seekTo(n);
+        const Raster picture = source.captureFrame();
+        const int number = next;
+        ws.writeFrame(FrameKind::Animation, number,
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture); });
+        if (list.empty()) {
+            params.width = picture.width();
+            params.height = picture.height();
+        }
+        list.append(number, 0, 0);
+        ++next;
+        progress.step(++done);
+    }
+}
 
 // The GIF page's "Add" with entry j marked: nine steps of `effect` between entries j and
 // j + 1, written through the work image and inserted at j + 1 .. j + 9.
@@ -59,7 +98,8 @@ void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFr
 
 int CmdGif(int argc, char** argv) {
     return RunCommand("gif", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {"--delay", "--size", "--background", "--transition", "-o"},
+        Args a = ParseArgs(argc, argv, 1,
+                           {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
                            {"--stretch", "--backward"});
         if (a.help) {
             std::cout << kUsage;
@@ -67,6 +107,17 @@ int CmdGif(int argc, char** argv) {
         }
         if (!a.has("-o")) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
+        const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");
+        int from = 0, to = 0, every = 1;
+        if (fromVideo) {
+            if (a.positional.size() != 1) throw UsageError("--from/--to take frames of one VIDEO");
+            if (!a.has("--from") || !a.has("--to")) throw UsageError("a VIDEO needs --from N and --to M");
+            from = ParseInt(a.value("--from"), "--from");
+            to = ParseInt(a.value("--to"), "--to");
+            if (a.has("--every")) every = ParseInt(a.value("--every"), "--every");
+            if (from < 0 || to < from) throw UsageError("--from and --to need 0 <= N <= M");
+            if (every < 1) throw UsageError("--every must be 1 or more");
+        }
         const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
         if (!GifDelayValid(delay)) throw UsageError("--delay must be 40...5000 milliseconds");
         int effect = -1;
@@ -88,7 +139,9 @@ int CmdGif(int argc, char** argv) {
         PictureLoader workImage;
         AnimationFrameList list;
         std::int32_t next = 0;
-        {
+        if (fromVideo) {
+            AppendVideoFrames(*ws, workImage, a.positional[0], from, to, every, list, params, next);
+        } else {
             Progress loading("loading", int(a.positional.size()));
             for (std::size_t i = 0; i < a.positional.size(); ++i) {
                 AppendPictureFile(*ws, workImage, a.positional[i], list, params, next);

@@ -74,6 +74,7 @@ void SeekBar::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     model_.setDragging(false);
     seekTo(value());
+    emit Sought();
 }
 
 } // namespace kv

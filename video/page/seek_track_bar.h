@@ -33,6 +33,8 @@ public:
     void tick();
 
 signals:
+    // The thumb was released with the left button and the graph sought its frame.
+    void Sought();
     // After each tick that read the graph: position and duration in milliseconds (frames
     // when the graph is not in media time).
     void trackBarTimer(std::int64_t current, std::int64_t duration);

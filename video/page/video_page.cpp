@@ -19,6 +19,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStatusBar>
@@ -26,6 +27,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kv {
 
@@ -43,6 +45,10 @@ constexpr int kAreaTop = 80;
 constexpr int kAreaWidth = 550;
 constexpr int kAreaHeight = 340;
 
+// What the window holds besides the video area (LayoutForVideo's margins).
+constexpr int kWindowExtraWidth = 250;
+constexpr int kWindowExtraHeight = 160;
+
 // The volume the slider is set to by every open.
 constexpr int kOpenVolume = 2000;
 
@@ -55,7 +61,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const QString& VideoPage::openFilter() {
     static const QString filter = QStringLiteral(
-        "Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)");
+        "Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
+        "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts *.mts *.m2ts "
+        "*.3gp);;All files (*)");
     return filter;
 }
 
@@ -91,6 +99,8 @@ void VideoPage::buildControls() {
     btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop");
     btnStep_ = toolButton("btnStep", QStyle::SP_MediaSkipForward, "frame step forward");
     btnStep_->setEnabled(false);
+    btnStepBack_ = toolButton("btnStepBack", QStyle::SP_MediaSkipBackward, "frame step back");
+    btnStepBack_->setEnabled(false);
 
     frameNumber_ = new QLineEdit(QStringLiteral("1"), this);
     frameNumber_->setObjectName(QStringLiteral("frameNumber"));
@@ -152,6 +162,7 @@ void VideoPage::buildControls() {
     place(btnPause_, 28);
     place(btnStop_, 28);
     x += 6;
+    place(btnStepBack_, 28);
     place(btnStep_, 28);
     place(frameNumber_, 45, 21);
     place(btnGoto_, 28);
@@ -166,10 +177,26 @@ void VideoPage::buildControls() {
     connect(btnPause_, &QToolButton::clicked, this, &VideoPage::btnPauseClick);
     connect(btnStop_, &QToolButton::clicked, this, &VideoPage::btnStopClick);
     connect(btnStep_, &QToolButton::clicked, this, &VideoPage::btnStepClick);
+    connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::btnStepBackClick);
+    // Keys of the page, live while it is the one shown. The frame-number field keeps its
+    // own editing keys (it claims them before the shortcuts see them).
+    auto key = [this](const QKeySequence& k, void (VideoPage::*slot)()) {
+        auto* s = new QShortcut(k, this, nullptr, nullptr, Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, slot] {
+            if (isVisible()) (this->*slot)();
+        });
+    };
+    key(QKeySequence(Qt::Key_Space), &VideoPage::PlayOrPause);
+    key(QKeySequence(Qt::Key_Right), &VideoPage::btnStepClick);
+    key(QKeySequence(Qt::Key_Left), &VideoPage::btnStepBackClick);
+    key(QKeySequence(Qt::Key_Home), &VideoPage::FirstFrame);
+    key(QKeySequence(Qt::Key_End), &VideoPage::LastFrame);
     connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::btnGotoClick);
     connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
     connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::soundLevelChange);
     connect(trackBar_, &SeekBar::trackBarTimer, this, &VideoPage::trackBarTimer);
+    // A drag of the thumb moves the picture: the panels follow it, paused or not.
+    connect(trackBar_, &SeekBar::Sought, this, &VideoPage::ShowPosition);
 }
 
 void VideoPage::resizeEvent(QResizeEvent* e) {
@@ -198,6 +225,10 @@ void VideoPage::open() {
     });
 }
 
+void VideoPage::OpenDroppedFile(const QString& path) {
+    ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope&) { openFile(path); });
+}
+
 void VideoPage::openFile(const QString& path) {
     const QString earlierName = videoFileName_;
     const QString earlierLabel = fileNameLabel_->text();
@@ -212,6 +243,11 @@ void VideoPage::openFile(const QString& path) {
         // backend lets it go only then), so a file that cannot be played leaves the page,
         // the playback and the label as they were.
         graph.renderFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    } catch (const KelvoraError& e) {
+        // The earlier video plays on; the label tells which file failed and why.
+        videoFileName_ = earlierName;
+        fileNameLabel_->setText(QFileInfo(path).fileName() + QStringLiteral(" --- ") + QString::fromUtf8(e.what()));
+        throw;
     } catch (...) {
         videoFileName_ = earlierName;
         fileNameLabel_->setText(earlierLabel);
@@ -241,12 +277,28 @@ void VideoPage::openFile(const QString& path) {
         const VideoLayout layout =
             LayoutForVideo(ctx_.window.windowWidth(), ctx_.window.windowHeight(), videoWidth_, videoHeight_);
         ctx_.window.growWindow(layout.windowWidth, layout.windowHeight);
-        videoWindow_->resize(layout.AreaWidth, layout.AreaHeight);
+        // A video larger than the screen allows is shown scaled down to the room the
+        // window has, with the scale in the status bar.
+        const int roomW = ctx_.window.windowWidth() - kWindowExtraWidth;
+        const int roomH = ctx_.window.windowHeight() - kWindowExtraHeight;
+        int areaW = layout.AreaWidth, areaH = layout.AreaHeight;
+        if (videoWidth_ > roomW || videoHeight_ > roomH) {
+            const double scale = std::min({1.0, double(std::max(1, roomW)) / videoWidth_,
+                                           double(std::max(1, roomH)) / videoHeight_});
+            areaW = std::max(1, int(videoWidth_ * scale));
+            areaH = std::max(1, int(videoHeight_ * scale));
+        }
+        videoWindow_->resize(areaW, areaH);
+        writePanel(3, areaW < videoWidth_ || areaH < videoHeight_
+                          ? QStringLiteral("Shown at %1%").arg(int(std::lround(100.0 * areaW / videoWidth_)))
+                          : QString());
     }
 
     fileNameLabel_->setText(videoFileName_);
+    ShowPosition();
     captureButton_->setEnabled(true);
     btnStep_->setEnabled(true);
+    btnStepBack_->setEnabled(true);
     btnGoto_->setEnabled(true);
     videoWindow_->setVisible(true);
     graph.setVideoVisible(true);
@@ -262,17 +314,49 @@ void VideoPage::btnPauseClick() {
 }
 
 void VideoPage::btnStopClick() {
-    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().stop(); });
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        source_->graph().stop();
+        ShowPosition();
+    });
+}
+
+void VideoPage::ShowPosition() {
+    if (source_->graph().active() && source_->graph().hasFile()) trackBar_->tick();
 }
 
 void VideoPage::btnStepClick() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!source_->graph().active()) return;
-        // The thumb takes the stepped value and keeps it until the next tick.
-        const QString text = Q(source_->stepFrame());
-        trackBar_->setPosition(source_->seekBar().position());
-        writePanel(1, text);
+        if (!source_->graph().active() || !btnStep_->isEnabled()) return;
+        source_->stepFrame();
+        ShowPosition();
     });
+}
+
+void VideoPage::btnStepBackClick() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (!source_->graph().active() || !btnStepBack_->isEnabled()) return;
+        source_->StepBack();
+        ShowPosition();
+    });
+}
+
+void VideoPage::GotoIndex(std::int64_t index) {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (!source_->graph().active() || !btnGoto_->isEnabled()) return;
+        source_->seekBar().seekTo(int(index));
+        ShowPosition();
+    });
+}
+
+void VideoPage::FirstFrame() { GotoIndex(0); }
+
+void VideoPage::LastFrame() { GotoIndex(source_->seekBar().maximum()); }
+
+void VideoPage::PlayOrPause() {
+    if (source_->graph().state() == GraphState::Running)
+        btnPauseClick();
+    else
+        btnPlayClick();
 }
 
 void VideoPage::btnGotoClick() {
@@ -282,7 +366,7 @@ void VideoPage::btnGotoClick() {
             ctx_.prompts.warn(Q(warning));
             return;
         }
-        trackBar_->setPosition(source_->seekBar().position());
+        ShowPosition();
     });
 }
 

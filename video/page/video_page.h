@@ -36,11 +36,18 @@ public:
 
     // The page's commands (the controls' handlers).
     void open();
+    // Open, with the file given (dropped on the window) instead of chosen in the dialog.
+    void OpenDroppedFile(const QString& path);
     void btnPlayClick();
     void btnPauseClick();
     void btnStopClick();
     void btnStepClick();
+    void btnStepBackClick();
     void btnGotoClick();
+    // Keys: first and last frame (Home, End), play or pause (Space).
+    void FirstFrame();
+    void LastFrame();
+    void PlayOrPause();
     void capture();
     void soundLevelChange();
     void trackBarTimer(std::int64_t current, std::int64_t duration);
@@ -52,6 +59,7 @@ public:
     QToolButton* pauseButton() const { return btnPause_; }
     QToolButton* stopButton() const { return btnStop_; }
     QToolButton* stepButton() const { return btnStep_; }
+    QToolButton* StepBackButton() const { return btnStepBack_; }
     QToolButton* gotoButton() const { return btnGoto_; }
     QLineEdit* frameNumberField() const { return frameNumber_; }
     QSlider* soundLevel() const { return soundLevel_; }
@@ -76,6 +84,9 @@ private:
     void buildControls();
     void openFile(const QString& path);
     void applyVolume();
+    // The seeking bar and panels 0 and 1 read the frame shown now (also while paused).
+    void ShowPosition();
+    void GotoIndex(std::int64_t index);
     // Writes a status panel and sizes it to the text followed by "00".
     void writePanel(int panel, const QString& text);
 
@@ -85,7 +96,7 @@ private:
     QPushButton* openButton_ = nullptr;
     QPushButton* captureButton_ = nullptr;
     QToolButton *btnPlay_ = nullptr, *btnPause_ = nullptr, *btnStop_ = nullptr;
-    QToolButton *btnStep_ = nullptr, *btnGoto_ = nullptr;
+    QToolButton *btnStep_ = nullptr, *btnStepBack_ = nullptr, *btnGoto_ = nullptr;
     QLineEdit* frameNumber_ = nullptr;
     QSlider* soundLevel_ = nullptr;
     QLabel* volumeLabel_ = nullptr;
