@@ -101,6 +101,20 @@ const TRunTable& Table(int colour) {
     return colour ? black : white;
 }
 
+// Codes by run: terminating codes at run, make-up codes at 64 + run / 64.
+struct TCodeByRun {
+    std::array<FaxCode, 64 + 41> ByRun{};
+    template <std::size_t N> void Add(const TRunCode (&codes)[N]) {
+        for (const auto& c : codes) {
+            FaxCode code;
+            code.Length = std::uint8_t(std::strlen(c.Bits));
+            for (int i = 0; i < code.Length; ++i) code.Bits = std::uint16_t((code.Bits << 1) | (c.Bits[i] - '0'));
+            const std::size_t slot = c.Run < 64 ? std::size_t(c.Run) : std::size_t(64 + c.Run / 64);
+            if (slot < ByRun.size()) ByRun[slot] = code;
+        }
+    }
+};
+
 class TBitReader {
 public:
     TBitReader(const std::uint8_t* p, std::size_t n, bool lsbFirst) : p_(p), bits_(n * 8), lsb_(lsbFirst) {}
@@ -259,6 +273,26 @@ void Render(const TChanges& changes, int width, std::uint8_t* row) {
 }
 
 } // namespace
+
+FaxCode FaxRunCode(bool black, int run) {
+    static const TCodeByRun white = [] {
+        TCodeByRun t;
+        t.Add(kWhiteCodes);
+        t.Add(kExtendedCodes);
+        return t;
+    }();
+    static const TCodeByRun blackCodes = [] {
+        TCodeByRun t;
+        t.Add(kBlackCodes);
+        t.Add(kExtendedCodes);
+        return t;
+    }();
+    const TCodeByRun& t = black ? blackCodes : white;
+    if (run < 0) return {};
+    if (run < 64) return t.ByRun[std::size_t(run)];
+    const std::size_t slot = std::size_t(64 + run / 64);
+    return slot < t.ByRun.size() && run % 64 == 0 ? t.ByRun[slot] : FaxCode{};
+}
 
 int DecodeFax(TFaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride) {
