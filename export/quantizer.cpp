@@ -421,22 +421,58 @@ void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
     }
 }
 
-TBitmap QuantizeToPalette(const TBitmap& picture, int colours) {
-    const TColorQuantizer q(picture, colours);
-    TBitmap out(picture.Width(), picture.Height(), colours <= 16 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit);
-    out.Palette() = q.Palette();
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) {
+std::vector<std::uint8_t> MapToIndices(const TColorQuantizer& quantizer, const TBitmap& picture) {
+    const int w = picture.Width(), h = picture.Height();
+    std::vector<std::uint8_t> out(std::size_t(w) * h);
+    // NeuQuant's search costs far more than a table lookup; photographs repeat colours along
+    // rows and between neighbouring rows, so a direct-mapped memo in front of it spares most
+    // searches without changing any answer.
+    const bool memo = quantizer.Method() == TColorQuantizer::TMethod::NeuQuant;
+    constexpr int kMemoBits = 16;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> keys(memo ? std::size_t(1) << kMemoBits : 0, kEmpty);
+    std::vector<std::uint8_t> values(keys.size());
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* dst = &out[std::size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
             std::uint8_t r, g, b;
             if (picture.PixelFormat() == TPixelFormat::pf24bit) {
-                const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+                const std::uint8_t* p = picture.ScanLine(y) + 3 * std::size_t(x);
                 b = p[0], g = p[1], r = p[2];
             } else {
                 const TColor c = picture.PixelColor(x, y);
                 r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
             }
-            out.SetPixelIndex(x, y, q.Index(r, g, b));
+            if (!memo) {
+                dst[x] = std::uint8_t(quantizer.Index(r, g, b));
+                continue;
+            }
+            const std::uint32_t key = std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
+            const std::size_t slot = (key * 2654435761u) >> (32 - kMemoBits);
+            if (keys[slot] != key) {
+                keys[slot] = key;
+                values[slot] = std::uint8_t(quantizer.Index(r, g, b));
+            }
+            dst[x] = values[slot];
         }
+    }
+    return out;
+}
+
+TBitmap QuantizeToPalette(const TBitmap& picture, int colours) {
+    const TColorQuantizer q(picture, colours);
+    TBitmap out(picture.Width(), picture.Height(), colours <= 16 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit);
+    out.Palette() = q.Palette();
+    const std::vector<std::uint8_t> indices = MapToIndices(q, picture);
+    const int w = picture.Width();
+    for (int y = 0; y < picture.Height(); ++y) {
+        const std::uint8_t* src = &indices[std::size_t(y) * w];
+        if (out.PixelFormat() == TPixelFormat::pf8bit) {
+            std::copy(src, src + w, out.ScanLine(y));
+        } else {
+            for (int x = 0; x < w; ++x) out.SetPixelIndex(x, y, src[x]);
+        }
+    }
     return out;
 }
 

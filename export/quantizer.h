@@ -59,6 +59,10 @@ private:
     int netindex_[256] = {};
 };
 
+// The palette index of every pixel of `picture`, rows from the top, one byte each; the
+// same as Index per pixel (other forms than 24 bits are read through their colours).
+std::vector<std::uint8_t> MapToIndices(const TColorQuantizer& quantizer, const TBitmap& picture);
+
 // A palette picture of `picture` reduced to `colours` entries through the quantizer, with
 // pf4bit for 16 colours or fewer and pf8bit above.
 TBitmap QuantizeToPalette(const TBitmap& picture, int colours);

@@ -22,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 // Smooth shading, edges and fine grain, so quantizers, run-length and LZW coders and
 // the transform codecs see what a photograph gives them.
@@ -57,11 +57,8 @@ void WritePpm(const std::filesystem::path& path, const kv::TBitmap& b) {
     }
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
+// The fastest of kRuns: on a shared machine the others only add other people's work.
 // One untimed run first: the first large allocations of a process page-fault, which would
 // otherwise be charged to whichever writer comes first.
 double TimeOf(const std::function<void()>& f) {
@@ -72,7 +69,7 @@ double TimeOf(const std::function<void()>& f) {
         f();
         t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    return Median(t);
+    return *std::min_element(t.begin(), t.end());
 }
 
 struct Case {

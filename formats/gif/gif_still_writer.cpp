@@ -58,13 +58,10 @@ bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& para
         const TBitmap image = As24Bit(picture);
         const TColorQuantizer q(image, colours);
         palette = q.Palette();
-        for (int y = 0; y < h; ++y) {
-            if (rows.aborted()) return false;
-            const std::uint8_t* p = image.ScanLine(y);
-            std::uint8_t* out = &pixels[std::size_t(y) * w];
-            for (int x = 0; x < w; ++x, p += 3) out[x] = std::uint8_t(q.Index(p[2], p[1], p[0]));
+        if (rows.aborted()) return false;
+        pixels = MapToIndices(q, image);
+        for (int y = 0; y < h; ++y)
             if (!rows.next()) return false;
-        }
         const auto& bg = params.GifBackground;
         const auto& tc = params.GifTransparentColor;
         background = q.Index(bg.Red, bg.Green, bg.Blue);

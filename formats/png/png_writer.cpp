@@ -132,12 +132,8 @@ bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
             head.palette[i + 1] = {GetRValue(pal[i]), GetGValue(pal[i]), GetBValue(pal[i])};
         // The background colour is entry 0 itself, so the chunk names that entry.
         head.background.index = 0;
-        indices.resize(std::size_t(w) * h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* p = image.ScanLine(y);
-            std::uint8_t* out = &indices[std::size_t(y) * w];
-            for (int x = 0; x < w; ++x, p += 3) out[x] = std::uint8_t(q.Index(p[2], p[1], p[0]) + 1);
-        }
+        indices = MapToIndices(q, image);
+        for (std::uint8_t& i : indices) ++i;
         break;
     }
     }
