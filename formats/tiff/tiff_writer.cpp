@@ -129,29 +129,29 @@ void ToLab(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8, std::uint8_t* out)
 } // namespace
 
 void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint8_t>& out) {
-    std::size_t literalAt = 0; // index in `out` of the open literal packet's length byte
-    int literal = 0;
-    auto addLiteral = [&](std::uint8_t byte) {
-        if (literal == 0) {
-            literalAt = out.size();
-            out.push_back(0);
+    int literalStart = 0; // first byte of the literal packet not yet written
+    auto flushLiterals = [&](int upTo) {
+        while (literalStart < upTo) {
+            const int n = std::min(kMaxPackBits, upTo - literalStart);
+            out.push_back(std::uint8_t(n - 1));
+            out.insert(out.end(), row + literalStart, row + literalStart + n);
+            literalStart += n;
         }
-        out.push_back(byte);
-        out[literalAt] = std::uint8_t(literal++);
-        if (literal == kMaxPackBits) literal = 0;
     };
-    for (int i = 0; i < count;) {
+    int i = 0;
+    while (i < count) {
+        const std::uint8_t v = row[i];
         int run = 1;
-        while (i + run < count && run < kMaxPackBits && row[i + run] == row[i]) ++run;
+        while (i + run < count && run < kMaxPackBits && row[i + run] == v) ++run;
         if (run >= 4) {
-            literal = 0;
+            flushLiterals(i);
             out.push_back(std::uint8_t(std::int8_t(1 - run)));
-            out.push_back(row[i]);
-        } else {
-            for (int k = 0; k < run; ++k) addLiteral(row[i]);
+            out.push_back(v);
+            literalStart = i + run;
         }
         i += run;
     }
+    flushLiterals(count);
 }
 
 int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress) {
