@@ -36,6 +36,7 @@ int NearestIndex(const std::vector<TColor>& palette, const TRGBTriple& c) {
 } // namespace
 
 bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
+    CheckPictureFits("GIF", picture, 65535);
     const int bits = std::clamp(params.BitsPerSample, 1, 8);
     const int colours = 1 << bits;
     const int w = picture.Width(), h = picture.Height();

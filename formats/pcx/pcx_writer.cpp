@@ -46,6 +46,7 @@ void EncodePcxLine(const std::uint8_t* line, int count, std::vector<std::uint8_t
 }
 
 bool WritePcx(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
+    CheckPictureFits("PCX", picture, 65536);
     const int depth = PcxDepthFor(params);
     const int w = picture.Width(), h = picture.Height();
     TBitmap image;

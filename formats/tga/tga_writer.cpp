@@ -66,6 +66,7 @@ void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::ve
 }
 
 bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress) {
+    CheckPictureFits("TGA", picture, 65535);
     const std::uint64_t start = s.Position();
     const int w = picture.Width(), h = picture.Height();
     int depth = 24;

@@ -1,6 +1,7 @@
 // Byte layouts of the still-image writers: PCX lines, TGA packets and trailer, the TIFF
 // directory and how photometric, colours and compression combine, the GIF blocks, the
 // JPEG markers and the JPEG 2000 option text.
+#include "core/errors.h"
 #include "core/stream.h"
 #include "export/black_white.h"
 #include "export/image_io.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -485,6 +487,32 @@ TEST(WriterProgress, ReportsReachAHundred) {
     EXPECT_EQ(calls, 12);
     EXPECT_EQ(last, 100);
 }
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+struct TooWideCase {
+    const char* name;
+    int width;
+    std::function<void(TStream&, const TBitmap&, TIOParamsVals&)> write;
+};
+class SizeFields : public testing::TestWithParam<TooWideCase> {};
+TEST_P(SizeFields, PictureTooWideForTheHeaderIsRefused) {
+    InstallLzwHooks();
+    TIOParamsVals p;
+    TMemoryStream s;
+    EXPECT_THROW(GetParam().write(s, TBitmap(GetParam().width, 1), p), EWriteError);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SizeFields,
+    testing::Values(TooWideCase{"Pcx", 65537, [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WritePcx(s, b, p); }},
+                    TooWideCase{"Tga", 65536, [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WriteTga(s, b, p); }},
+                    TooWideCase{"Gif", 65536,
+                                [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WriteGifStill(s, b, p); }}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
 } // namespace kv
