@@ -129,7 +129,10 @@ int main(int argc, char** argv) {
         {"JP2 rate 0.05", ".jp2", [](P& p) { p.J2kRate = 0.05, p.J2kColorSpace = 2; }, "-define jp2:rate=20"},
     };
 
-    std::printf("%-24s %10s %10s %8s %10s %10s\n", "format", "ours ms", "IM ms", "IM/ours", "our bytes", "IM bytes");
+    // "IM ms" is the process time less start-up and reading; where that difference is
+    // within the start-up's own spread (fast formats), "IM total" is the safer figure.
+    std::printf("%-24s %10s %10s %10s %8s %10s %10s\n", "format", "ours ms", "IM ms", "IM total", "IM/ours", "our bytes",
+                "IM bytes");
     double worst = 1e9;
     for (const Case& c : cases) {
         std::size_t ourBytes = 0;
@@ -145,11 +148,11 @@ int main(int argc, char** argv) {
             ourBytes = std::filesystem::file_size(path);
         });
         const auto out = dir / (std::string("im") + c.extension);
-        const double theirs =
-            std::max(0.0, TimeOf([&] { std::system((run + c.magickOptions + " " + out.string()).c_str()); }) - magickBase);
+        const double total = TimeOf([&] { std::system((run + c.magickOptions + " " + out.string()).c_str()); });
+        const double theirs = std::max(0.0, total - magickBase);
         const double ratio = theirs / ours;
         worst = std::min(worst, ratio);
-        std::printf("%-24s %10.1f %10.1f %8.2f %10zu %10ju\n", c.name, ours, theirs, ratio, ourBytes,
+        std::printf("%-24s %10.1f %10.1f %10.1f %8.2f %10zu %10ju\n", c.name, ours, theirs, total, ratio, ourBytes,
                     std::uintmax_t(std::filesystem::file_size(out)));
     }
     std::printf("ImageMagick start and PPM read, taken off: %.1f ms; lowest ratio %.2f\n", magickBase, worst);
