@@ -3,9 +3,9 @@
 
 #include "core/errors.h"
 #include "core/stream.h"
-#include "export/bmp_export.h"
-#include "export/image_io.h"
-#include "export/picture_formats.h"
+#include "formats/bmp/bmp_picture_writer.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_formats.h"
 #include "formats/gif/gif_still_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
 #include "formats/jpeg2000/j2k_writer.h"

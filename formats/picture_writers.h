@@ -1,7 +1,7 @@
 // Chooses the still-image writer by the output file's extension and writes a picture
 // with it, to a stream or to a file.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 // The option lists of the still-image writers (the values the writer parameter record
 // stores as bytes) and the row progress every writer reports and obeys.
 #pragma once
-#include "core/bitmap.h"
-#include "core/bmp_writer.h"
+#include "core/raster.h"
+#include "formats/bmp/bmp_writer.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "formats/gif/gif_still_writer.h"
 
 #include "core/stream.h"
-#include "export/black_white.h"
-#include "export/image_io.h"
-#include "export/quantizer.h"
-#include "gif/lzw_hooks.h"
+#include "palette/black_white.h"
+#include "formats/picture_loader.h"
+#include "palette/quantizer.h"
+#include "formats/lzw_hooks.h"
 
 #include <algorithm>
 #include <array>

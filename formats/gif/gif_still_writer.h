@@ -2,7 +2,7 @@
 // 2^bits entries, a graphic control extension, the image through the installed GIF LZW
 // routine, and a comment extension.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 namespace kv {

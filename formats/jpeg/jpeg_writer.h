@@ -1,7 +1,7 @@
 // The JPEG writer over libjpeg(-turbo): RGB, grey, YCbCr, and the inverted CMYK form
 // (stored as CMYK or YCCK with the Adobe marker).
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 namespace kv {

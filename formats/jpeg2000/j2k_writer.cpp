@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/stream.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The JPEG 2000 writer over OpenJPEG: one grey or three RGB components, a rate given as
 // the fraction of the uncompressed size, layer-resolution-component-position order.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 // The ZSoft PCX writer: 1, 4, 8 and 24 bits per pixel, plain or run-length lines.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 #include <cstdint>

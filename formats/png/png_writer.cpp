@@ -4,9 +4,9 @@
 
 #include "core/errors.h"
 #include "core/stream.h"
-#include "export/black_white.h"
-#include "export/image_io.h"
-#include "export/quantizer.h"
+#include "palette/black_white.h"
+#include "formats/picture_loader.h"
+#include "palette/quantizer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The PNG writer over libpng: RGB, 1-bit grey, and a 256-entry palette whose entry 0 is
 // the background colour.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 namespace kv {

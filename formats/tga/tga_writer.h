@@ -1,7 +1,7 @@
 // The Truevision TGA writer: 1-bit, 4- and 8-bit colour-mapped and 24-bit images,
 // run-length packets per row, with the extension area and the TRUEVISION-XFILE footer.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 #include <cstdint>

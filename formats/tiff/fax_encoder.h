@@ -1,7 +1,7 @@
 // CCITT fax encoding of 1-bit rows for TIFF strips: modified Huffman (compression 2),
 // Group 3 one- and two-dimensional (compression 3) and Group 4 (compression 4).
 #pragma once
-#include "export/fax_codes.h"
+#include "formats/tiff/fax_codes.h"
 
 #include <cstddef>
 #include <cstdint>

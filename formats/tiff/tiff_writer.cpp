@@ -4,11 +4,11 @@
 #include "formats/tiff/tiff_writer.h"
 
 #include "core/stream.h"
-#include "export/black_white.h"
-#include "export/image_io.h"
-#include "export/quantizer.h"
+#include "palette/black_white.h"
+#include "formats/picture_loader.h"
+#include "palette/quantizer.h"
 #include "formats/tiff/fax_encoder.h"
-#include "gif/lzw_hooks.h"
+#include "formats/lzw_hooks.h"
 
 #include <algorithm>
 #include <cmath>

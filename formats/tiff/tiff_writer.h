@@ -1,7 +1,7 @@
 // The TIFF writer: one page, one strip, little-endian; bilevel (plain, PackBits, LZW or
 // the fax codes), palette, RGB (with the LZW predictor), CMYK and CIE Lab images.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "formats/write_options.h"
 
 #include <cstdint>

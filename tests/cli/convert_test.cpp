@@ -1,7 +1,7 @@
 // kelvora-cli convert: every output format with the dialog's options, checked by the
 // format's own tools; options that belong to another format; the file errors.
-#include "core/bmp_writer.h"
-#include "support/test_support.h"
+#include "formats/bmp/bmp_writer.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

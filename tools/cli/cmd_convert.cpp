@@ -1,15 +1,16 @@
 // kelvora-cli convert IN OUT [OPTIONS]: loads a picture by its extension and writes OUT
 // with the writer its extension names, atomically, taking every option the
 // save-parameters dialog offers for that format (its defaults where none is given).
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
 #include "core/errors.h"
 #include "core/file_ops.h"
-#include "export/image_io.h"
-#include "export/picture_formats.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_formats.h"
 #include "formats/picture_writers.h"
-#include "gif/lzw_hooks.h"
+#include "formats/lzw_hooks.h"
+#include "gif/gif_lzw.h"
 
 #include <algorithm>
 #include <iostream>

@@ -1,13 +1,14 @@
 // kelvora-cli info FILE: the size and depth of a picture (any extension the picture
 // loader knows), or the size, frame count and duration of a video.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "core/bmp_reader.h"
+#include "formats/bmp/bmp_reader.h"
 #include "core/errors.h"
-#include "export/image_io.h"
-#include "export/picture_formats.h"
-#include "gif/lzw_hooks.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_formats.h"
+#include "formats/lzw_hooks.h"
+#include "gif/gif_lzw.h"
 
 #include <iostream>
 

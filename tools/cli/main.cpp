@@ -1,6 +1,6 @@
 // kelvora-cli COMMAND [options] ARGS: dispatches to one subcommand per file.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
 #include <cstring>
 #include <iostream>
