@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         ::sigaction(SIGTERM, &sa, nullptr);
     }
 
-    kv::Workspace workspace(kv::Workspace::DefaultRoot(), kv::BmpFrameFiles());
-    if (!workspace.Open()) {
+    kv::Workspace workspace(kv::Workspace::defaultRoot(), kv::BmpFrameFiles());
+    if (!workspace.open()) {
         std::fprintf(stderr, "Kelvora is already running.\n");
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), QStringLiteral("Kelvora is already running."));
@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     app.processEvents();
 
     kv::QtUserPrompts prompts;
-    kv::TForm1 window(workspace, prompts);
-    prompts.SetParent(&window);
+    kv::MainWindow window(workspace, prompts);
+    prompts.setParent(&window);
 
     if (signalsCaught) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
@@ -97,6 +97,6 @@ int main(int argc, char** argv) {
     }
     const int rc = app.exec();
     // The window closed without a close event (e.g. the session ended): still remove the folder.
-    if (workspace.IsOpen()) workspace.Close();
+    if (workspace.isOpen()) workspace.close();
     return rc;
 }

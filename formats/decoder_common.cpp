@@ -8,14 +8,14 @@
 namespace kv {
 
 void DecodeFail(const char* format, const std::string& why) {
-    throw ELoadError(std::string("Invalid ") + format + " file: " + why);
+    throw LoadError(std::string("Invalid ") + format + " file: " + why);
 }
 
 void CheckPictureBudget(const char* format, std::int64_t width, std::int64_t height, int bits,
                         std::uint64_t available, double ratio) {
     if (width <= 0 || height <= 0) DecodeFail(format, "invalid image size");
     if (width > kMaxDimension || height > kMaxDimension)
-        throw ESizeError(std::string("Invalid ") + format + " file: image too large");
+        throw SizeError(std::string("Invalid ") + format + " file: image too large");
     // Whole-picture bytes at the decoded depth, without padding.
     const double bytes = double(width) * double(height) * bits / 8.0;
     if (bytes > double(available) * ratio + 64.0)

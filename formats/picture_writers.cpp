@@ -48,7 +48,7 @@ const char* OutputFormatName(OutputFormat format) {
     return "none";
 }
 
-bool WritePicture(TStream& s, OutputFormat format, const TBitmap& picture, TIOParamsVals& params,
+bool WritePicture(Stream& s, OutputFormat format, const Raster& picture, PictureParams& params,
                   const WriteProgress& progress) {
     switch (format) {
     case OutputFormat::Bmp: WriteBmpWithParams(s, picture, params, progress.report); return true;
@@ -65,17 +65,17 @@ bool WritePicture(TStream& s, OutputFormat format, const TBitmap& picture, TIOPa
     return false;
 }
 
-void SavePictureFile(const std::filesystem::path& path, OutputFormat format, const TBitmap& picture,
-                     TIOParamsVals& params, const WriteProgress& progress) {
+void SavePictureFile(const std::filesystem::path& path, OutputFormat format, const Raster& picture,
+                     PictureParams& params, const WriteProgress& progress) {
     const std::string failure = "Cannot create file " + path.string();
-    std::unique_ptr<TFileStream> f;
+    std::unique_ptr<FileStream> f;
     try {
-        f = std::make_unique<TFileStream>(path, TFileStream::Create);
-    } catch (const EWriteError&) {
-        throw EWriteError(failure);
+        f = std::make_unique<FileStream>(path, FileStream::Create);
+    } catch (const WriteError&) {
+        throw WriteError(failure);
     }
-    if (!WritePicture(*f, format, picture, params, progress)) throw EWriteError(failure);
-    f->Flush();
+    if (!WritePicture(*f, format, picture, params, progress)) throw WriteError(failure);
+    f->flush();
 }
 
 } // namespace kv

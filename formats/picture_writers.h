@@ -9,8 +9,8 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 enum class OutputFormat { None, Bmp, Jpeg, Gif, Tiff, Pcx, Png, Tga, Jp2, J2k };
 
@@ -22,12 +22,12 @@ const char* OutputFormatName(OutputFormat format);
 // Writes `picture` with the format's writer at the stream's position, reading the
 // format's own fields of `params`. Returns false when the writer was aborted or could
 // not finish (a GIF without an LZW encoder); errors of the stream or library throw.
-bool WritePicture(TStream& s, OutputFormat format, const TBitmap& picture, TIOParamsVals& params,
+bool WritePicture(Stream& s, OutputFormat format, const Raster& picture, PictureParams& params,
                   const WriteProgress& progress = {});
 
-// Creates or replaces `path` and writes into it; an unfinished write throws EWriteError
+// Creates or replaces `path` and writes into it; an unfinished write throws WriteError
 // "Cannot create file <path>".
-void SavePictureFile(const std::filesystem::path& path, OutputFormat format, const TBitmap& picture,
-                     TIOParamsVals& params, const WriteProgress& progress = {});
+void SavePictureFile(const std::filesystem::path& path, OutputFormat format, const Raster& picture,
+                     PictureParams& params, const WriteProgress& progress = {});
 
 } // namespace kv

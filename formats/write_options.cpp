@@ -7,17 +7,17 @@
 
 namespace kv {
 
-TBitmap As24Bit(const TBitmap& picture) {
-    if (picture.PixelFormat() == TPixelFormat::pf24bit) return picture;
-    TBitmap copy(picture);
-    copy.SetPixelFormat(TPixelFormat::pf24bit);
+Raster As24Bit(const Raster& picture) {
+    if (picture.pixelFormat() == PixelFormat::Bgr24) return picture;
+    Raster copy(picture);
+    copy.setPixelFormat(PixelFormat::Bgr24);
     return copy;
 }
 
-void CheckPictureFits(const char* format, const TBitmap& picture, int largestSide) {
-    const int w = picture.Width(), h = picture.Height();
+void CheckPictureFits(const char* format, const Raster& picture, int largestSide) {
+    const int w = picture.width(), h = picture.height();
     if (w < 1 || h < 1 || w > largestSide || h > largestSide)
-        throw EWriteError(std::string(format) + " files cannot hold a picture of " + std::to_string(w) + " x " +
+        throw WriteError(std::string(format) + " files cannot hold a picture of " + std::to_string(w) + " x " +
                           std::to_string(h) + " pixels (at most " + std::to_string(largestSide) + " per side)");
 }
 

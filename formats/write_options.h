@@ -49,11 +49,11 @@ private:
 };
 
 // The picture as 24 bits, whatever form it arrives in.
-TBitmap As24Bit(const TBitmap& picture);
+Raster As24Bit(const Raster& picture);
 
-// Throws EWriteError when the picture is empty or a side exceeds what the format's
+// Throws WriteError when the picture is empty or a side exceeds what the format's
 // header fields can hold, rather than write a file whose header wraps around.
-void CheckPictureFits(const char* format, const TBitmap& picture, int largestSide);
+void CheckPictureFits(const char* format, const Raster& picture, int largestSide);
 
 // Resolution used where a format needs one and the record holds none (no screen to ask).
 constexpr int kFallbackDpi = 96;

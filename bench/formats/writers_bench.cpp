@@ -26,16 +26,16 @@ constexpr int kRuns = 5;
 
 // Smooth shading, edges and fine grain, so quantizers, run-length and LZW coders and
 // the transform codecs see what a photograph gives them.
-kv::TBitmap PhotoFrame() {
-    kv::TBitmap b(1920, 1080);
+kv::Raster PhotoFrame() {
+    kv::Raster b(1920, 1080);
     unsigned s = 2024;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
             s = s * 1103515245u + 12345u;
             const double fx = x / 1920.0, fy = y / 1080.0;
             const int grain = int(s >> 29) - 4;
             const bool inDisc = (fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4) < 0.05;
-            std::uint8_t* p = b.ScanLine(y) + 3 * x;
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
             const int r = int(200 * fy + 40 * std::sin(fx * 9)) + grain + (inDisc ? 50 : 0);
             const int g = int(120 + 80 * std::sin(fx * 5 + fy * 3)) + grain;
             const int bl = int(230 * (1 - fy) * (0.5 + 0.5 * fx)) + grain - (inDisc ? 60 : 0);
@@ -46,13 +46,13 @@ kv::TBitmap PhotoFrame() {
     return b;
 }
 
-void WritePpm(const std::filesystem::path& path, const kv::TBitmap& b) {
+void WritePpm(const std::filesystem::path& path, const kv::Raster& b) {
     std::ofstream f(path, std::ios::binary);
-    f << "P6\n" << b.Width() << " " << b.Height() << "\n255\n";
-    std::vector<char> row(std::size_t(b.Width()) * 3);
-    for (int y = 0; y < b.Height(); ++y) {
-        const std::uint8_t* p = b.ScanLine(y);
-        for (int x = 0; x < b.Width(); ++x) row[3 * x] = char(p[3 * x + 2]), row[3 * x + 1] = char(p[3 * x + 1]), row[3 * x + 2] = char(p[3 * x]);
+    f << "P6\n" << b.width() << " " << b.height() << "\n255\n";
+    std::vector<char> row(std::size_t(b.width()) * 3);
+    for (int y = 0; y < b.height(); ++y) {
+        const std::uint8_t* p = b.scanLine(y);
+        for (int x = 0; x < b.width(); ++x) row[3 * x] = char(p[3 * x + 2]), row[3 * x + 1] = char(p[3 * x + 1]), row[3 * x + 2] = char(p[3 * x]);
         f.write(row.data(), std::streamsize(row.size()));
     }
 }
@@ -75,7 +75,7 @@ double TimeOf(const std::function<void()>& f) {
 struct Case {
     const char* name;
     const char* extension;
-    std::function<void(kv::TIOParamsVals&)> set;
+    std::function<void(kv::PictureParams&)> set;
     const char* magickOptions; // between the input and the output of convert
 };
 
@@ -84,7 +84,7 @@ struct Case {
 int main(int argc, char** argv) {
     const std::string magick = argc > 1 ? argv[1] : (std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert");
     kv::InstallLzwHooks();
-    const kv::TBitmap frame = PhotoFrame();
+    const kv::Raster frame = PhotoFrame();
     const auto dir = std::filesystem::temp_directory_path() / "kelvora-writers-bench";
     std::filesystem::create_directories(dir);
     const auto ppm = dir / "frame.ppm";
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     const std::string run = magick + " -limit thread 1 " + ppm.string() + " ";
     const double magickBase = TimeOf([&] { std::system((run + "null: ").c_str()); });
 
-    using P = kv::TIOParamsVals;
+    using P = kv::PictureParams;
     const std::vector<Case> cases = {
         {"BMP 16M", ".bmp", [](P& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 3; }, "-type truecolor"},
         {"JPEG q50 YCbCr", ".jpg", [](P& p) { p.JpegQuality = 50, p.JpegColorSpace = 2; }, "-quality 50"},
@@ -137,12 +137,12 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         std::size_t ourBytes = 0;
         const double ours = TimeOf([&] {
-            kv::TIOParamsVals p;
+            kv::PictureParams p;
             c.set(p);
             // To a file, as ImageMagick writes one (no fsync on either side).
             const auto path = dir / (std::string("ours") + c.extension);
             {
-                kv::TFileStream s(path, kv::TFileStream::Create);
+                kv::FileStream s(path, kv::FileStream::Create);
                 kv::WritePicture(s, kv::OutputFormatOf(path), frame, p);
             }
             ourBytes = std::filesystem::file_size(path);

@@ -23,11 +23,11 @@ constexpr std::uint8_t kGlobalTable = 0x80, kInterlacedImage = 0x40;
 constexpr std::uint8_t kRestoreToBackground = 2 << 2;
 
 // The first entry with the smallest sum of channel differences.
-int NearestIndex(const std::vector<TColor>& palette, const TRGBTriple& c) {
+int NearestIndex(const std::vector<Rgb>& palette, const BgrTriple& c) {
     int best = 0, bestDistance = 1 << 30;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int d = std::abs(GetRValue(palette[i]) - c.Red) + std::abs(GetGValue(palette[i]) - c.Green) +
-                      std::abs(GetBValue(palette[i]) - c.Blue);
+        const int d = std::abs(RedOf(palette[i]) - c.Red) + std::abs(GreenOf(palette[i]) - c.Green) +
+                      std::abs(BlueOf(palette[i]) - c.Blue);
         if (d < bestDistance) bestDistance = d, best = int(i);
     }
     return best;
@@ -35,38 +35,38 @@ int NearestIndex(const std::vector<TColor>& palette, const TRGBTriple& c) {
 
 } // namespace
 
-bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
+bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     CheckPictureFits("GIF", picture, 65535);
     const int bits = std::clamp(params.BitsPerSample, 1, 8);
     const int colours = 1 << bits;
-    const int w = picture.Width(), h = picture.Height();
+    const int w = picture.width(), h = picture.height();
     RowProgress rows(progress, h);
 
-    std::vector<TColor> palette;
+    std::vector<Rgb> palette;
     std::vector<std::uint8_t> pixels(std::size_t(w) * h);
     int background = 0, transparent = 0;
     if (bits == 1) {
-        const TBitmap bw = ConvertToBlackWhite(picture);
-        palette = {clBlack, clWhite};
+        const Raster bw = ConvertToBlackWhite(picture);
+        palette = {kBlack, kWhite};
         for (int y = 0; y < h; ++y) {
             if (rows.aborted()) return false;
-            for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = std::uint8_t(bw.PixelIndex(x, y));
+            for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = std::uint8_t(bw.pixelIndex(x, y));
             if (!rows.next()) return false;
         }
         background = NearestIndex(palette, params.GifBackground);
         transparent = NearestIndex(palette, params.GifTransparentColor);
     } else {
-        const TBitmap image = As24Bit(picture);
-        const TColorQuantizer q(image, colours);
-        palette = q.Palette();
+        const Raster image = As24Bit(picture);
+        const ColorQuantizer q(image, colours);
+        palette = q.palette();
         if (rows.aborted()) return false;
         pixels = MapToIndices(q, image);
         for (int y = 0; y < h; ++y)
             if (!rows.next()) return false;
         const auto& bg = params.GifBackground;
         const auto& tc = params.GifTransparentColor;
-        background = q.Index(bg.Red, bg.Green, bg.Blue);
-        transparent = q.Index(tc.Red, tc.Green, tc.Blue);
+        background = q.index(bg.Red, bg.Green, bg.Blue);
+        transparent = q.index(tc.Red, tc.Green, tc.Blue);
     }
 
     std::vector<std::uint8_t> head;
@@ -80,8 +80,8 @@ bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& para
     head.push_back(std::uint8_t(background));
     head.push_back(0);
     for (int i = 0; i < colours; ++i) {
-        const TColor c = i < int(palette.size()) ? palette[std::size_t(i)] : clBlack;
-        head.insert(head.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+        const Rgb c = i < int(palette.size()) ? palette[std::size_t(i)] : kBlack;
+        head.insert(head.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
     }
     head.insert(head.end(), {kExtension, kGraphicControl, 4,
                              std::uint8_t((params.GifTransparent ? 1 : 0) | kRestoreToBackground)});
@@ -94,9 +94,9 @@ bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& para
     u16(unsigned(w));
     u16(unsigned(h));
     head.push_back(params.GifInterlaced ? kInterlacedImage : 0);
-    s.Write(head.data(), head.size());
+    s.write(head.data(), head.size());
 
-    const TGIFCompressProc lzw = params.GIFCompress ? params.GIFCompress : GIFCompressHook;
+    const GifCompressProc lzw = params.GIFCompress ? params.GIFCompress : GifCompressHook;
     if (!lzw) return false;
     lzw(s, h, w, params.GifInterlaced, pixels.data(), bits);
 
@@ -111,7 +111,7 @@ bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& para
     }
     tail.push_back(0);
     tail.push_back(kTrailer);
-    s.Write(tail.data(), tail.size());
+    s.write(tail.data(), tail.size());
     return true;
 }
 

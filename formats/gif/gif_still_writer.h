@@ -7,15 +7,15 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // Writes `picture` at the stream's position, reading BitsPerSample (1..8), GifVersion,
 // GifBackground, GifTransparent, GifTransparentColor, GifDelay, the image position,
 // GifInterlaced, the comments and the GIF LZW encoder (the installed one when the
 // record has none). Returns false when aborted or when no LZW encoder is available;
 // then the file ends after the image descriptor.
-bool WriteGifStill(TStream& s, const TBitmap& picture, const TIOParamsVals& params,
+bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params,
                    const WriteProgress& progress = {});
 
 } // namespace kv

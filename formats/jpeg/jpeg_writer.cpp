@@ -28,7 +28,7 @@ struct JpegWriteJob {
     jpeg_destination_mgr dest{};
     std::jmp_buf jump{};                 // where error_exit and a failed stream write return to
     char message[JMSG_LENGTH_MAX] = {}; // the library's text of the fatal error
-    TStream* stream = nullptr;
+    Stream* stream = nullptr;
     std::vector<JOCTET> buffer;          // bytes on their way to the stream
     std::exception_ptr streamError;      // a stream write that failed inside the library
     bool created = false;
@@ -50,9 +50,9 @@ void InitDestination(j_compress_ptr cinfo) {
     job.dest.next_output_byte = job.buffer.data();
     job.dest.free_in_buffer = job.buffer.size();
 }
-void Flush(JpegWriteJob& job, std::size_t n) {
+void flush(JpegWriteJob& job, std::size_t n) {
     try {
-        job.stream->Write(job.buffer.data(), n);
+        job.stream->write(job.buffer.data(), n);
     } catch (...) {
         job.streamError = std::current_exception();
         std::longjmp(job.jump, 1);
@@ -60,17 +60,17 @@ void Flush(JpegWriteJob& job, std::size_t n) {
 }
 boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
     JpegWriteJob& job = JobOf(reinterpret_cast<j_common_ptr>(cinfo));
-    Flush(job, job.buffer.size());
+    flush(job, job.buffer.size());
     job.dest.next_output_byte = job.buffer.data();
     job.dest.free_in_buffer = job.buffer.size();
     return TRUE;
 }
 void TermDestination(j_compress_ptr cinfo) {
     JpegWriteJob& job = JobOf(reinterpret_cast<j_common_ptr>(cinfo));
-    Flush(job, job.buffer.size() - job.dest.free_in_buffer);
+    flush(job, job.buffer.size() - job.dest.free_in_buffer);
 }
 
-bool Start(JpegWriteJob& job, int width, int height, bool cmykInput, const TIOParamsVals& params) {
+bool Start(JpegWriteJob& job, int width, int height, bool cmykInput, const PictureParams& params) {
     if (setjmp(job.jump)) return false;
     jpeg_create_compress(&job.info);
     job.created = true;
@@ -103,7 +103,7 @@ bool PutRow(JpegWriteJob& job, JSAMPROW row) {
     return true;
 }
 
-bool Finish(JpegWriteJob& job) {
+bool finish(JpegWriteJob& job) {
     if (setjmp(job.jump)) return false;
     jpeg_finish_compress(&job.info);
     return true;
@@ -112,14 +112,14 @@ bool Finish(JpegWriteJob& job) {
 [[noreturn]] void Fail(JpegWriteJob& job) {
     if (job.created) jpeg_destroy_compress(&job.info);
     if (job.streamError) std::rethrow_exception(job.streamError);
-    throw EWriteError(std::string("JPEG error: ") + job.message);
+    throw WriteError(std::string("JPEG error: ") + job.message);
 }
 
 } // namespace
 
-bool WriteJpeg(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
-    const TBitmap image = As24Bit(picture);
-    const int w = image.Width(), h = image.Height();
+bool WriteJpeg(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
+    const Raster image = As24Bit(picture);
+    const int w = image.width(), h = image.height();
     const auto space = JpegColorSpace(std::min<int>(params.JpegColorSpace, 4));
     const bool cmyk = space == JpegColorSpace::Cmyk || space == JpegColorSpace::Ycck;
 
@@ -142,7 +142,7 @@ bool WriteJpeg(TStream& s, const TBitmap& picture, const TIOParamsVals& params, 
             jpeg_destroy_compress(&job.info);
             return false;
         }
-        const std::uint8_t* p = image.ScanLine(y);
+        const std::uint8_t* p = image.scanLine(y);
         if (cmyk) {
             for (int x = 0; x < w; ++x, p += 3) {
                 int m = std::max({p[0], p[1], p[2]});
@@ -165,7 +165,7 @@ bool WriteJpeg(TStream& s, const TBitmap& picture, const TIOParamsVals& params, 
             return false;
         }
     }
-    if (!Finish(job)) Fail(job);
+    if (!finish(job)) Fail(job);
     jpeg_destroy_compress(&job.info);
     return true;
 }

@@ -6,13 +6,13 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // Writes `picture` at the stream's position, reading JpegColorSpace, JpegQuality,
 // JpegDctMethod, JpegOptimalHuffman, JpegSmoothing, JpegProgressive and the resolution
 // (96 dpi when the record holds none). Library errors and stream errors throw
-// EWriteError; returns false when aborted (the stream then holds an unfinished file).
-bool WriteJpeg(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress = {});
+// WriteError; returns false when aborted (the stream then holds an unfinished file).
+bool WriteJpeg(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress = {});
 
 } // namespace kv

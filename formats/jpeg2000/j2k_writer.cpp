@@ -24,7 +24,7 @@ namespace {
 constexpr double kLargestRatio = 1000.0; // a rate of 0 still leaves the headers and a little data
 
 struct StreamJob {
-    TStream* stream = nullptr;
+    Stream* stream = nullptr;
     std::uint64_t origin = 0;
     std::exception_ptr error;
 };
@@ -32,7 +32,7 @@ struct StreamJob {
 OPJ_SIZE_T WriteFn(void* buffer, OPJ_SIZE_T n, void* user) {
     auto* job = static_cast<StreamJob*>(user);
     try {
-        job->stream->Write(buffer, n);
+        job->stream->write(buffer, n);
         return n;
     } catch (...) {
         job->error = std::current_exception();
@@ -41,15 +41,15 @@ OPJ_SIZE_T WriteFn(void* buffer, OPJ_SIZE_T n, void* user) {
 }
 OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
     auto* job = static_cast<StreamJob*>(user);
-    const std::uint64_t at = job->stream->Position();
+    const std::uint64_t at = job->stream->position();
     if (n < 0 && std::uint64_t(-n) > at - job->origin) return -1;
-    job->stream->Seek(at + std::uint64_t(n));
+    job->stream->seek(at + std::uint64_t(n));
     return n;
 }
 OPJ_BOOL SeekFn(OPJ_OFF_T n, void* user) {
     auto* job = static_cast<StreamJob*>(user);
     if (n < 0) return OPJ_FALSE;
-    job->stream->Seek(job->origin + std::uint64_t(n));
+    job->stream->seek(job->origin + std::uint64_t(n));
     return OPJ_TRUE;
 }
 void Quiet(const char*, void*) {}
@@ -66,21 +66,21 @@ struct ImageDeleter {
 
 } // namespace
 
-std::string J2kOptionText(const TIOParamsVals& params) {
+std::string J2kOptionText(const PictureParams& params) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
     text << "rate=" << params.J2kRate << " prg=lrcp";
     return text.str();
 }
 
-bool WriteJ2k(TStream& s, const TBitmap& picture, TIOParamsVals& params, J2kContainer container,
+bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContainer container,
               const WriteProgress& progress) {
-    const bool oneBit = picture.PixelFormat() == TPixelFormat::pf1bit;
+    const bool oneBit = picture.pixelFormat() == PixelFormat::Indexed1;
     if (oneBit) {
         params.BitsPerSample = 1;
         params.J2kColorSpace = std::uint8_t(J2kColorSpace::GrayScale);
     }
-    const int w = picture.Width(), h = picture.Height();
+    const int w = picture.width(), h = picture.height();
     const int precision = std::clamp(params.BitsPerSample, 1, 16);
     const double maxval = double((1 << precision) - 1);
     const bool grey = J2kColorSpace(params.J2kColorSpace) == J2kColorSpace::GrayScale;
@@ -95,21 +95,21 @@ bool WriteJ2k(TStream& s, const TBitmap& picture, TIOParamsVals& params, J2kCont
     }
     std::unique_ptr<opj_image_t, ImageDeleter> image(
         opj_image_create(OPJ_UINT32(comps), cp, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
-    if (!image) throw EWriteError("JPEG 2000 error: cannot create the image");
+    if (!image) throw WriteError("JPEG 2000 error: cannot create the image");
     image->x0 = image->y0 = 0;
     image->x1 = OPJ_UINT32(w), image->y1 = OPJ_UINT32(h);
 
-    const TBitmap rgb = oneBit ? TBitmap() : As24Bit(picture);
+    const Raster rgb = oneBit ? Raster() : As24Bit(picture);
     RowProgress rows(progress, h);
     for (int y = 0; y < h; ++y) {
         if (rows.aborted()) return false;
         for (int x = 0; x < w; ++x) {
             const std::size_t i = std::size_t(y) * w + x;
             if (oneBit) {
-                image->comps[0].data[i] = picture.PixelIndex(x, y);
+                image->comps[0].data[i] = picture.pixelIndex(x, y);
                 continue;
             }
-            const std::uint8_t* p = rgb.ScanLine(y) + 3 * std::size_t(x);
+            const std::uint8_t* p = rgb.scanLine(y) + 3 * std::size_t(x);
             if (grey) {
                 const int g = (21 * p[2] + 71 * p[1] + 8 * p[0]) / 100;
                 image->comps[0].data[i] = OPJ_INT32(std::trunc(g / 255.0 * maxval));
@@ -137,16 +137,16 @@ bool WriteJ2k(TStream& s, const TBitmap& picture, TIOParamsVals& params, J2kCont
 
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(
         opj_create_compress(container == J2kContainer::Jp2File ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-    if (!codec) throw EWriteError("JPEG 2000 error: cannot create the encoder");
+    if (!codec) throw WriteError("JPEG 2000 error: cannot create the encoder");
     opj_set_error_handler(codec.get(), Quiet, nullptr);
     opj_set_warning_handler(codec.get(), Quiet, nullptr);
     opj_set_info_handler(codec.get(), Quiet, nullptr);
     if (!opj_setup_encoder(codec.get(), &cparams, image.get()))
-        throw EWriteError("JPEG 2000 error: the encoder refused the settings");
+        throw WriteError("JPEG 2000 error: the encoder refused the settings");
 
-    StreamJob job{&s, s.Position(), nullptr};
+    StreamJob job{&s, s.position(), nullptr};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
-    if (!stream) throw EWriteError("JPEG 2000 error: cannot create the stream");
+    if (!stream) throw WriteError("JPEG 2000 error: cannot create the stream");
     opj_stream_set_user_data(stream.get(), &job, nullptr);
     opj_stream_set_write_function(stream.get(), WriteFn);
     opj_stream_set_skip_function(stream.get(), SkipFn);
@@ -155,7 +155,7 @@ bool WriteJ2k(TStream& s, const TBitmap& picture, TIOParamsVals& params, J2kCont
     const bool ok = opj_start_compress(codec.get(), image.get(), stream.get()) &&
                     opj_encode(codec.get(), stream.get()) && opj_end_compress(codec.get(), stream.get());
     if (job.error) std::rethrow_exception(job.error);
-    if (!ok) throw EWriteError("JPEG 2000 error: encoding failed");
+    if (!ok) throw WriteError("JPEG 2000 error: encoding failed");
     return true;
 }
 

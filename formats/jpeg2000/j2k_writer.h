@@ -8,18 +8,18 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // The encoder option text the record stands for: "rate=" + J2kRate + " prg=lrcp", the
 // rate written with a point whatever the locale.
-std::string J2kOptionText(const TIOParamsVals& params);
+std::string J2kOptionText(const PictureParams& params);
 
 // Writes `picture` at the stream's position as a JP2 file or a bare codestream,
 // reading BitsPerSample, J2kColorSpace and J2kRate. A 1-bit picture sets BitsPerSample
 // := 1 and J2kColorSpace := GrayScale in the record. Library and stream errors throw
-// EWriteError; returns false when aborted before encoding.
-bool WriteJ2k(TStream& s, const TBitmap& picture, TIOParamsVals& params, J2kContainer container,
+// WriteError; returns false when aborted before encoding.
+bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContainer container,
               const WriteProgress& progress = {});
 
 } // namespace kv

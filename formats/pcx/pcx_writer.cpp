@@ -26,7 +26,7 @@ void PutLe16(std::uint8_t* p, unsigned v) {
 
 } // namespace
 
-int PcxDepthFor(const TIOParamsVals& params) {
+int PcxDepthFor(const PictureParams& params) {
     if (params.BitsPerSample == 1) return 1;
     const int d = params.BitsPerSample * params.SamplesPerPixel;
     if (d <= 4) return 4;
@@ -45,20 +45,20 @@ void EncodePcxLine(const std::uint8_t* line, int count, std::vector<std::uint8_t
     if (count & 1) out.push_back(0);
 }
 
-bool WritePcx(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
+bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     CheckPictureFits("PCX", picture, 65536);
     const int depth = PcxDepthFor(params);
-    const int w = picture.Width(), h = picture.Height();
-    TBitmap image;
-    std::vector<TColor> palette;
+    const int w = picture.width(), h = picture.height();
+    Raster image;
+    std::vector<Rgb> palette;
     if (depth == 1) {
         image = ConvertToBlackWhite(picture);
-        palette = image.Palette();
+        palette = image.palette();
     } else if (depth == 24) {
         image = As24Bit(picture);
     } else {
         image = QuantizeToPalette(As24Bit(picture), depth == 4 ? 16 : 256);
-        palette = image.Palette();
+        palette = image.palette();
     }
 
     int lineBytes = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
@@ -78,14 +78,14 @@ bool WritePcx(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
     PutLe16(&header[14], unsigned(params.DpiY) & 0xFFFF);
     if (depth <= 4)
         for (std::size_t i = 0; i < palette.size() && i < 16; ++i) {
-            header[16 + 3 * i] = GetRValue(palette[i]);
-            header[17 + 3 * i] = GetGValue(palette[i]);
-            header[18 + 3 * i] = GetBValue(palette[i]);
+            header[16 + 3 * i] = RedOf(palette[i]);
+            header[17 + 3 * i] = GreenOf(palette[i]);
+            header[18 + 3 * i] = BlueOf(palette[i]);
         }
     header[65] = std::uint8_t(planes);
     PutLe16(&header[66], unsigned(lineBytes));
     PutLe16(&header[68], depth == 24 ? 0 : 1);
-    s.Write(header.data(), header.size());
+    s.write(header.data(), header.size());
 
     RowProgress rows(progress, h);
     std::vector<std::uint8_t> plane(std::size_t(lineBytes), 0), out;
@@ -93,7 +93,7 @@ bool WritePcx(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
     for (int y = 0; y < h; ++y) {
         if (rows.aborted()) return false;
         out.clear();
-        const std::uint8_t* row = image.ScanLine(y);
+        const std::uint8_t* row = image.scanLine(y);
         for (int p = 0; p < planes; ++p) {
             if (depth == 24) {
                 const int channel = 2 - p; // rows hold blue, green, red
@@ -110,18 +110,18 @@ bool WritePcx(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
                 out.insert(out.end(), plane.begin(), plane.end());
             }
         }
-        s.Write(out.data(), out.size());
+        s.write(out.data(), out.size());
         if (!rows.next()) return false;
     }
     if (depth == 8) {
         std::array<std::uint8_t, 1 + 768> tail{};
         tail[0] = kPaletteMarker;
         for (std::size_t i = 0; i < palette.size() && i < 256; ++i) {
-            tail[1 + 3 * i] = GetRValue(palette[i]);
-            tail[2 + 3 * i] = GetGValue(palette[i]);
-            tail[3 + 3 * i] = GetBValue(palette[i]);
+            tail[1 + 3 * i] = RedOf(palette[i]);
+            tail[2 + 3 * i] = GreenOf(palette[i]);
+            tail[3 + 3 * i] = BlueOf(palette[i]);
         }
-        s.Write(tail.data(), tail.size());
+        s.write(tail.data(), tail.size());
     }
     return true;
 }

@@ -28,14 +28,14 @@ enum class Layout { Rgb, BlackWhite, Palette };
 struct PngWriteJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    TStream* stream = nullptr;
+    Stream* stream = nullptr;
     std::exception_ptr streamError;
 };
 
 void WriteCallback(png_structp png, png_bytep data, png_size_t n) {
     auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
     try {
-        job->stream->Write(data, n);
+        job->stream->write(data, n);
     } catch (...) {
         job->streamError = std::current_exception();
         png_error(png, "write failed");
@@ -92,8 +92,8 @@ png_uint_32 PixelsPerMetre(int dpi) {
 
 } // namespace
 
-bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress) {
-    const int w = picture.Width(), h = picture.Height();
+bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
+    const int w = picture.width(), h = picture.height();
     Layout layout = Layout::Rgb;
     if (params.SamplesPerPixel == 1) layout = params.BitsPerSample == 1 ? Layout::BlackWhite : Layout::Palette;
 
@@ -106,7 +106,7 @@ bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
     head.pixelsPerMetreX = PixelsPerMetre(params.DpiX);
     head.pixelsPerMetreY = PixelsPerMetre(params.DpiY);
 
-    TBitmap image;
+    Raster image;
     std::vector<std::uint8_t> indices; // palette layout: the quantizer's index + 1 per pixel
     switch (layout) {
     case Layout::Rgb:
@@ -124,12 +124,12 @@ bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
     case Layout::Palette: {
         image = As24Bit(picture);
         const int colours = std::min(1 << std::clamp(params.BitsPerSample, 1, 8), kPaletteColours);
-        const TColorQuantizer q(image, colours);
+        const ColorQuantizer q(image, colours);
         head.depth = 8, head.colourType = PNG_COLOR_TYPE_PALETTE, head.hasPalette = true;
         head.palette[0] = {params.PngBackground.Red, params.PngBackground.Green, params.PngBackground.Blue};
-        const auto& pal = q.Palette();
+        const auto& pal = q.palette();
         for (std::size_t i = 0; i < pal.size() && i < std::size_t(kPaletteColours); ++i)
-            head.palette[i + 1] = {GetRValue(pal[i]), GetGValue(pal[i]), GetBValue(pal[i])};
+            head.palette[i + 1] = {RedOf(pal[i]), GreenOf(pal[i]), BlueOf(pal[i])};
         // The background colour is entry 0 itself, so the chunk names that entry.
         head.background.index = 0;
         indices = MapToIndices(q, image);
@@ -141,12 +141,12 @@ bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
     PngWriteJob job;
     job.stream = &s;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
-    if (!job.png) throw EWriteError(kCreateError);
+    if (!job.png) throw WriteError(kCreateError);
     job.info = png_create_info_struct(job.png);
     auto fail = [&]() {
         png_destroy_write_struct(&job.png, &job.info);
         if (job.streamError) std::rethrow_exception(job.streamError);
-        throw EWriteError(kCreateError);
+        throw WriteError(kCreateError);
     };
     if (!job.info) fail();
     int passes = 1;
@@ -159,7 +159,7 @@ bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, c
                 png_destroy_write_struct(&job.png, &job.info);
                 return false;
             }
-            png_bytep row = layout == Layout::Palette ? &indices[std::size_t(y) * w] : image.ScanLine(y);
+            png_bytep row = layout == Layout::Palette ? &indices[std::size_t(y) * w] : image.scanLine(y);
             if (!PutRow(job, row)) fail();
             rows.next();
         }

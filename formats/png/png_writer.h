@@ -6,13 +6,13 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // Writes `picture` at the stream's position, reading BitsPerSample, SamplesPerPixel,
 // PngInterlaced, PngBackground, PngFilter, PngCompression and the resolution (96 dpi
-// when the record holds none). Library and stream errors throw EWriteError
+// when the record holds none). Library and stream errors throw WriteError
 // ("Error on creating PNG" for the library's). Returns false when aborted.
-bool WritePng(TStream& s, const TBitmap& picture, const TIOParamsVals& params, const WriteProgress& progress = {});
+bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress = {});
 
 } // namespace kv

@@ -65,25 +65,25 @@ void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::ve
     }
 }
 
-bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress) {
+bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
     CheckPictureFits("TGA", picture, 65535);
-    const std::uint64_t start = s.Position();
-    const int w = picture.Width(), h = picture.Height();
+    const std::uint64_t start = s.position();
+    const int w = picture.width(), h = picture.height();
     int depth = 24;
     if (params.SamplesPerPixel == 1) depth = params.BitsPerSample == 1 ? 1 : params.BitsPerSample <= 4 ? 4 : 8;
     if (depth == 1 || depth == 4) params.TgaCompressed = false;
     const bool compressed = params.TgaCompressed;
 
-    TBitmap image;
+    Raster image;
     if (depth == 1) {
         image = ConvertToBlackWhite(picture);
     } else if (depth == 24) {
         image = As24Bit(picture);
     } else {
         image = QuantizeToPalette(As24Bit(picture), 1 << depth);
-        params.Palette.clear();
-        for (TColor c : image.Palette()) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
-        params.PaletteCount = int(params.Palette.size());
+        params.palette.clear();
+        for (Rgb c : image.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
+        params.PaletteCount = int(params.palette.size());
     }
     const bool mapped = depth == 4 || depth == 8;
     const int mapLength = mapped ? 1 << depth : 0;
@@ -102,19 +102,19 @@ bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     PutLe16(&header[14], unsigned(h));
     header[16] = std::uint8_t(depth);
     header[17] = kTopFirst;
-    s.Write(header.data(), header.size());
-    s.Write(id.data(), id.size());
-    s.WriteByte(0);
+    s.write(header.data(), header.size());
+    s.write(id.data(), id.size());
+    s.writeByte(0);
 
     if (mapped) {
         std::vector<std::uint8_t> map(std::size_t(mapLength) * 3, 0);
-        const auto& pal = image.Palette();
+        const auto& pal = image.palette();
         for (std::size_t i = 0; i < pal.size() && i < std::size_t(mapLength); ++i) {
-            map[3 * i] = GetBValue(pal[i]);
-            map[3 * i + 1] = GetGValue(pal[i]);
-            map[3 * i + 2] = GetRValue(pal[i]);
+            map[3 * i] = BlueOf(pal[i]);
+            map[3 * i + 1] = GreenOf(pal[i]);
+            map[3 * i + 2] = RedOf(pal[i]);
         }
-        s.Write(map.data(), map.size());
+        s.write(map.data(), map.size());
     }
 
     const std::size_t rowBytes = depth == 1 ? std::size_t(w + 7) / 8 : depth == 4 ? std::size_t(w + 1) / 2
@@ -123,18 +123,18 @@ bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     std::vector<std::uint8_t> out;
     for (int y = 0; y < h; ++y) {
         if (rows.aborted()) return false;
-        const std::uint8_t* row = image.ScanLine(y);
+        const std::uint8_t* row = image.scanLine(y);
         if (compressed) {
             out.clear();
             EncodeTgaRow(row, w, depth / 8, out);
-            s.Write(out.data(), out.size());
+            s.write(out.data(), out.size());
         } else {
-            s.Write(row, rowBytes);
+            s.write(row, rowBytes);
         }
         if (!rows.next()) return false;
     }
 
-    const std::uint64_t extensionOffset = s.Position() - start;
+    const std::uint64_t extensionOffset = s.position() - start;
     std::array<std::uint8_t, kTgaExtensionSize> ext{};
     PutLe16(&ext[0], kTgaExtensionSize);
     PutText(&ext[2], params.TgaAuthor, kNameField - 1);
@@ -150,12 +150,12 @@ bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     PutLe16(&ext[476], 10000);
     PutLe16(&ext[478], unsigned(std::trunc(params.TgaGamma * 10000)));
     PutLe16(&ext[480], 10000);
-    s.Write(ext.data(), ext.size());
+    s.write(ext.data(), ext.size());
 
     std::array<std::uint8_t, kTgaFooterSize> footer{};
     PutLe32(&footer[0], std::uint32_t(extensionOffset));
     std::memcpy(&footer[8], kSignature, sizeof kSignature); // with its 0 byte
-    s.Write(footer.data(), footer.size());
+    s.write(footer.data(), footer.size());
     return true;
 }
 

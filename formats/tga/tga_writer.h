@@ -9,8 +9,8 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 constexpr int kTgaExtensionSize = 495;
 constexpr int kTgaFooterSize = 26;
@@ -24,6 +24,6 @@ void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::ve
 // gamma, origin and author. Sets TgaCompressed := false when the depth (1 or 4 bits)
 // has no run-length form, and stores the palette of the colour-mapped depths.
 // Returns false when aborted.
-bool WriteTga(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress = {});
+bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress = {});
 
 } // namespace kv

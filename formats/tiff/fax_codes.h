@@ -6,7 +6,7 @@
 
 namespace kv {
 
-enum class TFaxCoding {
+enum class FaxCoding {
     ModifiedHuffman, // TIFF compression 2: 1D rows, each starting on a byte boundary, no EOL
     Group3OneD,      // compression 3 without the 2D option: 1D rows after EOL codes
     Group3TwoD,      // compression 3 with T4Options bit 0: EOL then a tag bit, 1D or 2D rows
@@ -19,7 +19,7 @@ enum class TFaxCoding {
 // decoding early, leaving the later rows untouched.
 // One run-length code of ITU-T T.4, most significant bit first in the low `Length` bits.
 struct FaxCode {
-    std::uint16_t Bits = 0;
+    std::uint16_t bits = 0;
     std::uint8_t Length = 0;
 };
 // The code of a terminating run (0..63) or a make-up run (a multiple of 64 up to 2560)
@@ -27,7 +27,7 @@ struct FaxCode {
 // decoder reads with.
 FaxCode FaxRunCode(bool black, int run);
 
-int DecodeFax(TFaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
+int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride);
 
 } // namespace kv

@@ -15,30 +15,30 @@ constexpr int kPassLength = 4;
 constexpr std::uint32_t kHorizontal = 0x1;   // 001
 constexpr int kHorizontalLength = 3;
 struct ModeCode {
-    std::uint32_t Bits;
+    std::uint32_t bits;
     int Length;
 };
 // Vertical modes by a1 - b1 + 3: VL3, VL2, VL1, V0, VR1, VR2, VR3.
 constexpr ModeCode kVertical[7] = {{0x02, 7}, {0x02, 6}, {0x2, 3}, {0x1, 1}, {0x3, 3}, {0x03, 6}, {0x03, 7}};
 
-inline bool Pixel(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline bool pixel(const std::uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
 // First position at or after `from` whose colour is not `colour`; `width` when none.
 int FindChange(const std::uint8_t* row, int from, int width, bool colour) {
     int x = from;
     while (x < width && (x & 7)) {
-        if (Pixel(row, x) != colour) return x;
+        if (pixel(row, x) != colour) return x;
         ++x;
     }
     const std::uint8_t same = colour ? 0xFF : 0x00;
     while (x + 8 <= width && row[x >> 3] == same) x += 8;
-    while (x < width && Pixel(row, x) == colour) ++x;
+    while (x < width && pixel(row, x) == colour) ++x;
     return x;
 }
 
 } // namespace
 
-FaxEncoder::FaxEncoder(TFaxCoding coding, int width)
+FaxEncoder::FaxEncoder(FaxCoding coding, int width)
     : coding_(coding), width_(width), reference_(std::size_t(width + 7) / 8, 0) {}
 
 void FaxEncoder::putBits(std::uint32_t bits, int length) {
@@ -58,16 +58,16 @@ void FaxEncoder::alignToByte() {
 void FaxEncoder::putRun(bool black, int run) {
     while (run > kLargestMakeUp + 63) {
         const FaxCode c = FaxRunCode(black, kLargestMakeUp);
-        putBits(c.Bits, c.Length);
+        putBits(c.bits, c.Length);
         run -= kLargestMakeUp;
     }
     if (run >= 64) {
         const FaxCode c = FaxRunCode(black, run / 64 * 64);
-        putBits(c.Bits, c.Length);
+        putBits(c.bits, c.Length);
         run %= 64;
     }
     const FaxCode c = FaxRunCode(black, run);
-    putBits(c.Bits, c.Length);
+    putBits(c.bits, c.Length);
 }
 
 void FaxEncoder::encodeOneD(const std::uint8_t* row) {
@@ -88,12 +88,12 @@ void FaxEncoder::encodeTwoD(const std::uint8_t* row) {
     int a1 = FindChange(row, 0, width_, false);
     int b1 = FindChange(ref, 0, width_, false);
     for (;;) {
-        const int b2 = b1 < width_ ? FindChange(ref, b1, width_, Pixel(ref, b1)) : width_;
+        const int b2 = b1 < width_ ? FindChange(ref, b1, width_, pixel(ref, b1)) : width_;
         if (b2 < a1) {
             putBits(kPass, kPassLength);
             a0 = b2;
         } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
-            putBits(kVertical[d + 3].Bits, kVertical[d + 3].Length);
+            putBits(kVertical[d + 3].bits, kVertical[d + 3].Length);
             a0 = a1;
             colour = !colour;
         } else {
@@ -113,15 +113,15 @@ void FaxEncoder::encodeTwoD(const std::uint8_t* row) {
 
 void FaxEncoder::addRow(const std::uint8_t* row) {
     switch (coding_) {
-    case TFaxCoding::ModifiedHuffman:
+    case FaxCoding::ModifiedHuffman:
         encodeOneD(row);
         alignToByte();
         break;
-    case TFaxCoding::Group3OneD:
+    case FaxCoding::Group3OneD:
         putBits(kEol, kEolLength);
         encodeOneD(row);
         break;
-    case TFaxCoding::Group3TwoD:
+    case FaxCoding::Group3TwoD:
         putBits(kEol, kEolLength);
         putBits(firstRow_ ? 1 : 0, 1);
         if (firstRow_)
@@ -129,7 +129,7 @@ void FaxEncoder::addRow(const std::uint8_t* row) {
         else
             encodeTwoD(row);
         break;
-    case TFaxCoding::Group4:
+    case FaxCoding::Group4:
         encodeTwoD(row);
         break;
     }
@@ -138,8 +138,8 @@ void FaxEncoder::addRow(const std::uint8_t* row) {
 }
 
 std::vector<std::uint8_t>& FaxEncoder::finish() {
-    if (coding_ == TFaxCoding::Group3TwoD) putBits(kEol, kEolLength);
-    if (coding_ == TFaxCoding::Group4) {
+    if (coding_ == FaxCoding::Group3TwoD) putBits(kEol, kEolLength);
+    if (coding_ == FaxCoding::Group4) {
         putBits(kEol, kEolLength);
         putBits(kEol, kEolLength);
     }

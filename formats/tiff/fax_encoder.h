@@ -13,7 +13,7 @@ namespace kv {
 // 1 = black) and keeps the previous row as the reference of the two-dimensional codes.
 class FaxEncoder {
 public:
-    FaxEncoder(TFaxCoding coding, int width);
+    FaxEncoder(FaxCoding coding, int width);
     void addRow(const std::uint8_t* row);
     // Writes the closing codes and pads the last byte; returns the whole strip.
     std::vector<std::uint8_t>& finish();
@@ -27,7 +27,7 @@ private:
     void encodeTwoD(const std::uint8_t* row);
     void alignToByte();
 
-    TFaxCoding coding_;
+    FaxCoding coding_;
     int width_;
     bool firstRow_ = true;
     std::vector<std::uint8_t> reference_; // the row above, all white before the first

@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kFormat = "TIFF";
 
-enum TTiffTag : std::uint16_t {
+enum TiffTag : std::uint16_t {
     kImageWidth = 256,
     kImageLength = 257,
     kBitsPerSample = 258,
@@ -43,7 +43,7 @@ enum TTiffTag : std::uint16_t {
     kTileByteCounts = 325,
 };
 
-enum TTiffCompression : std::uint32_t {
+enum TiffCompression : std::uint32_t {
     kNone = 1,
     kCcittRle = 2,
     kCcittT4 = 3,
@@ -55,22 +55,22 @@ enum TTiffCompression : std::uint32_t {
 };
 
 // The file with its byte order; every read is bounds-checked.
-class TTiffFile {
+class TiffFile {
 public:
-    TTiffFile(const std::uint8_t* p, std::size_t n, bool big) : p_(p), n_(n), big_(big) {}
+    TiffFile(const std::uint8_t* p, std::size_t n, bool big) : p_(p), n_(n), big_(big) {}
     std::uint16_t U16(std::uint64_t off) const {
-        Need(off, 2);
+        need(off, 2);
         return big_ ? Be16(p_ + off) : Le16(p_ + off);
     }
     std::uint32_t U32(std::uint64_t off) const {
-        Need(off, 4);
+        need(off, 4);
         return big_ ? Be32(p_ + off) : Le32(p_ + off);
     }
-    void Need(std::uint64_t off, std::uint64_t len) const {
+    void need(std::uint64_t off, std::uint64_t len) const {
         if (off > n_ || len > n_ - off) DecodeFail(kFormat, "directory points past the end of the file");
     }
     std::size_t Size() const { return n_; }
-    const std::uint8_t* Data() const { return p_; }
+    const std::uint8_t* data() const { return p_; }
 
 private:
     const std::uint8_t* p_;
@@ -78,9 +78,9 @@ private:
     bool big_;
 };
 
-struct TTiffEntry {
+struct TiffEntry {
     std::uint16_t Type = 0;
-    std::uint32_t Count = 0;
+    std::uint32_t count = 0;
     std::uint64_t ValueOffset = 0; // where the values are (inline or not)
 };
 
@@ -94,20 +94,20 @@ int TypeSize(std::uint16_t type) {
     }
 }
 
-std::vector<std::uint32_t> Values(const TTiffFile& f, const TTiffEntry& e) {
+std::vector<std::uint32_t> values(const TiffFile& f, const TiffEntry& e) {
     const int ts = TypeSize(e.Type);
     if (ts == 0 || (e.Type != 1 && e.Type != 3 && e.Type != 4)) DecodeFail(kFormat, "unexpected tag type");
-    f.Need(e.ValueOffset, std::uint64_t(e.Count) * ts);
-    std::vector<std::uint32_t> v(e.Count);
-    for (std::uint32_t i = 0; i < e.Count; ++i) {
+    f.need(e.ValueOffset, std::uint64_t(e.count) * ts);
+    std::vector<std::uint32_t> v(e.count);
+    for (std::uint32_t i = 0; i < e.count; ++i) {
         const std::uint64_t o = e.ValueOffset + std::uint64_t(i) * ts;
-        v[i] = ts == 1 ? f.Data()[o] : ts == 2 ? f.U16(o) : f.U32(o);
+        v[i] = ts == 1 ? f.data()[o] : ts == 2 ? f.U16(o) : f.U32(o);
     }
     return v;
 }
 
-double Rational(const TTiffFile& f, const TTiffEntry& e) {
-    if (e.Type != 5 || e.Count < 1) return 0;
+double Rational(const TiffFile& f, const TiffEntry& e) {
+    if (e.Type != 5 || e.count < 1) return 0;
     const std::uint32_t num = f.U32(e.ValueOffset), den = f.U32(e.ValueOffset + 4);
     return den ? double(num) / den : 0;
 }
@@ -147,30 +147,30 @@ std::uint8_t TiffCompressionIndex(std::uint32_t compression, std::uint32_t t4opt
 
 } // namespace
 
-TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < 8) DecodeFail(kFormat, "header is truncated");
     bool big;
     if (data[0] == 'I' && data[1] == 'I') big = false;
     else if (data[0] == 'M' && data[1] == 'M') big = true;
     else DecodeFail(kFormat, "not a TIFF file");
-    const TTiffFile f(data, size, big);
+    const TiffFile f(data, size, big);
     if (f.U16(2) != 42) DecodeFail(kFormat, "not a TIFF file");
     const std::uint32_t ifd = f.U32(4);
     const int entries = f.U16(ifd);
-    f.Need(ifd + 2, std::uint64_t(entries) * 12);
-    std::map<std::uint16_t, TTiffEntry> tags;
+    f.need(ifd + 2, std::uint64_t(entries) * 12);
+    std::map<std::uint16_t, TiffEntry> tags;
     for (int i = 0; i < entries; ++i) {
         const std::uint64_t o = ifd + 2 + std::uint64_t(i) * 12;
-        TTiffEntry e;
+        TiffEntry e;
         e.Type = f.U16(o + 2);
-        e.Count = f.U32(o + 4);
+        e.count = f.U32(o + 4);
         const int ts = TypeSize(e.Type);
-        e.ValueOffset = (ts && std::uint64_t(e.Count) * ts <= 4) ? o + 8 : f.U32(o + 8);
+        e.ValueOffset = (ts && std::uint64_t(e.count) * ts <= 4) ? o + 8 : f.U32(o + 8);
         tags[f.U16(o)] = e;
     }
-    auto has = [&](TTiffTag t) { return tags.count(t) != 0; };
-    auto list = [&](TTiffTag t) { return has(t) ? Values(f, tags[t]) : std::vector<std::uint32_t>{}; };
-    auto one = [&](TTiffTag t, std::uint32_t fallback) {
+    auto has = [&](TiffTag t) { return tags.count(t) != 0; };
+    auto list = [&](TiffTag t) { return has(t) ? values(f, tags[t]) : std::vector<std::uint32_t>{}; };
+    auto one = [&](TiffTag t, std::uint32_t fallback) {
         const auto v = list(t);
         return v.empty() ? fallback : v[0];
     };
@@ -238,7 +238,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                          : compression == kLzw    ? 1400.0
                          : fax                    ? 8.0 * double((chunkW + 7) / 8) + 8.0
                                                   : 1.0;
-    if (fax && w > (1 << 16)) throw ESizeError("Invalid TIFF file: fax rows too wide");
+    if (fax && w > (1 << 16)) throw SizeError("Invalid TIFF file: fax rows too wide");
     // A picture of many chunks needs at least one byte in each of them.
     CheckPictureBudget(kFormat, w, h, pixelBits, available, ratio);
     // A tile is decoded whole even where it hangs over the picture's edge.
@@ -269,10 +269,10 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                 done = std::int64_t(UnpackBits(src, srcLen, chunk.data(), chunkRow * std::size_t(rows)) / chunkRow);
                 break;
             case kLzw: {
-                const TTIFFDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TIFFDecompressHook;
+                const TiffDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TiffDecompressHook;
                 if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
                 if (srcLen == 0) break;
-                TTIFFLZWDecoder* state = nullptr;
+                TiffLzwDecoder* state = nullptr;
                 for (; done < rows; ++done) {
                     const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
                     if (!row) break;
@@ -282,10 +282,10 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                 break;
             }
             default: {
-                const TFaxCoding coding = compression == kCcittRle ? TFaxCoding::ModifiedHuffman
-                                          : compression == kCcittT6 ? TFaxCoding::Group4
-                                          : (t4options & 1)         ? TFaxCoding::Group3TwoD
-                                                                    : TFaxCoding::Group3OneD;
+                const FaxCoding coding = compression == kCcittRle ? FaxCoding::ModifiedHuffman
+                                          : compression == kCcittT6 ? FaxCoding::Group4
+                                          : (t4options & 1)         ? FaxCoding::Group3TwoD
+                                                                    : FaxCoding::Group3OneD;
                 done = DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, chunk.data(), chunkRow);
                 break;
             }
@@ -330,7 +330,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         return std::uint8_t(v * 255 / ((1u << bps) - 1));
     };
 
-    std::vector<TColor> map;
+    std::vector<Rgb> map;
     if (palette) {
         const std::vector<std::uint32_t> cm = list(kColorMap);
         const std::size_t n = std::size_t(1) << bps;
@@ -338,23 +338,23 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         // 16-bit entries keep their high byte, as libtiff reads them: right for writers that
         // store c x 257 and for those that store c x 256.
         auto to8bit = [](std::uint32_t v) { return std::uint8_t(std::min<std::uint32_t>(v, 65535) >> 8); };
-        for (std::size_t i = 0; i < n; ++i) map.push_back(RGB(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
+        for (std::size_t i = 0; i < n; ++i) map.push_back(MakeRgb(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
     }
 
-    TBitmap out;
+    Raster out;
     if (bps == 1 && spp == 1 && !palette) {
-        out = TBitmap(int(w), int(h), TPixelFormat::pf1bit);
-        out.Palette() = photometric == 0 ? std::vector<TColor>{clWhite, clBlack} : std::vector<TColor>{clBlack, clWhite};
-        for (std::int64_t y = 0; y < h; ++y) std::memcpy(out.ScanLine(int(y)), raw.data() + std::size_t(y) * fullRow, fullRow);
+        out = Raster(int(w), int(h), PixelFormat::Indexed1);
+        out.palette() = photometric == 0 ? std::vector<Rgb>{kWhite, kBlack} : std::vector<Rgb>{kBlack, kWhite};
+        for (std::int64_t y = 0; y < h; ++y) std::memcpy(out.scanLine(int(y)), raw.data() + std::size_t(y) * fullRow, fullRow);
     } else {
-        out = TBitmap(int(w), int(h));
+        out = Raster(int(w), int(h));
         for (std::int64_t y = 0; y < h; ++y) {
             const std::uint8_t* row = raw.data() + std::size_t(y) * fullRow;
             for (std::int64_t x = 0; x < w; ++x) {
                 const std::size_t s = std::size_t(x) * spp;
                 if (palette) {
-                    const TColor c = map[sampleAt(row, s)];
-                    PutBgr(out, int(x), int(y), GetRValue(c), GetGValue(c), GetBValue(c));
+                    const Rgb c = map[sampleAt(row, s)];
+                    PutBgr(out, int(x), int(y), RedOf(c), GreenOf(c), BlueOf(c));
                 } else if (rgb) {
                     PutBgr(out, int(x), int(y), to8(sampleAt(row, s)), to8(sampleAt(row, s + 1)), to8(sampleAt(row, s + 2)));
                 } else if (cmyk) {
@@ -378,7 +378,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
     const double factor = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
     if (has(kXResolution)) params.DpiX = int(Rational(f, tags[kXResolution]) * factor + 0.5);
     if (has(kYResolution)) params.DpiY = int(Rational(f, tags[kYResolution]) * factor + 0.5);
-    for (TColor c : map) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+    for (Rgb c : map) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     params.PaletteCount = int(map.size());
     return out;
 }

@@ -35,7 +35,7 @@ constexpr std::uint16_t kInch = 2;
 constexpr std::uint16_t kHorizontalDifferencing = 2;
 constexpr int kMaxPackBits = 128;
 
-struct Entry {
+struct entry {
     std::uint16_t type = 0;
     std::uint32_t count = 0;
     std::uint32_t value = 0; // the value itself (SHORT in the low half) or its offset
@@ -44,8 +44,8 @@ struct Entry {
 // Collects the directory and writes out-of-line values as they come.
 class Directory {
 public:
-    Directory(TStream& s, std::uint64_t origin) : s_(s), origin_(origin) {}
-    std::uint32_t here() const { return std::uint32_t(s_.Position() - origin_); }
+    Directory(Stream& s, std::uint64_t origin) : s_(s), origin_(origin) {}
+    std::uint32_t here() const { return std::uint32_t(s_.position() - origin_); }
     void put(std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
         entries_[tag] = {type, count, value};
     }
@@ -60,7 +60,7 @@ public:
         std::vector<std::uint8_t> bytes;
         bytes.reserve(v.size() * 2);
         for (std::uint16_t x : v) bytes.insert(bytes.end(), {std::uint8_t(x), std::uint8_t(x >> 8)});
-        s_.Write(bytes.data(), bytes.size());
+        s_.write(bytes.data(), bytes.size());
         put(tag, kShort, std::uint32_t(v.size()), at);
     }
     void text(std::uint16_t tag, const std::string& t) {
@@ -73,18 +73,18 @@ public:
             return;
         }
         const std::uint32_t at = here();
-        s_.Write(t.c_str(), count);
+        s_.write(t.c_str(), count);
         put(tag, kAscii, count, at);
     }
     void rational(std::uint16_t tag, std::uint32_t num, std::uint32_t den) {
         const std::uint32_t at = here();
-        s_.WriteU32(num);
-        s_.WriteU32(den);
+        s_.writeU32(num);
+        s_.writeU32(den);
         put(tag, kRational, 1, at);
     }
     // Pads to an even offset, writes the entries in tag order; returns the directory offset.
     std::uint32_t finish() {
-        if (here() & 1) s_.WriteByte(0);
+        if (here() & 1) s_.writeByte(0);
         const std::uint32_t at = here();
         std::vector<std::uint8_t> b;
         auto u16 = [&](unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
@@ -94,14 +94,14 @@ public:
             u16(tag), u16(e.type), u32(e.count), u32(e.value);
         }
         u32(0);
-        s_.Write(b.data(), b.size());
+        s_.write(b.data(), b.size());
         return at;
     }
 
 private:
-    TStream& s_;
+    Stream& s_;
     std::uint64_t origin_;
-    std::map<std::uint16_t, Entry> entries_;
+    std::map<std::uint16_t, entry> entries_;
 };
 
 bool IsGray(TiffPhotometric p) { return p == TiffPhotometric::WhiteIsZero || p == TiffPhotometric::BlackIsZero; }
@@ -154,16 +154,16 @@ void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint
     flushLiterals(count);
 }
 
-int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress) {
-    const std::uint64_t origin = s.Position();
-    const int w = picture.Width(), h = picture.Height();
+int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
+    const std::uint64_t origin = s.position();
+    const int w = picture.width(), h = picture.height();
     int bps = params.BitsPerSample, spp = params.SamplesPerPixel;
     auto ph = TiffPhotometric(std::min<int>(params.TiffPhotometric, 7));
     auto cm = TiffCompression(std::min<int>(params.TiffCompression, 8));
 
     const bool bilevel = bps == 1 && spp == 1;
-    TBitmap image = bilevel ? ConvertToBlackWhite(picture) : As24Bit(picture);
-    TBitmap indexed;
+    Raster image = bilevel ? ConvertToBlackWhite(picture) : As24Bit(picture);
+    Raster indexed;
     if (spp == 1 && bps >= 2 && bps <= 8) {
         ph = TiffPhotometric::RgbPalette;
         indexed = QuantizeToPalette(image, 1 << bps);
@@ -177,7 +177,7 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     Kind kind = Kind::Rgb;
     if (bilevel) kind = Kind::Bilevel;
     else if (IsGray(ph)) kind = Kind::Gray;
-    else if (ph == TiffPhotometric::RgbPalette && !indexed.Empty()) kind = Kind::Palette;
+    else if (ph == TiffPhotometric::RgbPalette && !indexed.empty()) kind = Kind::Palette;
     else if (ph == TiffPhotometric::Cmyk) kind = Kind::Cmyk, spp = 4;
     else if (ph == TiffPhotometric::CieLab) kind = Kind::CieLab;
     // A palette choice without a palette picture (a single sample wider than 8 bits was
@@ -188,15 +188,15 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     std::uint16_t compression = kNone;
     std::uint32_t t4options = 0;
     bool fax = false;
-    TFaxCoding faxCoding = TFaxCoding::ModifiedHuffman;
-    TTIFFCompressProc lzw = params.TIFFCompress ? params.TIFFCompress : TIFFCompressHook;
+    FaxCoding faxCoding = FaxCoding::ModifiedHuffman;
+    TiffCompressProc lzw = params.TIFFCompress ? params.TIFFCompress : TiffCompressHook;
     switch (cm) {
     case TiffCompression::Ccitt1D: fax = true, compression = kModifiedHuffman; break;
-    case TiffCompression::G3Fax1D: fax = true, compression = kGroup3, faxCoding = TFaxCoding::Group3OneD; break;
+    case TiffCompression::G3Fax1D: fax = true, compression = kGroup3, faxCoding = FaxCoding::Group3OneD; break;
     case TiffCompression::G3Fax2D:
-        fax = true, compression = kGroup3, t4options = 1, faxCoding = TFaxCoding::Group3TwoD;
+        fax = true, compression = kGroup3, t4options = 1, faxCoding = FaxCoding::Group3TwoD;
         break;
-    case TiffCompression::G4Fax: fax = true, compression = kGroup4, faxCoding = TFaxCoding::Group4; break;
+    case TiffCompression::G4Fax: fax = true, compression = kGroup4, faxCoding = FaxCoding::Group4; break;
     case TiffCompression::Lzw: compression = lzw ? kLzw : kNone; break;
     case TiffCompression::PackBits: compression = kPackBits; break;
     default: compression = kNone; break;
@@ -220,9 +220,9 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     params.BitsPerSample = kind == Kind::Bilevel ? 1 : kind == Kind::Palette ? bps : 8;
 
     // Header placeholder, patched with the directory offset at the end.
-    s.Write("II", 2);
-    s.WriteU16(42);
-    s.WriteU32(0);
+    s.write("II", 2);
+    s.writeU16(42);
+    s.writeU32(0);
 
     Directory dir(s, origin);
     dir.put(kImageWidth, kLong, 1, std::uint32_t(w));
@@ -259,23 +259,23 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     default: rowBytes = std::size_t(w) * samples; break;
     }
     std::vector<std::uint8_t> row(rowBytes), encoded;
-    TTIFFLZWEncoder* lzwState = nullptr;
+    TiffLzwEncoder* lzwState = nullptr;
     std::unique_ptr<FaxEncoder> faxEncoder;
     if (fax) faxEncoder = std::make_unique<FaxEncoder>(faxCoding, w);
     RowProgress rows(progress, h);
     struct LzwGuard { // releases the encoder state when the strip ends early
-        TTIFFLZWEncoder*& state;
-        TTIFFCompressProc proc;
+        TiffLzwEncoder*& state;
+        TiffCompressProc proc;
         ~LzwGuard() {
             if (!state || !proc) return;
-            TMemoryStream sink;
+            MemoryStream sink;
             try { proc(nullptr, 0, sink, state); } catch (...) {}
         }
     } lzwGuard{lzwState, compression == kLzw ? lzw : nullptr};
 
     for (int y = 0; y < h; ++y) {
         if (rows.aborted()) return 0;
-        const std::uint8_t* src = (kind == Kind::Palette ? indexed : image).ScanLine(y);
+        const std::uint8_t* src = (kind == Kind::Palette ? indexed : image).scanLine(y);
         switch (kind) {
         case Kind::Bilevel:
             for (std::size_t i = 0; i < rowBytes; ++i) row[i] = fax ? std::uint8_t(~src[i]) : src[i];
@@ -288,7 +288,7 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
                 std::fill(row.begin(), row.end(), 0);
                 std::size_t bit = 0;
                 for (int x = 0; x < w; ++x, bit += std::size_t(bps)) {
-                    const unsigned v = unsigned(indexed.PixelIndex(x, y)) & ((1u << bps) - 1);
+                    const unsigned v = unsigned(indexed.pixelIndex(x, y)) & ((1u << bps) - 1);
                     for (int k = bps - 1; k >= 0; --k) {
                         const std::size_t b = bit + std::size_t(bps - 1 - k);
                         if ((v >> k) & 1) row[b >> 3] |= std::uint8_t(0x80 >> (b & 7));
@@ -335,7 +335,7 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
         case kPackBits:
             encoded.clear();
             EncodePackBitsRow(row.data(), int(rowBytes), encoded);
-            s.Write(encoded.data(), encoded.size());
+            s.write(encoded.data(), encoded.size());
             break;
         case kModifiedHuffman:
         case kGroup3:
@@ -343,18 +343,18 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
             faxEncoder->addRow(row.data());
             // Whole bytes go out as rows are coded, so the strip never sits in memory.
             auto& done = faxEncoder->bytes();
-            s.Write(done.data(), done.size());
+            s.write(done.data(), done.size());
             done.clear();
             break;
         }
-        default: s.Write(row.data(), rowBytes); break;
+        default: s.write(row.data(), rowBytes); break;
         }
         if (!rows.next()) return 0;
     }
     if (compression == kLzw) lzw(nullptr, 0, s, lzwState);
     if (fax) {
         auto& rest = faxEncoder->finish();
-        s.Write(rest.data(), rest.size());
+        s.write(rest.data(), rest.size());
     }
     const std::uint32_t stripBytes = dir.here() - stripAt;
 
@@ -374,19 +374,19 @@ int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const W
     if (kind == Kind::Palette) {
         const int entries = 1 << bps;
         std::vector<std::uint16_t> map(std::size_t(entries) * 3, 0);
-        const auto& pal = indexed.Palette();
+        const auto& pal = indexed.palette();
         for (std::size_t i = 0; i < pal.size() && i < std::size_t(entries); ++i) {
-            map[i] = std::uint16_t(GetRValue(pal[i]) * 256);
-            map[std::size_t(entries) + i] = std::uint16_t(GetGValue(pal[i]) * 256);
-            map[2 * std::size_t(entries) + i] = std::uint16_t(GetBValue(pal[i]) * 256);
+            map[i] = std::uint16_t(RedOf(pal[i]) * 256);
+            map[std::size_t(entries) + i] = std::uint16_t(GreenOf(pal[i]) * 256);
+            map[2 * std::size_t(entries) + i] = std::uint16_t(BlueOf(pal[i]) * 256);
         }
         dir.shorts(kColorMap, map);
     }
     const std::uint32_t dirAt = dir.finish();
-    const std::uint64_t end = s.Position();
-    s.Seek(origin + 4);
-    s.WriteU32(dirAt);
-    s.Seek(end);
+    const std::uint64_t end = s.position();
+    s.seek(origin + 4);
+    s.writeU32(dirAt);
+    s.seek(end);
     return 1;
 }
 

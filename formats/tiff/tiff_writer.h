@@ -9,8 +9,8 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // PackBits form of one row.
 void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint8_t>& out);
@@ -20,6 +20,6 @@ void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint
 // the TIFF LZW encoder (the installed one when the record has none), the resolution and
 // the document texts; writes back the photometric, compression, samples and bits it
 // resolved. Returns the number of pages written: 1, or 0 when aborted.
-int WriteTiff(TStream& s, const TBitmap& picture, TIOParamsVals& params, const WriteProgress& progress = {});
+int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress = {});
 
 } // namespace kv

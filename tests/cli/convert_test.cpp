@@ -12,7 +12,7 @@ using namespace kv;
 namespace {
 
 int Cli(const std::string& args, std::string* out = nullptr) {
-    return test::Run(std::string(KV_CLI) + " " + args + (out ? " 2>&1" : " >/dev/null 2>&1"), out);
+    return test::run(std::string(KV_CLI) + " " + args + (out ? " 2>&1" : " >/dev/null 2>&1"), out);
 }
 
 struct ConvertCase {
@@ -23,9 +23,9 @@ struct ConvertCase {
     const char* expect;
 };
 
-class Convert : public testing::TestWithParam<ConvertCase> {};
+class convert : public testing::TestWithParam<ConvertCase> {};
 
-TEST_P(Convert, WritesWhatTheOptionsAsk) {
+TEST_P(convert, WritesWhatTheOptionsAsk) {
     const auto& c = GetParam();
     test::TempDir t;
     SaveBitmapFile(t / "in.bmp", test::MakePattern(40, 30));
@@ -33,12 +33,12 @@ TEST_P(Convert, WritesWhatTheOptionsAsk) {
     std::string log;
     ASSERT_EQ(Cli("convert " + test::Quote(t / "in.bmp") + " " + test::Quote(out) + " " + c.options, &log), 0) << log;
     std::string checked;
-    ASSERT_EQ(test::Run("F=" + test::Quote(out) + "; " + c.check + " 2>&1", &checked), 0) << checked;
+    ASSERT_EQ(test::run("F=" + test::Quote(out) + "; " + c.check + " 2>&1", &checked), 0) << checked;
     EXPECT_NE(checked.find(c.expect), std::string::npos) << checked;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, Convert,
+    Formats, convert,
     testing::Values(
         ConvertCase{"JpegQuality", "a.jpg", "--quality 90 --color-space ycbcr", "identify -format '%m %Q %[colorspace]' $F", "JPEG 90 sRGB"},
         ConvertCase{"JpegDefaultIsYcck", "a.jpg", "", "identify -format '%m %[colorspace]' $F", "JPEG CMYK"},
@@ -67,7 +67,7 @@ TEST_P(ConvertRefuses, WithUsageError) {
     test::TempDir t;
     SaveBitmapFile(t / "in.bmp", test::MakePattern(4, 4));
     std::string out;
-    EXPECT_EQ(Cli("convert " + test::Quote(t / "in.bmp") + " " + test::Quote(t.Path()) + "/" + GetParam().args, &out), 2)
+    EXPECT_EQ(Cli("convert " + test::Quote(t / "in.bmp") + " " + test::Quote(t.path()) + "/" + GetParam().args, &out), 2)
         << out;
     EXPECT_FALSE(std::filesystem::exists(t / "x.jpg"));
 }

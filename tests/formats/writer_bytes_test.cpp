@@ -30,12 +30,12 @@ using Bytes = std::vector<std::uint8_t>;
 unsigned Le16(const Bytes& b, std::size_t at) { return unsigned(b.at(at) | (b.at(at + 1) << 8)); }
 std::uint32_t Le32(const Bytes& b, std::size_t at) { return std::uint32_t(Le16(b, at) | (Le16(b, at + 2) << 16)); }
 
-TBitmap Solid(int w, int h, TColor c) {
-    TBitmap b(w, h);
+Raster Solid(int w, int h, Rgb c) {
+    Raster b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = b.ScanLine(y) + 3 * x;
-            p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
+            p[0] = BlueOf(c), p[1] = GreenOf(c), p[2] = RedOf(c);
         }
     return b;
 }
@@ -64,12 +64,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(PcxFile, EightBitWidthThreeHeaderRowsAndPalette) {
-    TIOParamsVals p;
+    PictureParams p;
     p.BitsPerSample = 8, p.SamplesPerPixel = 1, p.PcxCompression = 1;
-    TBitmap b = Solid(3, 2, RGB(10, 20, 30));
-    TMemoryStream s;
+    Raster b = Solid(3, 2, MakeRgb(10, 20, 30));
+    MemoryStream s;
     ASSERT_TRUE(WritePcx(s, b, p));
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(f[0], 10);
     EXPECT_EQ(f[1], 5);
     EXPECT_EQ(f[2], 1);
@@ -126,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(TgaFile, EmptyDescriptionExtensionAreaAndFooter) {
-    TIOParamsVals p;
+    PictureParams p;
     p.TgaYear = 2026, p.TgaMonth = 3, p.TgaDay = 14;
     p.TgaName = std::string(50, 'n');
     p.TgaBackground = {1, 2, 3}; // blue, green, red
-    TBitmap b = Solid(2, 1, RGB(200, 100, 50));
-    TMemoryStream s;
+    Raster b = Solid(2, 1, MakeRgb(200, 100, 50));
+    MemoryStream s;
     ASSERT_TRUE(WriteTga(s, b, p));
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(f[0], 1);     // identification length: just the 0 byte
     EXPECT_EQ(f[2], 10);    // run-length true colour
     EXPECT_EQ(f[16], 24);
@@ -161,12 +161,12 @@ TEST(TgaFile, EmptyDescriptionExtensionAreaAndFooter) {
 }
 
 TEST(TgaFile, OneBitIsWrittenPlainAndSaysSo) {
-    TIOParamsVals p;
+    PictureParams p;
     p.BitsPerSample = 1, p.SamplesPerPixel = 1, p.TgaDescription = "hi";
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteTga(s, test::MakePattern(9, 2), p));
     EXPECT_FALSE(p.TgaCompressed);
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(f[0], 3);
     EXPECT_EQ(f[2], 3);
     EXPECT_EQ(f[16], 1);
@@ -202,11 +202,11 @@ unsigned ShortValue(const Ifd& d, unsigned tag) { return d.entries.at(tag).value
 
 TEST(TiffFile, TwoByTwoUncompressedRgbLayout) {
     InstallLzwHooks();
-    TIOParamsVals p;
-    TBitmap b = test::MakePattern(2, 2);
-    TMemoryStream s;
+    PictureParams p;
+    Raster b = test::MakePattern(2, 2);
+    MemoryStream s;
     ASSERT_EQ(WriteTiff(s, b, p), 1);
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(f.size(), 232u);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 4), (Bytes{'I', 'I', 42, 0}));
     EXPECT_EQ((Bytes{f[8], f[10], f[12]}), (Bytes{8, 8, 8}));
@@ -225,7 +225,7 @@ TEST(TiffFile, TwoByTwoUncompressedRgbLayout) {
     EXPECT_EQ(Le32(f, 30), 1u);
     EXPECT_EQ(Le32(f, 46), 10000u);
     // Strip: red, green, blue per pixel.
-    const std::uint8_t* px = b.ScanLine(0);
+    const std::uint8_t* px = b.scanLine(0);
     EXPECT_EQ((Bytes{f[14], f[15], f[16]}), (Bytes{px[2], px[1], px[0]}));
 }
 
@@ -243,13 +243,13 @@ class TiffCombination : public testing::TestWithParam<TiffCombo> {};
 TEST_P(TiffCombination, ResolvesTags) {
     InstallLzwHooks();
     const auto& c = GetParam();
-    TIOParamsVals p;
+    PictureParams p;
     p.TiffCompression = std::uint8_t(c.compression);
     p.TiffPhotometric = std::uint8_t(c.photometric);
     p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_EQ(WriteTiff(s, test::MakePattern(21, 7), p), 1);
-    const Ifd d = ParseIfd(s.Data());
+    const Ifd d = ParseIfd(s.data());
     EXPECT_EQ(ShortValue(d, 259), c.expectCompression);
     EXPECT_EQ(ShortValue(d, 262), c.expectPhotometric);
     EXPECT_EQ(ShortValue(d, 277), c.expectSamples);
@@ -285,13 +285,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(TiffFile, CmykOfPureBlack) {
-    TIOParamsVals p;
+    PictureParams p;
     p.TiffPhotometric = std::uint8_t(TP::Cmyk), p.SamplesPerPixel = 4;
-    TMemoryStream s;
-    ASSERT_EQ(WriteTiff(s, Solid(1, 1, clBlack), p), 1);
-    const Ifd d = ParseIfd(s.Data());
+    MemoryStream s;
+    ASSERT_EQ(WriteTiff(s, Solid(1, 1, kBlack), p), 1);
+    const Ifd d = ParseIfd(s.data());
     const auto at = d.entries.at(273).value;
-    EXPECT_EQ(Bytes(s.Data().begin() + at, s.Data().begin() + at + 4), (Bytes{255, 255, 255, 254}));
+    EXPECT_EQ(Bytes(s.data().begin() + at, s.data().begin() + at + 4), (Bytes{255, 255, 255, 254}));
 }
 
 TEST(TiffFile, PackBitsRow) {
@@ -302,10 +302,10 @@ TEST(TiffFile, PackBitsRow) {
 }
 
 TEST(TiffFile, WritesBackWhatItResolved) {
-    TIOParamsVals p;
+    PictureParams p;
     p.TiffCompression = std::uint8_t(TC::Ccitt1D), p.TiffPhotometric = std::uint8_t(TP::Rgb);
     p.BitsPerSample = 16, p.SamplesPerPixel = 1;
-    TMemoryStream s;
+    MemoryStream s;
     WriteTiff(s, test::MakePattern(4, 4), p);
     EXPECT_EQ(p.TiffCompression, std::uint8_t(TC::Uncompressed));
     EXPECT_EQ(p.TiffPhotometric, std::uint8_t(TP::Rgb));
@@ -317,11 +317,11 @@ TEST(TiffFile, WritesBackWhatItResolved) {
 
 TEST(GifStill, BlackWhiteScreenAndTable) {
     InstallLzwHooks();
-    TIOParamsVals p;
+    PictureParams p;
     p.BitsPerSample = 1;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(10, 4), p));
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(std::string(f.begin(), f.begin() + 6), "GIF89a");
     EXPECT_EQ(f[10], 0x80);
     EXPECT_EQ(Bytes(f.begin() + 13, f.begin() + 19), (Bytes{0, 0, 0, 255, 255, 255}));
@@ -338,11 +338,11 @@ class GifBlocks : public testing::TestWithParam<GifCase> {};
 TEST_P(GifBlocks, PackedBytesAndEnd) {
     InstallLzwHooks();
     const auto& c = GetParam();
-    TIOParamsVals p;
+    PictureParams p;
     p.BitsPerSample = c.bits, p.GifTransparent = c.transparent, p.GifInterlaced = c.interlaced;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(16, 9), p));
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(f[10], c.screenPacked);
     const std::size_t control = 13 + 3 * (std::size_t(1) << c.bits);
     EXPECT_EQ(f[control + 3], c.controlPacked);
@@ -359,24 +359,24 @@ INSTANTIATE_TEST_SUITE_P(Files, GifBlocks,
 
 TEST(GifStill, CommentsAreSubBlocks) {
     InstallLzwHooks();
-    TIOParamsVals p;
+    PictureParams p;
     p.GifComments = {"ab", "c"};
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(3, 3), p));
-    const Bytes& f = s.Data();
+    const Bytes& f = s.data();
     EXPECT_EQ(Bytes(f.end() - 9, f.end()), (Bytes{0x21, 0xFE, 2, 'a', 'b', 1, 'c', 0, 0x3B}));
 }
 
 TEST(GifStill, WithoutLzwEncoderStopsAfterTheDescriptor) {
-    TIOParamsVals p;
+    PictureParams p;
     p.GIFCompress = nullptr;
-    const auto saved = GIFCompressHook;
-    GIFCompressHook = nullptr;
-    TMemoryStream s;
+    const auto saved = GifCompressHook;
+    GifCompressHook = nullptr;
+    MemoryStream s;
     EXPECT_FALSE(WriteGifStill(s, test::MakePattern(3, 3), p));
-    GIFCompressHook = saved;
-    EXPECT_EQ(s.Data().size(), 13u + 768u + 8u + 10u);
-    EXPECT_EQ(s.Data().back(), 0x00);
+    GifCompressHook = saved;
+    EXPECT_EQ(s.data().size(), 13u + 768u + 8u + 10u);
+    EXPECT_EQ(s.data().back(), 0x00);
 }
 
 // ---- JPEG ----
@@ -414,11 +414,11 @@ struct JpegCase {
 class JpegSpaces : public testing::TestWithParam<JpegCase> {};
 TEST_P(JpegSpaces, Markers) {
     const auto& c = GetParam();
-    TIOParamsVals p;
+    PictureParams p;
     p.JpegColorSpace = std::uint8_t(c.space);
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, test::MakePattern(16, 16), p));
-    const JpegMarkers m = ScanJpeg(s.Data());
+    const JpegMarkers m = ScanJpeg(s.data());
     EXPECT_EQ(m.components, c.components);
     EXPECT_EQ(m.adobeTransform, c.adobeTransform);
 }
@@ -431,10 +431,10 @@ INSTANTIATE_TEST_SUITE_P(Spaces, JpegSpaces,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(JpegFile, DensityFallsBackTo96Dpi) {
-    TIOParamsVals p;
-    TMemoryStream s;
+    PictureParams p;
+    MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, test::MakePattern(8, 8), p));
-    const JpegMarkers m = ScanJpeg(s.Data());
+    const JpegMarkers m = ScanJpeg(s.data());
     EXPECT_TRUE(m.jfif);
     EXPECT_EQ(m.densityX, 96u);
 }
@@ -442,18 +442,18 @@ TEST(JpegFile, DensityFallsBackTo96Dpi) {
 // ---- JPEG 2000 ----
 
 TEST(J2kFile, OptionTextUsesAPoint) {
-    TIOParamsVals p;
+    PictureParams p;
     p.J2kRate = 0.5;
     EXPECT_EQ(J2kOptionText(p), "rate=0.5 prg=lrcp");
 }
 
 TEST(J2kFile, ContainerSignatures) {
-    TIOParamsVals p;
-    TMemoryStream jp2, j2k;
+    PictureParams p;
+    MemoryStream jp2, j2k;
     ASSERT_TRUE(WriteJ2k(jp2, test::MakePattern(17, 9), p, J2kContainer::Jp2File));
     ASSERT_TRUE(WriteJ2k(j2k, test::MakePattern(17, 9), p, J2kContainer::Codestream));
-    EXPECT_EQ(Bytes(jp2.Data().begin() + 4, jp2.Data().begin() + 8), (Bytes{'j', 'P', ' ', ' '}));
-    EXPECT_EQ(Bytes(j2k.Data().begin(), j2k.Data().begin() + 2), (Bytes{0xFF, 0x4F}));
+    EXPECT_EQ(Bytes(jp2.data().begin() + 4, jp2.data().begin() + 8), (Bytes{'j', 'P', ' ', ' '}));
+    EXPECT_EQ(Bytes(j2k.data().begin(), j2k.data().begin() + 2), (Bytes{0xFF, 0x4F}));
 }
 
 // ---- shared behaviour ----
@@ -466,9 +466,9 @@ TEST(WriterProgress, AbortStopsAtTheNextRow) {
                                if (++reports == 3) abort = true;
                            },
                            &abort};
-    TBitmap b = test::MakePattern(8, 20);
-    TIOParamsVals p;
-    TMemoryStream s1, s2, s3;
+    Raster b = test::MakePattern(8, 20);
+    PictureParams p;
+    MemoryStream s1, s2, s3;
     EXPECT_FALSE(WritePcx(s1, b, p, progress));
     EXPECT_EQ(reports, 3);
     reports = 0, abort = false;
@@ -482,8 +482,8 @@ TEST(WriterProgress, AbortStopsAtTheNextRow) {
 TEST(WriterProgress, ReportsReachAHundred) {
     int last = -1, calls = 0;
     WriteProgress progress{[&](int pct) { last = pct, ++calls; }, nullptr};
-    TIOParamsVals p;
-    TMemoryStream s;
+    PictureParams p;
+    MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, test::MakePattern(8, 12), p, progress));
     EXPECT_EQ(calls, 12);
     EXPECT_EQ(last, 100);
@@ -498,21 +498,21 @@ namespace {
 struct TooWideCase {
     const char* name;
     int width;
-    std::function<void(TStream&, const TBitmap&, TIOParamsVals&)> write;
+    std::function<void(Stream&, const Raster&, PictureParams&)> write;
 };
 class SizeFields : public testing::TestWithParam<TooWideCase> {};
 TEST_P(SizeFields, PictureTooWideForTheHeaderIsRefused) {
     InstallLzwHooks();
-    TIOParamsVals p;
-    TMemoryStream s;
-    EXPECT_THROW(GetParam().write(s, TBitmap(GetParam().width, 1), p), EWriteError);
+    PictureParams p;
+    MemoryStream s;
+    EXPECT_THROW(GetParam().write(s, Raster(GetParam().width, 1), p), WriteError);
 }
 INSTANTIATE_TEST_SUITE_P(
     Formats, SizeFields,
-    testing::Values(TooWideCase{"Pcx", 65537, [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WritePcx(s, b, p); }},
-                    TooWideCase{"Tga", 65536, [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WriteTga(s, b, p); }},
+    testing::Values(TooWideCase{"Pcx", 65537, [](Stream& s, const Raster& b, PictureParams& p) { WritePcx(s, b, p); }},
+                    TooWideCase{"Tga", 65536, [](Stream& s, const Raster& b, PictureParams& p) { WriteTga(s, b, p); }},
                     TooWideCase{"Gif", 65536,
-                                [](TStream& s, const TBitmap& b, TIOParamsVals& p) { WriteGifStill(s, b, p); }}),
+                                [](Stream& s, const Raster& b, PictureParams& p) { WriteGifStill(s, b, p); }}),
     [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -33,48 +33,48 @@ using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
 // Black and white of the conversion's bits (0 black, 1 white), as the 1-bit files hold them.
-TBitmap BlackWhiteExpected(const TBitmap& src) {
-    const TBitmap bw = ConvertToBlackWhite(src);
-    TBitmap out(src.Width(), src.Height());
-    for (int y = 0; y < src.Height(); ++y)
-        for (int x = 0; x < src.Width(); ++x) {
-            const std::uint8_t v = bw.PixelIndex(x, y) ? 255 : 0;
-            std::uint8_t* p = out.ScanLine(y) + 3 * x;
+Raster BlackWhiteExpected(const Raster& src) {
+    const Raster bw = ConvertToBlackWhite(src);
+    Raster out(src.width(), src.height());
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            const std::uint8_t v = bw.pixelIndex(x, y) ? 255 : 0;
+            std::uint8_t* p = out.scanLine(y) + 3 * x;
             p[0] = p[1] = p[2] = v;
         }
     return out;
 }
-TBitmap Inverted(TBitmap b) {
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < 3 * b.Width(); ++x) b.ScanLine(y)[x] = std::uint8_t(255 - b.ScanLine(y)[x]);
+Raster Inverted(Raster b) {
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < 3 * b.width(); ++x) b.scanLine(y)[x] = std::uint8_t(255 - b.scanLine(y)[x]);
     return b;
 }
-TBitmap QuantizedExpected(const TBitmap& src, int colours) { return test::As24(QuantizeToPalette(src, colours)); }
+Raster QuantizedExpected(const Raster& src, int colours) { return test::As24(QuantizeToPalette(src, colours)); }
 
-double MeanDifference(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return 1e9;
+double MeanDifference(const Raster& a, const Raster& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return 1e9;
     double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < 3 * a.Width(); ++x) sum += std::abs(a.ScanLine(y)[x] - b.ScanLine(y)[x]);
-    return sum / (3.0 * a.Width() * a.Height());
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < 3 * a.width(); ++x) sum += std::abs(a.scanLine(y)[x] - b.scanLine(y)[x]);
+    return sum / (3.0 * a.width() * a.height());
 }
 
-TBitmap OwnReader(const Bytes& file, const char* name) {
-    TImageIO io;
-    TBitmap b;
-    EXPECT_TRUE(io.LoadFromMemory(name, file.data(), file.size(), b)) << name;
+Raster OwnReader(const Bytes& file, const char* name) {
+    PictureLoader io;
+    Raster b;
+    EXPECT_TRUE(io.loadFromMemory(name, file.data(), file.size(), b)) << name;
     return test::As24(b);
 }
 
 // A photograph-like picture: smooth gradients with a little noise, so the quantizers
 // and the lossy codecs see what they are made for.
-TBitmap Photo(int w, int h) {
-    TBitmap b(w, h);
+Raster Photo(int w, int h) {
+    Raster b(w, h);
     unsigned s = 7;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             s = s * 1103515245u + 12345u;
-            std::uint8_t* p = b.ScanLine(y) + 3 * x;
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
             p[0] = std::uint8_t(std::clamp(int(128 + 100 * std::sin(x * 0.2)) + int(s >> 29), 0, 255));
             p[1] = std::uint8_t(std::clamp(y * 255 / std::max(1, h - 1) + int(s >> 30), 0, 255));
             p[2] = std::uint8_t((x + y) * 255 / std::max(1, w + h - 2));
@@ -84,7 +84,7 @@ TBitmap Photo(int w, int h) {
 
 // ---- TIFF: every compression x photometric x colours the dialog can set ----
 
-TBitmap ReadWithLibtiff(const fs::path& path, std::uint16_t& photometric, std::uint16_t& compression) {
+Raster ReadWithLibtiff(const fs::path& path, std::uint16_t& photometric, std::uint16_t& compression) {
     TIFF* t = TIFFOpen(path.c_str(), "r");
     if (!t) return {};
     std::uint32_t w = 0, h = 0;
@@ -96,11 +96,11 @@ TBitmap ReadWithLibtiff(const fs::path& path, std::uint16_t& photometric, std::u
     const int ok = TIFFReadRGBAImageOriented(t, w, h, rgba.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose(t);
     if (!ok) return {};
-    TBitmap b{int(w), int(h)};
+    Raster b{int(w), int(h)};
     for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x) {
             const std::uint32_t v = rgba[y * w + x];
-            std::uint8_t* p = b.ScanLine(int(y)) + 3 * x;
+            std::uint8_t* p = b.scanLine(int(y)) + 3 * x;
             p[2] = std::uint8_t(TIFFGetR(v)), p[1] = std::uint8_t(TIFFGetG(v)), p[0] = std::uint8_t(TIFFGetB(v));
         }
     return b;
@@ -110,27 +110,27 @@ TEST(TiffOracle, EveryDialogCombinationDecodes) {
     InstallLzwHooks();
     TIFFSetWarningHandler(nullptr);
     test::TempDir dir;
-    const TBitmap src = Photo(23, 13);
-    const TBitmap bw = BlackWhiteExpected(src);
+    const Raster src = Photo(23, 13);
+    const Raster bw = BlackWhiteExpected(src);
     const int colourBits[5][2] = {{1, 1}, {4, 1}, {8, 1}, {16, 1}, {8, 3}};
     int checked = 0;
     for (int cm = 0; cm <= 8; ++cm)
         for (int ph = 0; ph <= 7; ++ph)
             for (const auto& cb : colourBits) {
-                TIOParamsVals p;
+                PictureParams p;
                 p.TiffCompression = std::uint8_t(cm), p.TiffPhotometric = std::uint8_t(ph);
                 p.BitsPerSample = cb[0], p.SamplesPerPixel = cb[1];
                 if (TiffPhotometric(ph) == TiffPhotometric::Cmyk) p.BitsPerSample = 8, p.SamplesPerPixel = 4;
                 const std::string what = "compression " + std::to_string(cm) + " photometric " + std::to_string(ph) +
                                          " bits " + std::to_string(p.BitsPerSample) + "x" +
                                          std::to_string(p.SamplesPerPixel);
-                TMemoryStream s;
+                MemoryStream s;
                 ASSERT_EQ(WriteTiff(s, src, p), 1) << what;
                 const fs::path file = dir / "t.tif";
-                test::WriteAll(file, s.Data());
+                test::WriteAll(file, s.data());
                 std::uint16_t photometric = 0, compression = 0;
-                const TBitmap got = ReadWithLibtiff(file, photometric, compression);
-                ASSERT_FALSE(got.Empty()) << what;
+                const Raster got = ReadWithLibtiff(file, photometric, compression);
+                ASSERT_FALSE(got.empty()) << what;
                 switch (photometric) {
                 case 0:
                 case 1: EXPECT_EQ(test::MaxDifference(got, bw), 0) << what; break;
@@ -139,7 +139,7 @@ TEST(TiffOracle, EveryDialogCombinationDecodes) {
                 case 5: EXPECT_LE(test::MaxDifference(got, src), 2) << what; break;
                 default: break; // CIE Lab: libtiff's own white point and scaling, accepted only
                 }
-                if (photometric != 8) EXPECT_LE(test::MaxDifference(OwnReader(s.Data(), "t.tif"), got), 2) << what;
+                if (photometric != 8) EXPECT_LE(test::MaxDifference(OwnReader(s.data(), "t.tif"), got), 2) << what;
                 ++checked;
             }
     EXPECT_EQ(checked, 360);
@@ -156,14 +156,14 @@ TEST_P(TiffTools, TiffinfoAndTiffcpAgree) {
     InstallLzwHooks();
     const auto& c = GetParam();
     test::TempDir dir;
-    TIOParamsVals p;
+    PictureParams p;
     p.TiffCompression = std::uint8_t(c.compression), p.TiffPhotometric = std::uint8_t(c.photometric);
     p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_EQ(WriteTiff(s, Photo(130, 41), p), 1);
-    test::WriteAll(dir / "a.tif", s.Data());
+    test::WriteAll(dir / "a.tif", s.data());
     std::string out;
-    ASSERT_EQ(test::Run("tiffinfo -D " + test::Quote(dir / "a.tif") + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(test::run("tiffinfo -D " + test::Quote(dir / "a.tif") + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out.find("rror"), std::string::npos) << out;
     ASSERT_TRUE(test::Sh("tiffcp -c none " + test::Quote(dir / "a.tif") + " " + test::Quote(dir / "b.tif")));
     EXPECT_TRUE(test::Sh("tiffcmp " + test::Quote(dir / "a.tif") + " " + test::Quote(dir / "b.tif")));
@@ -188,31 +188,31 @@ class GifOracle : public testing::TestWithParam<std::tuple<int, bool>> {};
 TEST_P(GifOracle, GiflibGivesThePalettePixels) {
     InstallLzwHooks();
     const auto [bits, interlaced] = GetParam();
-    const TBitmap src = Photo(37, 19);
-    TIOParamsVals p;
+    const Raster src = Photo(37, 19);
+    PictureParams p;
     p.BitsPerSample = bits, p.GifInterlaced = interlaced;
     // giflib 5.2 reads past the end of a comment extension without sub-blocks (the form
     // written when there are no comments), so the oracle gets a file with one.
     p.GifComments = {"kelvora"};
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, src, p));
-    const test::TOracleGif g = test::GiflibDecode(s.Data());
+    const test::OracleGif g = test::GiflibDecode(s.data());
     ASSERT_TRUE(g.ok) << g.error;
     ASSERT_EQ(g.images.size(), 1u);
     EXPECT_EQ(g.globalMap.size(), 3u << bits);
     EXPECT_EQ(g.images[0].interlaced, interlaced);
-    const TBitmap expected = bits == 1 ? BlackWhiteExpected(src) : QuantizedExpected(src, 1 << bits);
-    TBitmap got(37, 19);
+    const Raster expected = bits == 1 ? BlackWhiteExpected(src) : QuantizedExpected(src, 1 << bits);
+    Raster got(37, 19);
     for (int y = 0; y < 19; ++y)
         for (int x = 0; x < 37; ++x) {
             const int i = g.images[0].pixels[std::size_t(y) * 37 + x];
-            std::uint8_t* q = got.ScanLine(y) + 3 * x;
+            std::uint8_t* q = got.scanLine(y) + 3 * x;
             q[2] = g.globalMap[3 * i], q[1] = g.globalMap[3 * i + 1], q[0] = g.globalMap[3 * i + 2];
         }
     EXPECT_EQ(test::MaxDifference(got, expected), 0);
-    EXPECT_EQ(test::MaxDifference(OwnReader(s.Data(), "x.gif"), expected), 0);
+    EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.gif"), expected), 0);
 }
-INSTANTIATE_TEST_SUITE_P(Bits, GifOracle, testing::Combine(testing::Range(1, 9), testing::Bool()));
+INSTANTIATE_TEST_SUITE_P(bits, GifOracle, testing::Combine(testing::Range(1, 9), testing::Bool()));
 
 // ---- PNG through libpng, pngcheck and ImageMagick ----
 
@@ -271,23 +271,23 @@ struct PngCase {
 class PngOracle : public testing::TestWithParam<PngCase> {};
 TEST_P(PngOracle, LibpngPngcheckAndImageMagickAgree) {
     const auto& c = GetParam();
-    const TBitmap src = Photo(45, 21);
-    TIOParamsVals p;
+    const Raster src = Photo(45, 21);
+    PictureParams p;
     p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.PngInterlaced = c.interlaced;
     p.PngFilter = std::uint8_t(c.filter);
     p.PngBackground = {1, 2, 3};
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WritePng(s, src, p));
-    const PngRaw r = ReadPngRaw(s.Data());
+    const PngRaw r = ReadPngRaw(s.data());
     ASSERT_TRUE(r.ok);
-    TBitmap got(r.width, r.height);
-    TBitmap expected;
+    Raster got(r.width, r.height);
+    Raster expected;
     if (c.samples == 3) {
         EXPECT_EQ(r.colourType, PNG_COLOR_TYPE_RGB);
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x) {
                 const std::uint8_t* q = &r.rows[(std::size_t(y) * r.width + x) * 3];
-                std::uint8_t* t = got.ScanLine(y) + 3 * x;
+                std::uint8_t* t = got.scanLine(y) + 3 * x;
                 t[2] = q[0], t[1] = q[1], t[0] = q[2];
             }
         expected = src;
@@ -298,7 +298,7 @@ TEST_P(PngOracle, LibpngPngcheckAndImageMagickAgree) {
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x) {
                 const bool white = (r.rows[std::size_t(y) * rowBytes + x / 8] >> (7 - x % 8)) & 1;
-                std::uint8_t* t = got.ScanLine(y) + 3 * x;
+                std::uint8_t* t = got.scanLine(y) + 3 * x;
                 t[0] = t[1] = t[2] = white ? 255 : 0;
             }
         expected = BlackWhiteExpected(src);
@@ -312,19 +312,19 @@ TEST_P(PngOracle, LibpngPngcheckAndImageMagickAgree) {
             for (int x = 0; x < r.width; ++x) {
                 const int i = r.rows[std::size_t(y) * r.width + x];
                 ASSERT_NE(i, 0) << "index 0 is the background";
-                std::uint8_t* t = got.ScanLine(y) + 3 * x;
+                std::uint8_t* t = got.scanLine(y) + 3 * x;
                 t[2] = r.palette[i].red, t[1] = r.palette[i].green, t[0] = r.palette[i].blue;
             }
         expected = QuantizedExpected(src, 255);
     }
     EXPECT_EQ(test::MaxDifference(got, expected), 0);
-    EXPECT_EQ(test::MaxDifference(OwnReader(s.Data(), "x.png"), expected), 0);
+    EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.png"), expected), 0);
 
     test::TempDir dir;
-    test::WriteAll(dir / "x.png", s.Data());
+    test::WriteAll(dir / "x.png", s.data());
     if (test::HaveTool("pngcheck")) {
         std::string out;
-        EXPECT_EQ(test::Run("pngcheck " + test::Quote(dir / "x.png"), &out), 0) << out;
+        EXPECT_EQ(test::run("pngcheck " + test::Quote(dir / "x.png"), &out), 0) << out;
     }
     ASSERT_TRUE(test::Sh("convert " + test::Quote(dir / "x.png") + " -depth 8 ppm:" + test::Quote(dir / "x.ppm")));
     EXPECT_EQ(test::MaxDifference(test::ReadRawPnm(dir / "x.ppm"), expected), 0);
@@ -349,20 +349,20 @@ struct JpegCase {
 class JpegOracle : public testing::TestWithParam<JpegCase> {};
 TEST_P(JpegOracle, DecodesCloseToTheSource) {
     const auto& c = GetParam();
-    TBitmap src = Photo(48, 32);
-    TIOParamsVals p;
+    Raster src = Photo(48, 32);
+    PictureParams p;
     p.JpegColorSpace = std::uint8_t(c.space), p.JpegQuality = 95, p.JpegDctMethod = std::uint8_t(c.dct);
     p.JpegProgressive = c.progressive, p.JpegOptimalHuffman = c.optimal;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, src, p));
     test::TempDir dir;
-    test::WriteAll(dir / "x.jpg", s.Data());
+    test::WriteAll(dir / "x.jpg", s.data());
     const bool grey = c.space == JpegColorSpace::GrayScale;
     if (grey) {
         // Compare against the grey the library computes from RGB.
-        for (int y = 0; y < src.Height(); ++y)
-            for (int x = 0; x < src.Width(); ++x) {
-                std::uint8_t* q = src.ScanLine(y) + 3 * x;
+        for (int y = 0; y < src.height(); ++y)
+            for (int x = 0; x < src.width(); ++x) {
+                std::uint8_t* q = src.scanLine(y) + 3 * x;
                 const int g = int(std::lround(0.299 * q[2] + 0.587 * q[1] + 0.114 * q[0]));
                 q[0] = q[1] = q[2] = std::uint8_t(g);
             }
@@ -375,7 +375,7 @@ TEST_P(JpegOracle, DecodesCloseToTheSource) {
     ASSERT_TRUE(test::Sh("convert " + test::Quote(dir / "x.jpg") + " -colorspace sRGB -depth 8 ppm:" +
                          test::Quote(dir / "m.ppm")));
     EXPECT_LT(MeanDifference(test::ReadRawPnm(dir / "m.ppm"), src), 3.0);
-    EXPECT_LT(MeanDifference(OwnReader(s.Data(), "x.jpg"), src), 3.0);
+    EXPECT_LT(MeanDifference(OwnReader(s.data(), "x.jpg"), src), 3.0);
 }
 INSTANTIATE_TEST_SUITE_P(
     Files, JpegOracle,
@@ -398,28 +398,28 @@ struct J2kCase {
 class J2kOracle : public testing::TestWithParam<J2kCase> {};
 TEST_P(J2kOracle, OpjDecompressReadsIt) {
     const auto& c = GetParam();
-    TBitmap src = Photo(40, 24);
-    TIOParamsVals p;
+    Raster src = Photo(40, 24);
+    PictureParams p;
     p.J2kColorSpace = std::uint8_t(c.space), p.J2kRate = c.rate;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteJ2k(s, src, p, c.container));
     test::TempDir dir;
     const std::string ext = c.container == J2kContainer::Jp2File ? ".jp2" : ".j2k";
     const bool grey = c.space == J2kColorSpace::GrayScale;
-    test::WriteAll(dir / ("x" + ext), s.Data());
+    test::WriteAll(dir / ("x" + ext), s.data());
     const fs::path out = dir / (grey ? "d.pgm" : "d.ppm");
     ASSERT_TRUE(test::Sh("opj_decompress -quiet -i " + test::Quote(dir / ("x" + ext)) + " -o " + test::Quote(out) +
                          " >/dev/null 2>&1"));
     if (grey)
-        for (int y = 0; y < src.Height(); ++y)
-            for (int x = 0; x < src.Width(); ++x) {
-                std::uint8_t* q = src.ScanLine(y) + 3 * x;
+        for (int y = 0; y < src.height(); ++y)
+            for (int x = 0; x < src.width(); ++x) {
+                std::uint8_t* q = src.scanLine(y) + 3 * x;
                 q[0] = q[1] = q[2] = std::uint8_t((21 * q[2] + 71 * q[1] + 8 * q[0]) / 100);
             }
-    const TBitmap got = test::ReadRawPnm(out);
+    const Raster got = test::ReadRawPnm(out);
     EXPECT_LE(MeanDifference(got, src), c.meanTolerance);
-    EXPECT_LE(MeanDifference(OwnReader(s.Data(), ("x" + ext).c_str()), got), 0.5);
-    if (c.rate < 1.0) EXPECT_LE(double(s.Data().size()), c.rate * 3 * 40 * 24 + 300);
+    EXPECT_LE(MeanDifference(OwnReader(s.data(), ("x" + ext).c_str()), got), 0.5);
+    if (c.rate < 1.0) EXPECT_LE(double(s.data().size()), c.rate * 3 * 40 * 24 + 300);
 }
 INSTANTIATE_TEST_SUITE_P(
     Files, J2kOracle,
@@ -439,20 +439,20 @@ struct PaletteFileCase {
 class PcxOracle : public testing::TestWithParam<PaletteFileCase> {};
 TEST_P(PcxOracle, ImageMagickReadsIt) {
     const auto& c = GetParam();
-    const TBitmap src = Photo(33, 17);
-    TIOParamsVals p;
+    const Raster src = Photo(33, 17);
+    PictureParams p;
     p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.PcxCompression = c.compressed ? 1 : 0;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WritePcx(s, src, p));
-    TBitmap expected = src;
+    Raster expected = src;
     if (c.bits == 1) expected = BlackWhiteExpected(src);
     else if (c.samples == 1) expected = QuantizedExpected(src, 1 << c.bits);
     test::TempDir dir;
-    test::WriteAll(dir / "x.pcx", s.Data());
+    test::WriteAll(dir / "x.pcx", s.data());
     ASSERT_TRUE(test::Sh("convert " + test::Quote(dir / "x.pcx") + " -depth 8 ppm:" + test::Quote(dir / "x.ppm")));
     // ImageMagick 6 shows 1-bit PCX files inverted.
     EXPECT_EQ(test::MaxDifference(test::ReadRawPnm(dir / "x.ppm"), c.bits == 1 ? Inverted(expected) : expected), 0);
-    EXPECT_EQ(test::MaxDifference(OwnReader(s.Data(), "x.pcx"), expected), 0);
+    EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.pcx"), expected), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Files, PcxOracle,
                          testing::Values(PaletteFileCase{"BlackWhiteRle", 1, 1, true},
@@ -466,21 +466,21 @@ INSTANTIATE_TEST_SUITE_P(Files, PcxOracle,
 class TgaOracle : public testing::TestWithParam<PaletteFileCase> {};
 TEST_P(TgaOracle, FfmpegReadsIt) {
     const auto& c = GetParam();
-    const TBitmap src = Photo(33, 17);
-    TIOParamsVals p;
+    const Raster src = Photo(33, 17);
+    PictureParams p;
     p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.TgaCompressed = c.compressed;
     p.TgaDescription = "a picture";
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteTga(s, src, p));
-    TBitmap expected = src;
+    Raster expected = src;
     if (c.samples == 1) expected = QuantizedExpected(src, 1 << c.bits);
     test::TempDir dir;
-    test::WriteAll(dir / "x.tga", s.Data());
+    test::WriteAll(dir / "x.tga", s.data());
     // FFmpeg follows the origin bits of the header (ImageMagick 6 does not).
     ASSERT_TRUE(test::Sh("ffmpeg -loglevel error -y -i " + test::Quote(dir / "x.tga") + " -pix_fmt rgb24 " +
                          test::Quote(dir / "x.ppm")));
     EXPECT_EQ(test::MaxDifference(test::ReadRawPnm(dir / "x.ppm"), expected), 0);
-    EXPECT_EQ(test::MaxDifference(OwnReader(s.Data(), "x.tga"), expected), 0);
+    EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.tga"), expected), 0);
 }
 INSTANTIATE_TEST_SUITE_P(Files, TgaOracle,
                          testing::Values(PaletteFileCase{"Palette256Rle", 8, 1, true},
@@ -491,12 +491,12 @@ INSTANTIATE_TEST_SUITE_P(Files, TgaOracle,
 
 TEST(TgaBlackWhite, OwnReaderReadsTheOneBitGreyFile) {
     // ImageMagick and FFmpeg accept grey TGA files of 8 bits only; ours reads the 1-bit form.
-    const TBitmap src = Photo(33, 17);
-    TIOParamsVals p;
+    const Raster src = Photo(33, 17);
+    PictureParams p;
     p.BitsPerSample = 1, p.SamplesPerPixel = 1;
-    TMemoryStream s;
+    MemoryStream s;
     ASSERT_TRUE(WriteTga(s, src, p));
-    EXPECT_EQ(test::MaxDifference(OwnReader(s.Data(), "x.tga"), BlackWhiteExpected(src)), 0);
+    EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.tga"), BlackWhiteExpected(src)), 0);
 }
 
 } // namespace

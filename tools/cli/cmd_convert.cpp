@@ -107,12 +107,12 @@ std::string Usage() {
 }
 
 int Choice(const Args& a, const std::string& option, const std::vector<std::string>& names, int fallback) {
-    if (!a.Has(option)) return fallback;
-    std::string v = a.Value(option);
+    if (!a.has(option)) return fallback;
+    std::string v = a.value(option);
     std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == v) return int(i);
-    throw UsageError("invalid " + option + " \"" + a.Value(option) + "\" (expected " + Join(names) + ")");
+    throw UsageError("invalid " + option + " \"" + a.value(option) + "\" (expected " + Join(names) + ")");
 }
 int ColourIndex(const Args& a, const std::vector<ColourChoice>& list, int fallback) {
     std::vector<std::string> names;
@@ -120,33 +120,33 @@ int ColourIndex(const Args& a, const std::vector<ColourChoice>& list, int fallba
     return Choice(a, "--colors", names, fallback);
 }
 int Bounded(const Args& a, const std::string& option, int lo, int hi, int fallback) {
-    if (!a.Has(option)) return fallback;
-    const int v = ParseInt(a.Value(option), option);
+    if (!a.has(option)) return fallback;
+    const int v = ParseInt(a.value(option), option);
     if (v < lo || v > hi)
         throw UsageError(option + " must be " + std::to_string(lo) + ".." + std::to_string(hi));
     return v;
 }
-TRGBTriple Colour(const Args& a, const std::string& option) {
-    const unsigned c = ParseRgb(a.Value(option));
-    return {GetBValue(c), GetGValue(c), GetRValue(c)};
+BgrTriple Colour(const Args& a, const std::string& option) {
+    const unsigned c = ParseRgb(a.value(option));
+    return {BlueOf(c), GreenOf(c), RedOf(c)};
 }
-void SetColours(TIOParamsVals& p, const ColourChoice& c) {
+void SetColours(PictureParams& p, const ColourChoice& c) {
     p.BitsPerSample = c.bits;
     p.SamplesPerPixel = c.samples;
 }
 
 // The TIFF page: the dialog keeps colours and photometric consistent whichever the user
 // changes, so one given alone moves the other as the dialog would.
-void SetTiff(const Args& a, TIOParamsVals& p) {
+void SetTiff(const Args& a, PictureParams& p) {
     enum { kBw, k16, k256, k65536, k16m };
     enum { kWhite, kBlack, kRgb, kPalette, kMask, kCmyk, kYcbcr, kLab };
     int photometric = Choice(a, "--photometric", kTiffPhotometrics, kRgb);
     int colours = ColourIndex(a, kTiffColours, k16m);
-    if (a.Has("--photometric") && !a.Has("--colors")) {
+    if (a.has("--photometric") && !a.has("--colors")) {
         if (photometric <= kBlack) colours = kBw == colours ? kBw : k256;
         else if (photometric == kPalette) colours = k256;
         else if (photometric != kMask) colours = k16m;
-    } else if (a.Has("--colors") && !a.Has("--photometric")) {
+    } else if (a.has("--colors") && !a.has("--photometric")) {
         if (colours == kBw && photometric > kBlack) photometric = kBlack;
         else if (colours == k16) photometric = kPalette;
         else if (colours == k256 && (photometric == kRgb || photometric > kPalette)) photometric = kPalette;
@@ -155,33 +155,33 @@ void SetTiff(const Args& a, TIOParamsVals& p) {
     p.TiffPhotometric = std::uint8_t(photometric);
     SetColours(p, kTiffColours[std::size_t(colours)]);
     if (photometric == kCmyk) p.BitsPerSample = 8, p.SamplesPerPixel = 4;
-    p.TIFFCompress = TIFFCompressHook;
-    p.TIFFDecompress = TIFFDecompressHook;
+    p.TIFFCompress = TiffCompressHook;
+    p.TIFFDecompress = TiffDecompressHook;
 }
 
-void ApplyOptions(OutputFormat format, const Args& a, TIOParamsVals& p) {
+void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
     switch (format) {
     case OutputFormat::Bmp:
-        if (a.Has("--colors")) SetColours(p, kBmpColours[std::size_t(ColourIndex(a, kBmpColours, 4))]);
-        if (a.Has("--compression")) p.BmpCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 0));
+        if (a.has("--colors")) SetColours(p, kBmpColours[std::size_t(ColourIndex(a, kBmpColours, 4))]);
+        if (a.has("--compression")) p.BmpCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 0));
         break;
     case OutputFormat::Jpeg:
         p.JpegQuality = Bounded(a, "--quality", 0, 100, 50);
         p.JpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, 4));
         p.JpegDctMethod = std::uint8_t(Choice(a, "--dct", kDctMethods, 0));
-        p.JpegOptimalHuffman = a.Has("--optimal-huffman");
+        p.JpegOptimalHuffman = a.has("--optimal-huffman");
         p.JpegSmoothing = Bounded(a, "--smoothing", 0, 100, 0);
-        p.JpegProgressive = a.Has("--progressive");
+        p.JpegProgressive = a.has("--progressive");
         break;
     case OutputFormat::Gif:
         p.BitsPerSample = kGifColours[std::size_t(ColourIndex(a, kGifColours, 7))].bits;
         p.SamplesPerPixel = 1;
-        p.GifTransparent = a.Has("--transparent");
-        p.GifTransparentColor = a.Has("--transparent") ? Colour(a, "--transparent") : TRGBTriple{};
-        p.GifInterlaced = a.Has("--interlaced");
-        p.GifBackground = a.Has("--background") ? Colour(a, "--background") : TRGBTriple{};
-        p.GIFCompress = GIFCompressHook;
-        p.GIFDecompress = GIFDecompressHook;
+        p.GifTransparent = a.has("--transparent");
+        p.GifTransparentColor = a.has("--transparent") ? Colour(a, "--transparent") : BgrTriple{};
+        p.GifInterlaced = a.has("--interlaced");
+        p.GifBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.GIFCompress = GifCompressHook;
+        p.GIFDecompress = GifDecompressHook;
         break;
     case OutputFormat::Tiff: SetTiff(a, p); break;
     case OutputFormat::Pcx:
@@ -190,28 +190,28 @@ void ApplyOptions(OutputFormat format, const Args& a, TIOParamsVals& p) {
         break;
     case OutputFormat::Png:
         SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
-        p.PngBackground = a.Has("--background") ? Colour(a, "--background") : TRGBTriple{};
-        p.PngInterlaced = a.Has("--interlaced");
+        p.PngBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.PngInterlaced = a.has("--interlaced");
         p.PngFilter = std::uint8_t(Choice(a, "--png-filter", kPngFilters, 0));
         p.PngCompression = std::uint8_t(Choice(a, "--png-compression", kPngLevels, 5));
         break;
     case OutputFormat::Tga:
         SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
-        p.TgaBackground = a.Has("--background") ? Colour(a, "--background") : TRGBTriple{};
+        p.TgaBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
         p.TgaCompressed = Choice(a, "--compression", kRunLength, 1) == 1;
-        p.TgaName = a.Value("--name");
-        p.TgaDescription = a.Value("--description");
+        p.TgaName = a.value("--name");
+        p.TgaDescription = a.value("--description");
         break;
     case OutputFormat::Jp2:
     case OutputFormat::J2k: {
         double rate = 0.5;
-        if (a.Has("--rate")) {
+        if (a.has("--rate")) {
             try {
                 std::size_t used = 0;
-                rate = std::stod(a.Value("--rate"), &used);
-                if (used != a.Value("--rate").size()) throw std::invalid_argument("rate");
+                rate = std::stod(a.value("--rate"), &used);
+                if (used != a.value("--rate").size()) throw std::invalid_argument("rate");
             } catch (const std::exception&) {
-                throw UsageError("invalid --rate \"" + a.Value("--rate") + "\"");
+                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
             }
             if (!(rate >= 0 && rate <= 1)) throw UsageError("--rate must be 0..1");
         }
@@ -238,7 +238,7 @@ int CmdConvert(int argc, char** argv) {
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         std::error_code ec;
-        if (std::filesystem::is_directory(out, ec)) throw EWriteError("Cannot create file " + out.string());
+        if (std::filesystem::is_directory(out, ec)) throw WriteError("Cannot create file " + out.string());
         const OutputFormat format = OutputFormatOf(out);
         if (format == OutputFormat::None)
             throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
@@ -246,19 +246,19 @@ int CmdConvert(int argc, char** argv) {
         for (const auto& [name, values] : a.options)
             if (!allowed.count(name))
                 throw UsageError("option " + name + " does not apply to " + OutputFormatName(format) + " files");
-        if (PictureFormatOf(in) == TPictureFormat::None)
-            throw ELoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
+        if (PictureFormatOf(in) == PictureFormat::None)
+            throw LoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
         InstallLzwHooks();
-        TImageIO io;
-        TBitmap b;
-        if (!io.LoadFromFile(in, b)) throw ELoadError(in.string() + ": the picture could not be read");
+        PictureLoader io;
+        Raster b;
+        if (!io.loadFromFile(in, b)) throw LoadError(in.string() + ": the picture could not be read");
         // Like the export, only the chosen format's fields are set; the rest stay as the
         // load left them (the resolution, for one, is carried over).
-        TIOParamsVals& params = io.Params;
+        PictureParams& params = io.params;
         ApplyOptions(format, a, params);
         SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
-            if (format == OutputFormat::Bmp && !a.Has("--colors") && !a.Has("--compression"))
-                io.SaveToFileBMP(temp, b);
+            if (format == OutputFormat::Bmp && !a.has("--colors") && !a.has("--compression"))
+                io.saveToBmpFile(temp, b);
             else
                 SavePictureFile(temp, format, b, params);
         });
