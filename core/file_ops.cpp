@@ -83,13 +83,16 @@ void RemoveFolderTree(const std::filesystem::path& folder,
 
 void SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<void(const std::filesystem::path&)>& write) {
+    // Checked first: the rename at the end would refuse it only after all the work.
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) throw WriteError("Cannot create file " + target.string());
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw WriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(errno));
+        throw WriteError("Cannot create file " + target.string());
     ::close(fd);
     const std::filesystem::path temp(name.data());
     try {
@@ -103,9 +106,8 @@ void SaveFileAtomically(const std::filesystem::path& target,
     ::umask(mask);
     ::chmod(temp.c_str(), 0666 & ~mask);
     if (::rename(temp.c_str(), target.c_str()) != 0) {
-        int err = errno;
         ::unlink(temp.c_str());
-        throw WriteError("Cannot create file \"" + target.string() + "\". " + std::strerror(err));
+        throw WriteError("Cannot create file " + target.string());
     }
 }
 

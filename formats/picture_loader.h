@@ -31,6 +31,13 @@ struct PictureParams {
 
     std::uint8_t TiffCompression = 0; // UNCOMPRESSED, CCITT1D, G3FAX1D, G3FAX2D, G4FAX, LZW, OLDJPEG, JPEG, PACKBITS
     std::uint8_t TiffPhotometric = 2; // WHITEISZERO, BLACKISZERO, RGB, RGBPALETTE, TRANSPMASK, CMYK, YCBCR, CIELAB
+    // Texts and placement the TIFF writer puts into the directory; empty texts and zero
+    // page numbers are left out.
+    std::string tiffDocumentName;
+    std::string tiffImageDescription;
+    std::string tiffPageName;
+    double tiffXPosition = 0, tiffYPosition = 0; // inches
+    int tiffPageNumber = 0, tiffPageCount = 0;
 
     std::string GifVersion = "GIF89a";
     int GifImageLeft = 0, GifImageTop = 0;
@@ -68,6 +75,7 @@ struct PictureParams {
     double TgaGamma = 2.2;
     double TgaAspectRatio = 1.0;
     std::string TgaAuthor;
+    int tgaOriginX = 0, tgaOriginY = 0;
 
     // LZW routines, copied from the global hooks when the record is made fresh; a null
     // copy falls back to the global hook.

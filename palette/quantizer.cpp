@@ -421,22 +421,58 @@ void ColorQuantizer::buildBoxes(const Raster& picture, int colours) {
     }
 }
 
-Raster QuantizeToPalette(const Raster& picture, int colours) {
-    const ColorQuantizer q(picture, colours);
-    Raster out(picture.width(), picture.height(), colours <= 16 ? PixelFormat::Indexed4 : PixelFormat::Indexed8);
-    out.palette() = q.palette();
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
+std::vector<std::uint8_t> MapToIndices(const ColorQuantizer& quantizer, const Raster& picture) {
+    const int w = picture.width(), h = picture.height();
+    std::vector<std::uint8_t> out(std::size_t(w) * h);
+    // NeuQuant's search costs far more than a table lookup; photographs repeat colours along
+    // rows and between neighbouring rows, so a direct-mapped memo in front of it spares most
+    // searches without changing any answer.
+    const bool memo = quantizer.method() == ColorQuantizer::Method::NeuQuant;
+    constexpr int kMemoBits = 16;
+    constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> keys(memo ? std::size_t(1) << kMemoBits : 0, kEmpty);
+    std::vector<std::uint8_t> values(keys.size());
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* dst = &out[std::size_t(y) * w];
+        for (int x = 0; x < w; ++x) {
             std::uint8_t r, g, b;
             if (picture.pixelFormat() == PixelFormat::Bgr24) {
-                const std::uint8_t* p = picture.scanLine(y) + 3 * x;
+                const std::uint8_t* p = picture.scanLine(y) + 3 * std::size_t(x);
                 b = p[0], g = p[1], r = p[2];
             } else {
                 const Rgb c = picture.pixelColor(x, y);
                 r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
             }
-            out.setPixelIndex(x, y, q.index(r, g, b));
+            if (!memo) {
+                dst[x] = std::uint8_t(quantizer.index(r, g, b));
+                continue;
+            }
+            const std::uint32_t key = std::uint32_t(r) | std::uint32_t(g) << 8 | std::uint32_t(b) << 16;
+            const std::size_t slot = (key * 2654435761u) >> (32 - kMemoBits);
+            if (keys[slot] != key) {
+                keys[slot] = key;
+                values[slot] = std::uint8_t(quantizer.index(r, g, b));
+            }
+            dst[x] = values[slot];
         }
+    }
+    return out;
+}
+
+Raster QuantizeToPalette(const Raster& picture, int colours) {
+    const ColorQuantizer q(picture, colours);
+    Raster out(picture.width(), picture.height(), colours <= 16 ? PixelFormat::Indexed4 : PixelFormat::Indexed8);
+    out.palette() = q.palette();
+    const std::vector<std::uint8_t> indices = MapToIndices(q, picture);
+    const int w = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        const std::uint8_t* src = &indices[std::size_t(y) * w];
+        if (out.pixelFormat() == PixelFormat::Indexed8) {
+            std::copy(src, src + w, out.scanLine(y));
+        } else {
+            for (int x = 0; x < w; ++x) out.setPixelIndex(x, y, src[x]);
+        }
+    }
     return out;
 }
 

@@ -59,6 +59,10 @@ private:
     int netindex_[256] = {};
 };
 
+// The palette index of every pixel of `picture`, rows from the top, one byte each; the
+// same as Index per pixel (other forms than 24 bits are read through their colours).
+std::vector<std::uint8_t> MapToIndices(const ColorQuantizer& quantizer, const Raster& picture);
+
 // A palette picture of `picture` reduced to `colours` entries through the quantizer, with
 // Indexed4 for 16 colours or fewer and Indexed8 above.
 Raster QuantizeToPalette(const Raster& picture, int colours);

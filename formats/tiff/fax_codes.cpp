@@ -101,6 +101,20 @@ const RunTable& Table(int colour) {
     return colour ? black : white;
 }
 
+// Codes by run: terminating codes at run, make-up codes at 64 + run / 64.
+struct CodeByRun {
+    std::array<FaxCode, 64 + 41> ByRun{};
+    template <std::size_t N> void add(const RunCode (&codes)[N]) {
+        for (const auto& c : codes) {
+            FaxCode code;
+            code.Length = std::uint8_t(std::strlen(c.bits));
+            for (int i = 0; i < code.Length; ++i) code.bits = std::uint16_t((code.bits << 1) | (c.bits[i] - '0'));
+            const std::size_t slot = c.run < 64 ? std::size_t(c.run) : std::size_t(64 + c.run / 64);
+            if (slot < ByRun.size()) ByRun[slot] = code;
+        }
+    }
+};
+
 class BitReader {
 public:
     BitReader(const std::uint8_t* p, std::size_t n, bool lsbFirst) : p_(p), bits_(n * 8), lsb_(lsbFirst) {}
@@ -259,6 +273,26 @@ void render(const Changes& changes, int width, std::uint8_t* row) {
 }
 
 } // namespace
+
+FaxCode FaxRunCode(bool black, int run) {
+    static const CodeByRun white = [] {
+        CodeByRun t;
+        t.add(kWhiteCodes);
+        t.add(kExtendedCodes);
+        return t;
+    }();
+    static const CodeByRun blackCodes = [] {
+        CodeByRun t;
+        t.add(kBlackCodes);
+        t.add(kExtendedCodes);
+        return t;
+    }();
+    const CodeByRun& t = black ? blackCodes : white;
+    if (run < 0) return {};
+    if (run < 64) return t.ByRun[std::size_t(run)];
+    const std::size_t slot = std::size_t(64 + run / 64);
+    return slot < t.ByRun.size() && run % 64 == 0 ? t.ByRun[slot] : FaxCode{};
+}
 
 int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride) {

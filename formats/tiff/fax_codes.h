@@ -17,6 +17,16 @@ enum class FaxCoding {
 // pixel in the most significant bit, 1 for black, `stride` bytes apart). `lsbFirst` is
 // TIFF FillOrder 2. Returns the number of complete rows; damaged or short data ends the
 // decoding early, leaving the later rows untouched.
+// One run-length code of ITU-T T.4, most significant bit first in the low `Length` bits.
+struct FaxCode {
+    std::uint16_t bits = 0;
+    std::uint8_t Length = 0;
+};
+// The code of a terminating run (0..63) or a make-up run (a multiple of 64 up to 2560)
+// of white (black = false) or black; the encoder takes its codes from the tables the
+// decoder reads with.
+FaxCode FaxRunCode(bool black, int run);
+
 int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride);
 

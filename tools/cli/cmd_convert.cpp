@@ -1,6 +1,6 @@
-// kelvora-cli convert IN OUT: loads a picture by its extension (any the picture loader
-// knows) and writes OUT as BMP, atomically, with the writer parameters the load left, as
-// a frame file would be written (a 256-colour GIF gives an 8-bit BMP).
+// kelvora-cli convert IN OUT [OPTIONS]: loads a picture by its extension and writes OUT
+// with the writer its extension names, atomically, taking every option the
+// save-parameters dialog offers for that format (its defaults where none is given).
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
 
@@ -8,44 +8,260 @@
 #include "core/file_ops.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_formats.h"
+#include "formats/picture_writers.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_lzw.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <set>
 
 namespace kv::cli {
 
 namespace {
-// The input extensions come from the loader's table, so the text never falls behind it.
+
+// A named choice and the (bits per sample, samples per pixel) it stands for.
+struct ColourChoice {
+    const char* name;
+    int bits, samples;
+};
+
+const std::vector<ColourChoice> kBmpColours = {{"bw", 1, 1}, {"16", 4, 1},  {"256", 8, 1},
+                                               {"65536", 5, 3}, {"16m", 8, 3}, {"16m32", 8, 3}};
+const std::vector<ColourChoice> kTiffColours = {{"bw", 1, 1}, {"16", 4, 1}, {"256", 8, 1}, {"65536", 16, 1}, {"16m", 8, 3}};
+const std::vector<ColourChoice> kPcxColours = {{"bw", 1, 1}, {"16", 4, 1}, {"256", 8, 1}, {"16m", 8, 3}};
+const std::vector<ColourChoice> kPngTgaColours = {{"bw", 1, 1}, {"256", 8, 1}, {"16m", 8, 3}};
+const std::vector<ColourChoice> kGifColours = {{"bw", 1, 1}, {"4", 2, 1},  {"8", 3, 1},   {"16", 4, 1},
+                                               {"32", 5, 1}, {"64", 6, 1}, {"128", 7, 1}, {"256", 8, 1}};
+
+const std::vector<std::string> kTiffCompressions = {"uncompressed", "ccitt1d", "g3fax1d", "g3fax2d", "g4fax",
+                                                    "lzw",          "oldjpeg", "jpeg",    "packbits"};
+const std::vector<std::string> kTiffPhotometrics = {"whiteiszero", "blackiszero", "rgb",   "rgbpalette",
+                                                    "transpmask",  "cmyk",        "ycbcr", "cielab"};
+const std::vector<std::string> kJpegSpaces = {"rgb", "gray", "ycbcr", "cmyk", "ycck"};
+const std::vector<std::string> kDctMethods = {"islow", "ifast", "float"};
+const std::vector<std::string> kJ2kSpaces = {"gray", "rgb", "ycbcr"};
+const std::vector<std::string> kPngFilters = {"none", "sub", "paeth"};
+const std::vector<std::string> kPngLevels = {"none", "1", "2", "3", "4", "5", "6", "7", "8", "max"};
+const std::vector<std::string> kRunLength = {"none", "rle"};
+
+// The options each output format takes.
+const std::map<OutputFormat, std::set<std::string>> kFormatOptions = {
+    {OutputFormat::Bmp, {"--colors", "--compression"}},
+    {OutputFormat::Jpeg,
+     {"--quality", "--color-space", "--dct", "--optimal-huffman", "--smoothing", "--progressive"}},
+    {OutputFormat::Gif, {"--colors", "--transparent", "--interlaced", "--background"}},
+    {OutputFormat::Tiff, {"--colors", "--compression", "--photometric"}},
+    {OutputFormat::Pcx, {"--colors", "--compression"}},
+    {OutputFormat::Png, {"--colors", "--background", "--png-filter", "--png-compression", "--interlaced"}},
+    {OutputFormat::Tga, {"--colors", "--background", "--compression", "--name", "--description"}},
+    {OutputFormat::Jp2, {"--rate", "--color-space"}},
+    {OutputFormat::J2k, {"--rate", "--color-space"}},
+};
+const std::vector<std::string> kValued = {"--colors", "--compression", "--photometric", "--quality", "--color-space",
+                                          "--dct",    "--smoothing",   "--transparent", "--background", "--png-filter",
+                                          "--png-compression", "--name", "--description", "--rate"};
+const std::vector<std::string> kFlags = {"--optimal-huffman", "--progressive", "--interlaced"};
+
+std::string Join(const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : "|") + x;
+    return s;
+}
+std::string Join(const std::vector<ColourChoice>& v) {
+    std::string s;
+    for (const auto& x : v) s += (s.empty() ? "" : "|") + std::string(x.name);
+    return s;
+}
+
 std::string Usage() {
-    std::string u = "usage: kelvora-cli convert IN OUT\n"
-                    "  loads IN by its extension and writes OUT (.bmp) through the BMP writer with the\n"
-                    "  depth the load recorded (1 or 4 bits, 8 bits for one sample per pixel, else 24)\n"
-                    "  IN:";
+    std::string u =
+        "usage: kelvora-cli convert IN OUT [OPTIONS]\n"
+        "  loads IN by its extension and writes OUT with the writer of OUT's extension:\n"
+        "  .bmp .jpg/.jpeg .gif .tif/.tiff .pcx .png .tga .jp2 (JPEG 2000 file) .j2k (bare codestream).\n"
+        "  Options are those of the save-parameters dialog for that format; an option another\n"
+        "  format takes is refused. Unset options keep the dialog's defaults (shown in []);\n"
+        "  a BMP without --colors keeps the depth the load recorded.\n"
+        "  BMP:   --colors " + Join(kBmpColours) + " [16m]  --compression none|rle [none]\n"
+        "  JPEG:  --quality 0..100 [50]  --color-space " + Join(kJpegSpaces) + " [ycck]\n"
+        "         --dct " + Join(kDctMethods) + " [islow]  --smoothing 0..100 [0]  --optimal-huffman  --progressive\n"
+        "  GIF:   --colors " + Join(kGifColours) + " [256]  --transparent RRGGBB  --interlaced\n"
+        "         --background RRGGBB [000000]\n"
+        "  TIFF:  --compression " + Join(kTiffCompressions) + " [uncompressed]\n"
+        "         --photometric " + Join(kTiffPhotometrics) + " [rgb]\n"
+        "         --colors " + Join(kTiffColours) + " [16m]\n"
+        "         (as in the dialog, a photometric alone picks its colours and colours alone pick\n"
+        "         their photometric; cmyk always writes 8 bits x 4 samples)\n"
+        "  PCX:   --compression none|rle [rle]  --colors " + Join(kPcxColours) + " [256]\n"
+        "  PNG:   --colors " + Join(kPngTgaColours) + " [16m]  --background RRGGBB [000000]\n"
+        "         --png-filter " + Join(kPngFilters) + " [none]  --png-compression " + Join(kPngLevels) +
+        " [5]  --interlaced\n"
+        "  TGA:   --colors " + Join(kPngTgaColours) + " [16m]  --background RRGGBB [000000]\n"
+        "         --compression none|rle [rle]  --name TEXT  --description TEXT\n"
+        "  JPEG2000: --rate 0..1 [0.5] (share of the uncompressed size; 1 = lossless)\n"
+        "         --color-space " + Join(kJ2kSpaces) + " [ycbcr]\n"
+        "  IN:";
     for (const auto& e : PictureExtensions()) u += std::string(" ") + e.Extension;
     return u + "\n";
 }
+
+int Choice(const Args& a, const std::string& option, const std::vector<std::string>& names, int fallback) {
+    if (!a.has(option)) return fallback;
+    std::string v = a.value(option);
+    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == v) return int(i);
+    throw UsageError("invalid " + option + " \"" + a.value(option) + "\" (expected " + Join(names) + ")");
+}
+int ColourIndex(const Args& a, const std::vector<ColourChoice>& list, int fallback) {
+    std::vector<std::string> names;
+    for (const auto& c : list) names.push_back(c.name);
+    return Choice(a, "--colors", names, fallback);
+}
+int Bounded(const Args& a, const std::string& option, int lo, int hi, int fallback) {
+    if (!a.has(option)) return fallback;
+    const int v = ParseInt(a.value(option), option);
+    if (v < lo || v > hi)
+        throw UsageError(option + " must be " + std::to_string(lo) + ".." + std::to_string(hi));
+    return v;
+}
+BgrTriple Colour(const Args& a, const std::string& option) {
+    const unsigned c = ParseRgb(a.value(option));
+    return {BlueOf(c), GreenOf(c), RedOf(c)};
+}
+void SetColours(PictureParams& p, const ColourChoice& c) {
+    p.BitsPerSample = c.bits;
+    p.SamplesPerPixel = c.samples;
+}
+
+// The TIFF page: the dialog keeps colours and photometric consistent whichever the user
+// changes, so one given alone moves the other as the dialog would.
+void SetTiff(const Args& a, PictureParams& p) {
+    enum { kBw, k16, k256, k65536, k16m };
+    enum { kWhite, kBlack, kRgb, kPalette, kMask, kCmyk, kYcbcr, kLab };
+    int photometric = Choice(a, "--photometric", kTiffPhotometrics, kRgb);
+    int colours = ColourIndex(a, kTiffColours, k16m);
+    if (a.has("--photometric") && !a.has("--colors")) {
+        if (photometric <= kBlack) colours = kBw == colours ? kBw : k256;
+        else if (photometric == kPalette) colours = k256;
+        else if (photometric != kMask) colours = k16m;
+    } else if (a.has("--colors") && !a.has("--photometric")) {
+        if (colours == kBw && photometric > kBlack) photometric = kBlack;
+        else if (colours == k16) photometric = kPalette;
+        else if (colours == k256 && (photometric == kRgb || photometric > kPalette)) photometric = kPalette;
+    }
+    p.TiffCompression = std::uint8_t(Choice(a, "--compression", kTiffCompressions, 0));
+    p.TiffPhotometric = std::uint8_t(photometric);
+    SetColours(p, kTiffColours[std::size_t(colours)]);
+    if (photometric == kCmyk) p.BitsPerSample = 8, p.SamplesPerPixel = 4;
+    p.TIFFCompress = TiffCompressHook;
+    p.TIFFDecompress = TiffDecompressHook;
+}
+
+void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
+    switch (format) {
+    case OutputFormat::Bmp:
+        if (a.has("--colors")) SetColours(p, kBmpColours[std::size_t(ColourIndex(a, kBmpColours, 4))]);
+        if (a.has("--compression")) p.BmpCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 0));
+        break;
+    case OutputFormat::Jpeg:
+        p.JpegQuality = Bounded(a, "--quality", 0, 100, 50);
+        p.JpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, 4));
+        p.JpegDctMethod = std::uint8_t(Choice(a, "--dct", kDctMethods, 0));
+        p.JpegOptimalHuffman = a.has("--optimal-huffman");
+        p.JpegSmoothing = Bounded(a, "--smoothing", 0, 100, 0);
+        p.JpegProgressive = a.has("--progressive");
+        break;
+    case OutputFormat::Gif:
+        p.BitsPerSample = kGifColours[std::size_t(ColourIndex(a, kGifColours, 7))].bits;
+        p.SamplesPerPixel = 1;
+        p.GifTransparent = a.has("--transparent");
+        p.GifTransparentColor = a.has("--transparent") ? Colour(a, "--transparent") : BgrTriple{};
+        p.GifInterlaced = a.has("--interlaced");
+        p.GifBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.GIFCompress = GifCompressHook;
+        p.GIFDecompress = GifDecompressHook;
+        break;
+    case OutputFormat::Tiff: SetTiff(a, p); break;
+    case OutputFormat::Pcx:
+        p.PcxCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 1));
+        SetColours(p, kPcxColours[std::size_t(ColourIndex(a, kPcxColours, 2))]);
+        break;
+    case OutputFormat::Png:
+        SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
+        p.PngBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.PngInterlaced = a.has("--interlaced");
+        p.PngFilter = std::uint8_t(Choice(a, "--png-filter", kPngFilters, 0));
+        p.PngCompression = std::uint8_t(Choice(a, "--png-compression", kPngLevels, 5));
+        break;
+    case OutputFormat::Tga:
+        SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
+        p.TgaBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.TgaCompressed = Choice(a, "--compression", kRunLength, 1) == 1;
+        p.TgaName = a.value("--name");
+        p.TgaDescription = a.value("--description");
+        break;
+    case OutputFormat::Jp2:
+    case OutputFormat::J2k: {
+        double rate = 0.5;
+        if (a.has("--rate")) {
+            try {
+                std::size_t used = 0;
+                rate = std::stod(a.value("--rate"), &used);
+                if (used != a.value("--rate").size()) throw std::invalid_argument("rate");
+            } catch (const std::exception&) {
+                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
+            }
+            if (!(rate >= 0 && rate <= 1)) throw UsageError("--rate must be 0..1");
+        }
+        p.J2kRate = rate;
+        p.J2kColorSpace = std::uint8_t(Choice(a, "--color-space", kJ2kSpaces, 2));
+        p.BitsPerSample = 8;
+        p.SamplesPerPixel = p.J2kColorSpace == 0 ? 1 : 3;
+        break;
+    }
+    case OutputFormat::None: break;
+    }
+}
+
 } // namespace
 
 int CmdConvert(int argc, char** argv) {
     const std::string usage = Usage();
     return RunCommand("convert", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
+        Args a = ParseArgs(argc, argv, 1, kValued, kFlags);
         if (a.help) {
             std::cout << usage;
             return int(kOk);
         }
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
-        if (PictureExtensionOf(out) != ".bmp")
+        std::error_code ec;
+        if (std::filesystem::is_directory(out, ec)) throw WriteError("Cannot create file " + out.string());
+        const OutputFormat format = OutputFormatOf(out);
+        if (format == OutputFormat::None)
             throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
+        const auto& allowed = kFormatOptions.at(format);
+        for (const auto& [name, values] : a.options)
+            if (!allowed.count(name))
+                throw UsageError("option " + name + " does not apply to " + OutputFormatName(format) + " files");
         if (PictureFormatOf(in) == PictureFormat::None)
             throw LoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
         InstallLzwHooks();
         PictureLoader io;
         Raster b;
         if (!io.loadFromFile(in, b)) throw LoadError(in.string() + ": the picture could not be read");
-        SaveFileAtomically(out, [&](const std::filesystem::path& temp) { io.saveToBmpFile(temp, b); });
+        // Like the export, only the chosen format's fields are set; the rest stay as the
+        // load left them (the resolution, for one, is carried over).
+        PictureParams& params = io.params;
+        ApplyOptions(format, a, params);
+        SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
+            if (format == OutputFormat::Bmp && !a.has("--colors") && !a.has("--compression"))
+                io.saveToBmpFile(temp, b);
+            else
+                SavePictureFile(temp, format, b, params);
+        });
         return int(kOk);
     });
 }

@@ -1,0 +1,161 @@
+// Time of writing one 1920 x 1080 photographic frame with each still-image writer and
+// its main option sets, beside ImageMagick (one thread) writing the same format with the
+// same settings. Prints both times and ImageMagick's time over ours (above 1: we are faster).
+// ImageMagick runs as a process reading a PPM; the time it takes to read the PPM and
+// start (convert in.ppm null:) is measured once and taken off each of its runs.
+#include "core/stream.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_writers.h"
+#include "formats/lzw_hooks.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRuns = 5;
+
+// Smooth shading, edges and fine grain, so quantizers, run-length and LZW coders and
+// the transform codecs see what a photograph gives them.
+kv::Raster PhotoFrame() {
+    kv::Raster b(1920, 1080);
+    unsigned s = 2024;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            s = s * 1103515245u + 12345u;
+            const double fx = x / 1920.0, fy = y / 1080.0;
+            const int grain = int(s >> 29) - 4;
+            const bool inDisc = (fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4) < 0.05;
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
+            const int r = int(200 * fy + 40 * std::sin(fx * 9)) + grain + (inDisc ? 50 : 0);
+            const int g = int(120 + 80 * std::sin(fx * 5 + fy * 3)) + grain;
+            const int bl = int(230 * (1 - fy) * (0.5 + 0.5 * fx)) + grain - (inDisc ? 60 : 0);
+            p[2] = std::uint8_t(std::clamp(r, 0, 255));
+            p[1] = std::uint8_t(std::clamp(g, 0, 255));
+            p[0] = std::uint8_t(std::clamp(bl, 0, 255));
+        }
+    return b;
+}
+
+void WritePpm(const std::filesystem::path& path, const kv::Raster& b) {
+    std::ofstream f(path, std::ios::binary);
+    f << "P6\n" << b.width() << " " << b.height() << "\n255\n";
+    std::vector<char> row(std::size_t(b.width()) * 3);
+    for (int y = 0; y < b.height(); ++y) {
+        const std::uint8_t* p = b.scanLine(y);
+        for (int x = 0; x < b.width(); ++x) row[3 * x] = char(p[3 * x + 2]), row[3 * x + 1] = char(p[3 * x + 1]), row[3 * x + 2] = char(p[3 * x]);
+        f.write(row.data(), std::streamsize(row.size()));
+    }
+}
+
+
+// The fastest of kRuns: on a shared machine the others only add other people's work.
+// One untimed run first: the first large allocations of a process page-fault, which would
+// otherwise be charged to whichever writer comes first.
+double TimeOf(const std::function<void()>& f) {
+    f();
+    std::vector<double> t;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto start = Clock::now();
+        f();
+        t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    return *std::min_element(t.begin(), t.end());
+}
+
+struct Case {
+    const char* name;
+    const char* extension;
+    std::function<void(kv::PictureParams&)> set;
+    const char* magickOptions; // between the input and the output of convert
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string magick = argc > 1 ? argv[1] : (std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert");
+    kv::InstallLzwHooks();
+    const kv::Raster frame = PhotoFrame();
+    const auto dir = std::filesystem::temp_directory_path() / "kelvora-writers-bench";
+    std::filesystem::create_directories(dir);
+    const auto ppm = dir / "frame.ppm";
+    WritePpm(ppm, frame);
+    const std::string run = magick + " -limit thread 1 " + ppm.string() + " ";
+    const double magickBase = TimeOf([&] { std::system((run + "null: ").c_str()); });
+
+    using P = kv::PictureParams;
+    const std::vector<Case> cases = {
+        {"BMP 16M", ".bmp", [](P& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 3; }, "-type truecolor"},
+        {"JPEG q50 YCbCr", ".jpg", [](P& p) { p.JpegQuality = 50, p.JpegColorSpace = 2; }, "-quality 50"},
+        {"JPEG q90 progressive", ".jpg", [](P& p) { p.JpegQuality = 90, p.JpegColorSpace = 2, p.JpegProgressive = true; },
+         "-quality 90 -interlace JPEG"},
+        {"JPEG q50 CMYK", ".jpg", [](P& p) { p.JpegQuality = 50, p.JpegColorSpace = 3; }, "-colorspace CMYK -quality 50"},
+        {"GIF 256", ".gif", [](P& p) { p.BitsPerSample = 8; }, "+dither -colors 256"},
+        {"GIF B/W", ".gif", [](P& p) { p.BitsPerSample = 1; }, "-ordered-dither o8x8 -monochrome"},
+        {"TIFF RGB none", ".tif", [](P& p) { p.TiffCompression = 0, p.TiffPhotometric = 2; }, "-compress none"},
+        {"TIFF RGB LZW", ".tif", [](P& p) { p.TiffCompression = 5, p.TiffPhotometric = 2; },
+         "-compress lzw -define tiff:predictor=2"},
+        {"TIFF RGB PackBits", ".tif", [](P& p) { p.TiffCompression = 8, p.TiffPhotometric = 2; }, "-compress RLE"},
+        {"TIFF 256 LZW", ".tif", [](P& p) { p.TiffCompression = 5, p.BitsPerSample = 8, p.SamplesPerPixel = 1; },
+         "+dither -colors 256 -type palette -compress lzw"},
+        {"TIFF B/W G4", ".tif", [](P& p) { p.TiffCompression = 4, p.BitsPerSample = 1, p.SamplesPerPixel = 1; },
+         "-ordered-dither o8x8 -type bilevel -compress group4"},
+        {"TIFF B/W G3 2D", ".tif", [](P& p) { p.TiffCompression = 3, p.BitsPerSample = 1, p.SamplesPerPixel = 1; },
+         "-ordered-dither o8x8 -type bilevel -compress fax -define quantum:polarity=min-is-white"},
+        {"PCX 16M RLE", ".pcx", [](P& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 3, p.PcxCompression = 1; },
+         "-type truecolor"},
+        {"PCX 256 RLE", ".pcx", [](P& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 1, p.PcxCompression = 1; },
+         "+dither -colors 256 -type palette"},
+        {"PNG 16M level 5", ".png", [](P& p) { p.SamplesPerPixel = 3, p.PngCompression = 5, p.PngFilter = 0; },
+         "-define png:compression-level=5 -define png:compression-filter=0 -define png:compression-strategy=0"},
+        {"PNG 16M Paeth level 9", ".png", [](P& p) { p.SamplesPerPixel = 3, p.PngCompression = 9, p.PngFilter = 2; },
+         "-define png:compression-level=9 -define png:compression-filter=4 -define png:compression-strategy=1"},
+        {"PNG 256", ".png", [](P& p) { p.SamplesPerPixel = 1, p.BitsPerSample = 8; },
+         "+dither -colors 255 -define png:compression-level=5 -define png:compression-filter=0 -type palette"},
+        {"TGA 16M RLE", ".tga", [](P& p) { p.SamplesPerPixel = 3, p.TgaCompressed = true; }, "-compress RLE"},
+        {"TGA 256 RLE", ".tga", [](P& p) { p.SamplesPerPixel = 1, p.BitsPerSample = 8, p.TgaCompressed = true; },
+         "+dither -colors 256 -type palette -compress RLE"},
+        {"JP2 lossless", ".jp2", [](P& p) { p.J2kRate = 1.0, p.J2kColorSpace = 2; }, "-quality 0"},
+        {"JP2 rate 0.5", ".jp2", [](P& p) { p.J2kRate = 0.5, p.J2kColorSpace = 2; }, "-define jp2:rate=2"},
+        {"JP2 rate 0.05", ".jp2", [](P& p) { p.J2kRate = 0.05, p.J2kColorSpace = 2; }, "-define jp2:rate=20"},
+    };
+
+    // "IM ms" is the process time less start-up and reading; where that difference is
+    // within the start-up's own spread (fast formats), "IM total" is the safer figure.
+    std::printf("%-24s %10s %10s %10s %8s %10s %10s\n", "format", "ours ms", "IM ms", "IM total", "IM/ours", "our bytes",
+                "IM bytes");
+    double worst = 1e9;
+    for (const Case& c : cases) {
+        std::size_t ourBytes = 0;
+        const double ours = TimeOf([&] {
+            kv::PictureParams p;
+            c.set(p);
+            // To a file, as ImageMagick writes one (no fsync on either side).
+            const auto path = dir / (std::string("ours") + c.extension);
+            {
+                kv::FileStream s(path, kv::FileStream::Create);
+                kv::WritePicture(s, kv::OutputFormatOf(path), frame, p);
+            }
+            ourBytes = std::filesystem::file_size(path);
+        });
+        const auto out = dir / (std::string("im") + c.extension);
+        const double total = TimeOf([&] { std::system((run + c.magickOptions + " " + out.string()).c_str()); });
+        const double theirs = std::max(0.0, total - magickBase);
+        const double ratio = theirs / ours;
+        worst = std::min(worst, ratio);
+        std::printf("%-24s %10.1f %10.1f %10.1f %8.2f %10zu %10ju\n", c.name, ours, theirs, total, ratio, ourBytes,
+                    std::uintmax_t(std::filesystem::file_size(out)));
+    }
+    std::printf("ImageMagick start and PPM read, taken off: %.1f ms; lowest ratio %.2f\n", magickBase, worst);
+    std::filesystem::remove_all(dir);
+    return 0;
+}

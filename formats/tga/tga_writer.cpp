@@ -1,0 +1,162 @@
+// TGA output. Rows are written from the top (descriptor bit 5 set); offsets in the
+// footer count from where the writer started.
+#include "formats/tga/tga_writer.h"
+
+#include "core/stream.h"
+#include "palette/black_white.h"
+#include "formats/picture_loader.h"
+#include "palette/quantizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+constexpr int kMaxPacket = 128;
+constexpr int kMaxRawBeforeLast = 127; // a raw packet may take the row's last pixel as its 128th
+constexpr std::uint8_t kRunFlag = 0x80;
+constexpr std::uint8_t kTopFirst = 0x20;
+constexpr std::uint8_t kTypeMapped = 1, kTypeTrueColour = 2, kTypeGrey = 3, kRunLength = 8;
+constexpr int kNameField = 41;
+constexpr int kMaxIdLength = 254;
+const char kSignature[] = "TRUEVISION-XFILE.";
+
+void PutLe16(std::uint8_t* p, unsigned v) {
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+}
+void PutLe32(std::uint8_t* p, std::uint32_t v) {
+    PutLe16(p, v & 0xFFFF);
+    PutLe16(p + 2, v >> 16);
+}
+
+bool SamePixel(const std::uint8_t* a, const std::uint8_t* b, int n) { return std::memcmp(a, b, std::size_t(n)) == 0; }
+
+void PutText(std::uint8_t* field, const std::string& text, std::size_t maxChars) {
+    std::memcpy(field, text.data(), std::min(text.size(), maxChars));
+}
+
+} // namespace
+
+void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::vector<std::uint8_t>& out) {
+    auto at = [&](int i) { return pixels + std::size_t(i) * pixelBytes; };
+    for (int pos = 0; pos < count;) {
+        int run = 1;
+        while (pos + run < count && run < kMaxPacket && SamePixel(at(pos + run), at(pos), pixelBytes)) ++run;
+        if (run >= 2) {
+            out.push_back(std::uint8_t((run - 1) | kRunFlag));
+            out.insert(out.end(), at(pos), at(pos) + pixelBytes);
+            pos += run;
+            continue;
+        }
+        // A raw packet stops before the first pixel that starts a run.
+        int length = 1;
+        while (pos + length < count - 1 && length < kMaxRawBeforeLast &&
+               !SamePixel(at(pos + length), at(pos + length + 1), pixelBytes))
+            ++length;
+        if (pos + length == count - 1) ++length;
+        out.push_back(std::uint8_t(length - 1));
+        out.insert(out.end(), at(pos), at(pos + length));
+        pos += length;
+    }
+}
+
+bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
+    CheckPictureFits("TGA", picture, 65535);
+    const std::uint64_t start = s.position();
+    const int w = picture.width(), h = picture.height();
+    int depth = 24;
+    if (params.SamplesPerPixel == 1) depth = params.BitsPerSample == 1 ? 1 : params.BitsPerSample <= 4 ? 4 : 8;
+    if (depth == 1 || depth == 4) params.TgaCompressed = false;
+    const bool compressed = params.TgaCompressed;
+
+    Raster image;
+    if (depth == 1) {
+        image = ConvertToBlackWhite(picture);
+    } else if (depth == 24) {
+        image = As24Bit(picture);
+    } else {
+        image = QuantizeToPalette(As24Bit(picture), 1 << depth);
+        params.palette.clear();
+        for (Rgb c : image.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
+        params.PaletteCount = int(params.palette.size());
+    }
+    const bool mapped = depth == 4 || depth == 8;
+    const int mapLength = mapped ? 1 << depth : 0;
+
+    const std::string id = params.TgaDescription.substr(0, kMaxIdLength);
+    std::array<std::uint8_t, 18> header{};
+    header[0] = std::uint8_t(id.size() + 1);
+    header[1] = mapped ? 1 : 0;
+    header[2] = depth == 1 ? kTypeGrey : mapped ? kTypeMapped : kTypeTrueColour;
+    if (compressed && depth != 1) header[2] |= kRunLength;
+    PutLe16(&header[5], unsigned(mapLength));
+    header[7] = mapped ? 24 : 0;
+    PutLe16(&header[8], unsigned(params.tgaOriginX));
+    PutLe16(&header[10], unsigned(params.tgaOriginY));
+    PutLe16(&header[12], unsigned(w));
+    PutLe16(&header[14], unsigned(h));
+    header[16] = std::uint8_t(depth);
+    header[17] = kTopFirst;
+    s.write(header.data(), header.size());
+    s.write(id.data(), id.size());
+    s.writeByte(0);
+
+    if (mapped) {
+        std::vector<std::uint8_t> map(std::size_t(mapLength) * 3, 0);
+        const auto& pal = image.palette();
+        for (std::size_t i = 0; i < pal.size() && i < std::size_t(mapLength); ++i) {
+            map[3 * i] = BlueOf(pal[i]);
+            map[3 * i + 1] = GreenOf(pal[i]);
+            map[3 * i + 2] = RedOf(pal[i]);
+        }
+        s.write(map.data(), map.size());
+    }
+
+    const std::size_t rowBytes = depth == 1 ? std::size_t(w + 7) / 8 : depth == 4 ? std::size_t(w + 1) / 2
+                                                                                   : std::size_t(w) * (depth / 8);
+    RowProgress rows(progress, h);
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < h; ++y) {
+        if (rows.aborted()) return false;
+        const std::uint8_t* row = image.scanLine(y);
+        if (compressed) {
+            out.clear();
+            EncodeTgaRow(row, w, depth / 8, out);
+            s.write(out.data(), out.size());
+        } else {
+            s.write(row, rowBytes);
+        }
+        if (!rows.next()) return false;
+    }
+
+    const std::uint64_t extensionOffset = s.position() - start;
+    std::array<std::uint8_t, kTgaExtensionSize> ext{};
+    PutLe16(&ext[0], kTgaExtensionSize);
+    PutText(&ext[2], params.TgaAuthor, kNameField - 1);
+    PutLe16(&ext[367], unsigned(params.TgaMonth));
+    PutLe16(&ext[369], unsigned(params.TgaDay));
+    PutLe16(&ext[371], unsigned(params.TgaYear));
+    PutText(&ext[379], params.TgaName, kNameField - 1);
+    ext[470] = 0;
+    ext[471] = params.TgaBackground.Red;
+    ext[472] = params.TgaBackground.Green;
+    ext[473] = params.TgaBackground.Blue;
+    PutLe16(&ext[474], unsigned(std::trunc(params.TgaAspectRatio * 10000)));
+    PutLe16(&ext[476], 10000);
+    PutLe16(&ext[478], unsigned(std::trunc(params.TgaGamma * 10000)));
+    PutLe16(&ext[480], 10000);
+    s.write(ext.data(), ext.size());
+
+    std::array<std::uint8_t, kTgaFooterSize> footer{};
+    PutLe32(&footer[0], std::uint32_t(extensionOffset));
+    std::memcpy(&footer[8], kSignature, sizeof kSignature); // with its 0 byte
+    s.write(footer.data(), footer.size());
+    return true;
+}
+
+} // namespace kv
