@@ -4,6 +4,7 @@
 // ImageMagick runs as a process reading a PPM; the time it takes to read the PPM and
 // start (convert in.ppm null:) is measured once and taken off each of its runs.
 #include "core/stream.h"
+#include "gif/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_writers.h"
 #include "formats/lzw_hooks.h"
