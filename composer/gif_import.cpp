@@ -42,6 +42,9 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
         if (image.Empty()) continue;
         if (const TBitmap* bitmap = image.Bitmap())
             AppendFrame(workspace, *bitmap, image.Left(), image.Top(), list, nextAnimationNumber);
+        // Once on disk the frame is not needed here: memory stays at one document, not two.
+        std::vector<std::uint8_t>().swap(image.Pixels);
+        image.Changed();
     }
 }
 

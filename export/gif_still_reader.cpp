@@ -5,6 +5,7 @@
 #include "decoder_common.h"
 #include "image_io.h"
 
+#include "core/size_limits.h"
 #include "core/stream.h"
 #include "gif/lzw_hooks.h"
 
@@ -16,8 +17,6 @@ namespace kv {
 namespace {
 
 constexpr const char* kFormat = "GIF";
-// LZW gives at most a few thousand pixels per input byte.
-constexpr double kMaxPixelsPerByte = 1400.0;
 
 std::vector<TColor> ReadTable(const std::uint8_t* data, std::size_t size, std::size_t& pos, int bits) {
     const std::size_t n = std::size_t(1) << bits;
@@ -83,7 +82,7 @@ TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals
         table.resize(256);
         for (int i = 0; i < 256; ++i) table[i] = RGB(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
     }
-    CheckPictureBudget(kFormat, w, h, 8, size - pos, kMaxPixelsPerByte);
+    CheckPictureBudget(kFormat, w, h, 8, size - pos, kMaxLzwPixelsPerByte);
 
     std::vector<std::uint8_t> indices(std::size_t(w) * h, 0);
     TMemoryStream stream(std::vector<std::uint8_t>(data + pos, data + size));

@@ -113,11 +113,7 @@ std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIO
     // Each 2 bytes of run-length data give at most 63 line bytes.
     const double ratio = h.Encoding ? 31.5 : 1.0;
     if (double(h.BytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
-    try {
-        ImageBytes(width, height, 24);
-    } catch (const ESizeError&) {
-        return std::nullopt;
-    }
+    if (double(RowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
 
     TBitmap out(width, height, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
     if (oneBit) {

@@ -121,16 +121,24 @@ void TGIFSubImage::LoadFromStream(TStream& s) {
         image_->Warning(this, gifmsg::ExceedsScreen);
     }
     if (Descriptor.PackedFields & 0x80) ColorMap.LoadFromStream(s, 2 << (Descriptor.PackedFields & 7));
+    // A header may promise far more pixels than the bytes left could ever produce; such an
+    // image is refused before its memory is taken, as is one that breaks the load's budget.
+    const std::uint64_t pixels = std::uint64_t(Width()) * std::uint64_t(Height());
+    if (pixels > kMaxPictureBytes) throw GIFException(gifmsg::InvalidDimensions);
+    const std::uint64_t left = s.Size() > s.Position() ? s.Size() - s.Position() : 0;
+    if (pixels > kSmallPictureBytes && double(pixels) > double(left) * kMaxLzwPixelsPerByte)
+        throw GIFException(gifmsg::ImageExceedsData);
+    if (pixels > image_->pixelBudget_) throw GIFException(gifmsg::ImagesTooLarge);
+    image_->pixelBudget_ -= pixels;
     const std::uint8_t fill =
         Transparent && GraphicControlExtension ? GraphicControlExtension->TransparentColorIndex : 0;
-    DecodeGIFImageData(s, Pixels, Width(), Height(), Interlaced(), fill, image_->OnWarning, this,
-                       &image_->fillBudget_);
+    DecodeGIFImageData(s, Pixels, Width(), Height(), Interlaced(), fill, image_->OnWarning, this);
 }
 
 void TGIFImage::LoadFromStream(TStream& s) {
     Progress(TGIFProgressStage::psStarting, 0, "Loading...");
     Clear();
-    fillBudget_ = MaxUnreachedPixelBytes;
+    pixelBudget_ = MaxPixelBytes;
     const std::uint64_t start = s.Position();
     try {
         auto isGif = [](const std::uint8_t* h) {
@@ -174,6 +182,8 @@ void TGIFImage::LoadFromStream(TStream& s) {
                 Warning(this, gifmsg::UnknownBlock);
                 break;
             }
+            if (Count() >= MaxImages)
+                throw GIFException(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
             auto image = std::make_unique<TGIFSubImage>(*this);
             TGIFSubImage& ref = *image;
             Images.push_back(std::move(image));

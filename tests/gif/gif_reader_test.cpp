@@ -343,25 +343,55 @@ INSTANTIATE_TEST_SUITE_P(
         TDamaged{"ZeroWidthOnHugeScreen", TGifBuilder(65535, 65535).Image(0, 5).End(), "Invalid image dimensions", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Many images that each declare 4000 x 4000 pixels over a few bytes of data: each is
-// within the per-image limit, together they ask for more than the load allows (lowered
-// here from its 1 GiB default to keep the test small).
-TEST(GifReader, HugeImagesOverTinyDataStayBounded) {
+// Images that declare 4000 x 4000 pixels over a few bytes of data: the first is refused
+// before its memory is taken.
+TEST(GifReader, HugeImagesOverTinyDataAreRefused) {
     TGifBuilder g(4000, 4000);
     for (int i = 0; i < 40; ++i) g.Image(4000, 4000, 0, 0, 4);
     TGIFImage doc;
-    doc.MaxUnreachedPixelBytes = 64u << 20;
     TMemoryStream s(g.End());
     try {
         doc.LoadFromStream(s);
         FAIL();
     } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+        EXPECT_STREQ(e.what(), "Image is larger than its data could fill");
     }
-    EXPECT_EQ(doc.Count(), 4) << "the images that fitted stay";
-    EXPECT_EQ(doc[0].Pixels[0], 0);
-    EXPECT_EQ(doc[0].Pixels.size(), 4000u * 4000u);
+    EXPECT_EQ(doc.Count(), 0);
 }
+
+// The budgets of one load: all images' pixels together, and the number of images. The
+// images read before the limit stay in the document.
+struct TLoadLimit {
+    const char* name;
+    std::uint64_t maxPixelBytes;
+    int maxImages;
+    std::string error;
+    int kept;
+};
+class GifLoadLimits : public ::testing::TestWithParam<TLoadLimit> {};
+TEST_P(GifLoadLimits, RefuseAndKeepTheImagesBefore) {
+    const TLoadLimit& p = GetParam();
+    TGifBuilder g(8, 8);
+    for (int i = 0; i < 6; ++i) g.Image(8, 8);
+    TGIFImage doc;
+    doc.MaxPixelBytes = p.maxPixelBytes;
+    doc.MaxImages = p.maxImages;
+    TMemoryStream s(g.End());
+    std::string error;
+    try {
+        doc.LoadFromStream(s);
+    } catch (const GIFException& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, p.error);
+    EXPECT_EQ(doc.Count(), p.kept);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Budget, GifLoadLimits,
+    ::testing::Values(TLoadLimit{"WithinBoth", 6 * 64, 6, "", 6},
+                      TLoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 3},
+                      TLoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifReader, NoColourTableFailsToRender) {
     auto r = Load(TGifBuilder(4, 2, false).Image().End());
