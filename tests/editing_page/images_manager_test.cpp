@@ -13,6 +13,7 @@
 #include "editing/page/number_box.h"
 #include "editing/page/resample_tool.h"
 #include "editing/page/twin_value.h"
+#include "support/oracle_tools.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 
@@ -373,6 +374,7 @@ private slots:
 
         const TBitmap negative = Map(frames_[0], [](int v, int) { return 255 - v; });
         QVERIFY(Stored(0).SamePixels(negative));
+        QVERIFY2(test::HaveTool("convert") || !test::OnCi(), "ImageMagick is required under CI=true");
         if (test::HaveTool("convert"))
             QVERIFY(DecodeWithImageMagick(ws_->StoredName(FrameKind::Captured, 0), dir_->Path()).SamePixels(negative));
         QVERIFY(preview.SamePixels(negative));

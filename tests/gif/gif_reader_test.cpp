@@ -4,6 +4,7 @@
 #include "giflib_oracle.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_image.h"
+#include "support/oracle_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ class ReadToolFiles : public ::testing::TestWithParam<TToolCase> {};
 
 TEST_P(ReadToolFiles, LoadsToGiflibsPixels) {
     const auto& c = GetParam();
-    if (!test::HaveTool(c.tool)) GTEST_SKIP() << c.tool << " not installed";
+    KV_REQUIRE_TOOL(c.tool);
     test::TempDir dir;
     const auto out = dir / "t.gif";
     ASSERT_EQ(test::Run(std::string(c.tool) + " " + c.args + " " + test::Quote(out) + " >/dev/null 2>&1"), 0);

@@ -3,6 +3,7 @@
 #include "transition_fixtures.h"
 
 #include "core/bmp_writer.h"
+#include "support/oracle_tools.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string StepFile(int k) { return "step" + std::to_string(k) + ".bmp"; }
 class CliTransition : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+        KV_REQUIRE_TOOL("convert");
     }
     TempDir dir;
 };

@@ -4,6 +4,7 @@
 #include "app/scripted_prompts.h"
 #include "app/window/main_window.h"
 #include "core/workspace.h"
+#include "support/oracle_tools.h"
 #include "support/test_support.h"
 #include "support/window_fixture.h"
 #include "video/page/seek_track_bar.h"
@@ -151,7 +152,7 @@ class VideoPageTest : public test::MainWindowTestBase {
 
 private slots:
     void initTestCase() {
-        if (!test::HaveTool("ffmpeg")) QSKIP("the ffmpeg tool is not installed");
+        KV_QREQUIRE_TOOL("ffmpeg");
         videos_ = std::make_unique<test::TempDir>();
         ramp_ = *videos_ / "ramp.avi";
         big_ = *videos_ / "big.avi";

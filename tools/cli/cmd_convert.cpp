@@ -8,7 +8,6 @@
 #include "core/file_ops.h"
 #include "export/image_io.h"
 #include "export/picture_formats.h"
-#include "gif/lzw_hooks.h"
 
 #include <iostream>
 
@@ -40,7 +39,6 @@ int CmdConvert(int argc, char** argv) {
             throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
         if (PictureFormatOf(in) == TPictureFormat::None)
             throw ELoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
-        InstallLzwHooks();
         TImageIO io;
         TBitmap b;
         if (!io.LoadFromFile(in, b)) throw ELoadError(in.string() + ": the picture could not be read");

@@ -144,6 +144,8 @@ int CmdEdit(int argc, char** argv) {
         std::optional<TBitmap> picture;
         try {
             picture = LoadPictureFile(in);
+        } catch (const ELoadError&) {
+            throw; // the loader's message already names the file
         } catch (const std::exception& e) {
             throw EKelvora(in.string() + ": " + e.what());
         }

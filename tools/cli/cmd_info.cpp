@@ -7,7 +7,6 @@
 #include "core/errors.h"
 #include "export/image_io.h"
 #include "export/picture_formats.h"
-#include "gif/lzw_hooks.h"
 
 #include <iostream>
 
@@ -43,11 +42,17 @@ int CmdInfo(int argc, char** argv) {
         if (format == TPictureFormat::None)
             throw ELoadError(path.string() + ": no picture decoder for \"" + PictureExtensionOf(path) + "\"");
         if (format == TPictureFormat::Bmp) { // the BMP decoder records no depth: read it from the file
-            const TBitmap b = LoadBmpFile(path);
+            TBitmap b;
+            try {
+                b = LoadBmpFile(path);
+            } catch (const ELoadError& e) {
+                const std::string text = e.what();
+                if (text.rfind(path.string() + ":", 0) == 0) throw;
+                throw ELoadError(path.string() + ": " + text);
+            }
             std::cout << b.Width() << "x" << b.Height() << " " << BitsPerPixel(b.PixelFormat()) << "\n";
             return int(kOk);
         }
-        InstallLzwHooks();
         TImageIO io;
         TBitmap b;
         if (!io.LoadFromFile(path, b)) throw ELoadError(path.string() + ": the picture could not be read");

@@ -2,6 +2,8 @@
 #include "cli_common.h"
 #include "commands.h"
 
+#include "gif/lzw_hooks.h"
+
 #include <cstring>
 #include <iostream>
 
@@ -32,6 +34,8 @@ void Usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The picture filters find their LZW routines here, for every command alike.
+    kv::InstallLzwHooks();
     if (argc < 2) {
         Usage(std::cerr);
         return kv::cli::kUsageError;
