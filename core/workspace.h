@@ -31,9 +31,12 @@ public:
     static std::filesystem::path DefaultRoot();
 
     // Creates the folder (mode 0700) and takes the lock. Returns false when another
-    // running instance holds it. Leftovers of a run that crashed are cleared once the
-    // lock is held.
+    // running instance holds it, or when the folder cannot be ours; Problem() then says
+    // why (it is empty when another instance holds the lock). Leftovers of a run that
+    // crashed are cleared once the lock is held; a folder in the place that belongs to
+    // another user, has other permissions than 0700 or cannot be cleared is refused.
     bool Open();
+    const std::string& Problem() const { return problem_; }
     // Removes the folder with all its files (see RemoveFolderTree) and drops the lock.
     void Close(const std::function<void(const std::string&)>& onDeleteFailed = {},
                const std::function<void()>& beep = {});
@@ -63,6 +66,7 @@ private:
     std::filesystem::path Name(FrameKind kind, int n, const char* ext) const;
     std::filesystem::path root_;
     int lockFd_ = -1;
+    std::string problem_;
 };
 
 } // namespace kv

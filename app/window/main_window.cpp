@@ -10,6 +10,7 @@
 #include "transitions/ui/transition_group.h"
 #include "video/page/video_page.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -253,10 +254,22 @@ void TForm1::closeEvent(QCloseEvent* e) {
         enablingTimer_.stop();
         for (int i = 0; i < pages_->count(); ++i)
             if (auto* p = qobject_cast<TPage*>(pages_->widget(i))) p->WindowClosing();
-        workspace_.Close([this](const std::string& path) { prompts_.Message("Could NOT delete " + QString::fromStdString(path)); },
-                         [] { QApplication::beep(); });
+        // One summary at most, however many files stay behind.
+        std::vector<std::string> kept;
+        workspace_.Close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
+        if (!kept.empty()) {
+            QString text = "Could NOT delete " + QString::fromStdString(kept.front());
+            if (kept.size() > 1) text += QString(" and %1 other files in the workspace folder").arg(kept.size() - 1);
+            if (quietClose_) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            else prompts_.Message(text);
+        }
     }
     e->accept();
+}
+
+void TForm1::CloseWithoutQuestions() {
+    quietClose_ = true;
+    close();
 }
 
 void TForm1::HelpClick() {

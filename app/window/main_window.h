@@ -69,6 +69,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+public:
+    // Closing asked for by a signal: nothing may wait for the user, so what could not be
+    // deleted goes to stderr instead of a message box.
+    void CloseWithoutQuestions();
+
+protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -100,6 +106,7 @@ private:
     QProgressBar* gauge_ = nullptr;
     QTimer enablingTimer_;
     bool closed_ = false;
+    bool quietClose_ = false;
 };
 
 } // namespace kv
