@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,47 +14,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TInput {
-    std::string target;
-    fs::path file;
-};
-
-std::vector<TInput> Inputs() {
-    std::vector<TInput> in;
-    for (const std::string& t : kv::fuzz::Targets()) {
-        const fs::path dir = fs::path(KV_FUZZ_CORPUS) / t;
-        if (!fs::is_directory(dir)) continue;
-        for (const auto& e : fs::directory_iterator(dir)) in.push_back({t, e.path()});
-    }
+// The files each target reads: its seed corpus, and the damaged files whose extension
+// leads to it (the GIFs also to the still loader).
+std::vector<fs::path> FilesFor(const std::string& target) {
+    std::vector<fs::path> files;
+    const fs::path dir = fs::path(KV_FUZZ_CORPUS) / target;
+    if (fs::is_directory(dir))
+        for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path());
     for (const auto& e : fs::directory_iterator(KV_REGRESSIONS)) {
         const std::string t = kv::fuzz::TargetForFile(e.path().filename().string());
-        if (!t.empty()) in.push_back({t, e.path()});
-        if (t == "import_gif") in.push_back({"gif_still", e.path()});
+        if (t == target || (t == "import_gif" && (target == "gif_still" || target == "gif_document")))
+            files.push_back(e.path());
     }
-    std::sort(in.begin(), in.end(), [](const TInput& a, const TInput& b) { return a.file < b.file || (a.file == b.file && a.target < b.target); });
-    return in;
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
-class Corpus : public ::testing::TestWithParam<TInput> {};
+// One test per target keeps the run to one process each (the sanitizer build is slow to start).
+class Corpus : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Corpus, ReadsWithoutFault) {
-    const TInput& in = GetParam();
-    std::ifstream f(in.file, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_NO_THROW(kv::fuzz::RunOne(in.target, bytes.data(), bytes.size())) << in.file;
+TEST_P(Corpus, EveryFileReadsWithoutFault) {
+    const std::vector<fs::path> files = FilesFor(GetParam());
+    EXPECT_FALSE(files.empty()) << "no seed files for " << GetParam();
+    for (const fs::path& file : files) {
+        std::ifstream f(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_NO_THROW(kv::fuzz::RunOne(GetParam(), bytes.data(), bytes.size())) << file;
+    }
 }
 
-TEST(Corpus, EveryTargetHasSeeds) {
-    for (const std::string& t : kv::fuzz::Targets())
-        EXPECT_FALSE(fs::is_empty(fs::path(KV_FUZZ_CORPUS) / t)) << t;
-}
-
-INSTANTIATE_TEST_SUITE_P(Files, Corpus, ::testing::ValuesIn(Inputs()), [](const auto& info) {
-    std::string n = info.param.target + "_" + info.param.file.parent_path().filename().string() + "_" +
-                    info.param.file.stem().string();
-    for (char& c : n)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Targets, Corpus, ::testing::ValuesIn(kv::fuzz::Targets()),
+                         [](const auto& info) { return info.param; });
 
 } // namespace
