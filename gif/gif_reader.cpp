@@ -62,6 +62,59 @@ TExtKind RefineApplication(TStream& s) {
     return TExtKind::UnknownApp;
 }
 
+// One image of `pixels` over the `left` bytes that follow its descriptor: refused when it
+// is beyond the per-picture limit or more than those bytes could ever fill.
+void CheckImageSize(std::uint64_t pixels, std::uint64_t left) {
+    if (pixels > kMaxPictureBytes) throw GIFException(gifmsg::InvalidDimensions);
+    if (pixels > kSmallPictureBytes && double(pixels) > double(left) * kMaxLzwPixelsPerByte)
+        throw GIFException(gifmsg::ImageExceedsData);
+}
+
+// What the images after the header declare, found by walking the block structure
+// without decoding anything: a file over the load's limits is refused before any work.
+// Whatever the walk does not understand ends it; the real reading reports it.
+struct TDeclared {
+    int images = 0;
+    std::uint64_t pixels = 0;
+};
+TDeclared ScanDeclared(TStream& s, int screenWidth, int screenHeight) {
+    TDeclared d;
+    const std::uint64_t start = s.Position();
+    auto skipSubBlocks = [&] {
+        for (;;) {
+            std::uint8_t n = 0;
+            if (s.Read(&n, 1) != 1) return false;
+            if (n == 0) return true;
+            if (s.Remaining() < n) return false;
+            Skip(s, n);
+        }
+    };
+    for (;;) {
+        std::uint8_t b = 0;
+        if (s.Read(&b, 1) != 1 || b == kTrailer) break;
+        if (b == 0) continue;
+        if (b == kExtensionIntroducer) {
+            std::uint8_t label = 0;
+            if (s.Read(&label, 1) != 1 || !skipSubBlocks()) break;
+        } else if (b == kImageSeparator) {
+            std::uint8_t desc[9];
+            if (s.Read(desc, 9) != 9) break;
+            std::uint64_t w = desc[4] | (desc[5] << 8), h = desc[6] | (desc[7] << 8);
+            if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
+            if (desc[8] & 0x80) Skip(s, 3u * (2u << (desc[8] & 7)));
+            CheckImageSize(w * h, s.Remaining());
+            std::uint8_t codeSize = 0;
+            ++d.images;
+            d.pixels += w * h;
+            if (s.Read(&codeSize, 1) != 1 || !skipSubBlocks()) break;
+        } else {
+            break;
+        }
+    }
+    s.Seek(start);
+    return d;
+}
+
 } // namespace
 
 void TGIFSubImage::ReadExtensions(TStream& s) {
@@ -124,12 +177,11 @@ void TGIFSubImage::LoadFromStream(TStream& s) {
     // A header may promise far more pixels than the bytes left could ever produce; such an
     // image is refused before its memory is taken, as is one that breaks the load's budget.
     const std::uint64_t pixels = std::uint64_t(Width()) * std::uint64_t(Height());
-    if (pixels > kMaxPictureBytes) throw GIFException(gifmsg::InvalidDimensions);
-    const std::uint64_t left = s.Size() > s.Position() ? s.Size() - s.Position() : 0;
-    if (pixels > kSmallPictureBytes && double(pixels) > double(left) * kMaxLzwPixelsPerByte)
-        throw GIFException(gifmsg::ImageExceedsData);
+    CheckImageSize(pixels, s.Remaining());
     if (pixels > image_->pixelBudget_) throw GIFException(gifmsg::ImagesTooLarge);
     image_->pixelBudget_ -= pixels;
+    Pixels.clear();
+    Pixels.reserve(std::size_t(pixels)); // within the budget now: the decoder's growth never copies
     const std::uint8_t fill =
         Transparent && GraphicControlExtension ? GraphicControlExtension->TransparentColorIndex : 0;
     DecodeGIFImageData(s, Pixels, Width(), Height(), Interlaced(), fill, image_->OnWarning, this);
@@ -166,6 +218,11 @@ void TGIFImage::LoadFromStream(TStream& s) {
         } else {
             Header.ColorMap.Clear();
         }
+
+        const TDeclared declared = ScanDeclared(s, Header.ScreenWidth, Header.ScreenHeight);
+        if (declared.images > MaxImages)
+            throw GIFException(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
+        if (declared.pixels > MaxPixelBytes) throw GIFException(gifmsg::ImagesTooLarge);
 
         // Reads bytes up to the first that is not 0; false at the end of the stream.
         auto nextNonZero = [&](std::uint8_t& b) {

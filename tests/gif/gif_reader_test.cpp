@@ -360,8 +360,8 @@ TEST(GifReader, HugeImagesOverTinyDataAreRefused) {
     EXPECT_EQ(doc.Count(), 0);
 }
 
-// The budgets of one load: all images' pixels together, and the number of images. The
-// images read before the limit stay in the document.
+// The budgets of one load: all images' pixels together, and the number of images. A file
+// that declares more is refused before any image is decoded.
 struct TLoadLimit {
     const char* name;
     std::uint64_t maxPixelBytes;
@@ -390,8 +390,8 @@ TEST_P(GifLoadLimits, RefuseAndKeepTheImagesBefore) {
 INSTANTIATE_TEST_SUITE_P(
     Budget, GifLoadLimits,
     ::testing::Values(TLoadLimit{"WithinBoth", 6 * 64, 6, "", 6},
-                      TLoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 3},
-                      TLoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 4}),
+                      TLoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 0},
+                      TLoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifReader, NoColourTableFailsToRender) {
