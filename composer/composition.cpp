@@ -1,5 +1,5 @@
 // Frame composition on the canvas, shared by the preview, Save GIF and kelvora-cli.
-#include "composition.h"
+#include "composer/composition.h"
 
 #include "core/workspace.h"
 #include "editing/resample.h"

@@ -1,10 +1,10 @@
 // Composition of one animation frame on the common canvas: stretched to fill it with the
 // " FastLinear" resample, or drawn at its offset over the background colour.
 #pragma once
-#include "frame_list.h"
+#include "composer/frame_list.h"
 
-#include "core/bitmap.h"
-#include "core/color.h"
+#include "core/raster.h"
+#include "core/rgb.h"
 
 #include <optional>
 

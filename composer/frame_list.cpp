@@ -1,5 +1,5 @@
 // The animation frame list's edits; positions are checked, as the list controls did.
-#include "frame_list.h"
+#include "composer/frame_list.h"
 
 #include "core/errors.h"
 

@@ -1,5 +1,5 @@
 // Import GIF's engine, on the GIF document model and its reader.
-#include "gif_import.h"
+#include "composer/gif_import.h"
 
 #include "core/stream.h"
 #include "core/workspace.h"

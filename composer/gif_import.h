@@ -1,8 +1,8 @@
 // Import GIF's engine: reads a GIF file with the GIF reader and appends each frame to the
 // animation frame list as a frame file of its own, at its position in the logical screen.
 #pragma once
-#include "composition.h"
-#include "frame_list.h"
+#include "composer/composition.h"
+#include "composer/frame_list.h"
 
 #include <cstdint>
 #include <filesystem>

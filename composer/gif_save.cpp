@@ -3,9 +3,9 @@
 // while the next ones are composed; the reduced frames join the GIF document in order,
 // whose image data is then compressed image by image on the workers. Every step is a
 // pure function of its frame, so the file does not depend on the number of workers.
-#include "gif_save.h"
+#include "composer/gif_save.h"
 
-#include "worker_pool.h"
+#include "composer/worker_pool.h"
 
 #include "core/stream.h"
 #include "core/workspace.h"

@@ -2,7 +2,7 @@
 // reduces and compresses the frames on a worker pool and writes them in order, giving
 // the bytes of the looping GIF document Save GIF builds, whatever the thread count.
 #pragma once
-#include "composition.h"
+#include "composer/composition.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // Picture files becoming animation frames.
-#include "picture_frames.h"
+#include "composer/picture_frames.h"
 
 #include "core/errors.h"
 #include "core/workspace.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 
 namespace kv {
 

@@ -2,8 +2,8 @@
 // by extension (Add image, Add a images sequence, kelvora-cli gif) and the frames a
 // command already holds in memory.
 #pragma once
-#include "composition.h"
-#include "frame_list.h"
+#include "composer/composition.h"
+#include "composer/frame_list.h"
 
 #include <cstdint>
 #include <filesystem>

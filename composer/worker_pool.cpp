@@ -1,5 +1,5 @@
 // The worker pool behind Save GIF's reduction and compression.
-#include "worker_pool.h"
+#include "composer/worker_pool.h"
 
 namespace kv {
 

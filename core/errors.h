@@ -29,4 +29,10 @@ public:
     using ELoadError::ELoadError;
 };
 
+// The GIF codec's errors, with the codec's fixed English texts.
+class GIFException : public EKelvora {
+public:
+    using EKelvora::EKelvora;
+};
+
 } // namespace kv

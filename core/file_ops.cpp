@@ -1,6 +1,6 @@
-#include "file_ops.h"
+#include "core/file_ops.h"
 
-#include "errors.h"
+#include "core/errors.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "stream.h"
+#include "core/stream.h"
 
-#include "errors.h"
-#include "size_limits.h"
+#include "core/errors.h"
+#include "core/limits.h"
 
 #include <cerrno>
 #include <cstring>

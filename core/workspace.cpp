@@ -1,8 +1,6 @@
-#include "workspace.h"
+#include "core/workspace.h"
 
-#include "bmp_reader.h"
-#include "bmp_writer.h"
-#include "file_ops.h"
+#include "core/file_ops.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +13,8 @@
 
 namespace kv {
 
-Workspace::Workspace(std::filesystem::path root) : root_(std::move(root)) {}
+Workspace::Workspace(std::filesystem::path root, FrameFileCodec codec)
+    : root_(std::move(root)), codec_(std::move(codec)) {}
 
 Workspace::~Workspace() {
     if (lockFd_ >= 0) ::close(lockFd_);
@@ -125,7 +124,7 @@ std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n, const FrameLo
 }
 
 std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n) const {
-    return ReadFrame(kind, n, [](const std::filesystem::path& p) { return LoadBmpFile(p); });
+    return ReadFrame(kind, n, codec_.load);
 }
 
 void Workspace::WriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
@@ -135,7 +134,7 @@ void Workspace::WriteFrame(FrameKind kind, int n, const FrameSaver& save) const 
 }
 
 void Workspace::WriteFrame(FrameKind kind, int n, const TBitmap& picture) const {
-    WriteFrame(kind, n, [&](const std::filesystem::path& p) { SaveBitmapFile(p, picture); });
+    WriteFrame(kind, n, [&](const std::filesystem::path& p) { codec_.save(p, picture); });
 }
 
 void Workspace::RewriteFrame(FrameKind kind, int n, const FrameSaver& save) const {

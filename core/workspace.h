@@ -1,7 +1,7 @@
 // The workspace folder that holds every frame as a file, and the rename protocol by
 // which frame files are read, written, rewritten, copied and deleted.
 #pragma once
-#include "bitmap.h"
+#include "core/raster.h"
 
 #include <filesystem>
 #include <functional>
@@ -19,10 +19,17 @@ enum class FrameKind {
 using FrameLoader = std::function<TBitmap(const std::filesystem::path&)>;
 using FrameSaver = std::function<void(const std::filesystem::path&)>;
 
+// How frame files are read and written by default. The file layout lives with the
+// picture formats; the workspace only knows the two routines it was given.
+struct FrameFileCodec {
+    FrameLoader load;
+    std::function<void(const std::filesystem::path&, const TBitmap&)> save;
+};
+
 class Workspace {
 public:
     // `root` is the folder itself; the lock file sits beside it as root + ".lock".
-    explicit Workspace(std::filesystem::path root);
+    Workspace(std::filesystem::path root, FrameFileCodec codec);
     ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
@@ -51,7 +58,7 @@ public:
     // Reading frame N: nothing when the stored file is missing; otherwise rename to the
     // working name, load, rename back (also when the load throws, which propagates).
     std::optional<TBitmap> ReadFrame(FrameKind kind, int n, const FrameLoader& load) const;
-    std::optional<TBitmap> ReadFrame(FrameKind kind, int n) const; // plain BMP loader
+    std::optional<TBitmap> ReadFrame(FrameKind kind, int n) const; // the frame file codec
     // Writing a new frame N: save under the working name, rename to the stored name.
     void WriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
     void WriteFrame(FrameKind kind, int n, const TBitmap& picture) const; // 24-bit frame file
@@ -65,6 +72,7 @@ public:
 private:
     std::filesystem::path Name(FrameKind kind, int n, const char* ext) const;
     std::filesystem::path root_;
+    FrameFileCodec codec_;
     int lockFd_ = -1;
     std::string problem_;
 };

@@ -1,7 +1,7 @@
 // The colour operations of the editing tools. Each works in place on every pixel of a
 // picture (widened to 24 bits first) and keeps its size; an empty picture stays as it is.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <cstdint>
 

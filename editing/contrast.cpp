@@ -1,7 +1,7 @@
 // Contrast: every channel pushed away from (or pulled towards) the picture's mean of
 // that channel by a 16.16 fixed-point factor.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 #include <cmath>
 

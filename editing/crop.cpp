@@ -1,8 +1,8 @@
 // Rectangle selection and CropSel: the selection rule of the crop tool and the copy of
 // the selected rows.
-#include "crop.h"
+#include "editing/crop.h"
 
-#include "ops_common.h"
+#include "editing/ops_common.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The rectangle selection of an edited picture and CropSel, which keeps only the
 // selected rectangle.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // Flip: pixels of each row reversed, or rows swapped pairwise, without a second picture.
-#include "flip.h"
+#include "editing/flip.h"
 
-#include "ops_common.h"
+#include "editing/ops_common.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // Flip: mirror a picture in place, left-right or top-bottom.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 namespace kv {
 

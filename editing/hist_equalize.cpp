@@ -1,7 +1,7 @@
 // HistAutoEqualize: histogram equalization by luminance; pixels whose level spreads over
 // several output levels are settled by the mean colour of their 3 x 3 neighbourhood.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
 // HSLvar: offsets in a double-precision HSL model; results are truncated to bytes.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 #include <algorithm>
 #include <cmath>

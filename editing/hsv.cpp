@@ -1,8 +1,8 @@
 // HSVvar: offsets in an integer HSV model (hue 0..359, saturation and value 0..99).
 // Divisions by a pixel's own value or spread go through small tables, so each pixel
 // costs table reads and divisions by constants only.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 #include <algorithm>
 #include <vector>

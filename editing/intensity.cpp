@@ -1,6 +1,6 @@
 // IntensityRGBall: fixed offsets per channel, through one 256-entry table per channel.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 namespace kv {
 

@@ -1,6 +1,6 @@
 // Negative: every channel inverted, row by row.
-#include "colour_ops.h"
-#include "ops_common.h"
+#include "editing/colour_ops.h"
+#include "editing/ops_common.h"
 
 namespace kv {
 

@@ -1,7 +1,7 @@
 // Small helpers the image operations share: the 24-bit precondition, clamping and
 // the rounding rules (ties to even) the operations are defined with.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Resample: validation and dispatch by filter, and the two-pass kernel resampling of
 // filters 1..8 with 8-bit fixed-point weights.
-#include "ops_common.h"
-#include "resample.h"
+#include "editing/ops_common.h"
+#include "editing/resample.h"
 
 #include "core/errors.h"
-#include "core/size_limits.h"
+#include "core/limits.h"
 
 #include <algorithm>
 #include <vector>

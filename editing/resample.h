@@ -1,7 +1,7 @@
 // Resample: a picture to a new size with one of the ten filters of the Resample tool,
 // and the fixed-point " FastLinear" stretch that frame composition uses on its own.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // " FastLinear": a separable stretch with 17-bit fixed-point fractions, linear
 // interpolation when enlarging and plain averaging (overlapping by one pixel) when shrinking.
-#include "ops_common.h"
-#include "resample.h"
+#include "editing/ops_common.h"
+#include "editing/resample.h"
 
 #include "core/errors.h"
-#include "core/size_limits.h"
+#include "core/limits.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // The kernels of filters 1..8 and the contributor lists built from them once per pass.
-#include "ops_common.h"
-#include "resample.h"
+#include "editing/ops_common.h"
+#include "editing/resample.h"
 
 #include "core/errors.h"
-#include "core/size_limits.h"
+#include "core/limits.h"
 
 #include <cmath>
 #include <numbers>

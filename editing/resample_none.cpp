@@ -1,7 +1,7 @@
 // Filter " None": a plain stretch that replicates or drops whole pixels, sampling each
 // target pixel at the source pixel under its centre.
-#include "ops_common.h"
-#include "resample.h"
+#include "editing/ops_common.h"
+#include "editing/resample.h"
 
 #include <cstring>
 #include <vector>

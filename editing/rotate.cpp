@@ -1,8 +1,8 @@
 // Rotate: angle reduction, quarter turns and the three-shear rotation with optional
 // 12-bit fixed-point antialiasing.
-#include "rotate.h"
+#include "editing/rotate.h"
 
-#include "ops_common.h"
+#include "editing/ops_common.h"
 
 #include "core/errors.h"
 

@@ -1,8 +1,8 @@
 // Rotate: quarter turns for multiples of 90 degrees, then three shears (optionally
 // antialiased with 12-bit blending) for what is left of the angle.
 #pragma once
-#include "core/bitmap.h"
-#include "core/color.h"
+#include "core/raster.h"
+#include "core/rgb.h"
 
 namespace kv {
 

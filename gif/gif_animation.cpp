@@ -1,6 +1,6 @@
 // Save GIF and Import GIF helpers over the document model, with an optional worker pool
 // for the per-frame work (reduction and compression touch one frame each).
-#include "gif_animation.h"
+#include "gif/gif_animation.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // from composed 24-bit frames (optionally reduced and compressed on worker threads, with
 // the same bytes whatever the thread count) and importing the frames of a GIF file.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "core/stream.h"
 #include "gif/gif_image.h"
 

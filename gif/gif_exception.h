@@ -8,11 +8,6 @@
 
 namespace kv {
 
-class GIFException : public EKelvora {
-public:
-    using EKelvora::EKelvora;
-};
-
 enum class TGIFSeverity { gsInfo, gsWarning, gsError };
 
 // (sender, severity, message); unset handlers mean warnings are ignored.

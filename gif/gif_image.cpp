@@ -1,10 +1,10 @@
 // The GIF document model and its writer: colour maps, extensions, images, the document,
 // converting bitmaps into images, and the byte stream of a GIF file.
-#include "gif_image.h"
+#include "gif/gif_image.h"
 
 #include "core/file_ops.h"
-#include "gif_io.h"
-#include "lzw_encoder.h"
+#include "gif/gif_io.h"
+#include "gif/lzw_encoder.h"
 
 #include <algorithm>
 #include <cstring>

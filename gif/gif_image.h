@@ -2,10 +2,10 @@
 // TGIFSubImage (descriptor, local colour map, extensions, index pixels), the extension
 // classes, and the writer and reader of the GIF stream format.
 #pragma once
-#include "core/bitmap.h"
-#include "core/size_limits.h"
+#include "core/raster.h"
+#include "core/limits.h"
 #include "core/stream.h"
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "gif/gif_exception.h"
 
 #include <array>

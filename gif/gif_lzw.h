@@ -22,4 +22,8 @@ void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, con
 // codes are not accepted (decoding stops at the first code after a full dictionary).
 void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels);
 
+// Stores GIFLZWDecompress, GIFLZWCompress, TIFFLZWDecompress and TIFFLZWCompress into the
+// four hooks of the picture formats, in that order. Called once at start-up.
+void InstallLzwHooks();
+
 } // namespace kv

@@ -1,8 +1,8 @@
 // Hook GIF LZW decoder: collects the whole block first, then decodes strictly (no
 // deferred clear codes); damaged data puts the stream back and leaves quietly.
-#include "gif_lzw.h"
+#include "gif/gif_lzw.h"
 
-#include "interlace.h"
+#include "gif/interlace.h"
 
 #include <memory>
 #include <vector>

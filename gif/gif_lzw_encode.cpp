@@ -1,8 +1,8 @@
 // Hook GIF LZW encoder: compress(1)-style double hashing over 5003 slots, codes up to
 // 4095 before a clear, sub-blocks of 254 bytes.
-#include "gif_lzw.h"
+#include "gif/gif_lzw.h"
 
-#include "interlace.h"
+#include "gif/interlace.h"
 
 #include <array>
 #include <cstring>

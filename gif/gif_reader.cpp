@@ -1,9 +1,9 @@
 // The GIF reader: signature search, logical screen, the image list, extensions with the
 // label and application-identifier tables, image descriptors and image data.
-#include "gif_image.h"
+#include "gif/gif_image.h"
 
-#include "gif_io.h"
-#include "lzw_decoder.h"
+#include "gif/gif_io.h"
+#include "gif/lzw_decoder.h"
 
 #include <cctype>
 #include <cstring>

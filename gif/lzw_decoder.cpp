@@ -1,8 +1,8 @@
 // The document's LZW decoder: one sub-block at a time, deferred clear codes accepted.
-#include "lzw_decoder.h"
+#include "gif/lzw_decoder.h"
 
-#include "core/size_limits.h"
-#include "interlace.h"
+#include "core/limits.h"
+#include "gif/interlace.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,8 +1,8 @@
 // The document's LZW encoder (TLZWEncoder), its sub-block packer and its hash table.
-#include "lzw_encoder.h"
+#include "gif/lzw_encoder.h"
 
-#include "gif_exception.h"
-#include "interlace.h"
+#include "gif/gif_exception.h"
+#include "gif/interlace.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Shared row-level helpers of the effect families, and the entry point of each family.
 // Internal to the transitions library (and its tests).
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "transitions/transition_step.h"
 
 #include <cstdint>

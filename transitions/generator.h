@@ -1,8 +1,8 @@
 // The picture work of adding a transition between two animation frames: the two end
 // pictures composed on the canvas, then the nine intermediate steps of an effect.
 #pragma once
-#include "core/bitmap.h"
-#include "core/color.h"
+#include "core/raster.h"
+#include "core/rgb.h"
 
 #include <cstdint>
 #include <functional>

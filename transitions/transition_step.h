@@ -1,7 +1,7 @@
 // TransitionStep: renders one step of one of the 24 transition effects from the first
 // picture, the second picture and the background canvas into the step picture.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 #include "transitions/effect_list.h"
 
 #include <cstdint>

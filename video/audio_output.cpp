@@ -1,5 +1,5 @@
 // Private to video/: Qt Multimedia output of the sound track through a pull-mode ring buffer.
-#include "audio_output.h"
+#include "video/audio_output.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

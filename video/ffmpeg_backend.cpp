@@ -1,10 +1,10 @@
 // The FFmpeg media backend: one streaming thread per opened file decodes, paces frames by
 // their timestamps and hands them to the grabber stage; the user-interface thread sends
 // it commands and waits until each has taken effect.
-#include "media_backend.h"
+#include "video/media_backend.h"
 
-#include "audio_output.h"
-#include "ffmpeg_decoder.h"
+#include "video/audio_output.h"
+#include "video/ffmpeg_decoder.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Private to video/: demuxing, exact frame seeking and conversion to 24-bit BGR rows.
-#include "ffmpeg_decoder.h"
+#include "video/ffmpeg_decoder.h"
 
-#include "core/size_limits.h"
+#include "core/limits.h"
 
 extern "C" {
 #include <libavutil/error.h>

@@ -1,8 +1,8 @@
 // TFilterGraph over the media backend.
-#include "filter_graph.h"
+#include "video/filter_graph.h"
 
-#include "sample_grabber.h"
-#include "seek_math.h"
+#include "video/sample_grabber.h"
+#include "video/seek_math.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // state, volume, seeking, stepping) over the media backend, with the stored volume,
 // balance and rate that are sent again each time a file has been rendered.
 #pragma once
-#include "media_backend.h"
+#include "video/media_backend.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
 // TSampleGrabber and the page's grab-bitmap handlers.
-#include "sample_grabber.h"
+#include "video/sample_grabber.h"
 
-#include "filter_graph.h"
+#include "video/filter_graph.h"
 
-#include "core/size_limits.h"
+#include "core/limits.h"
 
 #include <algorithm>
 #include <cstring>

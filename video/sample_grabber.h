@@ -2,9 +2,9 @@
 // keeps a copy of the latest one, and turns a frame into a TBitmap; and the page's
 // per-frame handler SampleGrabber1Buffer with the capture copy that excludes it.
 #pragma once
-#include "media_backend.h"
+#include "video/media_backend.h"
 
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <QObject>
 

@@ -1,5 +1,5 @@
 // The video page's arithmetic and texts.
-#include "seek_math.h"
+#include "video/seek_math.h"
 
 #include <QLocale>
 #include <QTime>

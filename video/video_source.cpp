@@ -1,7 +1,7 @@
 // The video page's command sequences over TFilterGraph, TSampleGrabber and the seeking bar.
-#include "video_source.h"
+#include "video/video_source.h"
 
-#include "seek_math.h"
+#include "video/seek_math.h"
 
 #include <algorithm>
 

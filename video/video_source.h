@@ -2,10 +2,10 @@
 // seeking bar's state, with the page's commands as sequences of graph requests. The page
 // (and kelvora-cli frames) drive these; widgets only show what they return.
 #pragma once
-#include "filter_graph.h"
-#include "sample_grabber.h"
+#include "video/filter_graph.h"
+#include "video/sample_grabber.h"
 
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // compare_imagemagick.sh runs these beside ImageMagick and prints the ratios.
 #include "editing/editing.h"
 
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 
 #include <benchmark/benchmark.h>
 

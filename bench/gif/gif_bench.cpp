@@ -1,7 +1,7 @@
 // LZW encode/decode throughput (index pixels per second) of the hook codec, the document
 // codec and giflib on the same index images, printed as ratios to giflib; and
 // ReduceToPalette (method 8, Floyd-Steinberg) on photograph-like 1920 x 1080 input.
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "gif/gif_lzw.h"
 #include "gif/lzw_decoder.h"
 #include "gif/lzw_encoder.h"

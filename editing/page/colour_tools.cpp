@@ -1,7 +1,7 @@
 // The colour tool pages.
-#include "colour_tools.h"
+#include "editing/page/colour_tools.h"
 
-#include "twin_value.h"
+#include "editing/page/twin_value.h"
 
 #include "editing/colour_ops.h"
 

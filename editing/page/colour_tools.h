@@ -1,7 +1,7 @@
 // The colour tool pages: "Color" with its two check boxes, and the number tools
 // ("Contrast", "Brightness", "RGB", "HSV", "HSL") made of slider and number box pairs.
 #pragma once
-#include "tool_page.h"
+#include "editing/page/tool_page.h"
 
 #include <functional>
 #include <vector>

@@ -1,7 +1,7 @@
 // The "Crop" tool page.
-#include "crop_tool.h"
+#include "editing/page/crop_tool.h"
 
-#include "number_box.h"
+#include "editing/page/number_box.h"
 
 #include "editing/crop.h"
 

@@ -1,6 +1,6 @@
 // The "Crop" tool page: the crop rectangle as four number boxes with arrows, and "Use".
 #pragma once
-#include "tool_page.h"
+#include "editing/page/tool_page.h"
 
 class QPushButton;
 

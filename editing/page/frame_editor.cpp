@@ -1,7 +1,7 @@
 // TFrameEditor: painting at a zoom, scrolling, and the mouse-drawn rectangle selection.
-#include "frame_editor.h"
+#include "editing/page/frame_editor.h"
 
-#include "app/thumbnail_view.h"
+#include "shell/thumbnail_view.h"
 #include "editing/crop.h"
 #include "editing/rotate.h"
 

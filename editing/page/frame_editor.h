@@ -2,8 +2,8 @@
 // picture at a zoom with scroll bars on the editor's grey-blue background and lets the
 // mouse draw a rectangle selection, with grab handles, in image pixel coordinates.
 #pragma once
-#include "core/bitmap.h"
-#include "core/color.h"
+#include "core/raster.h"
+#include "core/rgb.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

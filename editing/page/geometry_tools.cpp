@@ -1,5 +1,5 @@
 // The "Rotate" and "Flip" tool pages.
-#include "geometry_tools.h"
+#include "editing/page/geometry_tools.h"
 
 #include "editing/flip.h"
 #include "editing/rotate.h"

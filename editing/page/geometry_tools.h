@@ -1,6 +1,6 @@
 // The "Rotate" and "Flip" tool pages: exclusive choices that preview when made.
 #pragma once
-#include "tool_page.h"
+#include "editing/page/tool_page.h"
 
 class QButtonGroup;
 class QCheckBox;

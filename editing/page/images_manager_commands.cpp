@@ -2,17 +2,17 @@
 // preview, the "Use" buttons, the crop selection, zoom, Apply, Apply all and Undo.
 // Every read follows the rename protocol's read (protocol 1), every write its
 // rewrite in place (protocol 3).
-#include "images_manager_page.h"
+#include "editing/page/images_manager_page.h"
 
-#include "colour_tools.h"
-#include "crop_tool.h"
-#include "frame_editor.h"
-#include "geometry_tools.h"
-#include "resample_tool.h"
-#include "session_access.h"
+#include "editing/page/colour_tools.h"
+#include "editing/page/crop_tool.h"
+#include "editing/page/frame_editor.h"
+#include "editing/page/geometry_tools.h"
+#include "editing/page/resample_tool.h"
+#include "editing/page/session_access.h"
 
-#include "app/captured_strip.h"
-#include "app/command_guard.h"
+#include "shell/captured_strip.h"
+#include "shell/command_guard.h"
 #include "core/workspace.h"
 #include "editing/crop.h"
 #include "editing/rotate.h"

@@ -1,14 +1,14 @@
 // The "Images manager" page: its layout and the wiring of tools, buttons and editor.
 // The commands themselves are in images_manager_commands.cpp.
-#include "images_manager_page.h"
+#include "editing/page/images_manager_page.h"
 
-#include "colour_tools.h"
-#include "crop_tool.h"
-#include "frame_editor.h"
-#include "geometry_tools.h"
-#include "resample_tool.h"
+#include "editing/page/colour_tools.h"
+#include "editing/page/crop_tool.h"
+#include "editing/page/frame_editor.h"
+#include "editing/page/geometry_tools.h"
+#include "editing/page/resample_tool.h"
 
-#include "session_access.h"
+#include "editing/page/session_access.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 // tools, each with its page of values; the editor view shows the stored frame or its
 // preview; Apply and Apply all rewrite the frame files, Undo drops the preview.
 #pragma once
-#include "tool_page.h"
+#include "editing/page/tool_page.h"
 
-#include "app/app_context.h"
-#include "app/page.h"
-#include "core/bitmap.h"
-#include "export/image_io.h"
+#include "shell/app_context.h"
+#include "shell/page.h"
+#include "core/raster.h"
+#include "formats/picture_loader.h"
 
 #include <array>
 #include <functional>

@@ -1,5 +1,5 @@
 // Number boxes of the editing tools.
-#include "number_box.h"
+#include "editing/page/number_box.h"
 
 #include <QLineEdit>
 

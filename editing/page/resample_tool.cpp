@@ -1,7 +1,7 @@
 // The "Resample" tool page.
-#include "resample_tool.h"
+#include "editing/page/resample_tool.h"
 
-#include "app/session_state.h"
+#include "shell/session_state.h"
 #include "editing/ops_common.h"
 #include "editing/resample.h"
 

@@ -1,6 +1,6 @@
 // The "Resample" tool page: target size with the aspect-ratio link, filter list, "Use".
 #pragma once
-#include "tool_page.h"
+#include "editing/page/tool_page.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,7 +1,7 @@
 // The session state calls of session_access.h.
-#include "session_access.h"
+#include "editing/page/session_access.h"
 
-#include "app/session_state.h"
+#include "shell/session_state.h"
 
 namespace kv::page_state {
 

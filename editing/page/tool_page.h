@@ -1,8 +1,8 @@
 // TToolPage: one page of the editing tools. It holds its controls' values, applies its
 // operation with them and resets them for Undo; the images manager page does the rest.
 #pragma once
-#include "core/bitmap.h"
-#include "core/color.h"
+#include "core/raster.h"
+#include "core/rgb.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // TTwinValue: the slider and number box pair of the number tools.
-#include "twin_value.h"
+#include "editing/page/twin_value.h"
 
-#include "number_box.h"
+#include "editing/page/number_box.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

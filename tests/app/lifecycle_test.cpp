@@ -1,7 +1,7 @@
 // The kelvora program as a process: the workspace appears at start-up, one instance
 // holds it, and SIGTERM closes the window the normal way so the folder is removed,
 // read-only files and links included, without following a link out of it.
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <chrono>
 #include <functional>

@@ -1,10 +1,10 @@
 // The main window through its real widgets: start-up state, size limits, the strip's
 // commands, page switching and shut-down with the workspace removal.
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
 #include "core/workspace.h"
-#include "support/test_support.h"
-#include "support/window_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>

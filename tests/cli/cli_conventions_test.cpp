@@ -1,9 +1,9 @@
 // kelvora-cli's conventions, shared by every subcommand: exit codes, help, one-line
 // errors naming the file, atomic outputs.
-#include "core/bmp_reader.h"
-#include "core/bmp_writer.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // table of made-up bombs (headers promising huge pictures over a few bytes, maximal LZW,
 // deflate and fax expansion, many GIF frames) must be refused or loaded within 1 s of CPU
 // and 256 MB, and a picture that loads may take little more than its own bytes.
-#include "core/size_limits.h"
-#include "support/test_support.h"
+#include "core/limits.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,15 @@
 // The composer's core without windows: the frame list's edits, composition on the canvas,
 // the delay rules and Save GIF's engine checked through giflib.
-#include "gif_oracle.h"
+#include "tests/composer/gif_oracle.h"
 
 #include "composer/composition.h"
 #include "composer/frame_list.h"
 #include "composer/gif_save.h"
 #include "core/workspace.h"
+#include "formats/bmp/frame_file.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayRules,
 class SaveEngine : public testing::Test {
 protected:
     void SetUp() override {
-        ws_ = std::make_unique<Workspace>(dir_.Path() / "kvltemp");
+        ws_ = std::make_unique<Workspace>(dir_.Path() / "kvltemp", BmpFrameFiles());
         ASSERT_TRUE(ws_->Open());
     }
     // Writes frame files and returns their entries.

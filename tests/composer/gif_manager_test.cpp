@@ -1,22 +1,22 @@
 // The "GIF manager" page through the real main window, offscreen, answering every
 // question through ScriptedPrompts: the road of one GIF, the list commands and their edge
 // cases, Save GIF (checked with giflib), Add image, the sequence dialog and kelvora-cli.
-#include "gif_oracle.h"
+#include "tests/composer/gif_oracle.h"
 
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
-#include "composer/add_sequence_dialog.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
+#include "composer/page/add_sequence_dialog.h"
 #include "composer/composition.h"
-#include "composer/gif_manager_page.h"
+#include "composer/page/gif_manager_page.h"
 #include "composer/gif_save.h"
-#include "composer/pipette_cursor.h"
-#include "core/bmp_reader.h"
-#include "core/bmp_writer.h"
+#include "composer/page/pipette_cursor.h"
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/workspace.h"
-#include "support/test_support.h"
-#include "support/window_fixture.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "transitions/effect_list.h"
-#include "transitions/ui/transition_group.h"
+#include "transitions/page/transition_group.h"
 
 #include <QApplication>
 #include <QCheckBox>

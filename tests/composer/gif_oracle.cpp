@@ -1,7 +1,7 @@
 // giflib read and write helpers for the composer's tests.
-#include "gif_oracle.h"
+#include "tests/composer/gif_oracle.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstring>
 #include <gif_lib.h>

@@ -1,7 +1,7 @@
 // giflib as the independent reader (and writer) of the animated GIFs in the composer's
 // tests: frames with their extensions, delays and colours.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
 // The BMP writer and reader: byte layout, run-length rows, independent decoders, damage.
-#include "core/bmp_reader.h"
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/errors.h"
 #include "core/stream.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // TBitmap and TCanvas: layout, clipping and conversion.
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // The workspace folder: names, the rename protocol, the lock, and removal.
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/file_ops.h"
 #include "core/workspace.h"
-#include "support/test_support.h"
+#include "formats/bmp/frame_file.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ std::vector<std::string> Names(const fs::path& dir) {
 
 TEST(Workspace, OpenCreatesPrivateFolderAndCloseRemovesIt) {
     test::TempDir t;
-    Workspace w(t / "kvltemp");
+    Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.Open());
     struct stat st {};
     ASSERT_EQ(::stat((t / "kvltemp").c_str(), &st), 0);
@@ -33,7 +34,7 @@ TEST(Workspace, OpenCreatesPrivateFolderAndCloseRemovesIt) {
 
 TEST(Workspace, SecondInstanceIsRefusedUntilTheFirstCloses) {
     test::TempDir t;
-    Workspace a(t / "kvltemp"), b(t / "kvltemp");
+    Workspace a(t / "kvltemp", BmpFrameFiles()), b(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(a.Open());
     EXPECT_FALSE(b.Open());
     a.Close();
@@ -46,7 +47,7 @@ TEST(Workspace, LeftoversOfACrashedRunAreCleared) {
     fs::create_directories(t / "kvltemp");
     fs::permissions(t / "kvltemp", fs::perms::owner_all, fs::perm_options::replace); // as our runs leave it
     test::WriteAll(t / "kvltemp" / "cf0.kvl", {1, 2, 3});
-    Workspace w(t / "kvltemp");
+    Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.Open());
     EXPECT_TRUE(Names(t / "kvltemp").empty());
     w.Close();
@@ -54,7 +55,7 @@ TEST(Workspace, LeftoversOfACrashedRunAreCleared) {
 
 TEST(Workspace, FrameNamesAndReadProtocol) {
     test::TempDir t;
-    Workspace w(t / "kvltemp");
+    Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.Open());
     EXPECT_EQ(w.StoredName(FrameKind::Animation, 17).filename(), "gf17.kvl");
     EXPECT_EQ(w.WorkingName(FrameKind::Captured, 0).filename(), "cf0.bmp");
@@ -82,7 +83,7 @@ TEST(Workspace, FrameNamesAndReadProtocol) {
 
 TEST(Workspace, RewriteReplacesCopyAndRenameNeverOverwrite) {
     test::TempDir t;
-    Workspace w(t / "kvltemp");
+    Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.Open());
     w.WriteFrame(FrameKind::Animation, 0, test::MakePattern(4, 4, 1));
     w.WriteFrame(FrameKind::Animation, 1, test::MakePattern(4, 4, 2));
@@ -107,7 +108,7 @@ TEST(Workspace, RemovalDeletesReadOnlyFilesAndLinksWithoutFollowingThem) {
     test::TempDir t;
     fs::create_directories(t / "outside");
     test::WriteAll(t / "outside" / "keep.txt", {'k'});
-    Workspace w(t / "kvltemp");
+    Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.Open());
     w.WriteFrame(FrameKind::Captured, 0, test::MakePattern(3, 3));
     ::chmod(w.StoredName(FrameKind::Captured, 0).c_str(), 0400);

@@ -1,12 +1,12 @@
 // `kelvora-cli edit`: operations applied in order as the library does them, the
 // exit codes of usage and runtime errors, and an output that is only replaced on success.
 #include "editing/editing.h"
-#include "pixels.h"
+#include "tests/editing/pixels.h"
 
-#include "core/bmp_reader.h"
-#include "core/bmp_writer.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Colour operations: hand-worked examples of the integer and floating-point rules, the
 // limits of each tool, and Negative twice restoring a picture.
 #include "editing/colour_ops.h"
-#include "pixels.h"
+#include "tests/editing/pixels.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "editing/crop.h"
 #include "editing/flip.h"
 #include "editing/rotate.h"
-#include "pixels.h"
+#include "tests/editing/pixels.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

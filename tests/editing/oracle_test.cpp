@@ -1,10 +1,10 @@
 // ImageMagick as an independent oracle for the operations it does exactly: flips,
 // negate, quarter turns, crops and channel offsets. Pictures are exchanged as raw RGB.
 #include "editing/editing.h"
-#include "pixels.h"
+#include "tests/editing/pixels.h"
 
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Pixel helpers of the editing tests: pictures from literal values and readable pixels.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // Resample: contributor weights worked out by hand, the FastLinear rules, the plain
 // stretch, and a constant picture surviving every filter.
 #include "editing/resample.h"
-#include "pixels.h"
+#include "tests/editing/pixels.h"
 
 #include "core/errors.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

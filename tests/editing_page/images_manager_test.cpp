@@ -1,9 +1,9 @@
 // The "Images manager" page through the real main window: preview, Apply, Apply all,
 // Undo, the crop selection drawn with the mouse, the aspect-ratio link and the ways a
 // command meets no frame, a missing frame file or a damaged one.
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
-#include "core/bmp_reader.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
+#include "formats/bmp/bmp_reader.h"
 #include "core/workspace.h"
 #include "editing/page/colour_tools.h"
 #include "editing/page/crop_tool.h"
@@ -13,9 +13,9 @@
 #include "editing/page/number_box.h"
 #include "editing/page/resample_tool.h"
 #include "editing/page/twin_value.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
-#include "support/window_fixture.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Every seed-corpus file and every damaged file of tests/regressions through the reader
 // that takes it; built with AddressSanitizer and UBSan by ./test, where any report ends
 // the run.
-#include "fuzz_entries.h"
+#include "tests/fuzz/fuzz_entries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The fuzz entries: which reader each target drives, and how a rejection looks to it.
-#include "fuzz_entries.h"
+#include "tests/fuzz/fuzz_entries.h"
 
 #include "composer/gif_import.h"
-#include "core/bmp_reader.h"
+#include "formats/bmp/bmp_reader.h"
 #include "core/errors.h"
 #include "core/stream.h"
 #include "core/workspace.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 #include "gif/gif_image.h"
-#include "gif/lzw_hooks.h"
+#include "formats/lzw_hooks.h"
 #include "video/media_backend.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // ReduceToPalette, BuildOctreePalette and TFastColorLookup: hand-worked Floyd-Steinberg
 // values, the octree's palette order, the system-colour cells and the method table.
-#include "gif/color_reduction.h"
+#include "palette/color_reduction.h"
 #include "gif/gif_exception.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

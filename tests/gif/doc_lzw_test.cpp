@@ -1,7 +1,7 @@
 // The document LZW codec (TLZWEncoder and the image loader's decoder): exact bytes, where
 // it differs from the hook codec, giflib both ways, damaged data.
-#include "code_stream.h"
-#include "giflib_oracle.h"
+#include "tests/gif/code_stream.h"
+#include "tests/gif/giflib_oracle.h"
 #include "gif/gif_lzw.h"
 #include "gif/lzw_decoder.h"
 #include "gif/lzw_encoder.h"

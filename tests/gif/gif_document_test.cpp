@@ -1,9 +1,9 @@
 // The GIF document model and writer: the exact file Save GIF writes, giflib reading every
 // file we write, the version and packed-byte rules, screen growth warnings.
-#include "giflib_oracle.h"
+#include "tests/gif/giflib_oracle.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_image.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The GIF reader: files from giflib, ImageMagick and FFmpeg load to giflib's pixels; the
 // reader's edge cases; damaged files end in GIFException or warnings, never worse.
-#include "code_stream.h"
-#include "giflib_oracle.h"
+#include "tests/gif/code_stream.h"
+#include "tests/gif/giflib_oracle.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_image.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

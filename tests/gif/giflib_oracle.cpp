@@ -1,5 +1,5 @@
 // giflib wrapped for tests: memory input and output through its callback functions.
-#include "giflib_oracle.h"
+#include "tests/gif/giflib_oracle.h"
 
 #include <gif_lib.h>
 

@@ -1,9 +1,9 @@
 // The hook GIF LZW codec (GIFLZWCompress / GIFLZWDecompress): exact bytes for small cases,
 // giflib as the oracle both ways, the 4096 boundary and damaged data.
-#include "code_stream.h"
-#include "giflib_oracle.h"
+#include "tests/gif/code_stream.h"
+#include "tests/gif/giflib_oracle.h"
 #include "gif/gif_lzw.h"
-#include "gif/lzw_hooks.h"
+#include "formats/lzw_hooks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The TIFF LZW codec: hand-derived code sequences and libtiff as the oracle both ways
 // (our strips inside a minimal TIFF read by libtiff; libtiff's LZW strips read by ours).
-#include "code_stream.h"
-#include "gif/tiff_lzw.h"
-#include "support/test_support.h"
+#include "tests/gif/code_stream.h"
+#include "formats/tiff/tiff_lzw.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -2,7 +2,7 @@
 // it is missing on a developer's machine, but fail under CI=true: CI never loses an oracle
 // quietly.
 #pragma once
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Helpers the tests share: temporary folders, running tools, making pictures.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <filesystem>
 #include <string>

@@ -2,10 +2,11 @@
 // starts from. A test class derives from MainWindowTestBase, calls StartWindow() in its
 // init and StopWindow() in its cleanup.
 #pragma once
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
 #include "core/workspace.h"
-#include "support/test_support.h"
+#include "formats/bmp/frame_file.h"
+#include "tests/support/test_support.h"
 
 #include <QObject>
 #include <memory>
@@ -23,7 +24,7 @@ protected:
     // could not be opened.
     bool StartWindow() {
         dir_ = std::make_unique<TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp");
+        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp", BmpFrameFiles());
         if (!ws_->Open()) return false;
         prompts_ = std::make_unique<ScriptedPrompts>();
         w_ = std::make_unique<TForm1>(*ws_, *prompts_);

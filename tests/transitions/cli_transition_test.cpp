@@ -1,10 +1,10 @@
 // kelvora-cli transition: the step files it writes, read back through ImageMagick, and
 // its errors.
-#include "transition_fixtures.h"
+#include "tests/transitions/transition_fixtures.h"
 
-#include "core/bmp_writer.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
+#include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

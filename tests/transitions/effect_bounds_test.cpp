@@ -1,7 +1,7 @@
 // Every effect at every step on odd canvas sizes: nothing is written outside the step
 // picture (built with AddressSanitizer, with a guard value in the row padding), step 0
 // gives the first picture and step 10 the second (the random dissolves excepted).
-#include "transition_fixtures.h"
+#include "tests/transitions/transition_fixtures.h"
 
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"

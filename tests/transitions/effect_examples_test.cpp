@@ -1,6 +1,6 @@
 // The worked examples of the transition effects: the rounding of the blends, where each
 // wipe, slide, move and centred effect takes each pixel from, the random sequence.
-#include "transition_fixtures.h"
+#include "tests/transitions/transition_fixtures.h"
 
 #include "transitions/effect_kernels.h"
 #include "transitions/effect_list.h"

@@ -1,6 +1,6 @@
 // The picture work of a transition run: composing the end pictures on the canvas and the
 // loop over steps 1 to 9.
-#include "transition_fixtures.h"
+#include "tests/transitions/transition_fixtures.h"
 
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"

@@ -1,7 +1,7 @@
 // Pictures the transition tests share: coordinate-coded pictures whose every pixel says
 // which picture it came from and where, and plain colour fills.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,8 +1,8 @@
 // kelvora-cli frames and the video line of kelvora-cli info.
-#include "video_fixtures.h"
+#include "tests/video/video_fixtures.h"
 
-#include "core/bmp_reader.h"
-#include "support/test_support.h"
+#include "formats/bmp/bmp_reader.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Opening, Go to frame, Step, playback and capture against the ffmpeg tool's own decoding
 // of small generated videos; damaged files that must fail and keep the earlier state.
-#include "video_fixtures.h"
+#include "tests/video/video_fixtures.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 #include "video/media_backend.h"
 #include "video/video_source.h"
 

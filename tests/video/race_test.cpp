@@ -1,6 +1,6 @@
 // Built with ThreadSanitizer (video_race_tests): Capture, the seeking bar's tick, seeks and
 // steps on this thread while the streaming thread delivers frames into the grab bitmap.
-#include "video_fixtures.h"
+#include "tests/video/video_fixtures.h"
 
 #include "video/video_source.h"
 

@@ -1,7 +1,7 @@
 // Test videos and the ffmpeg tool's decoding of them.
-#include "video_fixtures.h"
+#include "tests/video/video_fixtures.h"
 
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Small test videos made with the ffmpeg tool, and their frames decoded by it as the
 // independent reference: every frame shows its index as grey levels.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <filesystem>
 #include <string>

@@ -1,12 +1,12 @@
 // The "Video" page through the real main window: open, Go to frame, Step and Capture with
 // the frames checked against FFmpeg's own decoding, the frame-number checks, the seeking
 // bar, the volume label, the window growth, page switching, failed opens and closing.
-#include "app/scripted_prompts.h"
-#include "app/window/main_window.h"
+#include "shell/scripted_prompts.h"
+#include "app/main_window.h"
 #include "core/workspace.h"
-#include "support/oracle_tools.h"
-#include "support/test_support.h"
-#include "support/window_fixture.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
 #include "video/page/seek_track_bar.h"
 #include "video/page/video_page.h"
 #include "video/page/video_window.h"

@@ -1,7 +1,8 @@
-#include "cli_common.h"
+#include "tools/cli/cli_common.h"
 
 #include "core/errors.h"
 #include "core/workspace.h"
+#include "formats/bmp/frame_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,7 +108,7 @@ RunWorkspace::RunWorkspace() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
     parent_ = pattern;
-    ws_ = std::make_unique<Workspace>(parent_ / "kvltemp");
+    ws_ = std::make_unique<Workspace>(parent_ / "kvltemp", BmpFrameFiles());
     if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
 }
 

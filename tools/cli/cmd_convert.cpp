@@ -1,13 +1,13 @@
 // kelvora-cli convert IN OUT: loads a picture by its extension (any the picture loader
 // knows) and writes OUT as BMP, atomically, with the writer parameters the load left, as
 // a frame file would be written (a 256-colour GIF gives an 8-bit BMP).
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
 #include "core/errors.h"
 #include "core/file_ops.h"
-#include "export/image_io.h"
-#include "export/picture_formats.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_formats.h"
 
 #include <iostream>
 

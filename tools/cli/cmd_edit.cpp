@@ -1,13 +1,13 @@
 // kelvora-cli edit IN OUT OP...: applies editing operations in order to one picture, as
 // Apply does to a captured frame, and writes the result as a BMP frame file.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
 #include "editing/editing.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 
 #include <algorithm>
 #include <functional>

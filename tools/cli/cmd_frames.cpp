@@ -1,9 +1,9 @@
 // kelvora-cli frames VIDEO OUTDIR [--frame N]...: jumps to frames as the video page's
 // Go to frame does and writes each as Capture does; also the video line of `info`.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/file_ops.h"
 #include "video/video_source.h"
 

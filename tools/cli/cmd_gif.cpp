@@ -1,8 +1,8 @@
 // kelvora-cli gif: pictures to a looping animated GIF, built as "Add a images sequence"
 // builds the animation frame list (optionally with a transition after every frame but
 // the last) and saved as Save GIF saves it.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
@@ -10,7 +10,7 @@
 #include "core/file_ops.h"
 #include "core/stream.h"
 #include "core/workspace.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
 

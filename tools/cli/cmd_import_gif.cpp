@@ -1,7 +1,7 @@
 // kelvora-cli import-gif: the frames of a GIF appended to an empty animation frame list
 // as Import GIF appends them, written as OUTDIR/frameNNN.bmp with their offsets on stdout.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
 #include "composer/gif_import.h"
 #include "core/errors.h"

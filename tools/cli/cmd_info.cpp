@@ -1,12 +1,12 @@
 // kelvora-cli info FILE: the size and depth of a picture (any extension the picture
 // loader knows), or the size, frame count and duration of a video.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "core/bmp_reader.h"
+#include "formats/bmp/bmp_reader.h"
 #include "core/errors.h"
-#include "export/image_io.h"
-#include "export/picture_formats.h"
+#include "formats/picture_loader.h"
+#include "formats/picture_formats.h"
 
 #include <iostream>
 

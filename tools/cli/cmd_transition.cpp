@@ -1,12 +1,12 @@
 // kelvora-cli transition: the nine intermediate steps of a transition effect between two
 // pictures, composed on the canvas as the GIF page's "Add" does, written as frame files.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "core/bmp_writer.h"
+#include "formats/bmp/bmp_writer.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
-#include "export/image_io.h"
+#include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
 #include "transitions/random.h"

@@ -1,8 +1,8 @@
 // kelvora-cli COMMAND [options] ARGS: dispatches to one subcommand per file.
-#include "cli_common.h"
-#include "commands.h"
+#include "tools/cli/cli_common.h"
+#include "tools/cli/commands.h"
 
-#include "gif/lzw_hooks.h"
+#include "formats/lzw_hooks.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,5 +1,5 @@
 // The seeking bar: the widget side of TSeekBarModel.
-#include "seek_track_bar.h"
+#include "video/page/seek_track_bar.h"
 
 #include <QMouseEvent>
 #include <QProxyStyle>

@@ -1,14 +1,14 @@
 // The "Video" page: the controls of the playback graph, the seeking bar, the video area
 // and Capture, which turns the frame on screen into a captured frame of the strip.
-#include "video_page.h"
+#include "video/page/video_page.h"
 
-#include "seek_track_bar.h"
-#include "video_window.h"
+#include "video/page/seek_track_bar.h"
+#include "video/page/video_window.h"
 
-#include "app/captured_strip.h"
-#include "app/command_guard.h"
-#include "app/session_state.h"
-#include "app/user_prompts.h"
+#include "shell/captured_strip.h"
+#include "shell/command_guard.h"
+#include "shell/session_state.h"
+#include "shell/user_prompts.h"
 #include "video/seek_math.h"
 #include "video/video_source.h"
 

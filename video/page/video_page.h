@@ -1,7 +1,7 @@
 // The "Video" page: opens, plays, seeks and steps a video and captures its frames.
 #pragma once
-#include "app/app_context.h"
-#include "app/page.h"
+#include "shell/app_context.h"
+#include "shell/page.h"
 
 #include <QString>
 

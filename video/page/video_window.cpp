@@ -1,5 +1,5 @@
 // The video area: draws the latest grabbed frame, stretched to the area.
-#include "video_window.h"
+#include "video/page/video_window.h"
 
 #include <QContextMenuEvent>
 #include <QImage>

@@ -1,7 +1,7 @@
 // TVideoWindow: the video area of the "Video" page. It shows the grab bitmap scaled to its
 // own size and repaints whenever the streaming thread reports a new frame.
 #pragma once
-#include "core/bitmap.h"
+#include "core/raster.h"
 
 #include <QWidget>
 

@@ -1,0 +1,122 @@
+// Kelvora's start-up: splash picture, workspace lock, main window, message loop.
+// SIGINT and SIGTERM close the main window the normal way, so the workspace is removed.
+#include "app/main_window.h"
+
+#include "core/workspace.h"
+#include "formats/bmp/frame_file.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QSplashScreen>
+#include <QTimer>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+QPixmap SplashPicture() {
+    QPixmap p(360, 180);
+    p.fill(QColor(0x20, 0x30, 0x60));
+    QPainter g(&p);
+    g.setPen(Qt::white);
+    QFont f = g.font();
+    f.setPointSize(28);
+    f.setBold(true);
+    g.setFont(f);
+    g.drawText(p.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Kelvora 7.0"));
+    f.setPointSize(10);
+    f.setBold(false);
+    g.setFont(f);
+    g.drawText(p.rect().adjusted(0, 80, 0, 0), Qt::AlignCenter, QStringLiteral("video to animated GIF"));
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Kelvora 7.0"));
+
+    // Signals are caught from the start; the main window reads the pipe once it exists.
+    const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0;
+    if (signalsCaught) {
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &sa, nullptr);
+        ::sigaction(SIGTERM, &sa, nullptr);
+    }
+
+    kv::Workspace workspace(kv::Workspace::DefaultRoot(), kv::BmpFrameFiles());
+    if (!workspace.Open()) {
+        // No problem named means another instance holds the workspace.
+        const QString text = workspace.Problem().empty() ? QStringLiteral("Kelvora is already running.")
+                                                         : QString::fromStdString(workspace.Problem());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), text);
+        return 1;
+    }
+
+    QSplashScreen splash(SplashPicture());
+    splash.show();
+    app.processEvents();
+
+    kv::QtUserPrompts prompts;
+    kv::TForm1 window(workspace, prompts);
+    prompts.SetParent(&window);
+
+    if (signalsCaught) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&] {
+            char c;
+            [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
+            // A signal always ends the program: open dialogs are dismissed, closing asks
+            // nothing, and a second signal takes the default action at once. Should a
+            // running command hold the window open, the workspace is removed and the
+            // program ends after a short grace period.
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            for (int i = 0; i < 16; ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) break;
+                modal->close();
+            }
+            window.CloseWithoutQuestions();
+            QTimer::singleShot(3000, [&workspace] {
+                if (workspace.IsOpen()) workspace.Close();
+                std::fflush(nullptr);
+                ::_exit(0);
+            });
+            if (!window.isVisible()) QCoreApplication::exit(0);
+        });
+    }
+
+    window.show();
+    splash.finish(&window);
+
+    // KELVORA_SCREENSHOT=FILE writes a picture of the main window once it is up.
+    if (const QByteArray shot = qgetenv("KELVORA_SCREENSHOT"); !shot.isEmpty()) {
+        QTimer::singleShot(1500, &window, [&window, shot] {
+            const bool ok = window.grab().save(QString::fromLocal8Bit(shot));
+            std::fprintf(stderr, ok ? "Screenshot written to %s\n" : "Could not write %s\n", shot.constData());
+        });
+    }
+    const int rc = app.exec();
+    // The window closed without a close event (e.g. the session ended): still remove the folder.
+    if (workspace.IsOpen()) workspace.Close();
+    return rc;
+}

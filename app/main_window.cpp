@@ -1,0 +1,287 @@
+#include "app/main_window.h"
+
+#include "composer/page/avi_export_page.h"
+
+#include "composer/page/gif_manager_page.h"
+#include "core/workspace.h"
+#include "editing/page/images_manager_page.h"
+#include "formats/picture_loader.h"
+#include "formats/lzw_hooks.h"
+#include "gif/gif_lzw.h"
+#include "transitions/page/transition_group.h"
+#include "video/page/video_page.h"
+
+#include <cstdio>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kv {
+
+namespace {
+constexpr int kLeftColumnWidth = 229;
+constexpr int kButtonPanelHeight = 125;
+const char* const kSaveFormats[] = {"BMP", "JPG", "GIF", "TIF", "PCX", "PNG", "TGA", "JPEG2000"};
+} // namespace
+
+TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
+    // Creation handler, in order: the workspace is already open (the caller holds its
+    // lock); install the LZW routines; defaults; scratch bitmaps.
+    InstallLzwHooks();
+    workImage_ = std::make_unique<TImageIO>();
+    commands_ = std::make_unique<CommandGuard>(prompts_, this);
+
+    setWindowTitle(QStringLiteral("Kelvora 7.0"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    QFont f = font();
+    f.setPointSize(8);
+    setFont(f);
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    auto* column = new QWidget(central);
+    column->setFixedWidth(kLeftColumnWidth);
+    row->addWidget(column);
+    BuildLeftColumn(column);
+
+    ctx_ = std::unique_ptr<AppContext>(
+        new AppContext{workspace_, prompts_, *commands_, state_, *workImage_, *strip_, *this});
+    strip_->SetContext(ctx_.get());
+
+    pages_ = new QTabWidget(central);
+    row->addWidget(pages_, 1);
+    videoPage_ = new VideoPage(*ctx_);
+    imagesPage_ = new ImagesManagerPage(*ctx_);
+    gifPage_ = new GifManagerPage(*ctx_);
+    aviPage_ = new AviExportPage(*ctx_);
+    pages_->addTab(videoPage_, QStringLiteral("Video"));
+    pages_->addTab(imagesPage_, QStringLiteral("Images manager"));
+    pages_->addTab(gifPage_, QStringLiteral("GIF manager"));
+    pages_->addTab(aviPage_, QStringLiteral("AVI export"));
+    pages_->setCurrentIndex(0);
+    connect(pages_, &QTabWidget::currentChanged, this, &TForm1::PageChanged);
+    setCentralWidget(central);
+
+    connect(strip_, &CapturedStrip::EditorLoadRequested, imagesPage_, &ImagesManagerPage::LoadCapturedFrame);
+    connect(strip_, &CapturedStrip::EditorEmptyRequested, imagesPage_, &ImagesManagerPage::ShowNothing);
+
+    BuildStatusBar();
+    commands_->SetGauge(this);
+
+    state_.LastSaveFolder = QDir::homePath();
+    for (TBitmap* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
+        b->SetPixelFormat(TPixelFormat::pf24bit);
+    InstallTransitionGroup(*gifPage_, *ctx_);
+
+    resize(kMinWidth, kMinHeight);
+    setMinimumSize(kMinWidth, kMinHeight);
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+
+    enablingTimer_.setInterval(500);
+    connect(&enablingTimer_, &QTimer::timeout, this, &TForm1::EnablingTick);
+    enablingTimer_.start();
+    EnablingTick();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildLeftColumn(QWidget* column) {
+    auto* v = new QVBoxLayout(column);
+    v->setContentsMargins(2, 2, 2, 2);
+    v->setSpacing(2);
+    auto* view = new TThumbnailView(column);
+    view->setObjectName(QStringLiteral("ThumbnailView1"));
+    v->addWidget(view, 1);
+    strip_ = new CapturedStrip(view, this);
+
+    auto* panel = new QWidget(column);
+    panel->setFixedHeight(kButtonPanelHeight);
+    auto* grid = new QVBoxLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    auto* buttons = new QHBoxLayout;
+    btRemove_ = new QPushButton(QStringLiteral("Remove"), panel);
+    btRemove_->setToolTip(QStringLiteral("Remove selected image"));
+    btClear_ = new QPushButton(QStringLiteral("Clear"), panel);
+    btClear_->setToolTip(QStringLiteral("Remove all images"));
+    btSave_ = new QPushButton(QStringLiteral("Save"), panel);
+    btSave_->setToolTip(QStringLiteral("Save"));
+    for (auto* b : {btRemove_, btClear_, btSave_}) buttons->addWidget(b);
+    grid->addLayout(buttons);
+
+    auto* saveAs = new QGroupBox(QStringLiteral(" Save as ... "), panel);
+    auto* sv = new QHBoxLayout(saveAs);
+    sv->setContentsMargins(4, 2, 4, 2);
+    saveFormat_ = new QComboBox(saveAs);
+    for (const char* f : kSaveFormats) saveFormat_->addItem(QString::fromLatin1(f));
+    saveFormat_->setCurrentIndex(0);
+    sv->addWidget(saveFormat_);
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->addWidget(new QLabel(QStringLiteral("Filename"), saveAs));
+    auto* nameRow = new QHBoxLayout;
+    fileName_ = new QLineEdit(QStringLiteral("frame"), saveAs);
+    nameRow->addWidget(fileName_);
+    nameRow->addWidget(new QLabel(QStringLiteral("+ number"), saveAs));
+    nameColumn->addLayout(nameRow);
+    sv->addLayout(nameColumn);
+    grid->addWidget(saveAs);
+
+    auto* help = new QHBoxLayout;
+    auto* btHelp = new QPushButton(QStringLiteral("Help"), panel);
+    auto* btAbout = new QPushButton(QStringLiteral("About"), panel);
+    help->addWidget(btHelp);
+    help->addWidget(btAbout);
+    grid->addLayout(help);
+    v->addWidget(panel);
+
+    connect(btRemove_, &QPushButton::clicked, strip_, &CapturedStrip::RemoveClick);
+    connect(btClear_, &QPushButton::clicked, strip_, &CapturedStrip::ClearClick);
+    connect(btHelp, &QPushButton::clicked, this, &TForm1::HelpClick);
+    connect(btAbout, &QPushButton::clicked, this, &TForm1::AboutClick);
+}
+
+void TForm1::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    const int widths[4] = {20, 20, 20, 50};
+    for (int i = 0; i < 4; ++i) {
+        panels_[std::size_t(i)] = new QLabel(bar);
+        panels_[std::size_t(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panels_[std::size_t(i)]->setFixedWidth(widths[i]);
+        if (i < 3) panels_[std::size_t(i)]->setAlignment(Qt::AlignCenter);
+        bar->addWidget(panels_[std::size_t(i)]);
+    }
+    // The gauge lives inside the status bar, over everything right of panel 2.
+    gauge_ = new QProgressBar(bar);
+    gauge_->setTextVisible(true);
+    QPalette gp = gauge_->palette();
+    gp.setColor(QPalette::Highlight, QColor(0, 0, 0x80));
+    gauge_->setPalette(gp);
+    gauge_->setVisible(false);
+    bar->setMinimumHeight(20);
+    gauge_->setGeometry(0, 2, 10, std::max(4, bar->height() - 4));
+    for (int i = 0; i < 3; ++i) SetStatusText(i, QString());
+}
+
+void TForm1::ShowGauge(int maximum) {
+    gauge_->setMinimum(0);
+    gauge_->setMaximum(maximum);
+    gauge_->setValue(0);
+    gauge_->setVisible(true);
+    int left = 0;
+    for (int i = 0; i < 3; ++i) left += panels_[std::size_t(i)]->width();
+    gauge_->setGeometry(left + 3, 2, statusBar()->width() - left - 5, statusBar()->height() - 4);
+    gauge_->raise();
+}
+
+void TForm1::SetGaugeProgress(int value) { gauge_->setValue(value); }
+
+void TForm1::HideGauge() {
+    gauge_->setValue(gauge_->maximum());
+    gauge_->setValue(0);
+    gauge_->setVisible(false);
+}
+
+PageId TForm1::ActivePage() const { return PageId(pages_ ? pages_->currentIndex() : 0); }
+
+void TForm1::GrowWindow(int w, int h) {
+    const int nw = std::max(width(), w), nh = std::max(height(), h);
+    if (nw != width() || nh != height()) resize(nw, nh);
+}
+
+void TForm1::SetStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
+
+void TForm1::SetStatusWidth(int panel, int w) { panels_[std::size_t(panel)]->setFixedWidth(w); }
+
+void TForm1::EnablingTick() {
+    btRemove_->setEnabled(strip_->View()->SelectedPosition() >= 0);
+    btClear_->setEnabled(strip_->Count() > 0);
+    btSave_->setEnabled(strip_->Count() > 0);
+    for (int i = 0; i < pages_->count(); ++i)
+        if (auto* p = qobject_cast<TPage*>(pages_->widget(i))) p->EnablingTick();
+}
+
+void TForm1::PageChanged(int index) {
+    auto* old = qobject_cast<TPage*>(pages_->widget(activeIndex_));
+    activeIndex_ = index;
+    // Leaving "Video" stops playback; the page knows whether a video is open.
+    if (old && index != int(PageId::Video) && old == videoPage_) videoPage_->PageDeactivated();
+    if (auto* p = qobject_cast<TPage*>(pages_->widget(index))) p->PageActivated();
+    if (index == int(PageId::ImagesManager) && strip_->Count() > 0) {
+        const int pos = strip_->HighestSelected();
+        state_.CurrentCapturedIndex = pos;
+        imagesPage_->LoadCapturedFrame(pos);
+        strip_->View()->Select(pos);
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    if (gauge_ && gauge_->isVisible()) {
+        int left = 0;
+        for (int i = 0; i < 3; ++i) left += panels_[std::size_t(i)]->width();
+        gauge_->setGeometry(left + 3, 2, statusBar()->width() - left - 5, statusBar()->height() - 4);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (commands_->Busy()) {
+        // A command is pumping messages; close once it has ended.
+        e->ignore();
+        connect(commands_.get(), &CommandGuard::CommandFinished, this, &QWidget::close, Qt::SingleShotConnection);
+        return;
+    }
+    if (!closed_) {
+        closed_ = true;
+        enablingTimer_.stop();
+        for (int i = 0; i < pages_->count(); ++i)
+            if (auto* p = qobject_cast<TPage*>(pages_->widget(i))) p->WindowClosing();
+        // One summary at most, however many files stay behind.
+        std::vector<std::string> kept;
+        workspace_.Close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
+        if (!kept.empty()) {
+            QString text = "Could NOT delete " + QString::fromStdString(kept.front());
+            if (kept.size() > 1) text += QString(" and %1 other files in the workspace folder").arg(kept.size() - 1);
+            if (quietClose_) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            else prompts_.Message(text);
+        }
+    }
+    e->accept();
+}
+
+void TForm1::CloseWithoutQuestions() {
+    quietClose_ = true;
+    close();
+}
+
+void TForm1::HelpClick() {
+    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-help.html");
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void TForm1::AboutClick() {
+    QMessageBox::about(this, QStringLiteral("About Kelvora"),
+                       QStringLiteral("<b>Kelvora 7.0</b><p>Turns video and still pictures into looping animated "
+                                      "GIFs, AVI clips and numbered still images.</p>"));
+}
+
+} // namespace kv

@@ -1,0 +1,214 @@
+// TForm22: the folder tree, file list and filters of the sequence dialog, its preview
+// and the sequence list with its add and remove buttons.
+#include "composer/page/add_sequence_dialog.h"
+
+#include "shell/command_guard.h"
+#include "editing/resample.h"
+#include "formats/picture_loader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+const char* const kInitialMask = "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf";
+const char* const kFilters =
+    "All graphics|*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf|"
+    "TIF, TIFF|*.tif;*.tiff|GIF|*.gif|JPG, JPEG, JPE|*.jpg;*.jpeg;*.jpe|PCX|*.pcx|BMP, DIB, RLE|*.bmp;*.dib;*.rle|"
+    "ICO|*.ico|CUR|*.cur|PNG|*.png|WMF|*.wmf|EMF|*.emf";
+
+} // namespace
+
+TForm22::TForm22(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
+    setObjectName(QStringLiteral("Form22"));
+    setWindowTitle(QStringLiteral("Add a images sequence"));
+    setFixedSize(446, 437);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setSpacing(3);
+
+    // Left: folder tree, filter list, file list.
+    folderModel_ = new QFileSystemModel(this);
+    folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    folderModel_->setRootPath(QDir::rootPath());
+    folders_ = new QTreeView(this);
+    folders_->setModel(folderModel_);
+    for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
+    folders_->header()->hide();
+    folders_->setFixedSize(200, 128 + 24);
+    connect(folders_, &QTreeView::clicked, this,
+            [this](const QModelIndex& i) { SetFolder(folderModel_->filePath(i)); });
+    grid->addWidget(folders_, 0, 0, 2, 1);
+
+    filter_ = new QComboBox(this);
+    filter_->setFixedWidth(200);
+    const QStringList parts = QString::fromLatin1(kFilters).split(QLatin1Char('|'));
+    for (int i = 0; i + 1 < parts.size(); i += 2) filter_->addItem(parts[i], parts[i + 1]);
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int) { FillFileList(); });
+    grid->addWidget(filter_, 2, 0);
+
+    fileList_ = new QListWidget(this);
+    fileList_->setObjectName(QStringLiteral("FileListBox1"));
+    fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    fileList_->setFixedSize(200, 177);
+    connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { ShowPreview(); });
+    grid->addWidget(fileList_, 3, 0, 2, 1);
+
+    // Middle: add and remove.
+    auto* middle = new QVBoxLayout;
+    add_ = new QToolButton(this);
+    add_->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    add_->setToolTip(QStringLiteral("add to list"));
+    remove_ = new QToolButton(this);
+    remove_->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
+    remove_->setToolTip(QStringLiteral("remove selected item (items) from list"));
+    middle->addStretch(1);
+    middle->addWidget(add_);
+    middle->addWidget(remove_);
+    middle->addStretch(1);
+    grid->addLayout(middle, 3, 1);
+    connect(add_, &QToolButton::clicked, this, &TForm22::AddClick);
+    connect(remove_, &QToolButton::clicked, this, &TForm22::RemoveClick);
+
+    // Right: preview, "Antialiasing", the sequence list, OK and Cancel.
+    previewLabel_ = new QLabel(this);
+    previewLabel_->setFixedSize(kPreviewWidth, kPreviewHeight);
+    previewLabel_->setAlignment(Qt::AlignCenter);
+    previewLabel_->setAutoFillBackground(true);
+    previewLabel_->setPalette(pal);
+    grid->addWidget(previewLabel_, 0, 2);
+    antialiasing_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
+    connect(antialiasing_, &QCheckBox::toggled, this, [this](bool) { ShowPreview(); });
+    grid->addWidget(antialiasing_, 1, 2);
+    listBox1_ = new QListWidget(this);
+    listBox1_->setObjectName(QStringLiteral("ListBox1"));
+    listBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    listBox1_->setFixedSize(201, 177);
+    grid->addWidget(listBox1_, 2, 2, 2, 1);
+    auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    grid->addWidget(box, 4, 2, Qt::AlignRight | Qt::AlignBottom);
+
+    timer_.setInterval(500);
+    connect(&timer_, &QTimer::timeout, this, &TForm22::EnablingTick);
+    timer_.start();
+    EnablingTick();
+    SetFolder(QDir::homePath());
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+}
+
+void TForm22::SetFolder(const QString& folder) {
+    folder_ = folder;
+    if (folders_ && folderModel_) folders_->setCurrentIndex(folderModel_->index(folder));
+    FillFileList();
+}
+
+void TForm22::FillFileList() {
+    fileList_->clear();
+    const QString mask = filter_->currentIndex() >= 0 ? filter_->currentData().toString() : QString(kInitialMask);
+    QStringList patterns = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QDir dir(folder_);
+    dir.setNameFilters(patterns);
+    dir.setFilter(QDir::Files | QDir::Hidden);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    fileList_->addItems(dir.entryList());
+}
+
+void TForm22::AddClick() {
+    QString folder = folder_;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
+    for (int i = 0; i < fileList_->count(); ++i)
+        if (fileList_->item(i)->isSelected()) listBox1_->addItem(prefix + fileList_->item(i)->text());
+}
+
+void TForm22::RemoveClick() {
+    for (int i = listBox1_->count() - 1; i >= 0; --i)
+        if (listBox1_->item(i)->isSelected()) delete listBox1_->takeItem(i);
+}
+
+QStringList TForm22::Sequence() const {
+    QStringList out;
+    for (int i = 0; i < listBox1_->count(); ++i) out << listBox1_->item(i)->text();
+    return out;
+}
+
+void TForm22::ClearSequence() { listBox1_->clear(); }
+
+void TForm22::ClearPreview() {
+    preview_ = TBitmap();
+    fitted_ = false;
+    UpdatePreviewLabel();
+}
+
+void TForm22::EnablingTick() {
+    add_->setEnabled(!fileList_->selectedItems().isEmpty());
+    remove_->setEnabled(!listBox1_->selectedItems().isEmpty());
+}
+
+void TForm22::ShowPreview() {
+    if (fileList_->count() == 0) return;
+    int p = 0;
+    for (int i = fileList_->count() - 1; i >= 0; --i)
+        if (fileList_->item(i)->isSelected()) {
+            p = i;
+            break;
+        }
+    QString path = folder_;
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    path += fileList_->item(p)->text();
+    if (!QFileInfo::exists(path)) return;
+    ClearPreview();
+    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+        TImageIO io;
+        TBitmap picture;
+        io.LoadFromFile(path.toStdString(), picture);
+        if (picture.Width() > kPreviewWidth || picture.Height() >= kPreviewHeight + 1) {
+            // Fitting: scaled down into the preview, keeping the aspect ratio.
+            const double s = std::min(double(kPreviewWidth) / picture.Width(), double(kPreviewHeight) / picture.Height());
+            const int w = std::max(1, int(std::lround(picture.Width() * s)));
+            const int h = std::max(1, int(std::lround(picture.Height() * s)));
+            Resample(picture, w, h, antialiasing_->isChecked() ? TResampleFilter::Triangle : TResampleFilter::None);
+            fitted_ = true;
+        }
+        preview_ = std::move(picture);
+    });
+    UpdatePreviewLabel();
+}
+
+void TForm22::UpdatePreviewLabel() {
+    if (preview_.Empty() || preview_.PixelFormat() != TPixelFormat::pf24bit) {
+        previewLabel_->clear();
+        return;
+    }
+    const QImage image(preview_.Bits(), preview_.Width(), preview_.Height(), qsizetype(preview_.RowStride()),
+                       QImage::Format_BGR888);
+    previewLabel_->setPixmap(QPixmap::fromImage(image.copy()));
+}
+
+} // namespace kv

@@ -1,0 +1,62 @@
+#include "formats/bmp/bmp_format.h"
+
+#include "core/stream.h"
+
+namespace kv {
+
+namespace {
+std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+} // namespace
+
+void WriteBmpFileHeader(TStream& s, const BmpFileHeader& h) {
+    s.WriteU16(h.type);
+    s.WriteU32(h.fileSize);
+    s.WriteU16(h.reserved1);
+    s.WriteU16(h.reserved2);
+    s.WriteU32(h.pixelOffset);
+}
+
+void WriteBmpInfoHeader(TStream& s, const BmpInfoHeader& h) {
+    s.WriteU32(h.headerSize);
+    s.WriteU32(std::uint32_t(h.width));
+    s.WriteU32(std::uint32_t(h.height));
+    s.WriteU16(h.planes);
+    s.WriteU16(h.bitCount);
+    s.WriteU32(h.compression);
+    s.WriteU32(h.imageSize);
+    s.WriteU32(std::uint32_t(h.xPelsPerMeter));
+    s.WriteU32(std::uint32_t(h.yPelsPerMeter));
+    s.WriteU32(h.colorsUsed);
+    s.WriteU32(h.colorsImportant);
+}
+
+BmpFileHeader ParseBmpFileHeader(const std::uint8_t* p) {
+    BmpFileHeader h;
+    h.type = U16(p);
+    h.fileSize = U32(p + 2);
+    h.reserved1 = U16(p + 6);
+    h.reserved2 = U16(p + 8);
+    h.pixelOffset = U32(p + 10);
+    return h;
+}
+
+BmpInfoHeader ParseBmpInfoHeader(const std::uint8_t* p) {
+    BmpInfoHeader h;
+    h.headerSize = U32(p);
+    h.width = std::int32_t(U32(p + 4));
+    h.height = std::int32_t(U32(p + 8));
+    h.planes = U16(p + 12);
+    h.bitCount = U16(p + 14);
+    h.compression = U32(p + 16);
+    h.imageSize = U32(p + 20);
+    h.xPelsPerMeter = std::int32_t(U32(p + 24));
+    h.yPelsPerMeter = std::int32_t(U32(p + 28));
+    h.colorsUsed = U32(p + 32);
+    h.colorsImportant = U32(p + 36);
+    return h;
+}
+
+} // namespace kv

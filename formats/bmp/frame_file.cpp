@@ -1,0 +1,16 @@
+// The BMP frame-file codec handed to the workspace.
+#include "formats/bmp/frame_file.h"
+
+#include "formats/bmp/bmp_reader.h"
+#include "formats/bmp/bmp_writer.h"
+
+namespace kv {
+
+FrameFileCodec BmpFrameFiles() {
+    return FrameFileCodec{
+        [](const std::filesystem::path& path) { return LoadBmpFile(path); },
+        [](const std::filesystem::path& path, const TBitmap& picture) { SaveBitmapFile(path, picture); },
+    };
+}
+
+} // namespace kv

@@ -1,0 +1,17 @@
+// GIF still-image decoder: the first image of a GIF file, decompressed through the
+// installed GIF LZW routine.
+#pragma once
+#include "core/raster.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kv {
+
+struct TIOParamsVals;
+
+// A pf24bit picture of the first image at its own size. Throws ELoadError on damage and
+// when no GIF LZW routine is installed.
+TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+
+} // namespace kv

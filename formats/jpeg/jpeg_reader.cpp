@@ -1,0 +1,125 @@
+// JPEG decoding through libjpeg. Its error_exit jumps back here (setjmp) and the
+// message becomes an ELoadError; no C++ object lives inside the jumped-over frames.
+#include "formats/jpeg/jpeg_reader.h"
+
+#include "formats/decoder_common.h"
+#include "formats/picture_loader.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kFormat = "JPEG";
+// Best case of baseline or progressive coding is about one bit per 8 x 8 block and
+// component; 1024 pixels per input byte leaves room above that.
+constexpr double kMaxPixelsPerByte = 1024.0;
+
+struct TJpegError {
+    jpeg_error_mgr Mgr;                  // libjpeg's part; must come first
+    std::jmp_buf Jump;                   // where error_exit returns to
+    char Message[JMSG_LENGTH_MAX] = {}; // the library's text of the fatal error
+};
+
+void ErrorExit(j_common_ptr cinfo) {
+    auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->Message);
+    std::longjmp(e->Jump, 1);
+}
+void SilentMessage(j_common_ptr, int) {}
+
+struct TJpegJob {
+    jpeg_decompress_struct Info;
+    TJpegError Error;
+    bool Created = false;
+};
+
+bool ReadHeader(TJpegJob& job, const std::uint8_t* data, std::size_t size) {
+    job.Info.err = jpeg_std_error(&job.Error.Mgr);
+    job.Error.Mgr.error_exit = ErrorExit;
+    job.Error.Mgr.emit_message = SilentMessage;
+    if (setjmp(job.Error.Jump)) return false;
+    jpeg_create_decompress(&job.Info);
+    job.Created = true;
+    jpeg_mem_src(&job.Info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&job.Info, TRUE);
+    if (job.Info.jpeg_color_space == JCS_CMYK || job.Info.jpeg_color_space == JCS_YCCK)
+        job.Info.out_color_space = JCS_CMYK;
+    else if (job.Info.jpeg_color_space == JCS_GRAYSCALE)
+        job.Info.out_color_space = JCS_GRAYSCALE;
+    else
+        job.Info.out_color_space = JCS_RGB;
+    return true;
+}
+
+// Decodes every row into `out` (already sized); `row` holds one output row.
+bool DecodeRows(TJpegJob& job, TBitmap& out, std::uint8_t* row) {
+    if (setjmp(job.Error.Jump)) return false;
+    jpeg_start_decompress(&job.Info);
+    const int w = int(job.Info.output_width);
+    const int comps = job.Info.output_components;
+    // Adobe files store CMYK inverted; plain CMYK files do not.
+    const bool inverted = job.Info.saw_Adobe_marker;
+    JSAMPROW rows[1] = {row};
+    while (job.Info.output_scanline < job.Info.output_height) {
+        const int y = int(job.Info.output_scanline);
+        if (jpeg_read_scanlines(&job.Info, rows, 1) != 1) break;
+        std::uint8_t* d = out.ScanLine(y);
+        for (int x = 0; x < w; ++x, d += 3) {
+            const std::uint8_t* s = row + std::size_t(x) * comps;
+            if (comps == 1) {
+                d[0] = d[1] = d[2] = s[0];
+            } else if (comps == 3) {
+                d[0] = s[2], d[1] = s[1], d[2] = s[0];
+            } else {
+                int c = s[0], m = s[1], yy = s[2], k = s[3];
+                if (!inverted) c = 255 - c, m = 255 - m, yy = 255 - yy, k = 255 - k;
+                d[2] = std::uint8_t((c * k + 127) / 255);
+                d[1] = std::uint8_t((m * k + 127) / 255);
+                d[0] = std::uint8_t((yy * k + 127) / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&job.Info);
+    return true;
+}
+
+} // namespace
+
+TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+    TJpegJob job;
+    struct TCleanup {
+        TJpegJob& Job;
+        ~TCleanup() {
+            if (Job.Created) jpeg_destroy_decompress(&Job.Info);
+        }
+    } cleanup{job};
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) DecodeFail(kFormat, "not a JPEG file");
+    if (!ReadHeader(job, data, size)) DecodeFail(kFormat, job.Error.Message);
+    const std::int64_t w = job.Info.image_width, h = job.Info.image_height;
+    CheckPictureBudget(kFormat, w, h, 8, size, kMaxPixelsPerByte);
+    TBitmap out{int(w), int(h)};
+    std::vector<std::uint8_t> row(std::size_t(w) * 4);
+    const J_COLOR_SPACE space = job.Info.jpeg_color_space;
+    const int density = job.Info.density_unit;
+    const int dx = job.Info.X_density, dy = job.Info.Y_density;
+    if (!DecodeRows(job, out, row.data())) DecodeFail(kFormat, job.Error.Message);
+
+    params.BitsPerSample = 8;
+    params.SamplesPerPixel = space == JCS_GRAYSCALE ? 1 : (space == JCS_CMYK || space == JCS_YCCK) ? 4 : 3;
+    if (density == 1) {
+        params.DpiX = dx;
+        params.DpiY = dy;
+    } else if (density == 2) {
+        params.DpiX = int(dx * 2.54 + 0.5);
+        params.DpiY = int(dy * 2.54 + 0.5);
+    }
+    return out;
+}
+
+} // namespace kv

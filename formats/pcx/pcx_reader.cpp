@@ -1,0 +1,175 @@
+// PCX decoding: header, palettes, run-length plane lines (runs carry over to the next
+// line), and the five plane layouts.
+#include "formats/pcx/pcx_reader.h"
+
+#include "formats/decoder_common.h"
+#include "formats/picture_loader.h"
+
+#include "core/limits.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 128;
+
+// The PCX header fields we use, at their little-endian offsets.
+struct TPcxHeader {
+    std::uint8_t Manufacturer; // 0: always 10
+    std::uint8_t Encoding;     // 2: 0 none, 1 run-length
+    std::uint8_t BitsPerPixel; // 3: bits per pixel per plane
+    int XMin, YMin, XMax, YMax; // 4, 6, 8, 10
+    int DpiX, DpiY;             // 12, 14
+    const std::uint8_t* Palette16; // 16: 16 x (red, green, blue)
+    int Planes;                 // 65
+    int BytesPerLine;           // 66: per plane
+};
+
+TPcxHeader ParseHeader(const std::uint8_t* p) {
+    TPcxHeader h;
+    h.Manufacturer = p[0];
+    h.Encoding = p[2];
+    h.BitsPerPixel = p[3];
+    h.XMin = Le16(p + 4);
+    h.YMin = Le16(p + 6);
+    h.XMax = Le16(p + 8);
+    h.YMax = Le16(p + 10);
+    h.DpiX = Le16(p + 12);
+    h.DpiY = Le16(p + 14);
+    h.Palette16 = p + 16;
+    h.Planes = p[65];
+    h.BytesPerLine = Le16(p + 66);
+    return h;
+}
+
+// Run-length plane lines; a run longer than the line spills into the next one.
+class TPcxLineReader {
+public:
+    TPcxLineReader(const std::uint8_t* p, const std::uint8_t* end, bool rle) : p_(p), end_(end), rle_(rle) {}
+    // Fills `line` with n bytes; false when the data runs short.
+    bool Next(std::uint8_t* line, int n) {
+        int i = 0;
+        while (i < n) {
+            if (pending_ > 0) {
+                const int k = std::min(pending_, n - i);
+                std::fill_n(line + i, k, value_);
+                i += k;
+                pending_ -= k;
+                continue;
+            }
+            if (p_ >= end_) return false;
+            const std::uint8_t b = *p_++;
+            if (rle_ && b >= 0xC0) {
+                if (p_ >= end_) return false;
+                value_ = *p_++;
+                pending_ = b & 0x3F;
+            } else {
+                line[i++] = b;
+            }
+        }
+        return true;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+    bool rle_;
+    int pending_ = 0;         // copies of value_ still owed
+    std::uint8_t value_ = 0;
+};
+
+} // namespace
+
+std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+    if (size < kHeaderSize) return std::nullopt;
+    const TPcxHeader h = ParseHeader(data);
+    if (h.Manufacturer != 10 || h.BitsPerPixel > 8 || (h.Encoding != 0 && h.Encoding != 1)) return std::nullopt;
+    const int width = h.XMax - h.XMin + 1, height = h.YMax - h.YMin + 1;
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const int bpp = h.BitsPerPixel, planes = h.Planes;
+    const bool oneBit = planes == 1 && bpp == 1;
+    const bool layoutKnown = (planes == 1 && (bpp == 1 || bpp == 4 || bpp == 8)) || (planes == 3 && bpp == 8) ||
+                             (planes == 4 && bpp == 1);
+    if (!layoutKnown) return std::nullopt;
+    // A line too short for its pixels would make us read past it.
+    if (std::int64_t(h.BytesPerLine) * 8 < std::int64_t(width) * bpp) return std::nullopt;
+
+    const std::uint8_t* body = data + kHeaderSize;
+    std::size_t bodySize = size - kHeaderSize;
+    std::vector<TColor> pal256;
+    if (planes == 1 && bpp > 4) {
+        if (bodySize < 769) return std::nullopt;
+        const std::uint8_t* t = data + size - 768;
+        pal256.resize(256);
+        for (int i = 0; i < 256; ++i) pal256[i] = RGB(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
+        bodySize -= 769; // the palette and the marker byte before it are not picture data
+    }
+    std::vector<TColor> pal16(16);
+    for (int i = 0; i < 16; ++i) pal16[i] = RGB(h.Palette16[3 * i], h.Palette16[3 * i + 1], h.Palette16[3 * i + 2]);
+
+    // Each 2 bytes of run-length data give at most 63 line bytes.
+    const double ratio = h.Encoding ? 31.5 : 1.0;
+    if (double(h.BytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
+    if (double(RowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
+
+    TBitmap out(width, height, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    if (oneBit) {
+        // Files whose header palette says nothing (both entries equal) are black on white.
+        if (pal16[0] != pal16[1])
+            out.Palette() = {pal16[0], pal16[1]};
+        else
+            out.Palette() = {clBlack, clWhite};
+    }
+    TPcxLineReader reader(body, body + bodySize, h.Encoding == 1);
+    std::vector<std::uint8_t> lines(std::size_t(h.BytesPerLine) * planes);
+    for (int y = 0; y < height; ++y) {
+        for (int p = 0; p < planes; ++p)
+            if (!reader.Next(lines.data() + std::size_t(p) * h.BytesPerLine, h.BytesPerLine)) return std::nullopt;
+        const std::uint8_t* l0 = lines.data();
+        if (oneBit) {
+            std::copy_n(l0, (width + 7) / 8, out.ScanLine(y));
+        } else if (planes == 1 && bpp == 8) {
+            for (int x = 0; x < width; ++x) {
+                const TColor c = pal256[l0[x]];
+                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+            }
+        } else if (planes == 1 && bpp == 4) {
+            for (int x = 0; x < width; ++x) {
+                const TColor c = pal16[(x & 1) ? (l0[x / 2] & 0x0F) : (l0[x / 2] >> 4)];
+                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+            }
+        } else if (planes == 3) {
+            const std::uint8_t *r = l0, *g = l0 + h.BytesPerLine, *b = l0 + 2 * h.BytesPerLine;
+            for (int x = 0; x < width; ++x) PutBgr(out, x, y, r[x], g[x], b[x]);
+        } else { // four 1-bit planes
+            for (int x = 0; x < width; ++x) {
+                int index = 0;
+                for (int p = 0; p < 4; ++p)
+                    index |= ((l0[std::size_t(p) * h.BytesPerLine + x / 8] >> (7 - (x & 7))) & 1) << p;
+                const TColor c = pal16[index];
+                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+            }
+        }
+    }
+
+    params.DpiX = h.DpiX;
+    params.DpiY = h.DpiY;
+    if (planes == 4 && bpp == 1) {
+        params.BitsPerSample = 4;
+        params.SamplesPerPixel = 1;
+    } else {
+        params.BitsPerSample = bpp;
+        params.SamplesPerPixel = planes;
+    }
+    const std::vector<TColor>* pal = oneBit ? &out.Palette() : planes == 3 ? nullptr : bpp == 8 ? &pal256 : &pal16;
+    if (pal) {
+        for (TColor c : *pal) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+        params.PaletteCount = int(params.Palette.size());
+    }
+    return out;
+}
+
+} // namespace kv

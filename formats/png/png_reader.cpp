@@ -1,0 +1,160 @@
+// PNG decoding through libpng with a memory read callback. libpng's error handler jumps
+// back (its own longjmp) and the text becomes an ELoadError; C++ objects live outside.
+#include "formats/png/png_reader.h"
+
+#include "formats/decoder_common.h"
+#include "formats/picture_loader.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kFormat = "PNG";
+// Deflate expands at most about 1032 times.
+constexpr double kMaxInflateRatio = 1040.0;
+
+struct TPngJob {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    const std::uint8_t* Data = nullptr; // the whole file
+    std::size_t Size = 0;
+    std::size_t Pos = 0;
+    char Message[256] = {};             // libpng's text of the fatal error
+    // What the header says, filled by ReadInfo.
+    png_uint_32 Width = 0, Height = 0;
+    int BitDepth = 0, ColorType = 0, Channels = 0, Interlace = 0;
+    bool HasPhys = false;
+    png_uint_32 PhysX = 0, PhysY = 0;
+    int PhysUnit = 0;
+    std::vector<TRGBTriple>* Palette = nullptr;
+};
+
+void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
+    auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
+    if (job->Size - job->Pos < n) png_error(png, "Read Error: file is truncated");
+    std::memcpy(out, job->Data + job->Pos, n);
+    job->Pos += n;
+}
+void ErrorCallback(png_structp png, png_const_charp msg) {
+    auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->Message, sizeof job->Message, "%s", msg);
+    png_longjmp(png, 1);
+}
+void WarningCallback(png_structp, png_const_charp) {}
+
+bool ReadInfo(TPngJob& job) {
+    if (setjmp(png_jmpbuf(job.Png))) return false;
+    png_set_read_fn(job.Png, &job, ReadCallback);
+    png_read_info(job.Png, job.Info);
+    job.Width = png_get_image_width(job.Png, job.Info);
+    job.Height = png_get_image_height(job.Png, job.Info);
+    job.BitDepth = png_get_bit_depth(job.Png, job.Info);
+    job.ColorType = png_get_color_type(job.Png, job.Info);
+    job.Channels = png_get_channels(job.Png, job.Info);
+    job.Interlace = png_get_interlace_type(job.Png, job.Info);
+    job.HasPhys = png_get_pHYs(job.Png, job.Info, &job.PhysX, &job.PhysY, &job.PhysUnit) != 0;
+    if (job.ColorType == PNG_COLOR_TYPE_PALETTE) {
+        png_colorp pal = nullptr;
+        int n = 0;
+        if (png_get_PLTE(job.Png, job.Info, &pal, &n))
+            for (int i = 0; i < n; ++i) job.Palette->push_back({pal[i].blue, pal[i].green, pal[i].red});
+    }
+    // Everything to 8-bit RGBA.
+    png_set_expand(job.Png);
+    png_set_strip_16(job.Png);
+    png_set_gray_to_rgb(job.Png);
+    png_set_add_alpha(job.Png, 0xFF, PNG_FILLER_AFTER);
+    // No interlace handling: libpng hands out the rows of each Adam7 pass as they are, and
+    // each pixel goes straight to its place in the picture, so no whole-picture buffer is
+    // needed besides the picture itself.
+    png_read_update_info(job.Png, job.Info);
+    return true;
+}
+
+// Puts `count` RGBA pixels over white at x0, x0 + dx, ... of row y.
+void PutRow(TBitmap& out, int y, int x0, int dx, const std::uint8_t* s, int count) {
+    std::uint8_t* d = out.ScanLine(y) + 3 * std::size_t(x0);
+    const std::size_t step = 3 * std::size_t(dx);
+    for (int i = 0; i < count; ++i, s += 4, d += step) {
+        const int a = s[3];
+        // Over white: c * a + 255 * (1 - a), rounded.
+        d[2] = std::uint8_t((s[0] * a + 255 * (255 - a) + 127) / 255);
+        d[1] = std::uint8_t((s[1] * a + 255 * (255 - a) + 127) / 255);
+        d[0] = std::uint8_t((s[2] * a + 255 * (255 - a) + 127) / 255);
+    }
+}
+
+// Reads every row (of every pass when interlaced) into `out` through one row buffer.
+bool ReadImage(TPngJob& job, TBitmap& out, std::vector<std::uint8_t>& row) {
+    if (setjmp(png_jmpbuf(job.Png))) return false;
+    const int w = int(job.Width), h = int(job.Height);
+    if (job.Interlace == PNG_INTERLACE_NONE) {
+        for (int y = 0; y < h; ++y) {
+            png_read_row(job.Png, row.data(), nullptr);
+            PutRow(out, y, 0, 1, row.data(), w);
+        }
+        return true;
+    }
+    // Adam7: first column, column step, first row, row step of each pass.
+    static const int kPass[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                    {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    for (const auto& p : kPass) {
+        const int cols = (w - p[0] + p[1] - 1) / p[1], rows = (h - p[2] + p[3] - 1) / p[3];
+        if (cols <= 0 || rows <= 0) continue; // libpng skips empty passes
+        for (int r = 0; r < rows; ++r) {
+            png_read_row(job.Png, row.data(), nullptr);
+            PutRow(out, p[2] + r * p[3], p[0], p[1], row.data(), cols);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TBitmap DecodePng(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+    static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (size < 8 || std::memcmp(data, kSignature, 8) != 0) DecodeFail(kFormat, "not a PNG file");
+    TPngJob job;
+    std::vector<TRGBTriple> palette;
+    job.Palette = &palette;
+    job.Data = data;
+    job.Size = size;
+    job.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
+    if (!job.Png) DecodeFail(kFormat, "out of memory");
+    job.Info = png_create_info_struct(job.Png);
+    struct TCleanup {
+        TPngJob& Job;
+        ~TCleanup() { png_destroy_read_struct(&Job.Png, Job.Info ? &Job.Info : nullptr, nullptr); }
+    } cleanup{job};
+    if (!job.Info) DecodeFail(kFormat, "out of memory");
+    png_set_user_limits(job.Png, 1u << 20, 1u << 20);
+    png_set_chunk_malloc_max(job.Png, 8u << 20); // compressed text and profiles cannot balloon
+    if (!ReadInfo(job)) DecodeFail(kFormat, job.Message);
+
+    // The filtered rows at the file's own depth must be reachable from the data left.
+    const double rawBits = double(job.BitDepth) * job.Channels;
+    CheckPictureBudget(kFormat, job.Width, job.Height, int(rawBits), size - job.Pos, kMaxInflateRatio);
+    TBitmap out(int(job.Width), int(job.Height));
+    std::vector<std::uint8_t> row(std::size_t(job.Width) * 4);
+    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.Message);
+
+    params.BitsPerSample = job.BitDepth;
+    params.SamplesPerPixel = job.Channels;
+    if (job.HasPhys && job.PhysUnit == PNG_RESOLUTION_METER) {
+        params.DpiX = DpiFromPixelsPerMetre(job.PhysX);
+        params.DpiY = DpiFromPixelsPerMetre(job.PhysY);
+    }
+    if (!palette.empty()) {
+        params.Palette = palette;
+        params.PaletteCount = int(palette.size());
+    }
+    return out;
+}
+
+} // namespace kv

@@ -1,0 +1,154 @@
+// TGA decoding: header, identification skip, colour map, raw or run-length pixels
+// (packets may cross rows, as older writers produce), then the origin flips.
+#include "formats/tga/tga_reader.h"
+
+#include "formats/decoder_common.h"
+#include "formats/picture_loader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+constexpr const char* kFormat = "TGA";
+constexpr std::size_t kHeaderSize = 18;
+
+struct TTgaHeader {
+    int IdLength;      // 0
+    int ColorMapType;  // 1: 1 when a colour map follows
+    int ImageType;     // 2: 1, 2, 3 raw; 9, 10, 11 run-length
+    int MapFirst;      // 3
+    int MapLength;     // 5
+    int MapEntryBits;  // 7
+    int Width, Height; // 12, 14
+    int PixelBits;     // 16
+    int Descriptor;    // 17: bit 4 right-to-left, bit 5 top-to-bottom
+};
+
+TColor Colour16(std::uint16_t v) {
+    auto five = [](int c) { return std::uint8_t((c << 3) | (c >> 2)); };
+    return RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+}
+
+} // namespace
+
+TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+    if (size < kHeaderSize) DecodeFail(kFormat, "header is truncated");
+    TTgaHeader h{data[0], data[1], data[2], Le16(data + 3), Le16(data + 5), data[7],
+                 Le16(data + 12), Le16(data + 14), data[16], data[17]};
+    const int base = h.ImageType & ~8;
+    const bool rle = (h.ImageType & 8) != 0;
+    if (h.ImageType != 1 && h.ImageType != 2 && h.ImageType != 3 && h.ImageType != 9 && h.ImageType != 10 &&
+        h.ImageType != 11)
+        DecodeFail(kFormat, "unsupported image type " + std::to_string(h.ImageType));
+    const int bits = h.PixelBits;
+    const bool depthOk = base == 1   ? bits == 8
+                         : base == 2 ? (bits == 15 || bits == 16 || bits == 24 || bits == 32)
+                                     : (bits == 8 || (bits == 1 && !rle));
+    if (!depthOk) DecodeFail(kFormat, "unsupported pixel depth " + std::to_string(bits));
+
+    std::size_t pos = kHeaderSize + std::size_t(h.IdLength);
+    std::vector<TColor> map;
+    if (h.ColorMapType == 1) {
+        const int entryBytes = (h.MapEntryBits + 7) / 8;
+        if (h.MapEntryBits != 15 && h.MapEntryBits != 16 && h.MapEntryBits != 24 && h.MapEntryBits != 32)
+            DecodeFail(kFormat, "unsupported colour map entry size");
+        if (pos + std::size_t(h.MapLength) * entryBytes > size) DecodeFail(kFormat, "colour map is truncated");
+        map.resize(h.MapLength);
+        for (int i = 0; i < h.MapLength; ++i) {
+            const std::uint8_t* e = data + pos + std::size_t(i) * entryBytes;
+            map[i] = entryBytes == 2 ? Colour16(Le16(e)) : RGB(e[2], e[1], e[0]);
+        }
+        pos += std::size_t(h.MapLength) * entryBytes;
+    } else if (base == 1) {
+        DecodeFail(kFormat, "colour-mapped picture without a colour map");
+    }
+    if (pos > size) DecodeFail(kFormat, "file is truncated");
+
+    const int w = h.Width, ht = h.Height;
+    const std::size_t available = size - pos;
+    CheckPictureBudget(kFormat, w, ht, bits, available, rle ? 128.0 : 1.0);
+
+    const bool oneBit = bits == 1;
+    TBitmap out(w, ht, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    if (oneBit) out.Palette() = {clBlack, clWhite};
+    const bool topDown = (h.Descriptor & 0x20) != 0, rightToLeft = (h.Descriptor & 0x10) != 0;
+    auto rowOf = [&](int r) { return topDown ? r : ht - 1 - r; };
+    auto colOf = [&](int c) { return rightToLeft ? w - 1 - c : c; };
+
+    if (oneBit) {
+        const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
+        if (rowBytes * ht > available) DecodeFail(kFormat, "pixel data is truncated");
+        for (int r = 0; r < ht; ++r) {
+            const std::uint8_t* src = data + pos + rowBytes * r;
+            for (int c = 0; c < w; ++c) out.SetPixelIndex(colOf(c), rowOf(r), (src[c / 8] >> (7 - (c & 7))) & 1);
+        }
+    } else {
+        const int pixelBytes = (bits + 7) / 8;
+        auto colourOf = [&](const std::uint8_t* p) -> TColor {
+            switch (pixelBytes) {
+            case 1: {
+                if (base == 3) return RGB(p[0], p[0], p[0]);
+                const int i = int(p[0]) - h.MapFirst;
+                return i >= 0 && i < int(map.size()) ? map[i] : clBlack;
+            }
+            case 2: return Colour16(Le16(p));
+            default: return RGB(p[2], p[1], p[0]);
+            }
+        };
+        const std::uint8_t* p = data + pos;
+        const std::uint8_t* end = data + size;
+        const std::int64_t total = std::int64_t(w) * ht;
+        std::int64_t i = 0;
+        auto put = [&](TColor c) {
+            const int r = int(i / w), col = int(i % w);
+            PutBgr(out, colOf(col), rowOf(r), GetRValue(c), GetGValue(c), GetBValue(c));
+            ++i;
+        };
+        while (i < total) {
+            if (!rle) {
+                if (end - p < pixelBytes) DecodeFail(kFormat, "pixel data is truncated");
+                put(colourOf(p));
+                p += pixelBytes;
+                continue;
+            }
+            if (p >= end) DecodeFail(kFormat, "run-length data is truncated");
+            const int packet = *p++;
+            const int count = (packet & 0x7F) + 1;
+            if (packet & 0x80) {
+                if (end - p < pixelBytes) DecodeFail(kFormat, "run-length data is truncated");
+                const TColor c = colourOf(p);
+                p += pixelBytes;
+                for (int k = 0; k < count && i < total; ++k) put(c);
+            } else {
+                for (int k = 0; k < count && i < total; ++k) {
+                    if (end - p < pixelBytes) DecodeFail(kFormat, "run-length data is truncated");
+                    put(colourOf(p));
+                    p += pixelBytes;
+                }
+            }
+        }
+    }
+
+    switch (base) {
+    case 1:
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = 1;
+        for (TColor c : map) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+        params.PaletteCount = int(map.size());
+        break;
+    case 2:
+        params.BitsPerSample = bits <= 16 ? 5 : 8;
+        params.SamplesPerPixel = bits == 32 ? 4 : 3;
+        break;
+    default:
+        params.BitsPerSample = bits;
+        params.SamplesPerPixel = 1;
+        break;
+    }
+    return out;
+}
+
+} // namespace kv

@@ -1,0 +1,16 @@
+// Installs this codec's GIF and TIFF LZW routines into the picture formats' hooks.
+#include "gif/gif_lzw.h"
+
+#include "formats/lzw_hooks.h"
+#include "formats/tiff/tiff_lzw.h"
+
+namespace kv {
+
+void InstallLzwHooks() {
+    GIFDecompressHook = &GIFLZWDecompress;
+    GIFCompressHook = &GIFLZWCompress;
+    TIFFDecompressHook = &TIFFLZWDecompress;
+    TIFFCompressHook = &TIFFLZWCompress;
+}
+
+} // namespace kv

@@ -1,0 +1,354 @@
+// ReduceToPalette: the fixed palettes, the matchers and the error-diffusion ditherers.
+// Error rows are allocated once per picture; nothing is allocated per pixel.
+#include "palette/color_reduction.h"
+
+#include "core/errors.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace kv {
+
+const TGIFPalette& DefaultSystemPalette() {
+    static const TGIFPalette pal = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    return pal;
+}
+
+const TGIFPalette& HalftonePalette() {
+    // The system colours at both ends, the 216-colour cube and a grey ramp between.
+    static const TGIFPalette pal = [] {
+        TGIFPalette p(256);
+        const TGIFPalette& sys = DefaultSystemPalette();
+        for (int i = 0; i < 10; ++i) {
+            p[std::size_t(i)] = sys[std::size_t(i)];
+            p[std::size_t(246 + i)] = sys[std::size_t(10 + i)];
+        }
+        int k = 10;
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    p[std::size_t(k++)] = {std::uint8_t(51 * r), std::uint8_t(51 * g), std::uint8_t(51 * b)};
+        for (int i = 0; k < 246; ++i, ++k) {
+            const auto v = std::uint8_t(8 + i * 12);
+            p[std::size_t(k)] = {v, v, v};
+        }
+        return p;
+    }();
+    return pal;
+}
+
+TFastColorLookup::TFastColorLookup(const TGIFPalette& palette) {
+    entries_.assign(palette.begin(), palette.begin() + long(std::min<std::size_t>(palette.size(), 256)));
+    colors_ = int(entries_.size());
+    cache_.fill(-1);
+    for (int i = 0; i < colors_; ++i) {
+        const TPaletteEntry& e = entries_[std::size_t(i)];
+        std::int16_t& cell = cache_[std::size_t(Cell(e.r, e.g, e.b))];
+        if (cell < 0) cell = std::int16_t(i);
+    }
+}
+
+int TFastColorLookup::Lookup(int& r, int& g, int& b) {
+    std::int16_t& cell = cache_[std::size_t(Cell(r, g, b))];
+    if (cell < 0) {
+        int best = 0, bestDist = 0x30000;
+        for (int i = 0; i < colors_; ++i) {
+            const TPaletteEntry& e = entries_[std::size_t(i)];
+            const int d = std::abs(r - e.r) + std::abs(g - e.g) + std::abs(b - e.b);
+            if (d < bestDist) {
+                bestDist = d;
+                best = i;
+            }
+        }
+        cell = std::int16_t(best);
+    }
+    const TPaletteEntry& e = entries_[std::size_t(cell)];
+    r = e.r;
+    g = e.g;
+    b = e.b;
+    return cell;
+}
+
+namespace {
+
+// Method 4: black or white by luminance.
+class TMonochromeLookup : public TColorLookup {
+public:
+    TMonochromeLookup() { colors_ = 2; }
+    int Lookup(int& r, int& g, int& b) override {
+        const int white = 77 * r + 150 * g + 29 * b >= 32513;
+        r = g = b = white ? 255 : 0;
+        return white;
+    }
+};
+
+// Method 5: 256 greys.
+class TGrayLookup : public TColorLookup {
+public:
+    TGrayLookup() { colors_ = 256; }
+    int Lookup(int& r, int& g, int& b) override {
+        const int i = (77 * r + 150 * g + 29 * b) >> 8;
+        r = g = b = i;
+        return i;
+    }
+};
+
+// Method 6: the 216-colour cube, 51 per step.
+class TNetscapeLookup : public TColorLookup {
+public:
+    TNetscapeLookup() { colors_ = 216; }
+    int Lookup(int& r, int& g, int& b) override {
+        const int ri = (r + 3) / 51, gi = (g + 3) / 51, bi = (b + 3) / 51;
+        r = ri * 51;
+        g = gi * 51;
+        b = bi * 51;
+        return 36 * ri + 6 * gi + bi;
+    }
+};
+
+// Base ditherer: nearest colour; keeps the serpentine direction and column.
+class TDitherEngine {
+public:
+    TDitherEngine(TColorLookup& lookup, int width) : lookup_(lookup), width_(width) {}
+    virtual ~TDitherEngine() = default;
+    int Direction() const { return direction_; }
+    int Column() const { return column_; }
+    virtual int Dither(int& r, int& g, int& b) {
+        const int i = lookup_.Lookup(r, g, b);
+        column_ += direction_;
+        return i;
+    }
+    virtual void NextLine() {
+        direction_ = -direction_;
+        column_ = direction_ > 0 ? 0 : width_ - 1;
+    }
+
+protected:
+    TColorLookup& lookup_;
+    int width_;
+    int direction_ = 1; // +1 left to right, -1 right to left
+    int column_ = 0;
+};
+
+// Floyd-Steinberg with errors kept times 16 in one row of width + 2 slots per channel.
+class TFloydSteinbergDitherer : public TDitherEngine {
+public:
+    TFloydSteinbergDitherer(TColorLookup& lookup, int width) : TDitherEngine(lookup, width) {
+        for (auto& row : rows_) row.assign(std::size_t(width) + 2, 0);
+    }
+    int Dither(int& r, int& g, int& b) override {
+        int v[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            v[c] += (rows_[c][std::size_t(slot_)] + current_[c] + 8) / 16;
+            v[c] = std::clamp(v[c], 0, 255);
+        }
+        int chosen[3] = {v[0], v[1], v[2]};
+        const int index = TDitherEngine::Dither(chosen[0], chosen[1], chosen[2]);
+        for (int c = 0; c < 3; ++c) {
+            const int e = v[c] - chosen[c];
+            if (e != 0) {
+                rows_[c][std::size_t(slot_)] = belowPrev_[c] + 3 * e;
+                belowPrev_[c] = below_[c] + 5 * e;
+                below_[c] = e;
+                current_[c] = 7 * e;
+            } else {
+                current_[c] = 0;
+            }
+        }
+        slot_ += direction_;
+        r = chosen[0];
+        g = chosen[1];
+        b = chosen[2];
+        return index;
+    }
+    void NextLine() override {
+        for (int c = 0; c < 3; ++c) {
+            rows_[c][std::size_t(slot_)] = belowPrev_[c];
+            current_[c] = below_[c] = belowPrev_[c] = 0;
+        }
+        TDitherEngine::NextLine();
+        slot_ = direction_ > 0 ? 0 : width_ + 1;
+    }
+
+private:
+    std::vector<int> rows_[3];   // per channel: errors for the next row, times 16
+    int slot_ = 0;               // current slot in rows_
+    int current_[3] = {};        // error carried to the next pixel of this row
+    int below_[3] = {};          // error for the slot below this pixel
+    int belowPrev_[3] = {};      // error for the slot below the previous pixel
+};
+
+// The other error-diffusion kernels: weights over up to four rows (this one and three
+// below), offsets relative to the pixel in the scan direction.
+struct TKernelTap {
+    int dy, dx, weight;
+};
+struct TKernel {
+    std::vector<TKernelTap> taps;
+    int divisor;
+    int reach; // largest |dx|
+};
+
+const TKernel& KernelOf(int mode) {
+    static const TKernel stucki{{{0, 1, 8}, {0, 2, 4},
+                                 {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
+                                 {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}, 42, 2};
+    static const TKernel sierra{{{0, 1, 5}, {0, 2, 3},
+                                 {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
+                                 {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}, 32, 2};
+    static const TKernel jajuni{{{0, 1, 7}, {0, 2, 5},
+                                 {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
+                                 {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}, 48, 2};
+    static const TKernel stevenson{{{0, 2, 32},
+                                    {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
+                                    {2, -2, 12}, {2, 0, 26}, {2, 2, 12},
+                                    {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}, 200, 3};
+    static const TKernel burkes{{{0, 1, 8}, {0, 2, 4},
+                                 {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}, 32, 2};
+    switch (mode) {
+    case dmStucki: return stucki;
+    case dmSierra: return sierra;
+    case dmJaJuNI: return jajuni;
+    case dmSteveArche: return stevenson;
+    default: return burkes;
+    }
+}
+
+class TKernelDitherer : public TDitherEngine {
+public:
+    TKernelDitherer(TColorLookup& lookup, int width, const TKernel& k) : TDitherEngine(lookup, width), k_(k) {
+        stride_ = std::size_t(width) + 2 * std::size_t(k.reach);
+        for (auto& e : err_) e.assign(stride_ * kRows, 0);
+    }
+    int Dither(int& r, int& g, int& b) override {
+        const int x = column_;
+        int v[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c)
+            v[c] = std::clamp(v[c] + At(c, 0, x) / k_.divisor, 0, 255);
+        int chosen[3] = {v[0], v[1], v[2]};
+        const int index = TDitherEngine::Dither(chosen[0], chosen[1], chosen[2]);
+        for (int c = 0; c < 3; ++c) {
+            const int e = v[c] - chosen[c];
+            if (e == 0) continue;
+            for (const TKernelTap& t : k_.taps) At(c, t.dy, x + t.dx * direction_) += e * t.weight;
+        }
+        r = chosen[0];
+        g = chosen[1];
+        b = chosen[2];
+        return index;
+    }
+    void NextLine() override {
+        // Rotate the rows: the next one becomes current, a cleared one enters at the bottom.
+        first_ = (first_ + 1) % kRows;
+        for (auto& e : err_) {
+            const std::size_t last = std::size_t((first_ + kRows - 1) % kRows) * stride_;
+            std::fill(e.begin() + long(last), e.begin() + long(last + stride_), 0);
+        }
+        TDitherEngine::NextLine();
+    }
+
+private:
+    static constexpr int kRows = 4;
+    int& At(int c, int dy, int x) {
+        return err_[c][std::size_t((first_ + dy) % kRows) * stride_ + std::size_t(x + k_.reach)];
+    }
+    const TKernel& k_;
+    std::size_t stride_ = 0;
+    std::vector<int> err_[3]; // kRows rows of errors (times the divisor) per channel
+    int first_ = 0;           // ring index of the current row
+};
+
+TBitmap EmptyResult(const TBitmap& source) {
+    TBitmap out;
+    if (std::int64_t(source.Width()) * source.Height() > 500000) out.SetPixelFormat(TPixelFormat::pf1bit);
+    return out;
+}
+
+} // namespace
+
+TBitmap ReduceToPalette(const TBitmap& Source, int Method, int DitherMode, const TGIFPalette* CustomPalette,
+                        int ReductionBits) {
+    if (Method == rmNone) {
+        TBitmap copy(Source);
+        copy.SetPixelFormat(TPixelFormat::pf24bit);
+        return copy;
+    }
+    if (Method < 0 || Method > rmPalette) return EmptyResult(Source);
+    const TBitmap* src = &Source;
+    TBitmap converted;
+    if (Source.PixelFormat() != TPixelFormat::pf24bit) {
+        converted = Source;
+        converted.SetPixelFormat(TPixelFormat::pf24bit);
+        src = &converted;
+    }
+    const int width = src->Width(), height = src->Height();
+
+    TGIFPalette palette;
+    std::unique_ptr<TColorLookup> lookup;
+    switch (Method) {
+    case rmWindows20: palette = DefaultSystemPalette(); break;
+    case rmHalftone: palette = HalftonePalette(); break;
+    case rmGrey4: palette = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}; break;
+    case rmMonochrome:
+        palette = {{0, 0, 0}, {255, 255, 255}};
+        lookup = std::make_unique<TMonochromeLookup>();
+        break;
+    case rmGrayScale:
+        for (int i = 0; i < 256; ++i) palette.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
+        lookup = std::make_unique<TGrayLookup>();
+        break;
+    case rmNetscape:
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    palette.push_back({std::uint8_t(51 * r), std::uint8_t(51 * g), std::uint8_t(51 * b)});
+        lookup = std::make_unique<TNetscapeLookup>();
+        break;
+    case rmQuantize:
+        palette = BuildOctreePalette(*src, 1 << std::clamp(ReductionBits, 1, 8), 8, false);
+        break;
+    case rmQuantizeWindows: palette = BuildOctreePalette(*src, 256, 8, true); break;
+    case rmPalette:
+        if (CustomPalette) palette = *CustomPalette;
+        break;
+    }
+    if (!lookup) lookup = std::make_unique<TFastColorLookup>(palette);
+    if (lookup->Colors() == 0) return EmptyResult(Source);
+
+    std::unique_ptr<TDitherEngine> ditherer;
+    switch (DitherMode) {
+    case dmNearest: ditherer = std::make_unique<TDitherEngine>(*lookup, width); break;
+    case dmFloydSteinberg: ditherer = std::make_unique<TFloydSteinbergDitherer>(*lookup, width); break;
+    case dmStucki:
+    case dmSierra:
+    case dmJaJuNI:
+    case dmSteveArche:
+    case dmBurkes: ditherer = std::make_unique<TKernelDitherer>(*lookup, width, KernelOf(DitherMode)); break;
+    default: return EmptyResult(Source);
+    }
+
+    if (width == 0 || height == 0) throw GIFException("Invalid image dimensions");
+    TBitmap out(width, height, TPixelFormat::pf8bit);
+    auto& table = out.Palette();
+    table.assign(256, 0);
+    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) table[i] = RGB(palette[i].r, palette[i].g, palette[i].b);
+
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = src->ScanLine(y);
+        std::uint8_t* row = out.ScanLine(y);
+        int x = ditherer->Column();
+        const int step = ditherer->Direction();
+        for (int n = 0; n < width; ++n, x += step) {
+            int r = in[3 * x + 2], g = in[3 * x + 1], b = in[3 * x];
+            row[x] = std::uint8_t(ditherer->Dither(r, g, b));
+        }
+        ditherer->NextLine();
+    }
+    return out;
+}
+
+} // namespace kv

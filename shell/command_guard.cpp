@@ -1,0 +1,55 @@
+#include "shell/command_guard.h"
+
+#include "shell/user_prompts.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <exception>
+
+namespace kv {
+
+void CommandScope::ShowGauge(int maximum) {
+    if (!gauge_) return;
+    gauge_->ShowGauge(maximum);
+    gaugeShown_ = true;
+}
+
+void CommandScope::SetProgress(int value) {
+    if (gauge_ && gaugeShown_) gauge_->SetGaugeProgress(value);
+}
+
+void CommandScope::PumpMessages() { QCoreApplication::processEvents(); }
+
+CommandGuard::CommandGuard(UserPrompts& prompts, ProgressGauge* gauge, QObject* parent)
+    : QObject(parent), prompts_(prompts), gauge_(gauge) {}
+
+bool CommandGuard::Run(BusyCursor cursor, const std::function<void(CommandScope&)>& body) {
+    if (running_) return false;
+    running_ = true;
+    CommandScope scope(gauge_);
+    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui && cursor != BusyCursor::None)
+        QApplication::setOverrideCursor(cursor == BusyCursor::Hourglass ? Qt::WaitCursor : Qt::BusyCursor);
+    // Restores cursor and gauge on every way out, before any error box is shown.
+    auto cleanUp = [&] {
+        if (scope.gaugeShown_ && gauge_) gauge_->HideGauge();
+        scope.gaugeShown_ = false;
+        if (gui && cursor != BusyCursor::None) QApplication::restoreOverrideCursor();
+    };
+    QString error;
+    try {
+        body(scope);
+    } catch (const std::exception& e) {
+        error = QString::fromStdString(e.what());
+        if (error.isEmpty()) error = QStringLiteral("Unknown error");
+    } catch (...) {
+        error = QStringLiteral("Unknown error");
+    }
+    cleanUp();
+    if (!error.isNull()) prompts_.Error(error);
+    running_ = false;
+    emit CommandFinished();
+    return true;
+}
+
+} // namespace kv

@@ -1,0 +1,30 @@
+// The process-wide state the main window owns for the whole run: frame counters, the
+// current captured frame, delays, the last export folder and the scratch bitmaps.
+#pragma once
+#include "core/raster.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kv {
+
+struct TCropRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct SessionState {
+    // A counter is incremented only after its new frame file has been written.
+    std::int32_t NextCapturedNumber = 0;  // number of the next captured frame file
+    std::int32_t NextAnimationNumber = 0; // number of the next animation frame file
+    std::int32_t CurrentCapturedIndex = -1; // strip position shown in the editor; -1 none
+    std::int32_t AnimationDelay = 500;    // ms, follows the GIF page's delay field
+    std::int32_t AviPageDelay = 500;      // ms, follows the AVI page's delay field
+    std::int32_t EditorOriginalWidth = 1;
+    std::int32_t EditorOriginalHeight = 1;
+    TCropRect EditorCrop;                 // crop rectangle of the editor
+    QString LastSaveFolder;               // folder last chosen for separate-image export
+    // Scratch pictures of the transition generator and its sample dialog.
+    TBitmap FromBitmap, ToBitmap, BackBitmap, MixBitmap;
+};
+
+} // namespace kv

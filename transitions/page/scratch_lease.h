@@ -1,0 +1,33 @@
+// ScratchLease: lends the main window's four scratch bitmaps to one transition run as the
+// TransitionScratch the renderer takes, and hands them back on every way out.
+#pragma once
+#include "shell/session_state.h"
+#include "transitions/generator.h"
+
+#include <utility>
+
+namespace kv {
+
+class ScratchLease {
+public:
+    explicit ScratchLease(SessionState& state) : state_(state) { Exchange(); }
+    ~ScratchLease() { Exchange(); }
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+
+    TransitionScratch& Scratch() { return scratch_; }
+
+private:
+    // Swapping moves no pixels, and it cannot throw, so the way back is always open.
+    void Exchange() noexcept {
+        std::swap(state_.FromBitmap, scratch_.FromBitmap);
+        std::swap(state_.ToBitmap, scratch_.ToBitmap);
+        std::swap(state_.BackBitmap, scratch_.BackBitmap);
+        std::swap(state_.MixBitmap, scratch_.MixBitmap);
+    }
+
+    SessionState& state_;
+    TransitionScratch scratch_;
+};
+
+} // namespace kv
