@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         ::sigaction(SIGTERM, &sa, nullptr);
     }
 
-    kv::Workspace workspace(kv::Workspace::DefaultRoot(), kv::BmpFrameFiles());
-    if (!workspace.Open()) {
+    kv::Workspace workspace(kv::Workspace::defaultRoot(), kv::BmpFrameFiles());
+    if (!workspace.open()) {
         // No problem named means another instance holds the workspace.
         const QString text = workspace.Problem().empty() ? QStringLiteral("Kelvora is already running.")
                                                          : QString::fromStdString(workspace.Problem());
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
     app.processEvents();
 
     kv::QtUserPrompts prompts;
-    kv::TForm1 window(workspace, prompts);
-    prompts.SetParent(&window);
+    kv::MainWindow window(workspace, prompts);
+    prompts.setParent(&window);
 
     if (signalsCaught) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &window);
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
             }
             window.CloseWithoutQuestions();
             QTimer::singleShot(3000, [&workspace] {
-                if (workspace.IsOpen()) workspace.Close();
+                if (workspace.isOpen()) workspace.close();
                 std::fflush(nullptr);
                 ::_exit(0);
             });
@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
     }
     const int rc = app.exec();
     // The window closed without a close event (e.g. the session ended): still remove the folder.
-    if (workspace.IsOpen()) workspace.Close();
+    if (workspace.isOpen()) workspace.close();
     return rc;
 }

@@ -36,12 +36,12 @@ constexpr int kButtonPanelHeight = 125;
 const char* const kSaveFormats[] = {"BMP", "JPG", "GIF", "TIF", "PCX", "PNG", "TGA", "JPEG2000"};
 } // namespace
 
-TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
+MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
     // Creation handler, in order: the workspace is already open (the caller holds its
     // lock); install the LZW routines; defaults; scratch bitmaps.
     InstallLzwHooks();
-    workImage_ = std::make_unique<TImageIO>();
+    workImage_ = std::make_unique<PictureLoader>();
     commands_ = std::make_unique<CommandGuard>(prompts_, this);
 
     setWindowTitle(QStringLiteral("Kelvora 7.0"));
@@ -61,11 +61,11 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     auto* column = new QWidget(central);
     column->setFixedWidth(kLeftColumnWidth);
     row->addWidget(column);
-    BuildLeftColumn(column);
+    buildLeftColumn(column);
 
     ctx_ = std::unique_ptr<AppContext>(
         new AppContext{workspace_, prompts_, *commands_, state_, *workImage_, *strip_, *this});
-    strip_->SetContext(ctx_.get());
+    strip_->setContext(ctx_.get());
 
     pages_ = new QTabWidget(central);
     row->addWidget(pages_, 1);
@@ -78,18 +78,18 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     pages_->addTab(gifPage_, QStringLiteral("GIF manager"));
     pages_->addTab(aviPage_, QStringLiteral("AVI export"));
     pages_->setCurrentIndex(0);
-    connect(pages_, &QTabWidget::currentChanged, this, &TForm1::PageChanged);
+    connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     setCentralWidget(central);
 
-    connect(strip_, &CapturedStrip::EditorLoadRequested, imagesPage_, &ImagesManagerPage::LoadCapturedFrame);
-    connect(strip_, &CapturedStrip::EditorEmptyRequested, imagesPage_, &ImagesManagerPage::ShowNothing);
+    connect(strip_, &CapturedStrip::editorLoadRequested, imagesPage_, &ImagesManagerPage::loadCapturedFrame);
+    connect(strip_, &CapturedStrip::editorEmptyRequested, imagesPage_, &ImagesManagerPage::showNothing);
 
-    BuildStatusBar();
-    commands_->SetGauge(this);
+    buildStatusBar();
+    commands_->setGauge(this);
 
     state_.LastSaveFolder = QDir::homePath();
-    for (TBitmap* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
-        b->SetPixelFormat(TPixelFormat::pf24bit);
+    for (Raster* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
+        b->setPixelFormat(PixelFormat::Bgr24);
     InstallTransitionGroup(*gifPage_, *ctx_);
 
     resize(kMinWidth, kMinHeight);
@@ -98,19 +98,19 @@ TForm1::TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
         move(s->availableGeometry().center() - rect().center());
 
     enablingTimer_.setInterval(500);
-    connect(&enablingTimer_, &QTimer::timeout, this, &TForm1::EnablingTick);
+    connect(&enablingTimer_, &QTimer::timeout, this, &MainWindow::enablingTick);
     enablingTimer_.start();
-    EnablingTick();
+    enablingTick();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::BuildLeftColumn(QWidget* column) {
+void MainWindow::buildLeftColumn(QWidget* column) {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(2);
-    auto* view = new TThumbnailView(column);
-    view->setObjectName(QStringLiteral("ThumbnailView1"));
+    auto* view = new ThumbnailStrip(column);
+    view->setObjectName(QStringLiteral("capturedStrip"));
     v->addWidget(view, 1);
     strip_ = new CapturedStrip(view, this);
 
@@ -120,13 +120,13 @@ void TForm1::BuildLeftColumn(QWidget* column) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
     auto* buttons = new QHBoxLayout;
-    btRemove_ = new QPushButton(QStringLiteral("Remove"), panel);
-    btRemove_->setToolTip(QStringLiteral("Remove selected image"));
-    btClear_ = new QPushButton(QStringLiteral("Clear"), panel);
-    btClear_->setToolTip(QStringLiteral("Remove all images"));
-    btSave_ = new QPushButton(QStringLiteral("Save"), panel);
-    btSave_->setToolTip(QStringLiteral("Save"));
-    for (auto* b : {btRemove_, btClear_, btSave_}) buttons->addWidget(b);
+    removeButton_ = new QPushButton(QStringLiteral("Remove"), panel);
+    removeButton_->setToolTip(QStringLiteral("Remove selected image"));
+    clearButton_ = new QPushButton(QStringLiteral("Clear"), panel);
+    clearButton_->setToolTip(QStringLiteral("Remove all images"));
+    saveButton_ = new QPushButton(QStringLiteral("Save"), panel);
+    saveButton_->setToolTip(QStringLiteral("Save"));
+    for (auto* b : {removeButton_, clearButton_, saveButton_}) buttons->addWidget(b);
     grid->addLayout(buttons);
 
     auto* saveAs = new QGroupBox(QStringLiteral(" Save as ... "), panel);
@@ -147,20 +147,20 @@ void TForm1::BuildLeftColumn(QWidget* column) {
     grid->addWidget(saveAs);
 
     auto* help = new QHBoxLayout;
-    auto* btHelp = new QPushButton(QStringLiteral("Help"), panel);
-    auto* btAbout = new QPushButton(QStringLiteral("About"), panel);
-    help->addWidget(btHelp);
-    help->addWidget(btAbout);
+    auto* helpButton = new QPushButton(QStringLiteral("Help"), panel);
+    auto* aboutButton = new QPushButton(QStringLiteral("About"), panel);
+    help->addWidget(helpButton);
+    help->addWidget(aboutButton);
     grid->addLayout(help);
     v->addWidget(panel);
 
-    connect(btRemove_, &QPushButton::clicked, strip_, &CapturedStrip::RemoveClick);
-    connect(btClear_, &QPushButton::clicked, strip_, &CapturedStrip::ClearClick);
-    connect(btHelp, &QPushButton::clicked, this, &TForm1::HelpClick);
-    connect(btAbout, &QPushButton::clicked, this, &TForm1::AboutClick);
+    connect(removeButton_, &QPushButton::clicked, strip_, &CapturedStrip::remove);
+    connect(clearButton_, &QPushButton::clicked, strip_, &CapturedStrip::clearFrames);
+    connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
+    connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAbout);
 }
 
-void TForm1::BuildStatusBar() {
+void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     const int widths[4] = {20, 20, 20, 50};
     for (int i = 0; i < 4; ++i) {
@@ -179,10 +179,10 @@ void TForm1::BuildStatusBar() {
     gauge_->setVisible(false);
     bar->setMinimumHeight(20);
     gauge_->setGeometry(0, 2, 10, std::max(4, bar->height() - 4));
-    for (int i = 0; i < 3; ++i) SetStatusText(i, QString());
+    for (int i = 0; i < 3; ++i) setStatusText(i, QString());
 }
 
-void TForm1::ShowGauge(int maximum) {
+void MainWindow::showGauge(int maximum) {
     gauge_->setMinimum(0);
     gauge_->setMaximum(maximum);
     gauge_->setValue(0);
@@ -193,48 +193,48 @@ void TForm1::ShowGauge(int maximum) {
     gauge_->raise();
 }
 
-void TForm1::SetGaugeProgress(int value) { gauge_->setValue(value); }
+void MainWindow::setGaugeProgress(int value) { gauge_->setValue(value); }
 
-void TForm1::HideGauge() {
+void MainWindow::hideGauge() {
     gauge_->setValue(gauge_->maximum());
     gauge_->setValue(0);
     gauge_->setVisible(false);
 }
 
-PageId TForm1::ActivePage() const { return PageId(pages_ ? pages_->currentIndex() : 0); }
+PageId MainWindow::activePage() const { return PageId(pages_ ? pages_->currentIndex() : 0); }
 
-void TForm1::GrowWindow(int w, int h) {
+void MainWindow::growWindow(int w, int h) {
     const int nw = std::max(width(), w), nh = std::max(height(), h);
     if (nw != width() || nh != height()) resize(nw, nh);
 }
 
-void TForm1::SetStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
+void MainWindow::setStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
 
-void TForm1::SetStatusWidth(int panel, int w) { panels_[std::size_t(panel)]->setFixedWidth(w); }
+void MainWindow::setStatusWidth(int panel, int w) { panels_[std::size_t(panel)]->setFixedWidth(w); }
 
-void TForm1::EnablingTick() {
-    btRemove_->setEnabled(strip_->View()->SelectedPosition() >= 0);
-    btClear_->setEnabled(strip_->Count() > 0);
-    btSave_->setEnabled(strip_->Count() > 0);
+void MainWindow::enablingTick() {
+    removeButton_->setEnabled(strip_->view()->selectedPosition() >= 0);
+    clearButton_->setEnabled(strip_->count() > 0);
+    saveButton_->setEnabled(strip_->count() > 0);
     for (int i = 0; i < pages_->count(); ++i)
-        if (auto* p = qobject_cast<TPage*>(pages_->widget(i))) p->EnablingTick();
+        if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->enablingTick();
 }
 
-void TForm1::PageChanged(int index) {
-    auto* old = qobject_cast<TPage*>(pages_->widget(activeIndex_));
+void MainWindow::pageChanged(int index) {
+    auto* old = qobject_cast<Page*>(pages_->widget(activeIndex_));
     activeIndex_ = index;
     // Leaving "Video" stops playback; the page knows whether a video is open.
-    if (old && index != int(PageId::Video) && old == videoPage_) videoPage_->PageDeactivated();
-    if (auto* p = qobject_cast<TPage*>(pages_->widget(index))) p->PageActivated();
-    if (index == int(PageId::ImagesManager) && strip_->Count() > 0) {
-        const int pos = strip_->HighestSelected();
+    if (old && index != int(PageId::Video) && old == videoPage_) videoPage_->pageDeactivated();
+    if (auto* p = qobject_cast<Page*>(pages_->widget(index))) p->pageActivated();
+    if (index == int(PageId::ImagesManager) && strip_->count() > 0) {
+        const int pos = strip_->highestSelected();
         state_.CurrentCapturedIndex = pos;
-        imagesPage_->LoadCapturedFrame(pos);
-        strip_->View()->Select(pos);
+        imagesPage_->loadCapturedFrame(pos);
+        strip_->view()->select(pos);
     }
 }
 
-void TForm1::resizeEvent(QResizeEvent* e) {
+void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     if (gauge_ && gauge_->isVisible()) {
         int left = 0;
@@ -243,42 +243,42 @@ void TForm1::resizeEvent(QResizeEvent* e) {
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* e) {
-    if (commands_->Busy()) {
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (commands_->busy()) {
         // A command is pumping messages; close once it has ended.
         e->ignore();
-        connect(commands_.get(), &CommandGuard::CommandFinished, this, &QWidget::close, Qt::SingleShotConnection);
+        connect(commands_.get(), &CommandGuard::commandFinished, this, &QWidget::close, Qt::SingleShotConnection);
         return;
     }
     if (!closed_) {
         closed_ = true;
         enablingTimer_.stop();
         for (int i = 0; i < pages_->count(); ++i)
-            if (auto* p = qobject_cast<TPage*>(pages_->widget(i))) p->WindowClosing();
+            if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->windowClosing();
         // One summary at most, however many files stay behind.
         std::vector<std::string> kept;
-        workspace_.Close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
+        workspace_.close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
         if (!kept.empty()) {
             QString text = "Could NOT delete " + QString::fromStdString(kept.front());
             if (kept.size() > 1) text += QString(" and %1 other files in the workspace folder").arg(kept.size() - 1);
             if (quietClose_) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-            else prompts_.Message(text);
+            else prompts_.message(text);
         }
     }
     e->accept();
 }
 
-void TForm1::CloseWithoutQuestions() {
+void MainWindow::CloseWithoutQuestions() {
     quietClose_ = true;
     close();
 }
 
-void TForm1::HelpClick() {
+void MainWindow::showHelp() {
     const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-help.html");
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void TForm1::AboutClick() {
+void MainWindow::showAbout() {
     QMessageBox::about(this, QStringLiteral("About Kelvora"),
                        QStringLiteral("<b>Kelvora 7.0</b><p>Turns video and still pictures into looping animated "
                                       "GIFs, AVI clips and numbered still images.</p>"));

@@ -1,4 +1,4 @@
-// TForm1: the main window. It assembles the captured-frames strip, the four pages, the
+// MainWindow: the main window. It assembles the captured-frames strip, the four pages, the
 // status bar with its progress gauge and the enabling timer; the pages hold the commands.
 #pragma once
 #include "shell/app_context.h"
@@ -22,50 +22,50 @@ class QTabWidget;
 namespace kv {
 
 class Workspace;
-class TImageIO;
-class TPage;
+class PictureLoader;
+class Page;
 class VideoPage;
 class ImagesManagerPage;
 class GifManagerPage;
 
-class TForm1 : public QMainWindow, public WindowServices, public ProgressGauge {
+class MainWindow : public QMainWindow, public WindowServices, public ProgressGauge {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 800;
     static constexpr int kMinHeight = 500;
 
     // The window works on `workspace` (already opened) and asks its questions through `prompts`.
-    TForm1(Workspace& workspace, UserPrompts& prompts, QWidget* parent = nullptr);
-    ~TForm1() override;
+    MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    AppContext& Context() { return *ctx_; }
-    SessionState& State() { return state_; }
-    CommandGuard& Commands() { return *commands_; }
-    CapturedStrip& Strip() { return *strip_; }
-    QTabWidget* Pages() const { return pages_; }
-    VideoPage* Video() const { return videoPage_; }
-    ImagesManagerPage* ImagesManager() const { return imagesPage_; }
-    GifManagerPage* GifManager() const { return gifPage_; }
-    QPushButton* RemoveButton() const { return btRemove_; }
-    QPushButton* ClearButton() const { return btClear_; }
-    QPushButton* SaveButton() const { return btSave_; }
-    QProgressBar* Gauge() const { return gauge_; }
-    QLabel* StatusPanel(int i) const { return panels_[std::size_t(i)]; }
+    AppContext& context() { return *ctx_; }
+    SessionState& state() { return state_; }
+    CommandGuard& commands() { return *commands_; }
+    CapturedStrip& strip() { return *strip_; }
+    QTabWidget* pages() const { return pages_; }
+    VideoPage* video() const { return videoPage_; }
+    ImagesManagerPage* imagesManager() const { return imagesPage_; }
+    GifManagerPage* gifManager() const { return gifPage_; }
+    QPushButton* removeButton() const { return removeButton_; }
+    QPushButton* clearButton() const { return clearButton_; }
+    QPushButton* saveButton() const { return saveButton_; }
+    QProgressBar* gauge() const { return gauge_; }
+    QLabel* statusPanel(int i) const { return panels_[std::size_t(i)]; }
     // Runs one tick of the enabling timer now.
-    void EnablingTick();
+    void enablingTick();
 
     // WindowServices
-    PageId ActivePage() const override;
-    void GrowWindow(int width, int height) override;
-    int WindowWidth() const override { return width(); }
-    int WindowHeight() const override { return height(); }
-    void SetStatusText(int panel, const QString& text) override;
-    void SetStatusWidth(int panel, int width) override;
+    PageId activePage() const override;
+    void growWindow(int width, int height) override;
+    int windowWidth() const override { return width(); }
+    int windowHeight() const override { return height(); }
+    void setStatusText(int panel, const QString& text) override;
+    void setStatusWidth(int panel, int width) override;
 
     // ProgressGauge
-    void ShowGauge(int maximum) override;
-    void SetGaugeProgress(int value) override;
-    void HideGauge() override;
+    void showGauge(int maximum) override;
+    void setGaugeProgress(int value) override;
+    void hideGauge() override;
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -78,16 +78,16 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void BuildLeftColumn(QWidget* column);
-    void BuildStatusBar();
-    void PageChanged(int index);
-    void HelpClick();
-    void AboutClick();
+    void buildLeftColumn(QWidget* column);
+    void buildStatusBar();
+    void pageChanged(int index);
+    void showHelp();
+    void showAbout();
 
     Workspace& workspace_;
     UserPrompts& prompts_;
     SessionState state_;
-    std::unique_ptr<TImageIO> workImage_;
+    std::unique_ptr<PictureLoader> workImage_;
     std::unique_ptr<CommandGuard> commands_;
     CapturedStrip* strip_ = nullptr;
     std::unique_ptr<AppContext> ctx_;
@@ -96,10 +96,10 @@ private:
     VideoPage* videoPage_ = nullptr;
     ImagesManagerPage* imagesPage_ = nullptr;
     GifManagerPage* gifPage_ = nullptr;
-    TPage* aviPage_ = nullptr;
+    Page* aviPage_ = nullptr;
     int activeIndex_ = 0;
 
-    QPushButton *btRemove_ = nullptr, *btClear_ = nullptr, *btSave_ = nullptr;
+    QPushButton *removeButton_ = nullptr, *clearButton_ = nullptr, *saveButton_ = nullptr;
     QComboBox* saveFormat_ = nullptr;
     QLineEdit* fileName_ = nullptr;
     std::array<QLabel*, 4> panels_{};

@@ -6,34 +6,34 @@
 
 namespace kv {
 
-void ComposePicture(const TBitmap& picture, int offX, int offY, const CanvasParams& params, TBitmap& canvas) {
-    if (canvas.PixelFormat() != TPixelFormat::pf24bit || canvas.Width() != params.width ||
-        canvas.Height() != params.height) {
-        canvas.SetPixelFormat(TPixelFormat::pf24bit);
-        canvas.SetSize(params.width, params.height);
+void ComposePicture(const Raster& picture, int offX, int offY, const CanvasParams& params, Raster& canvas) {
+    if (canvas.pixelFormat() != PixelFormat::Bgr24 || canvas.width() != params.width ||
+        canvas.height() != params.height) {
+        canvas.setPixelFormat(PixelFormat::Bgr24);
+        canvas.setSize(params.width, params.height);
     }
-    if (canvas.Empty()) return;
+    if (canvas.empty()) return;
     if (params.stretch) {
         // StretchImage1: a 24-bit working copy resampled to exactly the canvas size.
-        TBitmap stretched(picture);
-        stretched.SetPixelFormat(TPixelFormat::pf24bit);
-        if (stretched.Empty()) return; // nothing to scale; the canvas is not filled first
+        Raster stretched(picture);
+        stretched.setPixelFormat(PixelFormat::Bgr24);
+        if (stretched.empty()) return; // nothing to scale; the canvas is not filled first
         ResampleFastLinear(stretched, params.width, params.height);
-        canvas.Canvas().Draw(0, 0, stretched);
+        canvas.canvas().draw(0, 0, stretched);
         return;
     }
-    canvas.Canvas().Brush.Color = params.background;
-    canvas.Canvas().Pen.Color = params.background;
-    canvas.Canvas().FillRect(0, 0, params.width, params.height);
-    if (!picture.Empty()) canvas.Canvas().Draw(offX, offY, picture);
+    canvas.canvas().brush.color = params.background;
+    canvas.canvas().pen.color = params.background;
+    canvas.canvas().fillRect(0, 0, params.width, params.height);
+    if (!picture.empty()) canvas.canvas().draw(offX, offY, picture);
 }
 
-std::optional<TBitmap> ReadAnimationFrame(const Workspace& workspace, int number) {
-    return workspace.ReadFrame(FrameKind::Animation, number);
+std::optional<Raster> ReadAnimationFrame(const Workspace& workspace, int number) {
+    return workspace.readFrame(FrameKind::Animation, number);
 }
 
-bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, TBitmap& canvas) {
-    const std::optional<TBitmap> picture = ReadAnimationFrame(workspace, entry.number);
+bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, Raster& canvas) {
+    const std::optional<Raster> picture = ReadAnimationFrame(workspace, entry.number);
     if (!picture) return false;
     ComposePicture(*picture, entry.offX, entry.offY, params, canvas);
     return true;

@@ -16,20 +16,20 @@ class Workspace;
 struct CanvasParams {
     int width = 0;  // global width (0..10000)
     int height = 0; // global height (0..10000)
-    TColor background = clWhite;
+    Rgb background = kWhite;
     bool stretch = false;
 };
 
 // Makes `canvas` a 24-bit width x height picture of `picture` composed as the GIF page
 // does: stretched (offsets ignored, nothing filled first) or over the background at
 // (offX, offY), clipped. An empty canvas stays empty.
-void ComposePicture(const TBitmap& picture, int offX, int offY, const CanvasParams& params, TBitmap& canvas);
+void ComposePicture(const Raster& picture, int offX, int offY, const CanvasParams& params, Raster& canvas);
 
 // Reads the frame file of `entry` (rename protocol) and composes it. False, with the
 // canvas untouched, when the stored file is missing.
-bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, TBitmap& canvas);
+bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, Raster& canvas);
 
 // The frame file of animation frame `number` as stored (its own pixel format), or nothing.
-std::optional<TBitmap> ReadAnimationFrame(const Workspace& workspace, int number);
+std::optional<Raster> ReadAnimationFrame(const Workspace& workspace, int number);
 
 } // namespace kv

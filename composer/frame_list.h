@@ -14,33 +14,33 @@ struct FrameEntry {
 
 class AnimationFrameList {
 public:
-    int Count() const { return int(NumGif.size()); }
-    bool Empty() const { return NumGif.isEmpty(); }
+    int count() const { return int(NumGif.size()); }
+    bool empty() const { return NumGif.isEmpty(); }
     // Entry i with its decimal texts parsed (a text that is no number reads as 0).
-    FrameEntry Entry(int i) const;
-    int FrameNumber(int i) const { return Entry(i).number; }
+    FrameEntry entry(int i) const;
+    int frameNumber(int i) const { return entry(i).number; }
 
     // "Image " + (i + 1): the label every row carries except after Duplicate.
-    static QString LabelFor(int i) { return QStringLiteral("Image ") + QString::number(i + 1); }
+    static QString labelFor(int i) { return QStringLiteral("Image ") + QString::number(i + 1); }
 
     // Insertion rule: N, "0", "0" go in at position p of the hidden lists and a label is
     // appended, so the row at p (whatever its label) now stands for the new frame.
-    void Insert(int p, int number);
+    void insert(int p, int number);
     // Appends (N, x, y) and the next label at the end of all four lists.
-    void Append(int number, int offX, int offY);
+    void append(int number, int offX, int offY);
     // Duplicate: `number` goes in at p carrying p's offsets (the copy comes before its
     // original); every label is rewritten as "Image" + k, without a space.
-    void Duplicate(int p, int number);
+    void duplicate(int p, int number);
     // Exchanges positions i and j of the hidden lists; labels stay.
-    void Swap(int i, int j);
+    void swap(int i, int j);
     // Removes position p of the hidden lists and the last label.
-    void RemoveAt(int p);
-    void Clear();
-    void SetOffX(int i, int x) { OffX[i] = QString::number(x); }
-    void SetOffY(int i, int y) { OffY[i] = QString::number(y); }
+    void removeAt(int p);
+    void clear();
+    void setOffX(int i, int x) { OffX[i] = QString::number(x); }
+    void setOffY(int i, int y) { OffY[i] = QString::number(y); }
 
     QStringList NumGif, OffX, OffY; // hidden lists, one decimal text per entry
-    QStringList Labels;             // what the visible list shows, row by row
+    QStringList labels;             // what the visible list shows, row by row
 };
 
 } // namespace kv

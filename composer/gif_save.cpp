@@ -25,8 +25,8 @@ namespace {
 class FrameCollector {
 public:
     // `idle` runs on the calling thread while it waits for the workers.
-    FrameCollector(const GifSaveOptions& options, TGIFImage& doc, std::function<void()> idle = {})
-        : options_(options), doc_(doc), idle_(std::move(idle)), threads_(WorkerPool::ThreadCount(options.threads)) {
+    FrameCollector(const GifSaveOptions& options, GifDocument& doc, std::function<void()> idle = {})
+        : options_(options), doc_(doc), idle_(std::move(idle)), threads_(WorkerPool::threadCount(options.threads)) {
         if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
     }
     ~FrameCollector() {
@@ -34,51 +34,51 @@ public:
         for (auto& f : pending_)
             if (f.valid()) f.wait();
     }
-    void Add(const TBitmap& canvas) {
-        if (!pool_ || canvas.Empty()) {
-            while (!pending_.empty()) TakeOldest(); // keep the order
-            AddAnimationFrame(doc_, canvas.Empty() ? canvas : ReduceCanvas(canvas), options_.delayHundredths);
+    void add(const Raster& canvas) {
+        if (!pool_ || canvas.empty()) {
+            while (!pending_.empty()) takeOldest(); // keep the order
+            AddAnimationFrame(doc_, canvas.empty() ? canvas : ReduceCanvas(canvas), options_.delayHundredths);
             return;
         }
-        while (int(pending_.size()) >= 2 * threads_) TakeOldest();
-        pending_.push_back(pool_->Submit([c = canvas] { return ReduceCanvas(c); }));
+        while (int(pending_.size()) >= 2 * threads_) takeOldest();
+        pending_.push_back(pool_->submit([c = canvas] { return ReduceCanvas(c); }));
     }
-    void Finish() {
-        while (!pending_.empty()) TakeOldest();
+    void finish() {
+        while (!pending_.empty()) takeOldest();
         if (!pool_ || !idle_) {
             PrepareAllImageData(doc_, threads_);
             return;
         }
         // The compression runs beside this thread, which keeps the window answering.
         std::future<void> done = std::async(std::launch::async, [this] { PrepareAllImageData(doc_, threads_); });
-        Wait(done);
+        wait(done);
         done.get();
     }
 
 private:
     template <class T>
-    void Wait(std::future<T>& f) {
+    void wait(std::future<T>& f) {
         if (!idle_) return;
         while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
     }
-    void TakeOldest() {
-        std::future<TBitmap> f = std::move(pending_.front());
+    void takeOldest() {
+        std::future<Raster> f = std::move(pending_.front());
         pending_.pop_front();
-        Wait(f);
+        wait(f);
         AddAnimationFrame(doc_, f.get(), options_.delayHundredths);
     }
     GifSaveOptions options_;
-    TGIFImage& doc_;
+    GifDocument& doc_;
     std::function<void()> idle_;
     int threads_;
-    std::deque<std::future<TBitmap>> pending_;
+    std::deque<std::future<Raster>> pending_;
     std::unique_ptr<WorkerPool> pool_; // destroyed first: joins before the futures go
 };
 
-std::vector<std::uint8_t> Write(TGIFImage& doc) {
-    TMemoryStream s;
-    doc.SaveToStream(s); // "Unsupported GIF version" when no frame was added
-    return std::move(s.Data());
+std::vector<std::uint8_t> write(GifDocument& doc) {
+    MemoryStream s;
+    doc.saveToStream(s); // "Unsupported GIF version" when no frame was added
+    return std::move(s.data());
 }
 
 } // namespace
@@ -93,35 +93,35 @@ bool GifDelayValid(int delayMs) { return delayMs >= kMinGifDelay && delayMs <= k
 
 std::uint16_t DelayHundredths(int delayMs) { return std::uint16_t(delayMs / 10); }
 
-TBitmap ReduceCanvas(const TBitmap& canvas) { return ReduceAnimationFrame(canvas); }
+Raster ReduceCanvas(const Raster& canvas) { return ReduceAnimationFrame(canvas); }
 
 std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
                                            const CanvasParams& params, const GifSaveOptions& options,
                                            const GifSaveHooks& hooks) {
-    const std::unique_ptr<TGIFImage> doc = NewAnimationDocument();
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc, hooks.whileWaiting);
         const int count = int(entries.size());
-        TBitmap canvas(params.width, params.height, TPixelFormat::pf24bit);
+        Raster canvas(params.width, params.height, PixelFormat::Bgr24);
         for (int step = 0; step < count; ++step) {
             const int i = options.backward ? count - 1 - step : step;
             if (hooks.beforeEntry) hooks.beforeEntry();
-            if (ComposeEntry(workspace, entries[std::size_t(i)], params, canvas)) collector.Add(canvas);
+            if (ComposeEntry(workspace, entries[std::size_t(i)], params, canvas)) collector.add(canvas);
             if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
         }
-        collector.Finish();
+        collector.finish();
     }
-    return Write(*doc);
+    return write(*doc);
 }
 
-std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<TBitmap>& canvases, const GifSaveOptions& options) {
-    const std::unique_ptr<TGIFImage> doc = NewAnimationDocument();
+std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options) {
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc);
-        for (const TBitmap& c : canvases) collector.Add(c);
-        collector.Finish();
+        for (const Raster& c : canvases) collector.add(c);
+        collector.finish();
     }
-    return Write(*doc);
+    return write(*doc);
 }
 
 } // namespace kv

@@ -37,7 +37,7 @@ struct GifSaveHooks {
 
 // One 24-bit canvas as a GIF frame: colour reduction (octree with the system colours,
 // Floyd-Steinberg) to an 8-bit picture with its 256-entry colour table.
-TBitmap ReduceCanvas(const TBitmap& canvas);
+Raster ReduceCanvas(const Raster& canvas);
 
 // Builds the whole GIF file in memory. Entries whose frame file is missing are left out;
 // the loop extension goes on the first frame written. Raises "Unsupported GIF version"
@@ -47,6 +47,6 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
                                            const GifSaveHooks& hooks = {});
 
 // The same from canvases already composed (in the order they are written).
-std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<TBitmap>& canvases, const GifSaveOptions& options);
+std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options);
 
 } // namespace kv

@@ -7,26 +7,26 @@
 
 namespace kv {
 
-TBitmap LoadPictureAsFrame(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path, int number) {
-    TBitmap picture;
+Raster LoadPictureAsFrame(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path, int number) {
+    Raster picture;
     // A file the loader does not know (no decoder for its extension) would otherwise
     // become a frame of nothing; it is refused like a damaged one.
-    if (!io.LoadFromFile(path, picture) || picture.Empty())
-        throw ELoadError(path.string() + ": not a picture file that can be loaded");
-    workspace.WriteFrame(FrameKind::Animation, number,
-                         [&](const std::filesystem::path& p) { io.SaveToFileBMP(p, picture); });
+    if (!io.loadFromFile(path, picture) || picture.empty())
+        throw LoadError(path.string() + ": not a picture file that can be loaded");
+    workspace.writeFrame(FrameKind::Animation, number,
+                         [&](const std::filesystem::path& p) { io.saveToBmpFile(p, picture); });
     return picture;
 }
 
-void AppendPictureFile(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path,
+void AppendPictureFile(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path,
                        AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber) {
     const int n = nextAnimationNumber;
-    const TBitmap picture = LoadPictureAsFrame(workspace, io, path, n);
-    if (list.Empty()) {
-        params.width = picture.Width();
-        params.height = picture.Height();
+    const Raster picture = LoadPictureAsFrame(workspace, io, path, n);
+    if (list.empty()) {
+        params.width = picture.width();
+        params.height = picture.height();
     }
-    list.Append(n, 0, 0);
+    list.append(n, 0, 0);
     ++nextAnimationNumber;
 }
 

@@ -11,16 +11,16 @@
 namespace kv {
 
 class Workspace;
-class TImageIO;
+class PictureLoader;
 
 // Loads `path` into `io` (the work image) and writes it as animation frame `number`
 // through the work image's writer (protocol 2: working name, then stored name). Raises
-// ELoadError naming the file when it cannot be loaded; nothing is written then.
-TBitmap LoadPictureAsFrame(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path, int number);
+// LoadError naming the file when it cannot be loaded; nothing is written then.
+Raster LoadPictureAsFrame(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path, int number);
 
 // Add a images sequence, one file: the picture becomes frame NextAnimationNumber and is
 // appended with offsets 0, 0; with an empty list the global size becomes its size.
-void AppendPictureFile(const Workspace& workspace, TImageIO& io, const std::filesystem::path& path,
+void AppendPictureFile(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path,
                        AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber);
 
 } // namespace kv

@@ -4,7 +4,7 @@
 namespace kv {
 
 WorkerPool::WorkerPool(int threads) {
-    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Loop(); });
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { loop(); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -16,13 +16,13 @@ WorkerPool::~WorkerPool() {
     for (std::thread& t : threads_) t.join();
 }
 
-int WorkerPool::ThreadCount(int requested) {
+int WorkerPool::threadCount(int requested) {
     if (requested > 0) return requested;
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : int(cores);
 }
 
-void WorkerPool::Loop() {
+void WorkerPool::loop() {
     for (;;) {
         std::function<void()> job;
         {

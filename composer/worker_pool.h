@@ -19,7 +19,7 @@ public:
     WorkerPool& operator=(const WorkerPool&) = delete;
 
     template <class F>
-    auto Submit(F job) -> std::future<decltype(job())> {
+    auto submit(F job) -> std::future<decltype(job())> {
         using R = decltype(job());
         auto task = std::make_shared<std::packaged_task<R()>>(std::move(job));
         std::future<R> result = task->get_future();
@@ -32,10 +32,10 @@ public:
     }
 
     // Threads a pool gets when asked for `requested` (0: one per core, at least 1).
-    static int ThreadCount(int requested);
+    static int threadCount(int requested);
 
 private:
-    void Loop();
+    void loop();
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;

@@ -6,33 +6,33 @@
 namespace kv {
 
 // Base of every error the program raises on purpose; the command guard shows what().
-class EKelvora : public std::runtime_error {
+class KelvoraError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // A picture or other input file could not be read (damaged, truncated, unsupported).
-class ELoadError : public EKelvora {
+class LoadError : public KelvoraError {
 public:
-    using EKelvora::EKelvora;
+    using KelvoraError::KelvoraError;
 };
 
 // A file could not be created or written (full disk, no permission).
-class EWriteError : public EKelvora {
+class WriteError : public KelvoraError {
 public:
-    using EKelvora::EKelvora;
+    using KelvoraError::KelvoraError;
 };
 
 // An image size beyond what the program accepts, or whose arithmetic would overflow.
-class ESizeError : public ELoadError {
+class SizeError : public LoadError {
 public:
-    using ELoadError::ELoadError;
+    using LoadError::LoadError;
 };
 
 // The GIF codec's errors, with the codec's fixed English texts.
-class GIFException : public EKelvora {
+class GifError : public KelvoraError {
 public:
-    using EKelvora::EKelvora;
+    using KelvoraError::KelvoraError;
 };
 
 } // namespace kv

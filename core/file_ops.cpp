@@ -100,7 +100,7 @@ void SaveFileAtomically(const std::filesystem::path& requested,
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw EWriteError("Cannot create file \"" + requested.string() + "\". " + std::strerror(errno));
+        throw WriteError("Cannot create file \"" + requested.string() + "\". " + std::strerror(errno));
     ::close(fd);
     const std::filesystem::path temp(name.data());
     try {
@@ -122,7 +122,7 @@ void SaveFileAtomically(const std::filesystem::path& requested,
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         int err = errno;
         ::unlink(temp.c_str());
-        throw EWriteError("Cannot create file \"" + requested.string() + "\". " + std::strerror(err));
+        throw WriteError("Cannot create file \"" + requested.string() + "\". " + std::strerror(err));
     }
 }
 

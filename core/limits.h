@@ -25,13 +25,13 @@ constexpr double kMaxLzwPixelsPerByte = 1400.0;
 constexpr std::uint64_t kSmallPictureBytes = 64u << 10;
 
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 32 bits.
-// Throws ESizeError when width is negative or absurd.
-std::size_t RowStride(std::int64_t width, int bits);
+// Throws SizeError when width is negative or absurd.
+std::size_t rowStride(std::int64_t width, int bits);
 
-// Bytes of a whole picture; throws ESizeError when it exceeds kMaxPixelBytes.
+// Bytes of a whole picture; throws SizeError when it exceeds kMaxPixelBytes.
 std::size_t ImageBytes(std::int64_t width, std::int64_t height, int bits);
 
-// a * b, throwing ESizeError on overflow or when the product exceeds `limit`.
+// a * b, throwing SizeError on overflow or when the product exceeds `limit`.
 std::size_t CheckedMul(std::uint64_t a, std::uint64_t b, std::uint64_t limit = kMaxPixelBytes);
 
 } // namespace kv

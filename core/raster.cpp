@@ -8,42 +8,42 @@
 
 namespace kv {
 
-int BitsPerPixel(TPixelFormat pf) {
+int bitsPerPixel(PixelFormat pf) {
     switch (pf) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf4bit: return 4;
-    case TPixelFormat::pf8bit: return 8;
-    case TPixelFormat::pf24bit: return 24;
+    case PixelFormat::Indexed1: return 1;
+    case PixelFormat::Indexed4: return 4;
+    case PixelFormat::Indexed8: return 8;
+    case PixelFormat::Bgr24: return 24;
     }
     return 24;
 }
 
-TBitmap::TBitmap() : canvas_(this) {}
+Raster::Raster() : canvas_(this) {}
 
-TBitmap::TBitmap(int width, int height, TPixelFormat pf) : pf_(pf), canvas_(this) { SetSize(width, height); }
+Raster::Raster(int width, int height, PixelFormat pf) : pf_(pf), canvas_(this) { setSize(width, height); }
 
-TBitmap::TBitmap(const TBitmap& other)
+Raster::Raster(const Raster& other)
     : width_(other.width_), height_(other.height_), pf_(other.pf_), stride_(other.stride_),
       pixels_(other.pixels_), palette_(other.palette_), canvas_(this) {
-    canvas_.Brush = other.canvas_.Brush;
-    canvas_.Pen = other.canvas_.Pen;
+    canvas_.brush = other.canvas_.brush;
+    canvas_.pen = other.canvas_.pen;
 }
 
-TBitmap::TBitmap(TBitmap&& other) noexcept
+Raster::Raster(Raster&& other) noexcept
     : width_(other.width_), height_(other.height_), pf_(other.pf_), stride_(other.stride_),
       pixels_(std::move(other.pixels_)), palette_(std::move(other.palette_)), canvas_(this) {
-    canvas_.Brush = other.canvas_.Brush;
-    canvas_.Pen = other.canvas_.Pen;
+    canvas_.brush = other.canvas_.brush;
+    canvas_.pen = other.canvas_.pen;
     other.width_ = other.height_ = 0;
     other.stride_ = 0;
 }
 
-TBitmap& TBitmap::operator=(const TBitmap& other) {
-    if (this != &other) Assign(&other);
+Raster& Raster::operator=(const Raster& other) {
+    if (this != &other) assign(&other);
     return *this;
 }
 
-TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+Raster& Raster::operator=(Raster&& other) noexcept {
     if (this != &other) {
         width_ = other.width_;
         height_ = other.height_;
@@ -57,61 +57,61 @@ TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
     return *this;
 }
 
-void TBitmap::SetSize(int width, int height) {
-    if (width < 0 || height < 0) throw ESizeError("Invalid image size");
-    std::size_t bytes = ImageBytes(width, height, BitsPerPixel(pf_));
+void Raster::setSize(int width, int height) {
+    if (width < 0 || height < 0) throw SizeError("Invalid image size");
+    std::size_t bytes = ImageBytes(width, height, bitsPerPixel(pf_));
     width_ = width;
     height_ = height;
-    stride_ = kv::RowStride(width, BitsPerPixel(pf_));
+    stride_ = kv::rowStride(width, bitsPerPixel(pf_));
     pixels_.assign(bytes, 0);
 }
 
-int TBitmap::PixelIndex(int x, int y) const {
-    const std::uint8_t* row = ScanLine(y);
+int Raster::pixelIndex(int x, int y) const {
+    const std::uint8_t* row = scanLine(y);
     switch (pf_) {
-    case TPixelFormat::pf1bit: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case TPixelFormat::pf4bit: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
-    case TPixelFormat::pf8bit: return row[x];
-    case TPixelFormat::pf24bit: break;
+    case PixelFormat::Indexed1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::Indexed4: return (x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4);
+    case PixelFormat::Indexed8: return row[x];
+    case PixelFormat::Bgr24: break;
     }
     return 0;
 }
 
-void TBitmap::SetPixelIndex(int x, int y, int index) {
-    std::uint8_t* row = ScanLine(y);
+void Raster::setPixelIndex(int x, int y, int index) {
+    std::uint8_t* row = scanLine(y);
     switch (pf_) {
-    case TPixelFormat::pf1bit: {
+    case PixelFormat::Indexed1: {
         std::uint8_t mask = std::uint8_t(0x80 >> (x & 7));
         row[x >> 3] = index & 1 ? (row[x >> 3] | mask) : (row[x >> 3] & ~mask);
         break;
     }
-    case TPixelFormat::pf4bit:
+    case PixelFormat::Indexed4:
         if (x & 1)
             row[x >> 1] = std::uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F));
         else
             row[x >> 1] = std::uint8_t((row[x >> 1] & 0x0F) | ((index & 0x0F) << 4));
         break;
-    case TPixelFormat::pf8bit: row[x] = std::uint8_t(index); break;
-    case TPixelFormat::pf24bit: break;
+    case PixelFormat::Indexed8: row[x] = std::uint8_t(index); break;
+    case PixelFormat::Bgr24: break;
     }
 }
 
-TColor TBitmap::PixelColor(int x, int y) const {
-    if (pf_ == TPixelFormat::pf24bit) {
-        const std::uint8_t* p = ScanLine(y) + 3 * x;
-        return RGB(p[2], p[1], p[0]);
+Rgb Raster::pixelColor(int x, int y) const {
+    if (pf_ == PixelFormat::Bgr24) {
+        const std::uint8_t* p = scanLine(y) + 3 * x;
+        return MakeRgb(p[2], p[1], p[0]);
     }
-    int i = PixelIndex(x, y);
-    return i < int(palette_.size()) ? palette_[i] : clBlack;
+    int i = pixelIndex(x, y);
+    return i < int(palette_.size()) ? palette_[i] : kBlack;
 }
 
-static int NearestPaletteIndex(const std::vector<TColor>& pal, TColor c) {
+static int NearestPaletteIndex(const std::vector<Rgb>& pal, Rgb c) {
     int best = 0;
     long bestD = -1;
     for (int i = 0; i < int(pal.size()); ++i) {
-        long dr = long(GetRValue(pal[i])) - GetRValue(c);
-        long dg = long(GetGValue(pal[i])) - GetGValue(c);
-        long db = long(GetBValue(pal[i])) - GetBValue(c);
+        long dr = long(RedOf(pal[i])) - RedOf(c);
+        long dg = long(GreenOf(pal[i])) - GreenOf(c);
+        long db = long(BlueOf(pal[i])) - BlueOf(c);
         long d = dr * dr + dg * dg + db * db;
         if (bestD < 0 || d < bestD) {
             bestD = d;
@@ -122,38 +122,38 @@ static int NearestPaletteIndex(const std::vector<TColor>& pal, TColor c) {
     return best;
 }
 
-void TBitmap::SetPixelFormat(TPixelFormat pf) {
+void Raster::setPixelFormat(PixelFormat pf) {
     if (pf == pf_) return;
-    TBitmap old(std::move(*this));
+    Raster old(std::move(*this));
     pf_ = pf;
     palette_ = old.palette_;
-    SetSize(old.width_, old.height_);
-    if (pf == TPixelFormat::pf24bit) {
+    setSize(old.width_, old.height_);
+    if (pf == PixelFormat::Bgr24) {
         palette_.clear();
         for (int y = 0; y < height_; ++y) {
-            std::uint8_t* d = ScanLine(y);
+            std::uint8_t* d = scanLine(y);
             for (int x = 0; x < width_; ++x) {
-                TColor c = old.PixelColor(x, y);
-                d[3 * x] = GetBValue(c);
-                d[3 * x + 1] = GetGValue(c);
-                d[3 * x + 2] = GetRValue(c);
+                Rgb c = old.pixelColor(x, y);
+                d[3 * x] = BlueOf(c);
+                d[3 * x + 1] = GreenOf(c);
+                d[3 * x + 2] = RedOf(c);
             }
         }
         return;
     }
-    int colours = 1 << BitsPerPixel(pf);
+    int colours = 1 << bitsPerPixel(pf);
     if (palette_.empty() || int(palette_.size()) > colours) {
         palette_.resize(colours);
         for (int i = 0; i < colours; ++i) {
             int v = colours == 1 ? 0 : i * 255 / (colours - 1);
-            palette_[i] = RGB(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v));
+            palette_[i] = MakeRgb(std::uint8_t(v), std::uint8_t(v), std::uint8_t(v));
         }
     }
     for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) SetPixelIndex(x, y, NearestPaletteIndex(palette_, old.PixelColor(x, y)));
+        for (int x = 0; x < width_; ++x) setPixelIndex(x, y, NearestPaletteIndex(palette_, old.pixelColor(x, y)));
 }
 
-void TBitmap::Assign(const TBitmap* source) {
+void Raster::assign(const Raster* source) {
     if (source == this) return;
     if (!source) {
         width_ = height_ = 0;
@@ -170,11 +170,11 @@ void TBitmap::Assign(const TBitmap* source) {
     palette_ = source->palette_;
 }
 
-bool TBitmap::SamePixels(const TBitmap& other) const {
+bool Raster::samePixels(const Raster& other) const {
     if (width_ != other.width_ || height_ != other.height_) return false;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x)
-            if (PixelColor(x, y) != other.PixelColor(x, y)) return false;
+            if (pixelColor(x, y) != other.pixelColor(x, y)) return false;
     return true;
 }
 

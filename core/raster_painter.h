@@ -1,4 +1,4 @@
-// TCanvas: the drawing surface over a TBitmap's pixels (fill, draw, copy, stretch, lock).
+// RasterPainter: the drawing surface over a Raster's pixels (fill, draw, copy, stretch, lock).
 #pragma once
 #include "core/rgb.h"
 
@@ -6,67 +6,67 @@
 
 namespace kv {
 
-class TBitmap;
+class Raster;
 
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+struct Rect {
+    int left = 0, top = 0, Right = 0, Bottom = 0;
+    int width() const { return Right - left; }
+    int height() const { return Bottom - top; }
 };
 
-struct TBrush {
-    TColor Color = clWhite;
+struct Brush {
+    Rgb color = kWhite;
 };
-struct TPen {
-    TColor Color = clBlack;
+struct Pen {
+    Rgb color = kBlack;
 };
 
-class TCanvas {
+class RasterPainter {
 public:
-    explicit TCanvas(TBitmap* owner) : owner_(owner) {}
-    TCanvas(const TCanvas&) = delete;
-    TCanvas& operator=(const TCanvas&) = delete;
+    explicit RasterPainter(Raster* owner) : owner_(owner) {}
+    RasterPainter(const RasterPainter&) = delete;
+    RasterPainter& operator=(const RasterPainter&) = delete;
 
-    TBrush Brush;
-    TPen Pen;
+    Brush brush;
+    Pen pen;
 
-    // Fills [left, right) x [top, bottom) with Brush.Color, clipped to the bitmap.
-    void FillRect(int left, int top, int right, int bottom);
-    void FillRect(const TRect& r) { FillRect(r.Left, r.Top, r.Right, r.Bottom); }
+    // Fills [left, right) x [top, bottom) with brush.color, clipped to the bitmap.
+    void fillRect(int left, int top, int right, int bottom);
+    void fillRect(const Rect& r) { fillRect(r.left, r.top, r.Right, r.Bottom); }
     // Copies `graphic` with its top-left corner at (x, y), clipped; a palette graphic is
     // converted to 24 bits. The target must be 24-bit.
-    void Draw(int x, int y, const TBitmap& graphic);
-    TColor Pixel(int x, int y) const;
-    void SetPixel(int x, int y, TColor c);
+    void draw(int x, int y, const Raster& graphic);
+    Rgb pixel(int x, int y) const;
+    void setPixel(int x, int y, Rgb c);
     // Plain copy of w x h pixels of `source` at (sx, sy) to (dx, dy), clipped on both sides.
-    void CopyRect(int dx, int dy, int w, int h, const TBitmap& source, int sx, int sy);
+    void copyRect(int dx, int dy, int w, int h, const Raster& source, int sx, int sy);
     // Source rectangle scaled to the destination rectangle, nearest pixel, clipped to this canvas.
-    void StretchDraw(const TRect& dest, const TBitmap& source, const TRect& src);
-    void StretchDraw(const TRect& dest, const TBitmap& source);
+    void stretchDraw(const Rect& dest, const Raster& source, const Rect& src);
+    void stretchDraw(const Rect& dest, const Raster& source);
 
     // Exclusive use of the canvas between threads.
-    void Lock() { mutex_.lock(); }
-    void Unlock() { mutex_.unlock(); }
-    bool TryLock() { return mutex_.try_lock(); }
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+    bool tryLock() { return mutex_.try_lock(); }
 
 private:
-    friend class TBitmap;
+    friend class Raster;
     // CopyRect after clipping: every rectangle lies inside both pictures.
-    void CopyClipped(int dx, int dy, int w, int h, const TBitmap& source, int sx, int sy);
-    TBitmap* owner_;
+    void copyClipped(int dx, int dy, int w, int h, const Raster& source, int sx, int sy);
+    Raster* owner_;
     std::mutex mutex_;
 };
 
 // Scoped canvas lock.
-class TCanvasLock {
+class RasterLock {
 public:
-    explicit TCanvasLock(TCanvas& c) : c_(c) { c_.Lock(); }
-    ~TCanvasLock() { c_.Unlock(); }
-    TCanvasLock(const TCanvasLock&) = delete;
-    TCanvasLock& operator=(const TCanvasLock&) = delete;
+    explicit RasterLock(RasterPainter& c) : c_(c) { c_.lock(); }
+    ~RasterLock() { c_.unlock(); }
+    RasterLock(const RasterLock&) = delete;
+    RasterLock& operator=(const RasterLock&) = delete;
 
 private:
-    TCanvas& c_;
+    RasterPainter& c_;
 };
 
 } // namespace kv

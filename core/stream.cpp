@@ -9,40 +9,40 @@
 
 namespace kv {
 
-void TStream::ReadBuffer(void* buf, std::size_t n) {
-    if (Read(buf, n) != n) throw ELoadError("Stream read error");
+void Stream::readBuffer(void* buf, std::size_t n) {
+    if (read(buf, n) != n) throw LoadError("Stream read error");
 }
 
-std::uint8_t TStream::ReadByte() {
+std::uint8_t Stream::readByte() {
     std::uint8_t b;
-    ReadBuffer(&b, 1);
+    readBuffer(&b, 1);
     return b;
 }
 
-void TStream::WriteU16(std::uint16_t v) {
+void Stream::writeU16(std::uint16_t v) {
     std::uint8_t b[2] = {std::uint8_t(v), std::uint8_t(v >> 8)};
-    Write(b, 2);
+    write(b, 2);
 }
 
-void TStream::WriteU32(std::uint32_t v) {
+void Stream::writeU32(std::uint32_t v) {
     std::uint8_t b[4] = {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
-    Write(b, 4);
+    write(b, 4);
 }
 
-std::uint16_t TStream::ReadU16() {
+std::uint16_t Stream::readU16() {
     std::uint8_t b[2];
-    ReadBuffer(b, 2);
+    readBuffer(b, 2);
     return std::uint16_t(b[0] | (b[1] << 8));
 }
 
-std::uint32_t TStream::ReadU32() {
+std::uint32_t Stream::readU32() {
     std::uint8_t b[4];
-    ReadBuffer(b, 4);
+    readBuffer(b, 4);
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) |
            (std::uint32_t(b[3]) << 24);
 }
 
-std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
+std::size_t MemoryStream::read(void* buf, std::size_t n) {
     if (pos_ >= data_.size()) return 0;
     std::size_t k = std::min<std::uint64_t>(n, data_.size() - pos_);
     std::memcpy(buf, data_.data() + pos_, k);
@@ -50,39 +50,39 @@ std::size_t TMemoryStream::Read(void* buf, std::size_t n) {
     return k;
 }
 
-void TMemoryStream::Write(const void* buf, std::size_t n) {
+void MemoryStream::write(const void* buf, std::size_t n) {
     if (n == 0) return;
     if (pos_ + n > data_.size()) data_.resize(pos_ + n);
     std::memcpy(data_.data() + pos_, buf, n);
     pos_ += n;
 }
 
-TFileStream::TFileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
+FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
     f_ = std::fopen(path.c_str(), mode == OpenRead ? "rb" : "w+b");
     if (!f_) {
         std::string msg = "Cannot " + std::string(mode == OpenRead ? "open" : "create") + " file \"" +
                           path.string() + "\". " + std::strerror(errno);
-        if (mode == OpenRead) throw ELoadError(msg);
-        throw EWriteError(msg);
+        if (mode == OpenRead) throw LoadError(msg);
+        throw WriteError(msg);
     }
 }
 
-TFileStream::~TFileStream() {
+FileStream::~FileStream() {
     if (f_) std::fclose(f_);
 }
 
-std::size_t TFileStream::Read(void* buf, std::size_t n) { return std::fread(buf, 1, n, f_); }
+std::size_t FileStream::read(void* buf, std::size_t n) { return std::fread(buf, 1, n, f_); }
 
-void TFileStream::Write(const void* buf, std::size_t n) {
+void FileStream::write(const void* buf, std::size_t n) {
     if (n && std::fwrite(buf, 1, n, f_) != n)
-        throw EWriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
+        throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
 
-std::uint64_t TFileStream::Position() const { return static_cast<std::uint64_t>(::ftello(f_)); }
+std::uint64_t FileStream::position() const { return static_cast<std::uint64_t>(::ftello(f_)); }
 
-void TFileStream::Seek(std::uint64_t pos) { ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET); }
+void FileStream::seek(std::uint64_t pos) { ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET); }
 
-std::uint64_t TFileStream::Size() const {
+std::uint64_t FileStream::Size() const {
     off_t here = ::ftello(f_);
     ::fseeko(f_, 0, SEEK_END);
     off_t end = ::ftello(f_);
@@ -90,17 +90,17 @@ std::uint64_t TFileStream::Size() const {
     return static_cast<std::uint64_t>(end);
 }
 
-void TFileStream::Flush() {
+void FileStream::flush() {
     if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0)
-        throw EWriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
+        throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-    TFileStream s(path, TFileStream::OpenRead);
+    FileStream s(path, FileStream::OpenRead);
     std::uint64_t size = s.Size();
-    if (size > kMaxPixelBytes) throw ELoadError("File \"" + path.string() + "\" is too large");
+    if (size > kMaxPixelBytes) throw LoadError("File \"" + path.string() + "\" is too large");
     std::vector<std::uint8_t> data(size);
-    if (size) s.ReadBuffer(data.data(), size);
+    if (size) s.readBuffer(data.data(), size);
     return data;
 }
 

@@ -10,71 +10,71 @@
 
 namespace kv {
 
-class TStream {
+class Stream {
 public:
-    virtual ~TStream() = default;
+    virtual ~Stream() = default;
     // Reads up to n bytes; returns how many were read (fewer only at the end).
-    virtual std::size_t Read(void* buf, std::size_t n) = 0;
-    // Writes n bytes or throws EWriteError.
-    virtual void Write(const void* buf, std::size_t n) = 0;
-    virtual std::uint64_t Position() const = 0;
-    virtual void Seek(std::uint64_t pos) = 0;
+    virtual std::size_t read(void* buf, std::size_t n) = 0;
+    // Writes n bytes or throws WriteError.
+    virtual void write(const void* buf, std::size_t n) = 0;
+    virtual std::uint64_t position() const = 0;
+    virtual void seek(std::uint64_t pos) = 0;
     virtual std::uint64_t Size() const = 0;
 
-    // Reads exactly n bytes or throws ELoadError("Stream read error").
-    void ReadBuffer(void* buf, std::size_t n);
-    void WriteBuffer(const void* buf, std::size_t n) { Write(buf, n); }
-    std::uint8_t ReadByte();
-    void WriteByte(std::uint8_t b) { Write(&b, 1); }
-    void WriteU16(std::uint16_t v);
-    void WriteU32(std::uint32_t v);
-    std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
-    std::uint64_t Remaining() const { return Size() > Position() ? Size() - Position() : 0; }
+    // Reads exactly n bytes or throws LoadError("Stream read error").
+    void readBuffer(void* buf, std::size_t n);
+    void writeBuffer(const void* buf, std::size_t n) { write(buf, n); }
+    std::uint8_t readByte();
+    void writeByte(std::uint8_t b) { write(&b, 1); }
+    void writeU16(std::uint16_t v);
+    void writeU32(std::uint32_t v);
+    std::uint16_t readU16();
+    std::uint32_t readU32();
+    std::uint64_t remaining() const { return Size() > position() ? Size() - position() : 0; }
 };
 
-class TMemoryStream : public TStream {
+class MemoryStream : public Stream {
 public:
-    TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
-    std::size_t Read(void* buf, std::size_t n) override;
-    void Write(const void* buf, std::size_t n) override;
-    std::uint64_t Position() const override { return pos_; }
-    void Seek(std::uint64_t pos) override { pos_ = pos; }
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<std::uint8_t> data) : data_(std::move(data)) {}
+    std::size_t read(void* buf, std::size_t n) override;
+    void write(const void* buf, std::size_t n) override;
+    std::uint64_t position() const override { return pos_; }
+    void seek(std::uint64_t pos) override { pos_ = pos; }
     std::uint64_t Size() const override { return data_.size(); }
 
-    const std::vector<std::uint8_t>& Data() const { return data_; }
-    std::vector<std::uint8_t>& Data() { return data_; }
-    void Clear() { data_.clear(); pos_ = 0; }
+    const std::vector<std::uint8_t>& data() const { return data_; }
+    std::vector<std::uint8_t>& data() { return data_; }
+    void clear() { data_.clear(); pos_ = 0; }
 
 private:
     std::vector<std::uint8_t> data_;
     std::uint64_t pos_ = 0;
 };
 
-class TFileStream : public TStream {
+class FileStream : public Stream {
 public:
     enum Mode { OpenRead, Create };
-    // Opens or creates the file; throws ELoadError (read) or EWriteError (create) naming it.
-    TFileStream(const std::filesystem::path& path, Mode mode);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    // Opens or creates the file; throws LoadError (read) or WriteError (create) naming it.
+    FileStream(const std::filesystem::path& path, Mode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
-    std::size_t Read(void* buf, std::size_t n) override;
-    void Write(const void* buf, std::size_t n) override;
-    std::uint64_t Position() const override;
-    void Seek(std::uint64_t pos) override;
+    std::size_t read(void* buf, std::size_t n) override;
+    void write(const void* buf, std::size_t n) override;
+    std::uint64_t position() const override;
+    void seek(std::uint64_t pos) override;
     std::uint64_t Size() const override;
-    // Flushes to the disk; throws EWriteError when the data could not be stored.
-    void Flush();
+    // Flushes to the disk; throws WriteError when the data could not be stored.
+    void flush();
 
 private:
     std::FILE* f_ = nullptr;
     std::filesystem::path path_;
 };
 
-// Whole file into memory; throws ELoadError naming the file. Refuses files over 1 GiB.
+// Whole file into memory; throws LoadError naming the file. Refuses files over 1 GiB.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 
 } // namespace kv

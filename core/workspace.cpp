@@ -20,7 +20,7 @@ Workspace::~Workspace() {
     if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-std::filesystem::path Workspace::DefaultRoot() {
+std::filesystem::path Workspace::defaultRoot() {
     std::filesystem::path cache;
     if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x && x[0] == '/')
         cache = x;
@@ -35,7 +35,7 @@ namespace {
 std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
 } // namespace
 
-bool Workspace::Open() {
+bool Workspace::open() {
     problem_.clear();
     const std::filesystem::path cache = root_.parent_path();
     std::error_code ec;
@@ -90,7 +90,7 @@ bool Workspace::Open() {
     return true;
 }
 
-void Workspace::Close(const std::function<void(const std::string&)>& onDeleteFailed,
+void Workspace::close(const std::function<void(const std::string&)>& onDeleteFailed,
                       const std::function<void()>& beep) {
     RemoveFolderTree(root_, onDeleteFailed, beep);
     if (lockFd_ >= 0) {
@@ -100,21 +100,21 @@ void Workspace::Close(const std::function<void(const std::string&)>& onDeleteFai
     }
 }
 
-std::filesystem::path Workspace::Name(FrameKind kind, int n, const char* ext) const {
+std::filesystem::path Workspace::name(FrameKind kind, int n, const char* ext) const {
     return root_ / ((kind == FrameKind::Captured ? "cf" : "gf") + std::to_string(n) + ext);
 }
 
-std::filesystem::path Workspace::StoredName(FrameKind kind, int n) const { return Name(kind, n, ".kvl"); }
-std::filesystem::path Workspace::WorkingName(FrameKind kind, int n) const { return Name(kind, n, ".bmp"); }
+std::filesystem::path Workspace::storedName(FrameKind kind, int n) const { return name(kind, n, ".kvl"); }
+std::filesystem::path Workspace::workingName(FrameKind kind, int n) const { return name(kind, n, ".bmp"); }
 
-bool Workspace::Exists(FrameKind kind, int n) const {
+bool Workspace::exists(FrameKind kind, int n) const {
     struct stat st {};
-    return ::lstat(StoredName(kind, n).c_str(), &st) == 0;
+    return ::lstat(storedName(kind, n).c_str(), &st) == 0;
 }
 
-std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n, const FrameLoader& load) const {
-    if (!Exists(kind, n)) return std::nullopt;
-    const auto stored = StoredName(kind, n), working = WorkingName(kind, n);
+std::optional<Raster> Workspace::readFrame(FrameKind kind, int n, const FrameLoader& load) const {
+    if (!exists(kind, n)) return std::nullopt;
+    const auto stored = storedName(kind, n), working = workingName(kind, n);
     RenameNoReplace(stored, working);
     struct Back {
         const std::filesystem::path &from, &to;
@@ -123,32 +123,32 @@ std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n, const FrameLo
     return load(working);
 }
 
-std::optional<TBitmap> Workspace::ReadFrame(FrameKind kind, int n) const {
-    return ReadFrame(kind, n, codec_.load);
+std::optional<Raster> Workspace::readFrame(FrameKind kind, int n) const {
+    return readFrame(kind, n, codec_.load);
 }
 
-void Workspace::WriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
-    const auto working = WorkingName(kind, n);
+void Workspace::writeFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const auto working = workingName(kind, n);
     save(working);
-    RenameNoReplace(working, StoredName(kind, n));
+    RenameNoReplace(working, storedName(kind, n));
 }
 
-void Workspace::WriteFrame(FrameKind kind, int n, const TBitmap& picture) const {
-    WriteFrame(kind, n, [&](const std::filesystem::path& p) { codec_.save(p, picture); });
+void Workspace::writeFrame(FrameKind kind, int n, const Raster& picture) const {
+    writeFrame(kind, n, [&](const std::filesystem::path& p) { codec_.save(p, picture); });
 }
 
-void Workspace::RewriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
-    const auto working = WorkingName(kind, n);
+void Workspace::rewriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const auto working = workingName(kind, n);
     save(working);
-    RenameReplace(working, StoredName(kind, n));
+    RenameReplace(working, storedName(kind, n));
 }
 
-bool Workspace::CopyFrame(FrameKind kind, int m, int n) const {
-    return CopyNoReplace(StoredName(kind, m), StoredName(kind, n));
+bool Workspace::copyFrame(FrameKind kind, int m, int n) const {
+    return CopyNoReplace(storedName(kind, m), storedName(kind, n));
 }
 
-void Workspace::DeleteFrame(FrameKind kind, int n) const {
-    if (Exists(kind, n)) ::unlink(StoredName(kind, n).c_str());
+void Workspace::deleteFrame(FrameKind kind, int n) const {
+    if (exists(kind, n)) ::unlink(storedName(kind, n).c_str());
 }
 
 } // namespace kv

@@ -16,14 +16,14 @@ enum class FrameKind {
 };
 
 // Loads a picture from a path (chosen by extension); saves a picture to a path.
-using FrameLoader = std::function<TBitmap(const std::filesystem::path&)>;
+using FrameLoader = std::function<Raster(const std::filesystem::path&)>;
 using FrameSaver = std::function<void(const std::filesystem::path&)>;
 
 // How frame files are read and written by default. The file layout lives with the
 // picture formats; the workspace only knows the two routines it was given.
 struct FrameFileCodec {
     FrameLoader load;
-    std::function<void(const std::filesystem::path&, const TBitmap&)> save;
+    std::function<void(const std::filesystem::path&, const Raster&)> save;
 };
 
 class Workspace {
@@ -35,42 +35,42 @@ public:
     Workspace& operator=(const Workspace&) = delete;
 
     // $XDG_CACHE_HOME/kelvora/kvltemp, or ~/.cache/kelvora/kvltemp.
-    static std::filesystem::path DefaultRoot();
+    static std::filesystem::path defaultRoot();
 
     // Creates the folder (mode 0700) and takes the lock. Returns false when another
     // running instance holds it, or when the folder cannot be ours; Problem() then says
     // why (it is empty when another instance holds the lock). Leftovers of a run that
     // crashed are cleared once the lock is held; a folder in the place that belongs to
     // another user, has other permissions than 0700 or cannot be cleared is refused.
-    bool Open();
+    bool open();
     const std::string& Problem() const { return problem_; }
     // Removes the folder with all its files (see RemoveFolderTree) and drops the lock.
-    void Close(const std::function<void(const std::string&)>& onDeleteFailed = {},
+    void close(const std::function<void(const std::string&)>& onDeleteFailed = {},
                const std::function<void()>& beep = {});
-    bool IsOpen() const { return lockFd_ >= 0; }
+    bool isOpen() const { return lockFd_ >= 0; }
 
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& root() const { return root_; }
     // "cfN.kvl" / "gfN.kvl" and "cfN.bmp" / "gfN.bmp" inside the folder.
-    std::filesystem::path StoredName(FrameKind kind, int n) const;
-    std::filesystem::path WorkingName(FrameKind kind, int n) const;
-    bool Exists(FrameKind kind, int n) const;
+    std::filesystem::path storedName(FrameKind kind, int n) const;
+    std::filesystem::path workingName(FrameKind kind, int n) const;
+    bool exists(FrameKind kind, int n) const;
 
     // Reading frame N: nothing when the stored file is missing; otherwise rename to the
     // working name, load, rename back (also when the load throws, which propagates).
-    std::optional<TBitmap> ReadFrame(FrameKind kind, int n, const FrameLoader& load) const;
-    std::optional<TBitmap> ReadFrame(FrameKind kind, int n) const; // the frame file codec
+    std::optional<Raster> readFrame(FrameKind kind, int n, const FrameLoader& load) const;
+    std::optional<Raster> readFrame(FrameKind kind, int n) const; // the frame file codec
     // Writing a new frame N: save under the working name, rename to the stored name.
-    void WriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
-    void WriteFrame(FrameKind kind, int n, const TBitmap& picture) const; // 24-bit frame file
+    void writeFrame(FrameKind kind, int n, const FrameSaver& save) const;
+    void writeFrame(FrameKind kind, int n, const Raster& picture) const; // 24-bit frame file
     // Rewriting frame N in place: the processed picture replaces the stored file.
-    void RewriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
+    void rewriteFrame(FrameKind kind, int n, const FrameSaver& save) const;
     // Copying frame M to a new frame N; false when M is missing or N exists.
-    bool CopyFrame(FrameKind kind, int m, int n) const;
+    bool copyFrame(FrameKind kind, int m, int n) const;
     // Deleting frame N when its stored file exists.
-    void DeleteFrame(FrameKind kind, int n) const;
+    void deleteFrame(FrameKind kind, int n) const;
 
 private:
-    std::filesystem::path Name(FrameKind kind, int n, const char* ext) const;
+    std::filesystem::path name(FrameKind kind, int n, const char* ext) const;
     std::filesystem::path root_;
     FrameFileCodec codec_;
     int lockFd_ = -1;

@@ -12,16 +12,16 @@ std::int32_t ContrastFactor(int c) {
     return std::int32_t(std::trunc(65536.0 * (c / 10.0 + 1.0)));
 }
 
-void Contrast(TBitmap& picture, int c) {
+void Contrast(Raster& picture, int c) {
     // An empty picture would divide by zero in the means below.
-    if (picture.Empty() || (picture.Width() < 2 && picture.Height() < 2)) return;
+    if (picture.empty() || (picture.width() < 2 && picture.height() < 2)) return;
     editing_detail::Ensure24Bit(picture);
-    const int w = picture.Width(), h = picture.Height();
+    const int w = picture.width(), h = picture.height();
 
     // Means as the row averages averaged, each division truncating.
     std::int64_t rowMeans[3] = {0, 0, 0};
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* p = picture.ScanLine(y);
+        const std::uint8_t* p = picture.scanLine(y);
         std::int64_t sum[3] = {0, 0, 0};
         for (int x = 0; x < w; ++x, p += 3) {
             sum[0] += p[0];
@@ -40,7 +40,7 @@ void Contrast(TBitmap& picture, int c) {
         }
     }
     for (int y = 0; y < h; ++y) {
-        std::uint8_t* p = picture.ScanLine(y);
+        std::uint8_t* p = picture.scanLine(y);
         for (int x = 0; x < w; ++x, p += 3) {
             p[0] = table[0][p[0]];
             p[1] = table[1][p[1]];

@@ -1,5 +1,5 @@
 // All image operations of the editing tools in one include: geometry (Resample, crop,
-// Rotate, Flip) and colour (Negative, IntensityRGBall, Contrast, HistAutoEqualize, HSVvar, HSLvar).
+// Rotate, Flip) and colour (Negative, AddChannelOffsets, Contrast, EqualizeHistogram, AdjustHsv, AdjustHsl).
 #pragma once
 #include "editing/colour_ops.h"
 #include "editing/crop.h"

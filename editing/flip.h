@@ -4,10 +4,10 @@
 
 namespace kv {
 
-enum class TFlipDirection { Horizontal, Vertical };
+enum class FlipDirection { Horizontal, Vertical };
 
 // Horizontal: target (x, y) = source (W - 1 - x, y). Vertical: target row y = source
 // row H - 1 - y. An empty picture is left as it is.
-void Flip(TBitmap& picture, TFlipDirection direction);
+void Flip(Raster& picture, FlipDirection direction);
 
 } // namespace kv

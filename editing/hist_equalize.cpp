@@ -1,4 +1,4 @@
-// HistAutoEqualize: histogram equalization by luminance; pixels whose level spreads over
+// EqualizeHistogram: histogram equalization by luminance; pixels whose level spreads over
 // several output levels are settled by the mean colour of their 3 x 3 neighbourhood.
 #include "editing/colour_ops.h"
 #include "editing/ops_common.h"
@@ -13,9 +13,9 @@ namespace {
 inline int Lum(int b, int g, int r) { return (21 * r + 71 * g + 8 * b) / 100; }
 } // namespace
 
-void HistAutoEqualize(TBitmap& picture) {
-    if (picture.Empty()) return;
-    const int w = picture.Width(), h = picture.Height();
+void EqualizeHistogram(Raster& picture) {
+    if (picture.empty()) return;
+    const int w = picture.width(), h = picture.height();
     const std::int64_t pixels = std::int64_t(w) * h;
     // Fewer than 256 pixels: the quota per output level would be 0 and the levels
     // could never be handed out, so the picture is left as it is.
@@ -24,7 +24,7 @@ void HistAutoEqualize(TBitmap& picture) {
 
     std::int64_t count[256] = {};
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* p = picture.ScanLine(y);
+        const std::uint8_t* p = picture.scanLine(y);
         for (int x = 0; x < w; ++x, p += 3) ++count[Lum(p[0], p[1], p[2])];
     }
     const std::int64_t quota = pixels / 256;
@@ -43,15 +43,15 @@ void HistAutoEqualize(TBitmap& picture) {
 
     // Column sums of three rows (each row index limited to the picture), then three
     // columns of those: the 3 x 3 sums of a whole row at a time.
-    TBitmap out(w, h);
+    Raster out(w, h);
     const std::size_t bytes = std::size_t(w) * 3;
     std::vector<std::int32_t> column(bytes);
     for (int y = 0; y < h; ++y) {
-        const std::uint8_t* up = picture.ScanLine(std::max(y - 1, 0));
-        const std::uint8_t* mid = picture.ScanLine(y);
-        const std::uint8_t* down = picture.ScanLine(std::min(y + 1, h - 1));
+        const std::uint8_t* up = picture.scanLine(std::max(y - 1, 0));
+        const std::uint8_t* mid = picture.scanLine(y);
+        const std::uint8_t* down = picture.scanLine(std::min(y + 1, h - 1));
         for (std::size_t i = 0; i < bytes; ++i) column[i] = up[i] + mid[i] + down[i];
-        std::uint8_t* d = out.ScanLine(y);
+        std::uint8_t* d = out.scanLine(y);
         for (int x = 0; x < w; ++x) {
             const std::uint8_t* p = mid + 3 * x;
             const int L = Lum(p[0], p[1], p[2]);

@@ -1,4 +1,4 @@
-// HSLvar: offsets in a double-precision HSL model; results are truncated to bytes.
+// AdjustHsl: offsets in a double-precision HSL model; results are truncated to bytes.
 #include "editing/colour_ops.h"
 #include "editing/ops_common.h"
 
@@ -25,13 +25,13 @@ inline std::uint8_t ToByte(double v) {
 
 } // namespace
 
-void HSLvar(TBitmap& picture, int h, int s, int l) {
-    if (picture.Empty()) return;
+void AdjustHsl(Raster& picture, int h, int s, int l) {
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
     const double dh = h / 360.0, ds = s / 100.0, dl = l / 100.0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* p = picture.ScanLine(y);
-        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* p = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x, p += 3) {
             const double r = p[2] / 255.0, g = p[1] / 255.0, b = p[0] / 255.0;
             const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
             const double L = (mx + mn) / 2;

@@ -1,4 +1,4 @@
-// HSVvar: offsets in an integer HSV model (hue 0..359, saturation and value 0..99).
+// AdjustHsv: offsets in an integer HSV model (hue 0..359, saturation and value 0..99).
 // Divisions by a pixel's own value or spread go through small tables, so each pixel
 // costs table reads and divisions by constants only.
 #include "editing/colour_ops.h"
@@ -13,16 +13,16 @@ namespace {
 
 constexpr int kLevels = 99; // top of the 100-level scale
 
-// Tables of one HSVvar call; the offsets are folded into the saturation and value maps.
-struct THsvTables {
+// Tables of one AdjustHsv call; the offsets are folded into the saturation and value maps.
+struct HsvTables {
     std::uint8_t toLevel[256];           // round(x * 99 / 255)
     std::uint8_t toByte[kLevels + 1];    // round(x * 255 / 99)
     std::uint8_t sat[kLevels + 1][kLevels + 1];       // [d][V]: d * 99 div V
     std::int16_t hue[2 * kLevels + 1][kLevels + 1];   // [n + 99][d]: n * 60 div d (toward zero)
 };
 
-THsvTables MakeTables() {
-    THsvTables t;
+HsvTables MakeTables() {
+    HsvTables t;
     // x * 99 / 255 is never exactly half-way (198 x + 255 is odd over 510), nor is
     // x * 255 / 99, so floor(x + 1/2) is the rounding to even here.
     for (int x = 0; x < 256; ++x) t.toLevel[x] = std::uint8_t((198 * x + 255) / 510);
@@ -36,14 +36,14 @@ THsvTables MakeTables() {
 
 } // namespace
 
-void HSVvar(TBitmap& picture, int h, int s, int v) {
-    if (picture.Empty()) return;
+void AdjustHsv(Raster& picture, int h, int s, int v) {
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
-    static const THsvTables t = MakeTables();
+    static const HsvTables t = MakeTables();
 
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* p = picture.ScanLine(y);
-        for (int x = 0; x < picture.Width(); ++x, p += 3) {
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* p = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x, p += 3) {
             const int r = t.toLevel[p[2]], g = t.toLevel[p[1]], b = t.toLevel[p[0]];
             const int V = std::max({r, g, b});
             const int d = V - std::min({r, g, b});

@@ -4,12 +4,12 @@
 
 namespace kv {
 
-void Negative(TBitmap& picture) {
-    if (picture.Empty()) return;
+void Negative(Raster& picture) {
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
-    const std::size_t bytes = std::size_t(picture.Width()) * 3;
-    for (int y = 0; y < picture.Height(); ++y) {
-        std::uint8_t* row = picture.ScanLine(y);
+    const std::size_t bytes = std::size_t(picture.width()) * 3;
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* row = picture.scanLine(y);
         for (std::size_t x = 0; x < bytes; ++x) row[x] = std::uint8_t(255 - row[x]);
     }
 }

@@ -10,8 +10,8 @@ namespace kv::editing_detail {
 
 // Every operation works on 24-bit rows; pictures loaded in a palette form are widened
 // first, so callers may hand over whatever a loader produced.
-inline void Ensure24Bit(TBitmap& picture) {
-    if (picture.PixelFormat() != TPixelFormat::pf24bit) picture.SetPixelFormat(TPixelFormat::pf24bit);
+inline void Ensure24Bit(Raster& picture) {
+    if (picture.pixelFormat() != PixelFormat::Bgr24) picture.setPixelFormat(PixelFormat::Bgr24);
 }
 
 inline std::uint8_t Clamp255(int v) { return std::uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }

@@ -20,11 +20,11 @@ namespace {
 // then limited to 0..255. For T > 0 a negative S always ends at 0, and a non-negative S
 // below 2^24 is divided exactly by a multiply with M = floor(2^40 / T) + 1 when T < 2^16
 // (the error S * (M * T - 2^40) / 2^40 then stays below 1 / T).
-struct TDivider {
+struct Divider {
     std::int32_t total = 0;
     std::uint64_t magic = 0; // 0: divide plainly
 
-    explicit TDivider(std::int32_t t) : total(t) {
+    explicit Divider(std::int32_t t) : total(t) {
         if (t > 0 && t < (1 << 16)) magic = (std::uint64_t(1) << 40) / std::uint64_t(t) + 1;
     }
     std::uint8_t operator()(std::int32_t s) const {
@@ -44,9 +44,9 @@ struct TDivider {
 };
 
 // Horizontal pass: every row of `src` (W x H) into `dst` (newW x H).
-void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c) {
-    const int m = dst.Width();
-    std::vector<TDivider> div;
+void HorizontalPass(const Raster& src, Raster& dst, const ContributorTable& c) {
+    const int m = dst.width();
+    std::vector<Divider> div;
     div.reserve(std::size_t(m));
     for (int i = 0; i < m; ++i) div.emplace_back(c.total[std::size_t(i)]);
     const std::int32_t* begin = c.begin.data();
@@ -54,14 +54,14 @@ void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c
     const std::int32_t* weight = c.weight.data();
     // Rows go in groups of four so each contributor entry, loaded once, feeds four sums.
     constexpr int kRows = 4;
-    const int h = src.Height();
+    const int h = src.height();
     int y = 0;
     for (; y + kRows <= h; y += kRows) {
         const std::uint8_t* s[kRows];
         std::uint8_t* d[kRows];
         for (int r = 0; r < kRows; ++r) {
-            s[r] = src.ScanLine(y + r);
-            d[r] = dst.ScanLine(y + r);
+            s[r] = src.scanLine(y + r);
+            d[r] = dst.scanLine(y + r);
         }
         for (int i = 0; i < m; ++i) {
             std::int32_t acc[kRows][3] = {};
@@ -74,7 +74,7 @@ void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c
                     acc[r][2] += w * p[2];
                 }
             }
-            const TDivider& dv = div[std::size_t(i)];
+            const Divider& dv = div[std::size_t(i)];
             for (int r = 0; r < kRows; ++r) {
                 d[r][3 * i] = dv(acc[r][0]);
                 d[r][3 * i + 1] = dv(acc[r][1]);
@@ -83,8 +83,8 @@ void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c
         }
     }
     for (; y < h; ++y) {
-        const std::uint8_t* s = src.ScanLine(y);
-        std::uint8_t* d = dst.ScanLine(y);
+        const std::uint8_t* s = src.scanLine(y);
+        std::uint8_t* d = dst.scanLine(y);
         for (int i = 0; i < m; ++i) {
             std::int32_t b = 0, g = 0, r = 0;
             for (std::int32_t k = begin[i]; k < begin[i + 1]; ++k) {
@@ -103,19 +103,19 @@ void HorizontalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c
 
 // Vertical pass: every column of `src` (newW x H) into `dst` (newW x newH), a whole
 // row of sums at a time so the inner loop runs along contiguous bytes.
-void VerticalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c) {
-    const std::size_t bytes = std::size_t(dst.Width()) * 3;
+void VerticalPass(const Raster& src, Raster& dst, const ContributorTable& c) {
+    const std::size_t bytes = std::size_t(dst.width()) * 3;
     std::vector<std::int32_t> acc(bytes);
-    for (int y = 0; y < dst.Height(); ++y) {
+    for (int y = 0; y < dst.height(); ++y) {
         std::fill(acc.begin(), acc.end(), 0);
         std::int32_t* a = acc.data();
         for (std::int32_t k = c.begin[std::size_t(y)]; k < c.begin[std::size_t(y) + 1]; ++k) {
-            const std::uint8_t* s = src.ScanLine(c.pixel[std::size_t(k)]);
+            const std::uint8_t* s = src.scanLine(c.pixel[std::size_t(k)]);
             const std::int32_t w = c.weight[std::size_t(k)];
             for (std::size_t x = 0; x < bytes; ++x) a[x] += w * s[x];
         }
-        const TDivider div(c.total[std::size_t(y)]);
-        std::uint8_t* d = dst.ScanLine(y);
+        const Divider div(c.total[std::size_t(y)]);
+        std::uint8_t* d = dst.scanLine(y);
         for (std::size_t x = 0; x < bytes; ++x) d[x] = div(a[x]);
     }
 }
@@ -124,32 +124,32 @@ void VerticalPass(const TBitmap& src, TBitmap& dst, const TContributorTable& c) 
 
 namespace editing_detail {
 
-void ResampleKernel(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter) {
-    const TContributorTable across = BuildContributors(picture.Width(), newWidth, filter);
-    const TContributorTable down = BuildContributors(picture.Height(), newHeight, filter);
-    TBitmap work(newWidth, picture.Height());
+void ResampleKernel(Raster& picture, int newWidth, int newHeight, ResampleFilter filter) {
+    const ContributorTable across = BuildContributors(picture.width(), newWidth, filter);
+    const ContributorTable down = BuildContributors(picture.height(), newHeight, filter);
+    Raster work(newWidth, picture.height());
     HorizontalPass(picture, work, across);
-    TBitmap result(newWidth, newHeight);
+    Raster result(newWidth, newHeight);
     VerticalPass(work, result, down);
     picture = std::move(result);
 }
 
 } // namespace editing_detail
 
-void Resample(TBitmap& picture, int newWidth, int newHeight, int filterIndex) {
-    if (filterIndex < 0 || filterIndex >= kResampleFilterCount) throw EKelvora("Invalid resampling filter");
-    Resample(picture, newWidth, newHeight, TResampleFilter(filterIndex));
+void Resample(Raster& picture, int newWidth, int newHeight, int filterIndex) {
+    if (filterIndex < 0 || filterIndex >= kResampleFilterCount) throw KelvoraError("Invalid resampling filter");
+    Resample(picture, newWidth, newHeight, ResampleFilter(filterIndex));
 }
 
-void Resample(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter) {
-    if (int(filter) < 0 || int(filter) >= kResampleFilterCount) throw EKelvora("Invalid resampling filter");
-    if (newWidth < 1 || newHeight < 1) throw ESizeError("Invalid image size");
+void Resample(Raster& picture, int newWidth, int newHeight, ResampleFilter filter) {
+    if (int(filter) < 0 || int(filter) >= kResampleFilterCount) throw KelvoraError("Invalid resampling filter");
+    if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");
     ImageBytes(newWidth, newHeight, 24); // refuses an absurd target before any work
-    if (picture.Empty()) return;
+    if (picture.empty()) return;
     Ensure24Bit(picture);
     switch (filter) {
-    case TResampleFilter::None: editing_detail::ResamplePlainStretch(picture, newWidth, newHeight); break;
-    case TResampleFilter::FastLinear: ResampleFastLinear(picture, newWidth, newHeight); break;
+    case ResampleFilter::None: editing_detail::ResamplePlainStretch(picture, newWidth, newHeight); break;
+    case ResampleFilter::FastLinear: ResampleFastLinear(picture, newWidth, newHeight); break;
     default: editing_detail::ResampleKernel(picture, newWidth, newHeight, filter); break;
     }
 }

@@ -10,7 +10,7 @@
 namespace kv {
 
 // Filters by their index in the "Antialiasing filter" list.
-enum class TResampleFilter {
+enum class ResampleFilter {
     None = 0,   // plain pixel stretch, never mixes pixels
     Triangle,
     Hermite,
@@ -32,21 +32,21 @@ inline constexpr std::array<const char*, kResampleFilterCount> kResampleFilterNa
 
 // Replaces the picture by one of newWidth x newHeight made with filter `filterIndex`
 // (0..9, the list index). The result is 24-bit. A picture with width or height 0 is left
-// as it is. Throws ESizeError for a size below 1 or too large, EKelvora for an unknown filter.
-void Resample(TBitmap& picture, int newWidth, int newHeight, int filterIndex);
-void Resample(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter);
+// as it is. Throws SizeError for a size below 1 or too large, KelvoraError for an unknown filter.
+void Resample(Raster& picture, int newWidth, int newHeight, int filterIndex);
+void Resample(Raster& picture, int newWidth, int newHeight, ResampleFilter filter);
 
 // " FastLinear" alone: what the animation composer calls to stretch a frame to the
 // canvas size. Same contract as Resample.
-void ResampleFastLinear(TBitmap& picture, int newWidth, int newHeight);
+void ResampleFastLinear(Raster& picture, int newWidth, int newHeight);
 
 // Kernel value f(x) and support radius r of filters 1..8 (Triangle .. Linear).
-double FilterKernel(TResampleFilter filter, double x);
-double FilterSupport(TResampleFilter filter);
+double FilterKernel(ResampleFilter filter, double x);
+double FilterSupport(ResampleFilter filter);
 
 // Contributor lists of one resampling pass (n source samples to m targets), stored flat:
 // target i uses entries begin[i] .. begin[i + 1] - 1 of `pixel` / `weight`.
-struct TContributorTable {
+struct ContributorTable {
     std::vector<std::int32_t> begin;  // m + 1 offsets into pixel / weight
     std::vector<std::int32_t> pixel;  // source index, already reflected and limited to 0..n-1
     std::vector<std::int32_t> weight; // 8-bit fixed point (x256), never 0
@@ -54,13 +54,13 @@ struct TContributorTable {
 };
 
 // Builds the contributor lists of a pass for filters 1..8.
-TContributorTable BuildContributors(int n, int m, TResampleFilter filter);
+ContributorTable BuildContributors(int n, int m, ResampleFilter filter);
 
 namespace editing_detail {
 // Filter " None": nearest-pixel stretch.
-void ResamplePlainStretch(TBitmap& picture, int newWidth, int newHeight);
+void ResamplePlainStretch(Raster& picture, int newWidth, int newHeight);
 // Filters 1..8: two separable passes with 8-bit fixed-point weights.
-void ResampleKernel(TBitmap& picture, int newWidth, int newHeight, TResampleFilter filter);
+void ResampleKernel(Raster& picture, int newWidth, int newHeight, ResampleFilter filter);
 } // namespace editing_detail
 
 } // namespace kv

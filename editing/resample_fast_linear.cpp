@@ -19,15 +19,15 @@ constexpr double kFracOne = double(1 << kFracBits);
 
 // Column (or row) tables of one axis, computed in floating point once; the pixel loops
 // below use only integers.
-struct TAxisTable {
+struct AxisTable {
     std::vector<std::int32_t> left;  // first source index
     std::vector<std::int32_t> frac;  // 17-bit fraction towards left + 1 (enlarging)
     std::vector<std::int32_t> right; // last source index of the average (shrinking)
 };
 
 // Across: left = floor(i / s), right = floor(min(i + 1, m - 1) / s + 1e-10).
-TAxisTable AcrossTable(int m, double s) {
-    TAxisTable t;
+AxisTable AcrossTable(int m, double s) {
+    AxisTable t;
     t.left.resize(std::size_t(m));
     t.frac.resize(std::size_t(m));
     t.right.resize(std::size_t(m));
@@ -42,8 +42,8 @@ TAxisTable AcrossTable(int m, double s) {
 }
 
 // Down: the same, except that the last row of an average has no 1e-10 nudge.
-TAxisTable DownTable(int m, double s) {
-    TAxisTable t;
+AxisTable DownTable(int m, double s) {
+    AxisTable t;
     t.left.resize(std::size_t(m));
     t.frac.resize(std::size_t(m));
     t.right.resize(std::size_t(m));
@@ -60,13 +60,13 @@ TAxisTable DownTable(int m, double s) {
 // a + floor((b - a) * f / 2^17); the shift of a negative product rounds toward minus infinity.
 inline std::uint8_t Lerp(int a, int b, int f) { return std::uint8_t(a + (((b - a) * f) >> kFracBits)); }
 
-void AcrossPass(const TBitmap& src, TBitmap& dst, double sx) {
-    const int w = src.Width(), m = dst.Width();
-    const TAxisTable t = AcrossTable(m, sx);
+void AcrossPass(const Raster& src, Raster& dst, double sx) {
+    const int w = src.width(), m = dst.width();
+    const AxisTable t = AcrossTable(m, sx);
     if (sx > 1.0) {
-        for (int y = 0; y < src.Height(); ++y) {
-            const std::uint8_t* s = src.ScanLine(y);
-            std::uint8_t* d = dst.ScanLine(y);
+        for (int y = 0; y < src.height(); ++y) {
+            const std::uint8_t* s = src.scanLine(y);
+            std::uint8_t* d = dst.scanLine(y);
             for (int i = 0; i < m; ++i) {
                 const std::uint8_t* a = s + 3 * t.left[std::size_t(i)];
                 const std::uint8_t* b = s + 3 * std::min(t.left[std::size_t(i)] + 1, w - 1);
@@ -78,9 +78,9 @@ void AcrossPass(const TBitmap& src, TBitmap& dst, double sx) {
         }
         return;
     }
-    for (int y = 0; y < src.Height(); ++y) {
-        const std::uint8_t* s = src.ScanLine(y);
-        std::uint8_t* d = dst.ScanLine(y);
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* s = src.scanLine(y);
+        std::uint8_t* d = dst.scanLine(y);
         for (int i = 0; i < m; ++i) {
             const int lo = t.left[std::size_t(i)];
             const int hi = std::max(lo, std::min(t.right[std::size_t(i)], w - 1));
@@ -98,17 +98,17 @@ void AcrossPass(const TBitmap& src, TBitmap& dst, double sx) {
     }
 }
 
-void DownPass(const TBitmap& src, TBitmap& dst, double sy) {
-    const int h = src.Height(), m = dst.Height();
-    const std::size_t bytes = std::size_t(dst.Width()) * 3;
-    const TAxisTable t = DownTable(m, sy);
+void DownPass(const Raster& src, Raster& dst, double sy) {
+    const int h = src.height(), m = dst.height();
+    const std::size_t bytes = std::size_t(dst.width()) * 3;
+    const AxisTable t = DownTable(m, sy);
     if (sy > 1.0) {
         for (int y = 0; y < m; ++y) {
             const int e = t.left[std::size_t(y)];
-            const std::uint8_t* a = src.ScanLine(e);
-            const std::uint8_t* b = src.ScanLine(std::min(e + 1, h - 1));
+            const std::uint8_t* a = src.scanLine(e);
+            const std::uint8_t* b = src.scanLine(std::min(e + 1, h - 1));
             const int g = t.frac[std::size_t(y)];
-            std::uint8_t* d = dst.ScanLine(y);
+            std::uint8_t* d = dst.scanLine(y);
             for (std::size_t x = 0; x < bytes; ++x) d[x] = Lerp(a[x], b[x], g);
         }
         return;
@@ -119,11 +119,11 @@ void DownPass(const TBitmap& src, TBitmap& dst, double sy) {
         const int hi = std::max(lo, std::min(t.right[std::size_t(y)], h - 1));
         std::fill(acc.begin(), acc.end(), 0);
         for (int row = lo; row <= hi; ++row) {
-            const std::uint8_t* s = src.ScanLine(row);
+            const std::uint8_t* s = src.scanLine(row);
             for (std::size_t x = 0; x < bytes; ++x) acc[x] += s[x];
         }
         const std::int32_t n = hi - lo + 1;
-        std::uint8_t* d = dst.ScanLine(y);
+        std::uint8_t* d = dst.scanLine(y);
         if (n == 1) {
             for (std::size_t x = 0; x < bytes; ++x) d[x] = std::uint8_t(acc[x]);
         } else {
@@ -142,17 +142,17 @@ void DownPass(const TBitmap& src, TBitmap& dst, double sy) {
 
 } // namespace
 
-void ResampleFastLinear(TBitmap& picture, int newWidth, int newHeight) {
-    if (newWidth < 1 || newHeight < 1) throw ESizeError("Invalid image size");
+void ResampleFastLinear(Raster& picture, int newWidth, int newHeight) {
+    if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");
     ImageBytes(newWidth, newHeight, 24);
-    if (picture.Empty()) return;
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
-    const double sx = double(newWidth) / picture.Width();
-    const double sy = double(newHeight) / picture.Height();
+    const double sx = double(newWidth) / picture.width();
+    const double sy = double(newHeight) / picture.height();
     if (sx == 1.0 && sy == 1.0) return;
-    TBitmap work(newWidth, picture.Height());
+    Raster work(newWidth, picture.height());
     AcrossPass(picture, work, sx);
-    TBitmap result(newWidth, newHeight);
+    Raster result(newWidth, newHeight);
     DownPass(work, result, sy);
     picture = std::move(result);
 }

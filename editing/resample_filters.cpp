@@ -22,47 +22,47 @@ double Sinc(double x) {
 
 } // namespace
 
-double FilterKernel(TResampleFilter filter, double x) {
+double FilterKernel(ResampleFilter filter, double x) {
     const double ax = std::fabs(x);
     switch (filter) {
-    case TResampleFilter::Triangle: return ax < 1.0 ? 1.0 - ax : 0.0;
-    case TResampleFilter::Hermite: return ax < 1.0 ? (2.0 * ax - 3.0) * x * x + 1.0 : 0.0;
-    case TResampleFilter::Bell:
+    case ResampleFilter::Triangle: return ax < 1.0 ? 1.0 - ax : 0.0;
+    case ResampleFilter::Hermite: return ax < 1.0 ? (2.0 * ax - 3.0) * x * x + 1.0 : 0.0;
+    case ResampleFilter::Bell:
         if (ax < 0.5) return 0.75 - x * x;
         if (ax < 1.5) return 0.5 * (ax - 1.5) * (ax - 1.5);
         return 0.0;
-    case TResampleFilter::BSpline:
+    case ResampleFilter::BSpline:
         if (ax < 1.0) return 0.5 * ax * ax * ax - x * x + 2.0 / 3.0;
         if (ax < 2.0) return (2.0 - ax) * (2.0 - ax) * (2.0 - ax) / 6.0;
         return 0.0;
-    case TResampleFilter::Lanczos3: return ax < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
-    case TResampleFilter::Mitchell: // B = C = 1/3
+    case ResampleFilter::Lanczos3: return ax < 3.0 ? Sinc(x) * Sinc(x / 3.0) : 0.0;
+    case ResampleFilter::Mitchell: // B = C = 1/3
         if (ax < 1.0) return (7.0 * ax * ax * ax - 12.0 * x * x + 16.0 / 3.0) / 6.0;
         if (ax < 2.0) return (-7.0 / 3.0 * ax * ax * ax + 12.0 * x * x - 20.0 * ax + 32.0 / 3.0) / 6.0;
         return 0.0;
-    case TResampleFilter::Nearest: return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0;
-    case TResampleFilter::Linear:
+    case ResampleFilter::Nearest: return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0;
+    case ResampleFilter::Linear:
         if (x >= -1.0 && x < 0.0) return x + 1.0;
         if (x >= 0.0 && x < 1.0) return 1.0 - x;
         return 0.0;
-    case TResampleFilter::None:
-    case TResampleFilter::FastLinear: break;
+    case ResampleFilter::None:
+    case ResampleFilter::FastLinear: break;
     }
     return 0.0;
 }
 
-double FilterSupport(TResampleFilter filter) {
+double FilterSupport(ResampleFilter filter) {
     switch (filter) {
-    case TResampleFilter::Bell: return 1.5;
-    case TResampleFilter::BSpline:
-    case TResampleFilter::Mitchell: return 2.0;
-    case TResampleFilter::Lanczos3: return 3.0;
+    case ResampleFilter::Bell: return 1.5;
+    case ResampleFilter::BSpline:
+    case ResampleFilter::Mitchell: return 2.0;
+    case ResampleFilter::Lanczos3: return 3.0;
     default: return 1.0;
     }
 }
 
-TContributorTable BuildContributors(int n, int m, TResampleFilter filter) {
-    if (n < 1 || m < 1) throw ESizeError("Invalid image size");
+ContributorTable BuildContributors(int n, int m, ResampleFilter filter) {
+    if (n < 1 || m < 1) throw SizeError("Invalid image size");
     const double r = FilterSupport(filter);
     const double scale = (n == 1 || m == 1) ? double(m) / n : double(m - 1) / (n - 1);
     const bool shrinking = scale < 1.0;
@@ -74,7 +74,7 @@ TContributorTable BuildContributors(int n, int m, TResampleFilter filter) {
     const std::uint64_t perTarget = std::uint64_t(2 * std::ceil(width) + 3);
     CheckedMul(CheckedMul(perTarget, std::uint64_t(m)), 2 * sizeof(std::int32_t));
 
-    TContributorTable t;
+    ContributorTable t;
     t.begin.reserve(std::size_t(m) + 1);
     t.total.reserve(std::size_t(m));
     t.pixel.reserve(std::size_t(perTarget * m));

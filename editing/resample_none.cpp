@@ -15,21 +15,21 @@ inline std::int32_t CentreSource(std::int64_t i, std::int64_t n, std::int64_t m)
 }
 } // namespace
 
-void ResamplePlainStretch(TBitmap& picture, int newWidth, int newHeight) {
-    const int w = picture.Width(), h = picture.Height();
+void ResamplePlainStretch(Raster& picture, int newWidth, int newHeight) {
+    const int w = picture.width(), h = picture.height();
     std::vector<std::int32_t> column(static_cast<std::size_t>(newWidth));
     for (int i = 0; i < newWidth; ++i) column[std::size_t(i)] = 3 * CentreSource(i, w, newWidth);
-    TBitmap result(newWidth, newHeight);
+    Raster result(newWidth, newHeight);
     int lastRow = -1;
     for (int y = 0; y < newHeight; ++y) {
         const int sy = CentreSource(y, h, newHeight);
-        std::uint8_t* d = result.ScanLine(y);
+        std::uint8_t* d = result.scanLine(y);
         if (sy == lastRow) { // a replicated row: copy the row just made
-            std::memcpy(d, result.ScanLine(y - 1), std::size_t(newWidth) * 3);
+            std::memcpy(d, result.scanLine(y - 1), std::size_t(newWidth) * 3);
             continue;
         }
         lastRow = sy;
-        const std::uint8_t* s = picture.ScanLine(sy);
+        const std::uint8_t* s = picture.scanLine(sy);
         for (int i = 0; i < newWidth; ++i) {
             const std::uint8_t* p = s + column[std::size_t(i)];
             d[3 * i] = p[0];

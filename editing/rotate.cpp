@@ -36,21 +36,21 @@ inline void Blend(std::uint8_t* d, const std::uint8_t* p, const std::uint8_t* q,
     d[2] = BlendChannel(p[2], q[2], g, k);
 }
 
-void Fill(TBitmap& b, const std::uint8_t bg[3]) {
-    if (b.Empty()) return;
-    std::uint8_t* row0 = b.ScanLine(0);
-    for (int x = 0; x < b.Width(); ++x) std::memcpy(row0 + 3 * x, bg, 3);
-    for (int y = 1; y < b.Height(); ++y) std::memcpy(b.ScanLine(y), row0, std::size_t(b.Width()) * 3);
+void Fill(Raster& b, const std::uint8_t bg[3]) {
+    if (b.empty()) return;
+    std::uint8_t* row0 = b.scanLine(0);
+    for (int x = 0; x < b.width(); ++x) std::memcpy(row0 + 3 * x, bg, 3);
+    for (int y = 1; y < b.height(); ++y) std::memcpy(b.scanLine(y), row0, std::size_t(b.width()) * 3);
 }
 
 // Passes 1 and 3: row y of `src` shifted right by `shift[y]` into `dst`, blended with the
 // previous source pixel by weights g[y] / k[y] when antialiasing.
-void HorizontalShear(const TBitmap& src, TBitmap& dst, const std::vector<int>& shift,
+void HorizontalShear(const Raster& src, Raster& dst, const std::vector<int>& shift,
                      const std::vector<int>& g, bool antialias, const std::uint8_t bg[3]) {
-    const int w = src.Width(), dw = dst.Width();
-    for (int y = 0; y < src.Height(); ++y) {
-        const std::uint8_t* s = src.ScanLine(y);
-        std::uint8_t* d = dst.ScanLine(y);
+    const int w = src.width(), dw = dst.width();
+    for (int y = 0; y < src.height(); ++y) {
+        const std::uint8_t* s = src.scanLine(y);
+        std::uint8_t* d = dst.scanLine(y);
         const int n = shift[std::size_t(y)];
         const int c0 = std::max(0, -n), c1 = std::min(w, dw - n); // columns that land inside
         if (!antialias) {
@@ -71,7 +71,7 @@ void HorizontalShear(const TBitmap& src, TBitmap& dst, const std::vector<int>& s
 
 } // namespace
 
-TShearSizes ShearSizes(int width, int height, double degrees) {
+ShearSizes ShearSizes(int width, int height, double degrees) {
     const double theta = degrees * std::numbers::pi / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0));
     const long double s = std::fabs(std::sin(theta));
@@ -84,38 +84,38 @@ TShearSizes ShearSizes(int width, int height, double degrees) {
     const long long W3 = RoundEven(H3 * t + W1 + 1 - 2 * d2);
     const long long limit = 1LL << 30;
     for (long long v : {W1, H2, H3, W3})
-        if (v < 1 || v > limit) throw ESizeError("Invalid image size");
+        if (v < 1 || v > limit) throw SizeError("Invalid image size");
     return {int(W1), int(d1), int(H2), int(d2), int(H3), int(W3)};
 }
 
-void TurnCounterclockwise(TBitmap& picture) {
-    if (picture.Empty()) return;
+void TurnCounterclockwise(Raster& picture) {
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
-    const int w = picture.Width(), h = picture.Height();
-    TBitmap out(h, w);
+    const int w = picture.width(), h = picture.height();
+    Raster out(h, w);
     // Source row sy becomes target column sy, read bottom-up from target row w - 1.
     for (int sy = 0; sy < h; ++sy) {
-        const std::uint8_t* s = picture.ScanLine(sy);
-        for (int sx = 0; sx < w; ++sx) std::memcpy(out.ScanLine(w - 1 - sx) + 3 * sy, s + 3 * sx, 3);
+        const std::uint8_t* s = picture.scanLine(sy);
+        for (int sx = 0; sx < w; ++sx) std::memcpy(out.scanLine(w - 1 - sx) + 3 * sy, s + 3 * sx, 3);
     }
     picture = std::move(out);
 }
 
-void TurnClockwise(TBitmap& picture) {
-    if (picture.Empty()) return;
+void TurnClockwise(Raster& picture) {
+    if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
-    const int w = picture.Width(), h = picture.Height();
-    TBitmap out(h, w);
+    const int w = picture.width(), h = picture.height();
+    Raster out(h, w);
     // Source row sy becomes target column h - 1 - sy, read top-down.
     for (int sy = 0; sy < h; ++sy) {
-        const std::uint8_t* s = picture.ScanLine(sy);
-        for (int sx = 0; sx < w; ++sx) std::memcpy(out.ScanLine(sx) + 3 * (h - 1 - sy), s + 3 * sx, 3);
+        const std::uint8_t* s = picture.scanLine(sy);
+        for (int sx = 0; sx < w; ++sx) std::memcpy(out.scanLine(sx) + 3 * (h - 1 - sy), s + 3 * sx, 3);
     }
     picture = std::move(out);
 }
 
-void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background) {
-    if (degrees == 0 || !std::isfinite(degrees) || picture.Empty()) return;
+void Rotate(Raster& picture, double degrees, bool antialias, Rgb background) {
+    if (degrees == 0 || !std::isfinite(degrees) || picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
 
     // Reduce to thousandths of a degree within one turn; fmod is exact, so no huge
@@ -132,16 +132,16 @@ void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background)
     }
     if (angle == 0) return;
 
-    const int W = picture.Width(), H = picture.Height();
-    const TShearSizes z = ShearSizes(W, H, double(angle));
+    const int W = picture.width(), H = picture.height();
+    const ShearSizes z = ShearSizes(W, H, double(angle));
     const double theta = double(angle) * std::numbers::pi / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0));
     const long double s = std::fabs(std::sin(theta));
     const bool positive = theta > 0;
-    const std::uint8_t bg[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
+    const std::uint8_t bg[3] = {BlueOf(background), GreenOf(background), RedOf(background)};
 
     // Pass 1: horizontal shear, W x H into W1 x H.
-    TBitmap p1(z.W1, H);
+    Raster p1(z.W1, H);
     Fill(p1, bg);
     {
         std::vector<int> shift(static_cast<std::size_t>(H)), g(static_cast<std::size_t>(H));
@@ -159,7 +159,7 @@ void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background)
     // ty - F(x); with antialiasing it blends the source pixel above it, or the background
     // for the first written row, and the row just below the last source row gets the
     // trailing blend with the background.
-    TBitmap p2(z.W1, z.H3);
+    Raster p2(z.W1, z.H3);
     Fill(p2, bg);
     {
         std::vector<int> F(std::size_t(z.W1)), G(std::size_t(z.W1));
@@ -170,14 +170,14 @@ void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background)
             F[std::size_t(x)] = int(R - z.d1);
         }
         std::vector<const std::uint8_t*> rows(static_cast<std::size_t>(H));
-        for (int y = 0; y < H; ++y) rows[std::size_t(y)] = p1.ScanLine(y);
+        for (int y = 0; y < H; ++y) rows[std::size_t(y)] = p1.scanLine(y);
         // Strips of columns keep the source lines a target row touches in cache for the
         // rows that follow.
         constexpr int kStrip = 64;
         for (int x0 = 0; x0 < z.W1; x0 += kStrip) {
             const int x1 = std::min(z.W1, x0 + kStrip);
             for (int ty = 0; ty < z.H3; ++ty) {
-                std::uint8_t* d = p2.ScanLine(ty);
+                std::uint8_t* d = p2.scanLine(ty);
                 for (int x = x0; x < x1; ++x) {
                     const int y = ty - F[std::size_t(x)];
                     if (y < 0 || y > H) continue;
@@ -198,10 +198,10 @@ void Rotate(TBitmap& picture, double degrees, bool antialias, TColor background)
             }
         }
     }
-    p1 = TBitmap();
+    p1 = Raster();
 
     // Pass 3: horizontal shear, W1 x H3 into W3 x H3.
-    TBitmap p3(z.W3, z.H3);
+    Raster p3(z.W3, z.H3);
     Fill(p3, bg);
     {
         std::vector<int> shift(std::size_t(z.H3)), g(std::size_t(z.H3));

@@ -10,9 +10,9 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// Throws ELoadError("Invalid <format> file: <why>").
+// Throws LoadError("Invalid <format> file: <why>").
 [[noreturn]] void DecodeFail(const char* format, const std::string& why);
 
 inline std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
@@ -32,8 +32,8 @@ void CheckPictureBudget(const char* format, std::int64_t width, std::int64_t hei
                         std::uint64_t available, double ratio);
 
 // Puts a 24-bit pixel.
-inline void PutBgr(TBitmap& b, int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
-    std::uint8_t* p = b.ScanLine(y) + 3 * std::size_t(x);
+inline void PutBgr(Raster& b, int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t bl) {
+    std::uint8_t* p = b.scanLine(y) + 3 * std::size_t(x);
     p[0] = bl;
     p[1] = g;
     p[2] = r;

@@ -4,9 +4,9 @@
 
 namespace kv {
 
-TGIFDecompressProc GIFDecompressHook = nullptr;
-TGIFCompressProc GIFCompressHook = nullptr;
-TTIFFDecompressProc TIFFDecompressHook = nullptr;
-TTIFFCompressProc TIFFCompressHook = nullptr;
+GifDecompressProc GifDecompressHook = nullptr;
+GifCompressProc GifCompressHook = nullptr;
+TiffDecompressProc TiffDecompressHook = nullptr;
+TiffCompressProc TiffCompressHook = nullptr;
 
 } // namespace kv

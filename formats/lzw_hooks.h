@@ -9,20 +9,20 @@
 
 namespace kv {
 
-using TGIFCompressProc = void (*)(TStream& Stream, int Height, int Width, bool Interlaced,
-                                  const std::uint8_t* Pixels, int BitsPerPixel);
-using TGIFDecompressProc = void (*)(TStream& Stream, int Height, int Width, bool Interlaced,
+using GifCompressProc = void (*)(Stream& Stream, int height, int width, bool interlaced,
+                                  const std::uint8_t* Pixels, int bitsPerPixel);
+using GifDecompressProc = void (*)(Stream& Stream, int height, int width, bool interlaced,
                                     std::uint8_t* Pixels);
-using TTIFFCompressProc = void (*)(const std::uint8_t* Data, int Count, TStream& Stream,
-                                   TTIFFLZWEncoder*& State);
-using TTIFFDecompressProc = const std::uint8_t* (*)(const std::uint8_t* Data, int Count,
-                                                    TTIFFLZWDecoder*& State, std::size_t DataSize);
+using TiffCompressProc = void (*)(const std::uint8_t* data, int count, Stream& Stream,
+                                   TiffLzwEncoder*& state);
+using TiffDecompressProc = const std::uint8_t* (*)(const std::uint8_t* data, int count,
+                                                    TiffLzwDecoder*& state, std::size_t DataSize);
 
 // Null until InstallLzwHooks runs; a filter whose hook is null has no LZW.
-extern TGIFDecompressProc GIFDecompressHook;
-extern TGIFCompressProc GIFCompressHook;
-extern TTIFFDecompressProc TIFFDecompressHook;
-extern TTIFFCompressProc TIFFCompressHook;
+extern GifDecompressProc GifDecompressHook;
+extern GifCompressProc GifCompressHook;
+extern TiffDecompressProc TiffDecompressHook;
+extern TiffCompressProc TiffCompressHook;
 
 
 } // namespace kv

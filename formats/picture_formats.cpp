@@ -5,9 +5,9 @@
 
 namespace kv {
 
-const std::vector<TPictureExtension>& PictureExtensions() {
-    using F = TPictureFormat;
-    static const std::vector<TPictureExtension> table = {
+const std::vector<PictureExtension>& PictureExtensions() {
+    using F = PictureFormat;
+    static const std::vector<PictureExtension> table = {
         {".jpg", F::Jpeg},  {".jpeg", F::Jpeg},    {".jpe", F::Jpeg}, {".jp2", F::Jp2},   {".j2k", F::J2k},
         {".jpc", F::J2k},   {".j2c", F::J2k},      {".png", F::Png},  {".tif", F::Tiff},  {".tiff", F::Tiff},
         {".fax", F::Tiff},  {".g3n", F::Tiff},     {".g3f", F::Tiff}, {".pcx", F::Pcx},   {".gif", F::Gif},
@@ -29,11 +29,11 @@ std::string PictureExtensionOf(const std::filesystem::path& path) {
     return ext;
 }
 
-TPictureFormat PictureFormatOf(const std::filesystem::path& path) {
+PictureFormat PictureFormatOf(const std::filesystem::path& path) {
     const std::string ext = PictureExtensionOf(path);
     for (const auto& e : PictureExtensions())
-        if (ext == e.Extension) return e.Format;
-    return TPictureFormat::None;
+        if (ext == e.Extension) return e.format;
+    return PictureFormat::None;
 }
 
 } // namespace kv

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-enum class TPictureFormat {
+enum class PictureFormat {
     None,     // no decoder for the extension
     Jpeg,     // libjpeg
     Jp2,      // JPEG 2000 file format, OpenJPEG
@@ -24,18 +24,18 @@ enum class TPictureFormat {
     Pnm,      // PBM, PGM, PPM
 };
 
-struct TPictureExtension {
+struct PictureExtension {
     const char* Extension; // lower case, with the leading "."
-    TPictureFormat Format;
+    PictureFormat format;
 };
 
 // The table in lookup order.
-const std::vector<TPictureExtension>& PictureExtensions();
+const std::vector<PictureExtension>& PictureExtensions();
 
 // The lower-cased text from the last "." of the file name on ("" when it has none).
 std::string PictureExtensionOf(const std::filesystem::path& path);
 
 // The decoder for a file name; None when the extension is not in the table.
-TPictureFormat PictureFormatOf(const std::filesystem::path& path);
+PictureFormat PictureFormatOf(const std::filesystem::path& path);
 
 } // namespace kv

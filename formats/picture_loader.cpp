@@ -1,4 +1,4 @@
-// TImageIO: picks the decoder from the extension table, resets and fills the writer
+// PictureLoader: picks the decoder from the extension table, resets and fills the writer
 // parameters, and writes frame files through the parameter-driven BMP writer.
 #include "formats/picture_loader.h"
 
@@ -24,9 +24,9 @@
 
 namespace kv {
 
-TIOParamsVals::TIOParamsVals()
-    : GIFDecompress(GIFDecompressHook), GIFCompress(GIFCompressHook), TIFFDecompress(TIFFDecompressHook),
-      TIFFCompress(TIFFCompressHook) {
+PictureParams::PictureParams()
+    : GIFDecompress(GifDecompressHook), GIFCompress(GifCompressHook), TIFFDecompress(TiffDecompressHook),
+      TIFFCompress(TiffCompressHook) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -39,8 +39,8 @@ namespace {
 
 // The BMP decoder records the size, the resolution and whether rows were run-length
 // encoded, but neither bits per sample nor samples per pixel.
-TBitmap DecodeBmpRecording(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
-    TBitmap b = DecodeBmp(data, size);
+Raster DecodeBmpRecording(const std::uint8_t* data, std::size_t size, PictureParams& params) {
+    Raster b = DecodeBmp(data, size);
     if (size >= 54) {
         const std::uint32_t compression = Le32(data + 30);
         params.BmpCompression = (compression == 1 || compression == 2) ? 1 : 0;
@@ -52,23 +52,23 @@ TBitmap DecodeBmpRecording(const std::uint8_t* data, std::size_t size, TIOParams
 
 } // namespace
 
-bool TImageIO::LoadFromMemory(const std::filesystem::path& nameForFormat, const std::uint8_t* data, std::size_t size,
-                              TBitmap& out) {
-    Params = TIOParamsVals{};
+bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, const std::uint8_t* data, std::size_t size,
+                              Raster& out) {
+    params = PictureParams{};
     Aborted = false;
-    const TPictureFormat format = PictureFormatOf(nameForFormat);
-    TBitmap picture;
+    const PictureFormat format = PictureFormatOf(nameForFormat);
+    Raster picture;
     switch (format) {
-    case TPictureFormat::None:
+    case PictureFormat::None:
         Aborted = true;
         return false;
-    case TPictureFormat::Jpeg: picture = DecodeJpeg(data, size, Params); break;
-    case TPictureFormat::Jp2: picture = DecodeJpeg2000(data, size, false, Params); break;
-    case TPictureFormat::J2k: picture = DecodeJpeg2000(data, size, true, Params); break;
-    case TPictureFormat::Png: picture = DecodePng(data, size, Params); break;
-    case TPictureFormat::Tiff: picture = DecodeTiff(data, size, Params); break;
-    case TPictureFormat::Pcx: {
-        auto pcx = DecodePcx(data, size, Params);
+    case PictureFormat::Jpeg: picture = DecodeJpeg(data, size, params); break;
+    case PictureFormat::Jp2: picture = DecodeJpeg2000(data, size, false, params); break;
+    case PictureFormat::J2k: picture = DecodeJpeg2000(data, size, true, params); break;
+    case PictureFormat::Png: picture = DecodePng(data, size, params); break;
+    case PictureFormat::Tiff: picture = DecodeTiff(data, size, params); break;
+    case PictureFormat::Pcx: {
+        auto pcx = DecodePcx(data, size, params);
         if (!pcx) {
             Aborted = true;
             return false;
@@ -76,56 +76,56 @@ bool TImageIO::LoadFromMemory(const std::filesystem::path& nameForFormat, const 
         picture = std::move(*pcx);
         break;
     }
-    case TPictureFormat::Gif: picture = DecodeGifStill(data, size, Params); break;
-    case TPictureFormat::Metafile: picture = DecodeMetafile(data, size, Params); break;
-    case TPictureFormat::Bmp: picture = DecodeBmpRecording(data, size, Params); break;
-    case TPictureFormat::Cur: picture = DecodeIcon(data, size, true, Params); break;
-    case TPictureFormat::Ico: picture = DecodeIcon(data, size, false, Params); break;
-    case TPictureFormat::Tga: picture = DecodeTga(data, size, Params); break;
-    case TPictureFormat::Pnm: picture = DecodePnm(data, size, Params); break;
+    case PictureFormat::Gif: picture = DecodeGifStill(data, size, params); break;
+    case PictureFormat::Metafile: picture = DecodeMetafile(data, size, params); break;
+    case PictureFormat::Bmp: picture = DecodeBmpRecording(data, size, params); break;
+    case PictureFormat::Cur: picture = DecodeIcon(data, size, true, params); break;
+    case PictureFormat::Ico: picture = DecodeIcon(data, size, false, params); break;
+    case PictureFormat::Tga: picture = DecodeTga(data, size, params); break;
+    case PictureFormat::Pnm: picture = DecodePnm(data, size, params); break;
     }
     // Pictures of fewer than 24 bits are expanded through their colour table.
-    picture.SetPixelFormat(TPixelFormat::pf24bit);
-    Params.Width = picture.Width();
-    Params.Height = picture.Height();
+    picture.setPixelFormat(PixelFormat::Bgr24);
+    params.width = picture.width();
+    params.height = picture.height();
     out = std::move(picture);
     return true;
 }
 
-bool TImageIO::LoadFromFile(const std::filesystem::path& path, TBitmap& out) {
-    if (PictureFormatOf(path) == TPictureFormat::None) {
-        Params = TIOParamsVals{};
+bool PictureLoader::loadFromFile(const std::filesystem::path& path, Raster& out) {
+    if (PictureFormatOf(path) == PictureFormat::None) {
+        params = PictureParams{};
         Aborted = true;
         return false;
     }
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     try {
-        return LoadFromMemory(path, bytes.data(), bytes.size(), out);
-    } catch (const ESizeError& e) {
-        throw ESizeError(path.string() + ": " + e.what());
-    } catch (const ELoadError& e) {
-        throw ELoadError(path.string() + ": " + e.what());
+        return loadFromMemory(path, bytes.data(), bytes.size(), out);
+    } catch (const SizeError& e) {
+        throw SizeError(path.string() + ": " + e.what());
+    } catch (const LoadError& e) {
+        throw LoadError(path.string() + ": " + e.what());
     }
 }
 
-void TImageIO::SaveToFileBMP(const std::filesystem::path& path, const TBitmap& picture) const {
+void PictureLoader::saveToBmpFile(const std::filesystem::path& path, const Raster& picture) const {
     // Frame files carry no resolution even after a load recorded one; depth, palette and
     // compression follow the parameters.
-    const int dpiX = Params.DpiX, dpiY = Params.DpiY;
-    Params.DpiX = Params.DpiY = 0;
+    const int dpiX = params.DpiX, dpiY = params.DpiY;
+    params.DpiX = params.DpiY = 0;
     try {
-        SaveBmpWithParams(path, picture, Params);
+        SaveBmpWithParams(path, picture, params);
     } catch (...) {
-        Params.DpiX = dpiX, Params.DpiY = dpiY;
+        params.DpiX = dpiX, params.DpiY = dpiY;
         throw;
     }
-    Params.DpiX = dpiX, Params.DpiY = dpiY;
+    params.DpiX = dpiX, params.DpiY = dpiY;
 }
 
-std::optional<TBitmap> LoadPictureFile(const std::filesystem::path& path) {
-    TImageIO io;
-    TBitmap b;
-    if (!io.LoadFromFile(path, b)) return std::nullopt;
+std::optional<Raster> LoadPictureFile(const std::filesystem::path& path) {
+    PictureLoader io;
+    Raster b;
+    if (!io.loadFromFile(path, b)) return std::nullopt;
     return b;
 }
 

@@ -43,58 +43,58 @@ void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_
 
 } // namespace
 
-std::unique_ptr<TGIFImage> NewAnimationDocument() {
-    auto doc = std::make_unique<TGIFImage>();
-    doc->ReductionMethod = rmQuantizeWindows;
-    doc->DitherMode = dmFloydSteinberg;
+std::unique_ptr<GifDocument> NewAnimationDocument() {
+    auto doc = std::make_unique<GifDocument>();
+    doc->ReductionMethod = ReductionMethod::QuantizeWindows;
+    doc->DitherMode = DitherMode::FloydSteinberg;
     return doc;
 }
 
-TBitmap ReduceAnimationFrame(const TBitmap& frame) { return ReduceToPalette(frame, rmQuantizeWindows, dmFloydSteinberg); }
+Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame, ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg); }
 
-int AddAnimationFrame(TGIFImage& doc, const TBitmap& frame, std::uint16_t delayHundredths) {
-    const int k = doc.Add(frame);
-    TGIFSubImage& image = doc[k];
-    if (k == 0) image.AddExtension<TGIFAppExtNSLoop>().Loops = 0;
-    image.AddExtension<TGIFGraphicControlExtension>().Delay = delayHundredths;
+int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths) {
+    const int k = doc.add(frame);
+    GifFrame& image = doc[k];
+    if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
+    image.addExtension<GifGraphicControlExtension>().Delay = delayHundredths;
     return k;
 }
 
-void PrepareAllImageData(TGIFImage& doc, int threads) {
-    ParallelFor(doc.Images.size(), threads, [&](std::size_t i) { doc.Images[i]->PrepareImageData(); });
+void PrepareAllImageData(GifDocument& doc, int threads) {
+    ParallelFor(doc.Images.size(), threads, [&](std::size_t i) { doc.Images[i]->prepareImageData(); });
 }
 
-void SaveAnimatedGIF(const std::vector<TBitmap>& frames, std::uint16_t delayHundredths, TStream& out, int threads) {
+void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out, int threads) {
     auto doc = NewAnimationDocument();
-    std::vector<TBitmap> reduced(frames.size());
+    std::vector<Raster> reduced(frames.size());
     ParallelFor(frames.size(), threads, [&](std::size_t i) {
-        if (frames[i].PixelFormat() == TPixelFormat::pf24bit && !frames[i].Empty())
+        if (frames[i].pixelFormat() == PixelFormat::Bgr24 && !frames[i].empty())
             reduced[i] = ReduceAnimationFrame(frames[i]);
         else
             reduced[i] = frames[i];
     });
-    for (const TBitmap& f : reduced) AddAnimationFrame(*doc, f, delayHundredths);
+    for (const Raster& f : reduced) AddAnimationFrame(*doc, f, delayHundredths);
     PrepareAllImageData(*doc, threads);
-    doc->SaveToStream(out);
+    doc->saveToStream(out);
 }
 
-TGIFImport ImportAnimatedGIF(TStream& in) {
-    TGIFImage doc;
-    doc.ReductionMethod = rmQuantizeWindows;
-    doc.DitherMode = dmFloydSteinberg;
-    doc.LoadFromStream(in);
-    TGIFImport result;
-    result.screenWidth = doc.ScreenWidth();
-    result.screenHeight = doc.ScreenHeight();
-    for (int i = 0; i < doc.Count(); ++i) {
-        TGIFSubImage& image = doc[i];
-        TGIFImportedFrame f;
-        f.empty = image.Empty();
-        f.left = image.Left();
-        f.top = image.Top();
+GifImport ImportAnimatedGIF(Stream& in) {
+    GifDocument doc;
+    doc.ReductionMethod = ReductionMethod::QuantizeWindows;
+    doc.DitherMode = DitherMode::FloydSteinberg;
+    doc.loadFromStream(in);
+    GifImport result;
+    result.screenWidth = doc.screenWidth();
+    result.screenHeight = doc.screenHeight();
+    for (int i = 0; i < doc.count(); ++i) {
+        GifFrame& image = doc[i];
+        GifImportedFrame f;
+        f.empty = image.empty();
+        f.left = image.left();
+        f.top = image.top();
         // Import skips empty images when there are several, without rendering them.
-        if (!(f.empty && doc.Count() > 1))
-            if (const TBitmap* b = image.Bitmap()) f.bitmap = *b;
+        if (!(f.empty && doc.count() > 1))
+            if (const Raster* b = image.bitmap()) f.bitmap = *b;
         result.frames.push_back(std::move(f));
     }
     return result;

@@ -14,41 +14,41 @@ namespace kv {
 
 // A document set up as Save GIF and Import GIF create it: reduction method 8 (octree with
 // the system colours), dither mode 1 (serpentine Floyd-Steinberg).
-std::unique_ptr<TGIFImage> NewAnimationDocument();
+std::unique_ptr<GifDocument> NewAnimationDocument();
 
 // Reduces one composed 24-bit frame as the document would (method 8, Floyd-Steinberg).
 // A pure function of the frame: callers may reduce several frames in parallel and then
 // hand the 8-bit results to AddAnimationFrame in order.
-TBitmap ReduceAnimationFrame(const TBitmap& frame);
+Raster ReduceAnimationFrame(const Raster& frame);
 
 // Adds one frame at (0, 0): a 24-bit frame is reduced by the document's settings, an 8-bit
 // one (from ReduceAnimationFrame) is used unchanged. The first image gets an endless-loop
 // extension, every image a graphic control extension with `delayHundredths`. Returns the
 // image's index.
-int AddAnimationFrame(TGIFImage& doc, const TBitmap& frame, std::uint16_t delayHundredths);
+int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths);
 
 // LZW-compresses every image's data ahead of saving, on up to `threads` threads (1 = in
 // this thread). Each image is encoded by itself, so the bytes do not depend on `threads`.
-void PrepareAllImageData(TGIFImage& doc, int threads);
+void PrepareAllImageData(GifDocument& doc, int threads);
 
 // The whole Save GIF path: reduce (in parallel), add in order, compress (in parallel) and
 // write to `out`. Raises "Unsupported GIF version" for an empty frame list.
-void SaveAnimatedGIF(const std::vector<TBitmap>& frames, std::uint16_t delayHundredths, TStream& out,
+void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out,
                      int threads = 1);
 
 // One image of an imported GIF.
-struct TGIFImportedFrame {
+struct GifImportedFrame {
     bool empty = true;  // no image data, or a width or height of 0
     int left = 0, top = 0;
-    TBitmap bitmap;     // 8-bit, the image's own size and colour table (absent when empty)
+    Raster bitmap;     // 8-bit, the image's own size and colour table (absent when empty)
 };
-struct TGIFImport {
+struct GifImport {
     int screenWidth = 0, screenHeight = 0; // the logical screen
-    std::vector<TGIFImportedFrame> frames; // in file order, empty ones included
+    std::vector<GifImportedFrame> frames; // in file order, empty ones included
 };
 
-// Loads a GIF and renders every image (an empty one only when it is the only image). Raises GIFException with the reader's
+// Loads a GIF and renders every image (an empty one only when it is the only image). Raises GifError with the reader's
 // texts; an image without any colour table raises "No global or local color table defined".
-TGIFImport ImportAnimatedGIF(TStream& in);
+GifImport ImportAnimatedGIF(Stream& in);
 
 } // namespace kv

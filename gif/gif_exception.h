@@ -1,4 +1,4 @@
-// Errors and warnings of the GIF library: GIFException carries the library's fixed
+// Errors and warnings of the GIF library: GifError carries the library's fixed
 // English texts; recoverable problems go to an optional warning handler.
 #pragma once
 #include "core/errors.h"
@@ -8,13 +8,13 @@
 
 namespace kv {
 
-enum class TGIFSeverity { gsInfo, gsWarning, gsError };
+enum class GifSeverity { Info, Warning, Error };
 
 // (sender, severity, message); unset handlers mean warnings are ignored.
-using TGIFWarning = std::function<void(const void* sender, TGIFSeverity severity, const std::string& message)>;
+using GifWarning = std::function<void(const void* sender, GifSeverity severity, const std::string& message)>;
 
-enum class TGIFProgressStage { psStarting, psRunning, psEnding };
-using TGIFProgress = std::function<void(const void* sender, TGIFProgressStage stage, int percent,
+enum class GifProgressStage { Starting, Running, Ending };
+using GifProgress = std::function<void(const void* sender, GifProgressStage stage, int percent,
                                         const std::string& message)>;
 
 // The library's message texts, word for word.

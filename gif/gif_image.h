@@ -1,5 +1,5 @@
-// The GIF document model: TGIFImage (header, logical screen, global colour map, images),
-// TGIFSubImage (descriptor, local colour map, extensions, index pixels), the extension
+// The GIF document model: GifDocument (header, logical screen, global colour map, images),
+// GifFrame (descriptor, local colour map, extensions, index pixels), the extension
 // classes, and the writer and reader of the GIF stream format.
 #pragma once
 #include "core/raster.h"
@@ -17,30 +17,30 @@
 
 namespace kv {
 
-class TGIFImage;
-class TGIFSubImage;
+class GifDocument;
+class GifFrame;
 
 // ---- Colour maps -------------------------------------------------------------------
 
-class TGIFColorMap {
+class GifColorTable {
 public:
-    int Count() const { return int(rgb_.size() / 3); }
+    int count() const { return int(rgb_.size() / 3); }
     // Appends a colour; a 257th raises "Color table overflow".
-    void Add(std::uint8_t r, std::uint8_t g, std::uint8_t b);
-    void Clear() { rgb_.clear(); Optimized = false; }
+    void add(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    void clear() { rgb_.clear(); Optimized = false; }
     std::uint8_t R(int i) const { return rgb_[std::size_t(i) * 3]; }
     std::uint8_t G(int i) const { return rgb_[std::size_t(i) * 3 + 1]; }
     std::uint8_t B(int i) const { return rgb_[std::size_t(i) * 3 + 2]; }
-    TColor Color(int i) const { return RGB(R(i), G(i), B(i)); }
-    const std::vector<std::uint8_t>& Triples() const { return rgb_; }
+    Rgb color(int i) const { return MakeRgb(R(i), G(i), B(i)); }
+    const std::vector<std::uint8_t>& triples() const { return rgb_; }
     // 0 for an empty map, else the smallest b >= 1 with 2^b >= Count.
-    int BitsPerPixel() const;
+    int bitsPerPixel() const;
     // Replaces the whole map with a bitmap colour table (at most 256 entries used).
-    void ImportPalette(const std::vector<TColor>& table);
+    void importPalette(const std::vector<Rgb>& table);
     // count x 3 bytes, then zero triples up to 2^BitsPerPixel entries.
-    void SaveToStream(TStream& s) const;
+    void saveToStream(Stream& s) const;
     // Reads `count` triples; a short read raises "Premature end of data".
-    void LoadFromStream(TStream& s, int count);
+    void loadFromStream(Stream& s, int count);
 
     bool Optimized = false; // the "sorted" flag
 
@@ -48,8 +48,8 @@ private:
     std::vector<std::uint8_t> rgb_;
 };
 
-class TGIFGlobalColorMap : public TGIFColorMap {};
-class TGIFLocalColorMap : public TGIFColorMap {};
+class GifGlobalColorTable : public GifColorTable {};
+class GifLocalColorTable : public GifColorTable {};
 
 // ---- Extensions --------------------------------------------------------------------
 
@@ -61,29 +61,29 @@ constexpr std::uint8_t kGraphicControlLabel = 0xF9;
 constexpr std::uint8_t kCommentLabel = 0xFE;
 constexpr std::uint8_t kApplicationLabel = 0xFF;
 
-class TGIFExtension {
+class GifExtension {
 public:
-    explicit TGIFExtension(TGIFSubImage& owner) : owner_(&owner) {}
-    virtual ~TGIFExtension() = default;
-    virtual std::uint8_t Label() const = 0;
+    explicit GifExtension(GifFrame& owner) : owner_(&owner) {}
+    virtual ~GifExtension() = default;
+    virtual std::uint8_t label() const = 0;
     // Introducer, label and content.
-    virtual void SaveToStream(TStream& s) const = 0;
-    // Reads introducer and label again, then the content; errors as GIFException.
-    void LoadFromStream(TStream& s);
-    TGIFSubImage& SubImage() const { return *owner_; }
+    virtual void saveToStream(Stream& s) const = 0;
+    // Reads introducer and label again, then the content; errors as GifError.
+    void loadFromStream(Stream& s);
+    GifFrame& subImage() const { return *owner_; }
 
 protected:
-    virtual void LoadContent(TStream& s) = 0;
-    TGIFSubImage* owner_;
+    virtual void loadContent(Stream& s) = 0;
+    GifFrame* owner_;
 };
 
-class TGIFGraphicControlExtension : public TGIFExtension {
+class GifGraphicControlExtension : public GifExtension {
 public:
     // Makes itself the image's graphic control extension when the image has none yet.
-    explicit TGIFGraphicControlExtension(TGIFSubImage& owner);
-    ~TGIFGraphicControlExtension() override;
-    std::uint8_t Label() const override { return kGraphicControlLabel; }
-    void SaveToStream(TStream& s) const override;
+    explicit GifGraphicControlExtension(GifFrame& owner);
+    ~GifGraphicControlExtension() override;
+    std::uint8_t label() const override { return kGraphicControlLabel; }
+    void saveToStream(Stream& s) const override;
 
     std::uint8_t BlockSize = 4;
     std::uint8_t Packed = 0;            // bit 0 transparent, bit 1 user input, bits 2..4 disposal
@@ -91,118 +91,118 @@ public:
     std::uint8_t TransparentColorIndex = 0;
     std::uint8_t Terminator = 0;
 
-    int Disposal() const { return (Packed >> 2) & 7; }
-    void SetDisposal(int d) { Packed = std::uint8_t((Packed & ~0x1C) | ((d & 7) << 2)); }
-    bool UserInput() const { return Packed & 2; }
-    void SetUserInput(bool v) { Packed = std::uint8_t(v ? Packed | 2 : Packed & ~2); }
-    bool Transparent() const { return Packed & 1; }
+    int disposal() const { return (Packed >> 2) & 7; }
+    void setDisposal(int d) { Packed = std::uint8_t((Packed & ~0x1C) | ((d & 7) << 2)); }
+    bool userInput() const { return Packed & 2; }
+    void setUserInput(bool v) { Packed = std::uint8_t(v ? Packed | 2 : Packed & ~2); }
+    bool transparent() const { return Packed & 1; }
     // Also sets the image's transparent flag.
-    void SetTransparent(bool v);
+    void setTransparent(bool v);
     // An index not below the active colour map's count (when above 0) warns
     // "Invalid color index" and stores 0.
-    void SetTransparentColor(int index);
+    void setTransparentColor(int index);
 
 protected:
-    void LoadContent(TStream& s) override;
+    void loadContent(Stream& s) override;
 };
 
-class TGIFTextExtension : public TGIFExtension {
+class GifTextExtension : public GifExtension {
 public:
-    using TGIFExtension::TGIFExtension;
-    std::uint8_t Label() const override { return kPlainTextLabel; }
-    void SaveToStream(TStream& s) const override;
+    using GifExtension::GifExtension;
+    std::uint8_t label() const override { return kPlainTextLabel; }
+    void saveToStream(Stream& s) const override;
     std::array<std::uint8_t, 13> Header{}; // the plain-text header block as stored
-    std::vector<std::string> Text;         // one line per sub-block read
+    std::vector<std::string> text;         // one line per sub-block read
 
 protected:
-    void LoadContent(TStream& s) override;
+    void loadContent(Stream& s) override;
 };
 
-class TGIFCommentExtension : public TGIFExtension {
+class GifCommentExtension : public GifExtension {
 public:
-    using TGIFExtension::TGIFExtension;
-    std::uint8_t Label() const override { return kCommentLabel; }
-    void SaveToStream(TStream& s) const override;
-    std::vector<std::string> Text;
+    using GifExtension::GifExtension;
+    std::uint8_t label() const override { return kCommentLabel; }
+    void saveToStream(Stream& s) const override;
+    std::vector<std::string> text;
 
 protected:
-    void LoadContent(TStream& s) override;
+    void loadContent(Stream& s) override;
 };
 
-class TGIFApplicationExtension : public TGIFExtension {
+class GifApplicationExtension : public GifExtension {
 public:
-    using TGIFExtension::TGIFExtension;
-    std::uint8_t Label() const override { return kApplicationLabel; }
-    void SaveToStream(TStream& s) const override;
+    using GifExtension::GifExtension;
+    std::uint8_t label() const override { return kApplicationLabel; }
+    void saveToStream(Stream& s) const override;
     std::array<std::uint8_t, 8> Identifier{};
     std::array<std::uint8_t, 3> Authentication{};
 
 protected:
-    void LoadContent(TStream& s) override;
+    void loadContent(Stream& s) override;
     // The data sub-blocks after the identifier; the base class has no reader.
-    virtual void SaveData(TStream& s) const;
-    virtual void LoadData(TStream& s);
+    virtual void saveData(Stream& s) const;
+    virtual void loadData(Stream& s);
 };
 
-class TGIFAppExtNSLoop : public TGIFApplicationExtension {
+class GifLoopExtension : public GifApplicationExtension {
 public:
-    explicit TGIFAppExtNSLoop(TGIFSubImage& owner);
+    explicit GifLoopExtension(GifFrame& owner);
     std::uint16_t Loops = 0;      // 0 = endless
     std::uint32_t BufferSize = 0; // written only when not 0
 
 protected:
-    void SaveData(TStream& s) const override;
-    void LoadData(TStream& s) override;
+    void saveData(Stream& s) const override;
+    void loadData(Stream& s) override;
 };
 
-struct TGIFBlock {
-    std::vector<std::uint8_t> Data; // size byte is Data.size()
+struct GifBlock {
+    std::vector<std::uint8_t> data; // size byte is Data.size()
 };
 
-class TGIFUnknownAppExtension : public TGIFApplicationExtension {
+class GifUnknownAppExtension : public GifApplicationExtension {
 public:
-    using TGIFApplicationExtension::TGIFApplicationExtension;
-    std::vector<TGIFBlock> Blocks;
+    using GifApplicationExtension::GifApplicationExtension;
+    std::vector<GifBlock> Blocks;
 
 protected:
-    void SaveData(TStream& s) const override;
-    void LoadData(TStream& s) override;
+    void saveData(Stream& s) const override;
+    void loadData(Stream& s) override;
 };
 
 // ---- Images ------------------------------------------------------------------------
 
-struct TGIFImageDescriptor {
+struct GifImageDescriptor {
     std::uint8_t Separator = kImageSeparator;
-    std::uint16_t Left = 0, Top = 0, Width = 0, Height = 0;
+    std::uint16_t left = 0, top = 0, width = 0, height = 0;
     std::uint8_t PackedFields = 0;
 };
 
-class TGIFSubImage {
+class GifFrame {
 public:
-    explicit TGIFSubImage(TGIFImage& owner) : image_(&owner) {}
-    ~TGIFSubImage() { Extensions.clear(); } // extensions still see their image while they go
-    TGIFSubImage(const TGIFSubImage&) = delete;
-    TGIFSubImage& operator=(const TGIFSubImage&) = delete;
+    explicit GifFrame(GifDocument& owner) : image_(&owner) {}
+    ~GifFrame() { Extensions.clear(); } // extensions still see their image while they go
+    GifFrame(const GifFrame&) = delete;
+    GifFrame& operator=(const GifFrame&) = delete;
 
-    TGIFImage& Image() const { return *image_; }
-    TGIFImageDescriptor Descriptor;
+    GifDocument& image() const { return *image_; }
+    GifImageDescriptor Descriptor;
     std::vector<std::uint8_t> Pixels; // Width x Height, rows from the top
-    TGIFLocalColorMap ColorMap;
-    std::vector<std::unique_ptr<TGIFExtension>> Extensions; // written before the descriptor
+    GifLocalColorTable ColorMap;
+    std::vector<std::unique_ptr<GifExtension>> Extensions; // written before the descriptor
 
-    int Left() const { return Descriptor.Left; }
-    int Top() const { return Descriptor.Top; }
-    int Width() const { return Descriptor.Width; }
-    int Height() const { return Descriptor.Height; }
-    bool Interlaced() const { return Descriptor.PackedFields & 0x40; }
+    int left() const { return Descriptor.left; }
+    int top() const { return Descriptor.top; }
+    int width() const { return Descriptor.width; }
+    int height() const { return Descriptor.height; }
+    bool interlaced() const { return Descriptor.PackedFields & 0x40; }
     // No pixels, or a width or height of 0.
-    bool Empty() const { return Pixels.empty() || Width() == 0 || Height() == 0; }
+    bool empty() const { return Pixels.empty() || width() == 0 || height() == 0; }
 
-    bool Transparent = false;
-    TGIFGraphicControlExtension* GraphicControlExtension = nullptr; // first one created
+    bool transparent = false;
+    GifGraphicControlExtension* GraphicControlExtension = nullptr; // first one created
 
     // Creates an extension of type T for this image and appends it to the list.
-    template <class T> T& AddExtension() {
+    template <class T> T& addExtension() {
         auto e = std::make_unique<T>(*this);
         T& ref = *e;
         Extensions.push_back(std::move(e));
@@ -210,111 +210,111 @@ public:
     }
 
     // Empties the image: no extensions, empty colour map, no pixels, size 0.
-    void Clear();
+    void clear();
     // The colour map the pixels refer to: the local one, else the document's.
-    const TGIFColorMap* ActiveColorMap() const;
+    const GifColorTable* activeColorMap() const;
     // The 8-bit rendering (256-entry colour table), cached until the image changes;
     // null for an empty image without a cached one. Raises
     // "No global or local color table defined".
-    const TBitmap* Bitmap();
+    const Raster* bitmap();
     // 1-bit mask of transparent pixels (rows padded to 16 bits, MSB leftmost), built with
     // the bitmap and kept only when some pixel is transparent.
-    const std::vector<std::uint8_t>& Mask() const { return mask_; }
+    const std::vector<std::uint8_t>& mask() const { return mask_; }
     // Drops the caches (bitmap, mask, encoded data); call after changing the image.
-    void Changed();
+    void changed();
 
     // Encodes the image data now and keeps it for the next save. Touches only this image
     // and reads the document's settings, so images may be prepared in parallel.
-    void PrepareImageData();
+    void prepareImageData();
 
-    void SaveToStream(TStream& s);
-    void LoadFromStream(TStream& s);
+    void saveToStream(Stream& s);
+    void loadFromStream(Stream& s);
     // The descriptor packed byte the writer stores.
-    std::uint8_t WrittenPackedFields() const;
+    std::uint8_t writtenPackedFields() const;
     // The version this image needs: 89a with a sorted map or any extension, else 87a.
-    bool Needs89a() const;
+    bool needs89a() const;
 
 private:
-    friend class TGIFImage;
-    void ReadExtensions(TStream& s);
-    void EncodeData(TStream& s) const;
-    TGIFImage* image_;
-    std::optional<TBitmap> bitmap_;
+    friend class GifDocument;
+    void readExtensions(Stream& s);
+    void encodeData(Stream& s) const;
+    GifDocument* image_;
+    std::optional<Raster> bitmap_;
     std::vector<std::uint8_t> mask_;
     std::vector<std::uint8_t> encoded_; // prepared image-data block, empty when none
 };
 
 // ---- The document ------------------------------------------------------------------
 
-struct TGIFHeader {
+struct GifHeader {
     std::array<char, 3> Signature{'G', 'I', 'F'};
-    std::array<char, 3> Version{'8', '9', 'a'};
-    std::uint16_t ScreenWidth = 0, ScreenHeight = 0;
+    std::array<char, 3> version{'8', '9', 'a'};
+    std::uint16_t screenWidth = 0, screenHeight = 0;
     std::uint8_t Packed = 0;
     std::uint8_t BackgroundColorIndex = 0;
     std::uint8_t AspectRatio = 0;
-    TGIFGlobalColorMap ColorMap;
+    GifGlobalColorTable ColorMap;
 };
 
-enum class TGIFVersion { gvUnknown, gv87a, gv89a };
+enum class GifVersion { Unknown, V87a, V89a };
 
-class TGIFImage {
+class GifDocument {
 public:
-    TGIFImage() = default;
-    TGIFImage(const TGIFImage&) = delete;
-    TGIFImage& operator=(const TGIFImage&) = delete;
+    GifDocument() = default;
+    GifDocument(const GifDocument&) = delete;
+    GifDocument& operator=(const GifDocument&) = delete;
 
     // Settings (library defaults).
-    int ReductionMethod = rmNetscape;
+    int ReductionMethod = ReductionMethod::Netscape;
     int ReductionBits = 8;
-    int DitherMode = dmNearest;
+    int DitherMode = DitherMode::Nearest;
     int Compression = 0; // 0: LZW
     int DrawOptions = 0x060F;
     int ThreadPriority = 3;
     int AnimationSpeed = 100;
-    TGIFWarning OnWarning;
-    TGIFProgress OnProgress;
+    GifWarning OnWarning;
+    GifProgress OnProgress;
     // Limits of one load (core/size_limits.h): the index pixels of all images together,
     // and the number of images. Reaching either ends the load with an error; the images
     // read before stay.
     std::uint64_t MaxPixelBytes = kMaxPictureBytes;
     int MaxImages = kMaxGifImages;
 
-    TGIFHeader Header;
-    std::vector<std::unique_ptr<TGIFSubImage>> Images;
+    GifHeader Header;
+    std::vector<std::unique_ptr<GifFrame>> Images;
 
-    int Count() const { return int(Images.size()); }
-    TGIFSubImage& operator[](int i) { return *Images[std::size_t(i)]; }
-    int ScreenWidth() const { return Header.ScreenWidth; }
-    int ScreenHeight() const { return Header.ScreenHeight; }
+    int count() const { return int(Images.size()); }
+    GifFrame& operator[](int i) { return *Images[std::size_t(i)]; }
+    int screenWidth() const { return Header.screenWidth; }
+    int screenHeight() const { return Header.screenHeight; }
 
-    void Clear();
+    void clear();
     // Converts a bitmap into a new image at (0, 0) and appends it; returns its index. 1-,
     // 4- and 8-bit bitmaps are used unchanged, others reduced with the document's settings.
-    int Add(const TBitmap& bitmap);
+    int add(const Raster& bitmap);
     // Appends an existing image (it must belong to this document).
-    int Add(std::unique_ptr<TGIFSubImage> image);
+    int add(std::unique_ptr<GifFrame> image);
     // Copies another document (header, settings, every image with its extensions).
-    void Assign(const TGIFImage& source);
+    void assign(const GifDocument& source);
 
-    TGIFVersion Version() const;
+    GifVersion version() const;
     // The largest bits per pixel over the global and every local colour map.
-    int BitsPerPixel() const;
+    int bitsPerPixel() const;
 
     // Raises "Unsupported GIF version" for a document without images (nothing written).
-    void SaveToStream(TStream& s);
+    void saveToStream(Stream& s);
     // Writes through a temporary file; a failed save leaves an existing file unchanged.
-    void SaveToFile(const std::filesystem::path& path);
+    void saveToFile(const std::filesystem::path& path);
     // Replaces the content; errors restore the stream position and propagate.
-    void LoadFromStream(TStream& s);
-    void LoadFromFile(const std::filesystem::path& path);
+    void loadFromStream(Stream& s);
+    void loadFromFile(const std::filesystem::path& path);
 
-    void Warning(const void* sender, const std::string& message) const;
-    void Progress(TGIFProgressStage stage, int percent, const std::string& message) const;
+    void warning(const void* sender, const std::string& message) const;
+    void Progress(GifProgressStage stage, int percent, const std::string& message) const;
 
 private:
-    friend class TGIFSubImage;
-    void GrowScreenFor(const TGIFSubImage& image);
+    friend class GifFrame;
+    void growScreenFor(const GifFrame& image);
     std::uint64_t pixelBudget_ = 0; // what is left of MaxPixelBytes during a load
 };
 

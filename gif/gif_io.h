@@ -9,29 +9,29 @@
 
 namespace kv::gifio {
 
-inline void ReadExact(TStream& s, void* buf, std::size_t n) {
-    if (s.Read(buf, n) != n) throw GIFException(gifmsg::PrematureEnd);
+inline void ReadExact(Stream& s, void* buf, std::size_t n) {
+    if (s.read(buf, n) != n) throw GifError(gifmsg::PrematureEnd);
 }
-inline std::uint8_t ReadU8(TStream& s) {
+inline std::uint8_t ReadU8(Stream& s) {
     std::uint8_t b;
     ReadExact(s, &b, 1);
     return b;
 }
-inline std::uint16_t ReadU16(TStream& s) {
+inline std::uint16_t readU16(Stream& s) {
     std::uint8_t b[2];
     ReadExact(s, b, 2);
     return std::uint16_t(b[0] | (b[1] << 8));
 }
-inline std::uint32_t ReadU32(TStream& s) {
+inline std::uint32_t readU32(Stream& s) {
     std::uint8_t b[4];
     ReadExact(s, b, 4);
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 // Moves forward by n bytes, never past the end of the stream.
-inline void Skip(TStream& s, std::uint64_t n) { s.Seek(std::min<std::uint64_t>(s.Position() + n, s.Size())); }
+inline void Skip(Stream& s, std::uint64_t n) { s.seek(std::min<std::uint64_t>(s.position() + n, s.Size())); }
 // Steps back one byte (after a successful read).
-inline void Back(TStream& s) {
-    if (s.Position() > 0) s.Seek(s.Position() - 1);
+inline void Back(Stream& s) {
+    if (s.position() > 0) s.seek(s.position() - 1);
 }
 
 } // namespace kv::gifio

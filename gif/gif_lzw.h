@@ -12,17 +12,17 @@ namespace kv {
 // the top) at the stream's position. The minimum code size is BitsPerPixel, at least 2.
 // Codes up to 4095 are assigned before a clear; full sub-blocks hold 254 bytes. Pixel
 // values are not checked against any colour count.
-void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, const std::uint8_t* Pixels,
-                    int BitsPerPixel);
+void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
+                    int bitsPerPixel);
 
 // Decodes the image-data block at the stream's position into `Pixels` (a caller-owned
 // buffer of Width x Height bytes); pixels the data does not reach keep their contents.
 // Raises nothing: damaged data ends decoding with the stream put back at the block's
 // first byte, a normal end leaves the stream after the block terminator. Deferred clear
 // codes are not accepted (decoding stops at the first code after a full dictionary).
-void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels);
+void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, std::uint8_t* Pixels);
 
-// Stores GIFLZWDecompress, GIFLZWCompress, TIFFLZWDecompress and TIFFLZWCompress into the
+// Stores GifLzwDecompress, GifLzwCompress, TiffLzwDecompress and TiffLzwCompress into the
 // four hooks of the picture formats, in that order. Called once at start-up.
 void InstallLzwHooks();
 

@@ -13,7 +13,7 @@ namespace {
 constexpr int kTableSize = 4096; // dictionary entries
 constexpr int kMaxBits = 12;     // widest code
 
-struct THookDecoder {
+struct HookDecoder {
     std::uint16_t prefix[kTableSize];  // code of the string without its last byte
     std::uint8_t suffix[kTableSize];   // last byte of the string
     std::uint8_t first[kTableSize];    // first byte of the string
@@ -22,53 +22,53 @@ struct THookDecoder {
 
 // Hands decoded bytes to the index image: Width per row, rows in plain or interlace order,
 // rows at or below Height dropped.
-class TPixelSink {
+class PixelSink {
 public:
-    TPixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
+    PixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
         : pixels_(pixels), width_(width), height_(height), rows_(height, interlaced) {}
-    bool Full() const { return pixels_ == nullptr || width_ <= 0 || rows_.Done(); }
-    void Put(std::uint8_t v) {
-        if (Full()) return;
-        pixels_[std::size_t(rows_.Row()) * std::size_t(width_) + std::size_t(col_)] = v;
+    bool full() const { return pixels_ == nullptr || width_ <= 0 || rows_.done(); }
+    void put(std::uint8_t v) {
+        if (full()) return;
+        pixels_[std::size_t(rows_.row()) * std::size_t(width_) + std::size_t(col_)] = v;
         if (++col_ >= width_) {
             col_ = 0;
-            rows_.Next();
+            rows_.next();
         }
     }
 
 private:
     std::uint8_t* pixels_;
     int width_, height_;
-    TInterlaceRows rows_;
+    InterlaceRows rows_;
     int col_ = 0;
 };
 
 } // namespace
 
-void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, std::uint8_t* Pixels) {
-    const std::uint64_t start = Stream.Position();
+void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, std::uint8_t* Pixels) {
+    const std::uint64_t start = Stream.position();
     std::uint8_t cs = 0;
-    if (Stream.Read(&cs, 1) != 1 || cs < 2 || cs > 9) {
-        Stream.Seek(start);
+    if (Stream.read(&cs, 1) != 1 || cs < 2 || cs > 9) {
+        Stream.seek(start);
         return;
     }
     // The whole block first; its size is bounded by what the stream holds.
     std::vector<std::uint8_t> data;
     for (;;) {
         std::uint8_t n = 0;
-        if (Stream.Read(&n, 1) != 1 || n == 0) break;
+        if (Stream.read(&n, 1) != 1 || n == 0) break;
         const std::size_t old = data.size();
         data.resize(old + n);
-        const std::size_t got = Stream.Read(data.data() + old, n);
+        const std::size_t got = Stream.read(data.data() + old, n);
         data.resize(old + got);
         if (got < n) break;
     }
     if (data.empty()) return;
-    const std::uint64_t afterBlock = Stream.Position();
-    auto abandon = [&] { Stream.Seek(start); };
+    const std::uint64_t afterBlock = Stream.position();
+    auto abandon = [&] { Stream.seek(start); };
 
-    auto dec = std::make_unique<THookDecoder>();
-    TPixelSink sink(Width > 0 && Height > 0 ? Pixels : nullptr, Width, Height, Interlaced);
+    auto dec = std::make_unique<HookDecoder>();
+    PixelSink sink(width > 0 && height > 0 ? Pixels : nullptr, width, height, interlaced);
     const int clearCode = 1 << cs;
     for (int i = 0; i < clearCode; ++i) {
         dec->suffix[i] = dec->first[i] = std::uint8_t(i);
@@ -109,7 +109,7 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
             full = false;
             do {
                 if (!readCode(code)) {
-                    Stream.Seek(afterBlock);
+                    Stream.seek(afterBlock);
                     return;
                 }
             } while (code == clearCode);
@@ -118,7 +118,7 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
                 return;
             }
             if (code >= freeCode) code = 0;
-            sink.Put(std::uint8_t(code));
+            sink.put(std::uint8_t(code));
             oldCode = code;
             continue;
         }
@@ -153,10 +153,10 @@ void GIFLZWDecompress(TStream& Stream, int Height, int Width, bool Interlaced, s
             c = dec->prefix[c];
         }
         dec->stack[sp++] = std::uint8_t(c);
-        while (sp > 0) sink.Put(dec->stack[--sp]);
+        while (sp > 0) sink.put(dec->stack[--sp]);
         oldCode = code;
     }
-    Stream.Seek(afterBlock);
+    Stream.seek(afterBlock);
 }
 
 } // namespace kv

@@ -17,8 +17,8 @@ constexpr int kCodeLimit = 4096;    // next free code at which the dictionary is
 constexpr int kBlockBytes = 254;    // data bytes of a full sub-block
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
 
-struct THookEncoder {
-    TStream* stream;                          // where the sub-blocks go
+struct HookEncoder {
+    Stream* stream;                          // where the sub-blocks go
     int initBits = 0;                         // minimum code size + 1
     int clearCode = 0;                        // 2^cs
     int endCode = 0;                          // clear + 1
@@ -35,25 +35,25 @@ struct THookEncoder {
     // mean "empty" (the -1 of the key table).
     std::array<std::uint32_t, kHashSize> slots;
 
-    void FlushBlock() {
+    void flushBlock() {
         if (blockLen == 0) return;
         block[0] = std::uint8_t(blockLen);
-        stream->WriteBuffer(block, std::size_t(blockLen) + 1);
+        stream->writeBuffer(block, std::size_t(blockLen) + 1);
         blockLen = 0;
     }
-    void PutByte(std::uint8_t b) {
+    void putByte(std::uint8_t b) {
         block[1 + blockLen++] = b;
-        if (blockLen >= kBlockBytes) FlushBlock();
+        if (blockLen >= kBlockBytes) flushBlock();
     }
-    void ClearTable() { slots.fill(kEmptySlot); }
+    void clearTable() { slots.fill(kEmptySlot); }
 
     // Bits above accBits are always zero (whole bytes are shifted out), so or-ing the code
     // in is the same as masking the pending bits first.
-    [[gnu::always_inline]] inline void Output(int code) {
+    [[gnu::always_inline]] inline void output(int code) {
         acc |= std::uint32_t(code) << accBits;
         accBits += width;
         while (accBits >= 8) {
-            PutByte(std::uint8_t(acc));
+            putByte(std::uint8_t(acc));
             acc >>= 8;
             accBits -= 8;
         }
@@ -69,43 +69,43 @@ struct THookEncoder {
         }
         if (code == endCode) {
             while (accBits > 0) {
-                PutByte(std::uint8_t(acc));
+                putByte(std::uint8_t(acc));
                 acc >>= 8;
                 accBits -= 8;
             }
             accBits = 0;
             acc = 0;
-            FlushBlock();
+            flushBlock();
         }
     }
 };
 
 } // namespace
 
-void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, const std::uint8_t* Pixels,
-                    int BitsPerPixel) {
-    auto enc = std::make_unique<THookEncoder>();
+void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
+                    int bitsPerPixel) {
+    auto enc = std::make_unique<HookEncoder>();
     enc->stream = &Stream;
-    int cs = BitsPerPixel < 2 ? 2 : BitsPerPixel;
+    int cs = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     // Code sizes above 8 would need a dictionary beyond 4096 codes; pixels are bytes anyway.
     if (cs > 8) cs = 8;
-    Stream.WriteByte(std::uint8_t(cs));
+    Stream.writeByte(std::uint8_t(cs));
     enc->initBits = cs + 1;
     enc->width = enc->initBits;
     enc->maxCode = (1 << enc->width) - 1;
     enc->clearCode = 1 << cs;
     enc->endCode = enc->clearCode + 1;
     enc->freeCode = enc->clearCode + 2;
-    enc->ClearTable();
-    enc->Output(enc->clearCode);
+    enc->clearTable();
+    enc->output(enc->clearCode);
 
-    if (Width > 0 && Height > 0 && Pixels) {
-        TInterlaceRows rows(Height, Interlaced);
+    if (width > 0 && height > 0 && Pixels) {
+        InterlaceRows rows(height, interlaced);
         const std::uint8_t* row = Pixels;
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
         for (;;) {
-            for (; x < Width; ++x) {
+            for (; x < width; ++x) {
                 const int pixel = row[x];
                 const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
                 const std::uint32_t keyBits = key << 12;
@@ -134,25 +134,25 @@ void GIFLZWCompress(TStream& Stream, int Height, int Width, bool Interlaced, con
                     prefix = int(v & 0xFFF);
                     continue;
                 }
-                enc->Output(prefix);
+                enc->output(prefix);
                 prefix = pixel;
                 if (enc->freeCode < kCodeLimit) {
                     slots[slot] = keyBits | std::uint32_t(enc->freeCode++);
                 } else {
-                    enc->ClearTable();
+                    enc->clearTable();
                     enc->freeCode = enc->clearCode + 2;
                     enc->clearPending = true;
-                    enc->Output(enc->clearCode);
+                    enc->output(enc->clearCode);
                 }
             }
-            if (!rows.Next()) break;
-            row = Pixels + std::size_t(rows.Row()) * std::size_t(Width);
+            if (!rows.next()) break;
+            row = Pixels + std::size_t(rows.row()) * std::size_t(width);
             x = 0;
         }
-        enc->Output(prefix);
+        enc->output(prefix);
     }
-    enc->Output(enc->endCode);
-    Stream.WriteByte(0);
+    enc->output(enc->endCode);
+    Stream.writeByte(0);
 }
 
 } // namespace kv

@@ -4,12 +4,12 @@
 
 namespace kv {
 
-class TInterlaceRows {
+class InterlaceRows {
 public:
-    TInterlaceRows(int height, bool interlaced) : height_(height), interlaced_(interlaced) {}
-    int Row() const { return row_; }
+    InterlaceRows(int height, bool interlaced) : height_(height), interlaced_(interlaced) {}
+    int row() const { return row_; }
     // Moves to the next row; returns false once every row has been visited.
-    bool Next() {
+    bool next() {
         if (!interlaced_) return ++row_ < height_;
         row_ += kStep[pass_];
         while (row_ >= height_) {
@@ -18,7 +18,7 @@ public:
         }
         return true;
     }
-    bool Done() const { return row_ >= height_; }
+    bool done() const { return row_ >= height_; }
 
 private:
     static constexpr int kStart[4] = {0, 4, 2, 1};

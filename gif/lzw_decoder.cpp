@@ -15,14 +15,14 @@ constexpr int kStackSize = 8192; // longer walks mean a looping table
 constexpr int kMaxCodeSize = 11; // larger sizes put the clear code outside the table
 
 // Delivers codes from the sub-blocks, least significant bit first.
-class TCodeSource {
+class CodeSource {
 public:
-    TCodeSource(TStream& s, const TGIFWarning& warn, const void* sender) : s_(s), warn_(warn), sender_(sender) {}
+    CodeSource(Stream& s, const GifWarning& warn, const void* sender) : s_(s), warn_(warn), sender_(sender) {}
 
     // False at the end of the data (zero-length sub-block or end of stream).
-    bool Read(int width, int& code) {
+    bool read(int width, int& code) {
         while (bits_ < width) {
-            if (pos_ >= len_ && !NextBlock()) return false;
+            if (pos_ >= len_ && !nextBlock()) return false;
             acc_ |= std::uint32_t(block_[pos_++]) << bits_;
             bits_ += 8;
         }
@@ -32,42 +32,42 @@ public:
         return true;
     }
     // Steps over the rest of the sub-blocks up to and including the terminator.
-    void SkipRest() {
+    void skipRest() {
         if (ended_) return;
         ended_ = true;
         for (;;) {
             std::uint8_t n = 0;
-            if (s_.Read(&n, 1) != 1 || n == 0) return;
-            s_.Seek(std::min<std::uint64_t>(s_.Position() + n, s_.Size()));
+            if (s_.read(&n, 1) != 1 || n == 0) return;
+            s_.seek(std::min<std::uint64_t>(s_.position() + n, s_.Size()));
         }
     }
 
 private:
-    bool NextBlock() {
+    bool nextBlock() {
         if (ended_) {
-            Warn(gifmsg::BitBufferUnderrun);
+            warn(gifmsg::BitBufferUnderrun);
             return false;
         }
         std::uint8_t n = 0;
-        if (s_.Read(&n, 1) != 1 || n == 0) {
+        if (s_.read(&n, 1) != 1 || n == 0) {
             ended_ = true;
             return false;
         }
-        len_ = int(s_.Read(block_, n));
+        len_ = int(s_.read(block_, n));
         pos_ = 0;
-        if (len_ < n) Warn(gifmsg::PrematureEnd);
+        if (len_ < n) warn(gifmsg::PrematureEnd);
         if (len_ == 0) {
             ended_ = true;
             return false;
         }
         return true;
     }
-    void Warn(const char* msg) {
-        if (warn_) warn_(sender_, TGIFSeverity::gsWarning, msg);
+    void warn(const char* msg) {
+        if (warn_) warn_(sender_, GifSeverity::Warning, msg);
     }
 
-    TStream& s_;
-    const TGIFWarning& warn_;
+    Stream& s_;
+    const GifWarning& warn_;
     const void* sender_;
     std::uint8_t block_[256] = {}; // current sub-block
     int len_ = 0, pos_ = 0;        // its length and read position
@@ -76,7 +76,7 @@ private:
     bool ended_ = false;           // the zero-length sub-block was consumed
 };
 
-struct TDecoderTables {
+struct DecoderTables {
     std::uint16_t prefix[kTableSize];
     std::uint8_t suffix[kTableSize];
     std::uint8_t stack[kStackSize];
@@ -84,21 +84,21 @@ struct TDecoderTables {
 
 } // namespace
 
-void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int Width, int Height,
-                        bool Interlaced, std::uint8_t fill, const TGIFWarning& warn, const void* sender,
+void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int width, int height,
+                        bool interlaced, std::uint8_t fill, const GifWarning& warn, const void* sender,
                         std::uint64_t* fillBudget) {
-    if (Width < 0 || Height < 0) throw GIFException(gifmsg::InvalidDimensions);
+    if (width < 0 || height < 0) throw GifError(gifmsg::InvalidDimensions);
     std::size_t total;
     try {
-        total = CheckedMul(std::uint64_t(Width), std::uint64_t(Height));
-    } catch (const ESizeError&) {
-        throw GIFException(gifmsg::InvalidDimensions);
+        total = CheckedMul(std::uint64_t(width), std::uint64_t(height));
+    } catch (const SizeError&) {
+        throw GifError(gifmsg::InvalidDimensions);
     }
     // The pixel memory grows with the rows the data reaches, so a damaged file that declares
     // a huge image over a few bytes does not get its full size until the end, where the
     // untouched rest is charged to `fillBudget`.
     pixels.clear();
-    const std::size_t w = std::size_t(Width);
+    const std::size_t w = std::size_t(width);
     auto reach = [&](int row) {
         const std::size_t need = (std::size_t(row) + 1) * w;
         if (need <= pixels.size()) return;
@@ -107,24 +107,24 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
     auto finish = [&] {
         const std::size_t rest = total - pixels.size();
         if (fillBudget) {
-            if (rest > *fillBudget) throw GIFException(gifmsg::InvalidDimensions);
+            if (rest > *fillBudget) throw GifError(gifmsg::InvalidDimensions);
             *fillBudget -= rest;
         }
         pixels.resize(total, fill);
     };
 
     std::uint8_t cs = 0;
-    if (Stream.Read(&cs, 1) != 1) {
+    if (Stream.read(&cs, 1) != 1) {
         finish();
         return;
     }
-    TCodeSource src(Stream, warn, sender);
+    CodeSource src(Stream, warn, sender);
     if (cs > kMaxCodeSize) {
-        src.SkipRest();
+        src.skipRest();
         pixels.clear();
-        throw GIFException(gifmsg::InvalidData);
+        throw GifError(gifmsg::InvalidData);
     }
-    auto t = std::make_unique<TDecoderTables>();
+    auto t = std::make_unique<DecoderTables>();
     const int clear = 1 << cs;
     const int end = clear + 1;
     int width = cs + 1;
@@ -133,7 +133,7 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
     int oldCode = -1;   // -1: the next code is the first after a clear
     int firstByte = 0;  // first byte of the previous string
 
-    TInterlaceRows rows(Height, Interlaced);
+    InterlaceRows rows(height, interlaced);
     std::size_t x = 0;
     bool full = total == 0;
     std::uint8_t* row = nullptr;
@@ -145,11 +145,11 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
         row[x] = v;
         if (++x >= w) {
             x = 0;
-            if (!rows.Next()) {
+            if (!rows.next()) {
                 full = true;
             } else {
-                reach(rows.Row());
-                row = pixels.data() + std::size_t(rows.Row()) * w;
+                reach(rows.row());
+                row = pixels.data() + std::size_t(rows.row()) * w;
             }
         }
     };
@@ -169,7 +169,7 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
     bool stopped = false; // end code or end of data
     bool endSeen = false; // stopped at an end code
     while (!full) {
-        if (!src.Read(width, code)) {
+        if (!src.read(width, code)) {
             stopped = true;
             break;
         }
@@ -196,7 +196,7 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
             code = oldCode;
         }
         while (code >= clear) {
-            if (sp >= kStackSize - 1 || t->prefix[code] == code) throw GIFException(gifmsg::CircularEntry);
+            if (sp >= kStackSize - 1 || t->prefix[code] == code) throw GifError(gifmsg::CircularEntry);
             t->stack[sp++] = t->suffix[code];
             code = t->prefix[code];
         }
@@ -219,9 +219,9 @@ void DecodeGIFImageData(TStream& Stream, std::vector<std::uint8_t>& pixels, int 
     // cannot be mistaken for the next block of the file.
     if (!stopped || !endSeen) {
         int extra = 0;
-        src.Read(width, extra);
+        src.read(width, extra);
     }
-    src.SkipRest();
+    src.skipRest();
     finish();
 }
 

@@ -1,4 +1,4 @@
-// The document's LZW encoder (TLZWEncoder), its sub-block packer and its hash table.
+// The document's LZW encoder (LzwEncoder), its sub-block packer and its hash table.
 #include "gif/lzw_encoder.h"
 
 #include "gif/gif_exception.h"
@@ -8,17 +8,17 @@
 
 namespace kv {
 
-void TGIFWriter::Flush() {
+void GifWriter::flush() {
     if (count_ == 0) return;
     buffer_[0] = std::uint8_t(count_);
-    stream_.WriteBuffer(buffer_, std::size_t(count_) + 1);
+    stream_.writeBuffer(buffer_, std::size_t(count_) + 1);
     count_ = 0;
 }
 
-void THashTable::Clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
+void HashTable::clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
 
-int THashTable::Lookup(std::uint32_t key) const {
-    int slot = Home(key);
+int HashTable::lookup(std::uint32_t key) const {
+    int slot = home(key);
     const int d = slot == 0 ? 1 : kSize - slot;
     const std::uint32_t k = key << 12;
     for (int probes = 0; probes < kSize; ++probes) {
@@ -31,8 +31,8 @@ int THashTable::Lookup(std::uint32_t key) const {
     return -1;
 }
 
-void THashTable::Insert(std::uint32_t key, int code) {
-    int slot = Home(key);
+void HashTable::insert(std::uint32_t key, int code) {
+    int slot = home(key);
     const int d = slot == 0 ? 1 : kSize - slot;
     while (slots_[slot] < kOccupiedBelow) {
         slot -= d;
@@ -45,9 +45,9 @@ namespace {
 
 constexpr int kCodeLimit = 4095; // next free code at which the dictionary restarts
 
-struct TLZWState {
-    TGIFWriter writer;             // sub-block packer
-    THashTable table;              // (prefix, pixel) -> code
+struct LzwState {
+    GifWriter writer;             // sub-block packer
+    HashTable table;              // (prefix, pixel) -> code
     int initBits = 0;              // minimum code size + 1
     int clearCode = 0;             // 2^cs
     int endCode = 0;               // clear + 1
@@ -58,15 +58,15 @@ struct TLZWState {
     std::uint32_t acc = 0;         // bit accumulator, low bits first
     int accBits = 0;               // bits pending in acc
 
-    explicit TLZWState(TStream& s) : writer(s) {}
+    explicit LzwState(Stream& s) : writer(s) {}
 
     // Bits above accBits are always zero (whole bytes are shifted out), so or-ing the code
     // in is the same as masking the pending bits first.
-    [[gnu::always_inline]] inline void Output(int code) {
+    [[gnu::always_inline]] inline void output(int code) {
         acc |= std::uint32_t(code) << accBits;
         accBits += width;
         while (accBits >= 8) {
-            writer.WriteByte(std::uint8_t(acc));
+            writer.writeByte(std::uint8_t(acc));
             acc >>= 8;
             accBits -= 8;
         }
@@ -82,75 +82,75 @@ struct TLZWState {
         }
         if (code == endCode) {
             while (accBits > 0) {
-                writer.WriteByte(std::uint8_t(acc));
+                writer.writeByte(std::uint8_t(acc));
                 acc >>= 8;
                 accBits -= 8;
             }
             accBits = 0;
             acc = 0;
-            writer.Flush();
+            writer.flush();
         }
     }
 };
 
 } // namespace
 
-void TLZWEncoder::Encode(TStream& Stream, int BitsPerPixel, int ColourCount, const std::uint8_t* Pixels,
-                         bool Interlaced, int Height, int Width) {
-    auto st = std::make_unique<TLZWState>(Stream);
+void LzwEncoder::encode(Stream& Stream, int bitsPerPixel, int ColourCount, const std::uint8_t* Pixels,
+                         bool interlaced, int height, int width) {
+    auto st = std::make_unique<LzwState>(Stream);
     // Pixels are bytes: a code size above 8 would only push the clear code past the table.
-    const int cs = std::clamp(BitsPerPixel, 2, 8);
-    Stream.WriteByte(std::uint8_t(cs));
+    const int cs = std::clamp(bitsPerPixel, 2, 8);
+    Stream.writeByte(std::uint8_t(cs));
     st->initBits = cs + 1;
     st->width = st->initBits;
     st->maxCode = (1 << st->width) - 1;
     st->clearCode = 1 << cs;
     st->endCode = st->clearCode + 1;
     st->freeCode = st->clearCode + 2;
-    st->Output(st->clearCode);
+    st->output(st->clearCode);
 
-    if (Width > 0 && Height > 0 && Pixels) {
+    if (width > 0 && height > 0 && Pixels) {
         auto check = [&](int p) {
-            if (p >= ColourCount) throw GIFException(gifmsg::ColorNotInTable);
+            if (p >= ColourCount) throw GifError(gifmsg::ColorNotInTable);
         };
-        TInterlaceRows rows(Height, Interlaced);
+        InterlaceRows rows(height, interlaced);
         const std::uint8_t* row = Pixels;
         check(row[0]);
         int prefix = row[0];
         int x = 1;
         // Every byte is below 256: the range check matters only for smaller maps.
         const bool checkRange = ColourCount < 256;
-        THashTable& table = st->table;
+        HashTable& table = st->table;
         for (;;) {
-            for (; x < Width; ++x) {
+            for (; x < width; ++x) {
                 const int pixel = row[x];
                 if (checkRange) check(pixel);
                 const std::uint32_t key = (std::uint32_t(prefix) << 8) | std::uint32_t(pixel);
                 int slot;
-                const int code = table.Find(key, slot);
+                const int code = table.find(key, slot);
                 if (code >= 0) {
                     prefix = code;
                     continue;
                 }
-                st->Output(prefix);
+                st->output(prefix);
                 prefix = pixel;
                 if (st->freeCode < kCodeLimit) {
-                    table.Store(slot, key, st->freeCode++);
+                    table.store(slot, key, st->freeCode++);
                 } else {
-                    table.Clear();
+                    table.clear();
                     st->freeCode = st->clearCode + 2;
                     st->clearPending = true;
-                    st->Output(st->clearCode);
+                    st->output(st->clearCode);
                 }
             }
-            if (!rows.Next()) break;
-            row = Pixels + std::size_t(rows.Row()) * std::size_t(Width);
+            if (!rows.next()) break;
+            row = Pixels + std::size_t(rows.row()) * std::size_t(width);
             x = 0;
         }
-        st->Output(prefix);
+        st->output(prefix);
     }
-    st->Output(st->endCode);
-    Stream.WriteByte(0);
+    st->output(st->endCode);
+    Stream.writeByte(0);
 }
 
 } // namespace kv

@@ -7,10 +7,10 @@
 namespace kv {
 
 void InstallLzwHooks() {
-    GIFDecompressHook = &GIFLZWDecompress;
-    GIFCompressHook = &GIFLZWCompress;
-    TIFFDecompressHook = &TIFFLZWDecompress;
-    TIFFCompressHook = &TIFFLZWCompress;
+    GifDecompressHook = &GifLzwDecompress;
+    GifCompressHook = &GifLzwCompress;
+    TiffDecompressHook = &TiffLzwDecompress;
+    TiffCompressHook = &TiffLzwCompress;
 }
 
 } // namespace kv

@@ -16,28 +16,28 @@ std::uint8_t BlackWhiteBrightness(std::uint8_t r, std::uint8_t g, std::uint8_t b
     return std::uint8_t(v > 255 ? 255 : v);
 }
 
-TBitmap ConvertToBlackWhite(const TBitmap& picture) {
-    const int w = picture.Width(), h = picture.Height();
-    TBitmap out(w, h, TPixelFormat::pf1bit);
-    if (picture.PixelFormat() == TPixelFormat::pf1bit) {
-        out.Palette() = {clBlack, clWhite};
+Raster ConvertToBlackWhite(const Raster& picture) {
+    const int w = picture.width(), h = picture.height();
+    Raster out(w, h, PixelFormat::Indexed1);
+    if (picture.pixelFormat() == PixelFormat::Indexed1) {
+        out.palette() = {kBlack, kWhite};
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) out.SetPixelIndex(x, y, picture.PixelIndex(x, y));
+            for (int x = 0; x < w; ++x) out.setPixelIndex(x, y, picture.pixelIndex(x, y));
         return out;
     }
-    auto colourAt = [&](int x, int y) -> TColor {
-        if (picture.PixelFormat() != TPixelFormat::pf24bit) return picture.PixelColor(x, y);
-        const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
-        return RGB(p[2], p[1], p[0]);
+    auto colourAt = [&](int x, int y) -> Rgb {
+        if (picture.pixelFormat() != PixelFormat::Bgr24) return picture.pixelColor(x, y);
+        const std::uint8_t* p = picture.scanLine(y) + 3 * x;
+        return MakeRgb(p[2], p[1], p[0]);
     };
 
     // Two-colour test: stop after the row where a third colour shows up.
-    TColor colours[2] = {0, 0};
+    Rgb colours[2] = {0, 0};
     int found = 0;
     bool third = false;
     for (int y = 0; y < h && !third; ++y)
         for (int x = 0; x < w; ++x) {
-            const TColor c = colourAt(x, y);
+            const Rgb c = colourAt(x, y);
             if (found > 0 && c == colours[0]) continue;
             if (found > 1 && c == colours[1]) continue;
             if (found < 2) colours[found++] = c;
@@ -45,20 +45,20 @@ TBitmap ConvertToBlackWhite(const TBitmap& picture) {
         }
 
     if (found == 2 && !third) {
-        const bool swap = BlackWhiteBrightness(GetRValue(colours[1]), GetGValue(colours[1]), GetBValue(colours[1])) <
-                          BlackWhiteBrightness(GetRValue(colours[0]), GetGValue(colours[0]), GetBValue(colours[0]));
-        out.Palette() = swap ? std::vector<TColor>{colours[1], colours[0]} : std::vector<TColor>{colours[0], colours[1]};
+        const bool swap = BlackWhiteBrightness(RedOf(colours[1]), GreenOf(colours[1]), BlueOf(colours[1])) <
+                          BlackWhiteBrightness(RedOf(colours[0]), GreenOf(colours[0]), BlueOf(colours[0]));
+        out.palette() = swap ? std::vector<Rgb>{colours[1], colours[0]} : std::vector<Rgb>{colours[0], colours[1]};
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) out.SetPixelIndex(x, y, (colourAt(x, y) == colours[1]) != swap ? 1 : 0);
+            for (int x = 0; x < w; ++x) out.setPixelIndex(x, y, (colourAt(x, y) == colours[1]) != swap ? 1 : 0);
         return out;
     }
 
-    out.Palette() = {clBlack, clWhite};
+    out.palette() = {kBlack, kWhite};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const TColor c = colourAt(x, y);
-            const int v = (21 * GetRValue(c) + 71 * GetGValue(c) + 8 * GetBValue(c)) / 400;
-            out.SetPixelIndex(x, y, kOrderedDither[x & 7][y & 7] < v ? 1 : 0);
+            const Rgb c = colourAt(x, y);
+            const int v = (21 * RedOf(c) + 71 * GreenOf(c) + 8 * BlueOf(c)) / 400;
+            out.setPixelIndex(x, y, kOrderedDither[x & 7][y & 7] < v ? 1 : 0);
         }
     return out;
 }

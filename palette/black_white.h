@@ -13,8 +13,8 @@ extern const std::uint8_t kOrderedDither[8][8];
 // Brightness of a colour as the two-colour test compares it.
 std::uint8_t BlackWhiteBrightness(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
-// A pf1bit picture with a two-entry palette. A picture already 1 bit deep comes back
+// A Indexed1 picture with a two-entry palette. A picture already 1 bit deep comes back
 // with the palette black, white; other palette forms are read through their colours.
-TBitmap ConvertToBlackWhite(const TBitmap& picture);
+Raster ConvertToBlackWhite(const Raster& picture);
 
 } // namespace kv

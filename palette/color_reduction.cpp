@@ -9,8 +9,8 @@
 
 namespace kv {
 
-const TGIFPalette& DefaultSystemPalette() {
-    static const TGIFPalette pal = {
+const GifPalette& DefaultSystemPalette() {
+    static const GifPalette pal = {
         {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
         {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
         {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
@@ -18,11 +18,11 @@ const TGIFPalette& DefaultSystemPalette() {
     return pal;
 }
 
-const TGIFPalette& HalftonePalette() {
+const GifPalette& HalftonePalette() {
     // The system colours at both ends, the 216-colour cube and a grey ramp between.
-    static const TGIFPalette pal = [] {
-        TGIFPalette p(256);
-        const TGIFPalette& sys = DefaultSystemPalette();
+    static const GifPalette pal = [] {
+        GifPalette p(256);
+        const GifPalette& sys = DefaultSystemPalette();
         for (int i = 0; i < 10; ++i) {
             p[std::size_t(i)] = sys[std::size_t(i)];
             p[std::size_t(246 + i)] = sys[std::size_t(10 + i)];
@@ -41,23 +41,23 @@ const TGIFPalette& HalftonePalette() {
     return pal;
 }
 
-TFastColorLookup::TFastColorLookup(const TGIFPalette& palette) {
+FastColorLookup::FastColorLookup(const GifPalette& palette) {
     entries_.assign(palette.begin(), palette.begin() + long(std::min<std::size_t>(palette.size(), 256)));
     colors_ = int(entries_.size());
     cache_.fill(-1);
     for (int i = 0; i < colors_; ++i) {
-        const TPaletteEntry& e = entries_[std::size_t(i)];
-        std::int16_t& cell = cache_[std::size_t(Cell(e.r, e.g, e.b))];
+        const PaletteEntry& e = entries_[std::size_t(i)];
+        std::int16_t& cell = cache_[std::size_t(cell(e.r, e.g, e.b))];
         if (cell < 0) cell = std::int16_t(i);
     }
 }
 
-int TFastColorLookup::Lookup(int& r, int& g, int& b) {
-    std::int16_t& cell = cache_[std::size_t(Cell(r, g, b))];
+int FastColorLookup::lookup(int& r, int& g, int& b) {
+    std::int16_t& cell = cache_[std::size_t(cell(r, g, b))];
     if (cell < 0) {
         int best = 0, bestDist = 0x30000;
         for (int i = 0; i < colors_; ++i) {
-            const TPaletteEntry& e = entries_[std::size_t(i)];
+            const PaletteEntry& e = entries_[std::size_t(i)];
             const int d = std::abs(r - e.r) + std::abs(g - e.g) + std::abs(b - e.b);
             if (d < bestDist) {
                 bestDist = d;
@@ -66,7 +66,7 @@ int TFastColorLookup::Lookup(int& r, int& g, int& b) {
         }
         cell = std::int16_t(best);
     }
-    const TPaletteEntry& e = entries_[std::size_t(cell)];
+    const PaletteEntry& e = entries_[std::size_t(cell)];
     r = e.r;
     g = e.g;
     b = e.b;
@@ -76,10 +76,10 @@ int TFastColorLookup::Lookup(int& r, int& g, int& b) {
 namespace {
 
 // Method 4: black or white by luminance.
-class TMonochromeLookup : public TColorLookup {
+class MonochromeLookup : public ColorLookup {
 public:
-    TMonochromeLookup() { colors_ = 2; }
-    int Lookup(int& r, int& g, int& b) override {
+    MonochromeLookup() { colors_ = 2; }
+    int lookup(int& r, int& g, int& b) override {
         const int white = 77 * r + 150 * g + 29 * b >= 32513;
         r = g = b = white ? 255 : 0;
         return white;
@@ -87,10 +87,10 @@ public:
 };
 
 // Method 5: 256 greys.
-class TGrayLookup : public TColorLookup {
+class GrayLookup : public ColorLookup {
 public:
-    TGrayLookup() { colors_ = 256; }
-    int Lookup(int& r, int& g, int& b) override {
+    GrayLookup() { colors_ = 256; }
+    int lookup(int& r, int& g, int& b) override {
         const int i = (77 * r + 150 * g + 29 * b) >> 8;
         r = g = b = i;
         return i;
@@ -98,10 +98,10 @@ public:
 };
 
 // Method 6: the 216-colour cube, 51 per step.
-class TNetscapeLookup : public TColorLookup {
+class NetscapeLookup : public ColorLookup {
 public:
-    TNetscapeLookup() { colors_ = 216; }
-    int Lookup(int& r, int& g, int& b) override {
+    NetscapeLookup() { colors_ = 216; }
+    int lookup(int& r, int& g, int& b) override {
         const int ri = (r + 3) / 51, gi = (g + 3) / 51, bi = (b + 3) / 51;
         r = ri * 51;
         g = gi * 51;
@@ -111,43 +111,43 @@ public:
 };
 
 // Base ditherer: nearest colour; keeps the serpentine direction and column.
-class TDitherEngine {
+class DitherEngine {
 public:
-    TDitherEngine(TColorLookup& lookup, int width) : lookup_(lookup), width_(width) {}
-    virtual ~TDitherEngine() = default;
-    int Direction() const { return direction_; }
-    int Column() const { return column_; }
-    virtual int Dither(int& r, int& g, int& b) {
-        const int i = lookup_.Lookup(r, g, b);
+    DitherEngine(ColorLookup& lookup, int width) : lookup_(lookup), width_(width) {}
+    virtual ~DitherEngine() = default;
+    int direction() const { return direction_; }
+    int column() const { return column_; }
+    virtual int dither(int& r, int& g, int& b) {
+        const int i = lookup_.lookup(r, g, b);
         column_ += direction_;
         return i;
     }
-    virtual void NextLine() {
+    virtual void nextLine() {
         direction_ = -direction_;
         column_ = direction_ > 0 ? 0 : width_ - 1;
     }
 
 protected:
-    TColorLookup& lookup_;
+    ColorLookup& lookup_;
     int width_;
     int direction_ = 1; // +1 left to right, -1 right to left
     int column_ = 0;
 };
 
 // Floyd-Steinberg with errors kept times 16 in one row of width + 2 slots per channel.
-class TFloydSteinbergDitherer : public TDitherEngine {
+class FloydSteinbergDitherer : public DitherEngine {
 public:
-    TFloydSteinbergDitherer(TColorLookup& lookup, int width) : TDitherEngine(lookup, width) {
+    FloydSteinbergDitherer(ColorLookup& lookup, int width) : DitherEngine(lookup, width) {
         for (auto& row : rows_) row.assign(std::size_t(width) + 2, 0);
     }
-    int Dither(int& r, int& g, int& b) override {
+    int dither(int& r, int& g, int& b) override {
         int v[3] = {r, g, b};
         for (int c = 0; c < 3; ++c) {
             v[c] += (rows_[c][std::size_t(slot_)] + current_[c] + 8) / 16;
             v[c] = std::clamp(v[c], 0, 255);
         }
         int chosen[3] = {v[0], v[1], v[2]};
-        const int index = TDitherEngine::Dither(chosen[0], chosen[1], chosen[2]);
+        const int index = DitherEngine::dither(chosen[0], chosen[1], chosen[2]);
         for (int c = 0; c < 3; ++c) {
             const int e = v[c] - chosen[c];
             if (e != 0) {
@@ -165,12 +165,12 @@ public:
         b = chosen[2];
         return index;
     }
-    void NextLine() override {
+    void nextLine() override {
         for (int c = 0; c < 3; ++c) {
             rows_[c][std::size_t(slot_)] = belowPrev_[c];
             current_[c] = below_[c] = belowPrev_[c] = 0;
         }
-        TDitherEngine::NextLine();
+        DitherEngine::nextLine();
         slot_ = direction_ > 0 ? 0 : width_ + 1;
     }
 
@@ -184,169 +184,169 @@ private:
 
 // The other error-diffusion kernels: weights over up to four rows (this one and three
 // below), offsets relative to the pixel in the scan direction.
-struct TKernelTap {
+struct KernelTap {
     int dy, dx, weight;
 };
-struct TKernel {
-    std::vector<TKernelTap> taps;
+struct Kernel {
+    std::vector<KernelTap> taps;
     int divisor;
     int reach; // largest |dx|
 };
 
-const TKernel& KernelOf(int mode) {
-    static const TKernel stucki{{{0, 1, 8}, {0, 2, 4},
+const Kernel& KernelOf(int mode) {
+    static const Kernel stucki{{{0, 1, 8}, {0, 2, 4},
                                  {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
                                  {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}, 42, 2};
-    static const TKernel sierra{{{0, 1, 5}, {0, 2, 3},
+    static const Kernel sierra{{{0, 1, 5}, {0, 2, 3},
                                  {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
                                  {2, -1, 2}, {2, 0, 3}, {2, 1, 2}}, 32, 2};
-    static const TKernel jajuni{{{0, 1, 7}, {0, 2, 5},
+    static const Kernel jajuni{{{0, 1, 7}, {0, 2, 5},
                                  {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
                                  {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}}, 48, 2};
-    static const TKernel stevenson{{{0, 2, 32},
+    static const Kernel stevenson{{{0, 2, 32},
                                     {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
                                     {2, -2, 12}, {2, 0, 26}, {2, 2, 12},
                                     {3, -3, 5}, {3, -1, 12}, {3, 1, 12}, {3, 3, 5}}, 200, 3};
-    static const TKernel burkes{{{0, 1, 8}, {0, 2, 4},
+    static const Kernel burkes{{{0, 1, 8}, {0, 2, 4},
                                  {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}}, 32, 2};
     switch (mode) {
-    case dmStucki: return stucki;
-    case dmSierra: return sierra;
-    case dmJaJuNI: return jajuni;
-    case dmSteveArche: return stevenson;
+    case DitherMode::Stucki: return stucki;
+    case DitherMode::Sierra: return sierra;
+    case DitherMode::JaJuNI: return jajuni;
+    case DitherMode::SteveArche: return stevenson;
     default: return burkes;
     }
 }
 
-class TKernelDitherer : public TDitherEngine {
+class KernelDitherer : public DitherEngine {
 public:
-    TKernelDitherer(TColorLookup& lookup, int width, const TKernel& k) : TDitherEngine(lookup, width), k_(k) {
+    KernelDitherer(ColorLookup& lookup, int width, const Kernel& k) : DitherEngine(lookup, width), k_(k) {
         stride_ = std::size_t(width) + 2 * std::size_t(k.reach);
         for (auto& e : err_) e.assign(stride_ * kRows, 0);
     }
-    int Dither(int& r, int& g, int& b) override {
+    int dither(int& r, int& g, int& b) override {
         const int x = column_;
         int v[3] = {r, g, b};
         for (int c = 0; c < 3; ++c)
-            v[c] = std::clamp(v[c] + At(c, 0, x) / k_.divisor, 0, 255);
+            v[c] = std::clamp(v[c] + at(c, 0, x) / k_.divisor, 0, 255);
         int chosen[3] = {v[0], v[1], v[2]};
-        const int index = TDitherEngine::Dither(chosen[0], chosen[1], chosen[2]);
+        const int index = DitherEngine::dither(chosen[0], chosen[1], chosen[2]);
         for (int c = 0; c < 3; ++c) {
             const int e = v[c] - chosen[c];
             if (e == 0) continue;
-            for (const TKernelTap& t : k_.taps) At(c, t.dy, x + t.dx * direction_) += e * t.weight;
+            for (const KernelTap& t : k_.taps) at(c, t.dy, x + t.dx * direction_) += e * t.weight;
         }
         r = chosen[0];
         g = chosen[1];
         b = chosen[2];
         return index;
     }
-    void NextLine() override {
+    void nextLine() override {
         // Rotate the rows: the next one becomes current, a cleared one enters at the bottom.
         first_ = (first_ + 1) % kRows;
         for (auto& e : err_) {
             const std::size_t last = std::size_t((first_ + kRows - 1) % kRows) * stride_;
             std::fill(e.begin() + long(last), e.begin() + long(last + stride_), 0);
         }
-        TDitherEngine::NextLine();
+        DitherEngine::nextLine();
     }
 
 private:
     static constexpr int kRows = 4;
-    int& At(int c, int dy, int x) {
+    int& at(int c, int dy, int x) {
         return err_[c][std::size_t((first_ + dy) % kRows) * stride_ + std::size_t(x + k_.reach)];
     }
-    const TKernel& k_;
+    const Kernel& k_;
     std::size_t stride_ = 0;
     std::vector<int> err_[3]; // kRows rows of errors (times the divisor) per channel
     int first_ = 0;           // ring index of the current row
 };
 
-TBitmap EmptyResult(const TBitmap& source) {
-    TBitmap out;
-    if (std::int64_t(source.Width()) * source.Height() > 500000) out.SetPixelFormat(TPixelFormat::pf1bit);
+Raster EmptyResult(const Raster& source) {
+    Raster out;
+    if (std::int64_t(source.width()) * source.height() > 500000) out.setPixelFormat(PixelFormat::Indexed1);
     return out;
 }
 
 } // namespace
 
-TBitmap ReduceToPalette(const TBitmap& Source, int Method, int DitherMode, const TGIFPalette* CustomPalette,
+Raster ReduceToPalette(const Raster& source, int method, int DitherMode, const GifPalette* CustomPalette,
                         int ReductionBits) {
-    if (Method == rmNone) {
-        TBitmap copy(Source);
-        copy.SetPixelFormat(TPixelFormat::pf24bit);
+    if (method == ReductionMethod::None) {
+        Raster copy(source);
+        copy.setPixelFormat(PixelFormat::Bgr24);
         return copy;
     }
-    if (Method < 0 || Method > rmPalette) return EmptyResult(Source);
-    const TBitmap* src = &Source;
-    TBitmap converted;
-    if (Source.PixelFormat() != TPixelFormat::pf24bit) {
-        converted = Source;
-        converted.SetPixelFormat(TPixelFormat::pf24bit);
+    if (method < 0 || method > ReductionMethod::Palette) return EmptyResult(source);
+    const Raster* src = &source;
+    Raster converted;
+    if (source.pixelFormat() != PixelFormat::Bgr24) {
+        converted = source;
+        converted.setPixelFormat(PixelFormat::Bgr24);
         src = &converted;
     }
-    const int width = src->Width(), height = src->Height();
+    const int width = src->width(), height = src->height();
 
-    TGIFPalette palette;
-    std::unique_ptr<TColorLookup> lookup;
-    switch (Method) {
-    case rmWindows20: palette = DefaultSystemPalette(); break;
-    case rmHalftone: palette = HalftonePalette(); break;
-    case rmGrey4: palette = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}; break;
-    case rmMonochrome:
+    GifPalette palette;
+    std::unique_ptr<ColorLookup> lookup;
+    switch (method) {
+    case ReductionMethod::Windows20: palette = DefaultSystemPalette(); break;
+    case ReductionMethod::Halftone: palette = HalftonePalette(); break;
+    case ReductionMethod::Grey4: palette = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}; break;
+    case ReductionMethod::Monochrome:
         palette = {{0, 0, 0}, {255, 255, 255}};
-        lookup = std::make_unique<TMonochromeLookup>();
+        lookup = std::make_unique<MonochromeLookup>();
         break;
-    case rmGrayScale:
+    case ReductionMethod::GrayScale:
         for (int i = 0; i < 256; ++i) palette.push_back({std::uint8_t(i), std::uint8_t(i), std::uint8_t(i)});
-        lookup = std::make_unique<TGrayLookup>();
+        lookup = std::make_unique<GrayLookup>();
         break;
-    case rmNetscape:
+    case ReductionMethod::Netscape:
         for (int r = 0; r < 6; ++r)
             for (int g = 0; g < 6; ++g)
                 for (int b = 0; b < 6; ++b)
                     palette.push_back({std::uint8_t(51 * r), std::uint8_t(51 * g), std::uint8_t(51 * b)});
-        lookup = std::make_unique<TNetscapeLookup>();
+        lookup = std::make_unique<NetscapeLookup>();
         break;
-    case rmQuantize:
+    case ReductionMethod::Quantize:
         palette = BuildOctreePalette(*src, 1 << std::clamp(ReductionBits, 1, 8), 8, false);
         break;
-    case rmQuantizeWindows: palette = BuildOctreePalette(*src, 256, 8, true); break;
-    case rmPalette:
+    case ReductionMethod::QuantizeWindows: palette = BuildOctreePalette(*src, 256, 8, true); break;
+    case ReductionMethod::Palette:
         if (CustomPalette) palette = *CustomPalette;
         break;
     }
-    if (!lookup) lookup = std::make_unique<TFastColorLookup>(palette);
-    if (lookup->Colors() == 0) return EmptyResult(Source);
+    if (!lookup) lookup = std::make_unique<FastColorLookup>(palette);
+    if (lookup->colors() == 0) return EmptyResult(source);
 
-    std::unique_ptr<TDitherEngine> ditherer;
+    std::unique_ptr<DitherEngine> ditherer;
     switch (DitherMode) {
-    case dmNearest: ditherer = std::make_unique<TDitherEngine>(*lookup, width); break;
-    case dmFloydSteinberg: ditherer = std::make_unique<TFloydSteinbergDitherer>(*lookup, width); break;
-    case dmStucki:
-    case dmSierra:
-    case dmJaJuNI:
-    case dmSteveArche:
-    case dmBurkes: ditherer = std::make_unique<TKernelDitherer>(*lookup, width, KernelOf(DitherMode)); break;
-    default: return EmptyResult(Source);
+    case DitherMode::Nearest: ditherer = std::make_unique<DitherEngine>(*lookup, width); break;
+    case DitherMode::FloydSteinberg: ditherer = std::make_unique<FloydSteinbergDitherer>(*lookup, width); break;
+    case DitherMode::Stucki:
+    case DitherMode::Sierra:
+    case DitherMode::JaJuNI:
+    case DitherMode::SteveArche:
+    case DitherMode::Burkes: ditherer = std::make_unique<KernelDitherer>(*lookup, width, KernelOf(DitherMode)); break;
+    default: return EmptyResult(source);
     }
 
-    if (width == 0 || height == 0) throw GIFException("Invalid image dimensions");
-    TBitmap out(width, height, TPixelFormat::pf8bit);
-    auto& table = out.Palette();
+    if (width == 0 || height == 0) throw GifError("Invalid image dimensions");
+    Raster out(width, height, PixelFormat::Indexed8);
+    auto& table = out.palette();
     table.assign(256, 0);
-    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) table[i] = RGB(palette[i].r, palette[i].g, palette[i].b);
+    for (std::size_t i = 0; i < palette.size() && i < 256; ++i) table[i] = MakeRgb(palette[i].r, palette[i].g, palette[i].b);
 
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = src->ScanLine(y);
-        std::uint8_t* row = out.ScanLine(y);
-        int x = ditherer->Column();
-        const int step = ditherer->Direction();
+        const std::uint8_t* in = src->scanLine(y);
+        std::uint8_t* row = out.scanLine(y);
+        int x = ditherer->column();
+        const int step = ditherer->direction();
         for (int n = 0; n < width; ++n, x += step) {
             int r = in[3 * x + 2], g = in[3 * x + 1], b = in[3 * x];
-            row[x] = std::uint8_t(ditherer->Dither(r, g, b));
+            row[x] = std::uint8_t(ditherer->dither(r, g, b));
         }
-        ditherer->NextLine();
+        ditherer->nextLine();
     }
     return out;
 }

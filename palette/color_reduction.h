@@ -11,59 +11,59 @@
 namespace kv {
 
 // One entry of a logical palette; `flags` plays no part in matching or in GIF tables.
-struct TPaletteEntry {
+struct PaletteEntry {
     std::uint8_t r = 0, g = 0, b = 0, flags = 0;
-    bool operator==(const TPaletteEntry& o) const { return r == o.r && g == o.g && b == o.b; }
+    bool operator==(const PaletteEntry& o) const { return r == o.r && g == o.g && b == o.b; }
 };
-using TGIFPalette = std::vector<TPaletteEntry>;
+using GifPalette = std::vector<PaletteEntry>;
 
 // Reduction methods and dither modes by their numbers.
-enum TReductionMethod {
-    rmNone = 0, rmWindows20 = 1, rmHalftone = 2, rmGrey4 = 3, rmMonochrome = 4, rmGrayScale = 5,
-    rmNetscape = 6, rmQuantize = 7, rmQuantizeWindows = 8, rmPalette = 9
+enum class ReductionMethod {
+    None = 0, Windows20 = 1, Halftone = 2, Grey4 = 3, Monochrome = 4, GrayScale = 5,
+    Netscape = 6, Quantize = 7, QuantizeWindows = 8, Palette = 9
 };
-enum TDitherMode {
-    dmNearest = 0, dmFloydSteinberg = 1, dmStucki = 2, dmSierra = 3, dmJaJuNI = 4, dmSteveArche = 5, dmBurkes = 6
+enum class DitherMode {
+    Nearest = 0, FloydSteinberg = 1, Stucki = 2, Sierra = 3, JaJuNI = 4, SteveArche = 5, Burkes = 6
 };
 
 // The platform's 20 static colours, entries 0..19.
-const TGIFPalette& DefaultSystemPalette();
+const GifPalette& DefaultSystemPalette();
 // The fixed halftone palette of method 2 (256 entries).
-const TGIFPalette& HalftonePalette();
+const GifPalette& HalftonePalette();
 
 // Turns `Source` into a new 8-bit bitmap of the same size whose 256-entry colour table holds
 // the method's palette (zero entries after it). Method 0 returns a 24-bit copy. Method above
 // 9, dither mode above 6 or a palette without colours give an empty bitmap. A zero width or
-// height raises GIFException "Invalid image dimensions". The source is not modified (other
+// height raises GifError "Invalid image dimensions". The source is not modified (other
 // depths are converted on a copy). Pure: safe to call on several bitmaps in parallel.
-TBitmap ReduceToPalette(const TBitmap& Source, int Method, int DitherMode, const TGIFPalette* CustomPalette = nullptr,
+Raster ReduceToPalette(const Raster& source, int method, int DitherMode, const GifPalette* CustomPalette = nullptr,
                         int ReductionBits = 8);
 
 // Octree palette of a 24-bit picture. With system colours: 256 entries, the default
 // palette's entries 0..9 and 10..19 at 0..9 and 246..255, up to Colours - 20 octree colours
 // from entry 10 (unused entries between them black). Without: Colours entries from 0.
-TGIFPalette BuildOctreePalette(const TBitmap& Source, int Colours, int ColourBits, bool WithSystemColours);
+GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits, bool WithSystemColours);
 
 // Base of the matchers: Lookup returns an index and writes the chosen colour back.
-class TColorLookup {
+class ColorLookup {
 public:
-    virtual ~TColorLookup() = default;
-    int Colors() const { return colors_; }
-    virtual int Lookup(int& r, int& g, int& b) = 0;
+    virtual ~ColorLookup() = default;
+    int colors() const { return colors_; }
+    virtual int lookup(int& r, int& g, int& b) = 0;
 
 protected:
     int colors_ = 0;
 };
 
 // Nearest palette colour by the sum of channel differences, cached per 5-5-5 colour cell.
-class TFastColorLookup : public TColorLookup {
+class FastColorLookup : public ColorLookup {
 public:
-    explicit TFastColorLookup(const TGIFPalette& palette);
-    int Lookup(int& r, int& g, int& b) override;
-    static int Cell(int r, int g, int b) { return (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10); }
+    explicit FastColorLookup(const GifPalette& palette);
+    int lookup(int& r, int& g, int& b) override;
+    static int cell(int r, int g, int b) { return (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10); }
 
 private:
-    TGIFPalette entries_;
+    GifPalette entries_;
     std::array<std::int16_t, 32768> cache_; // palette index per cell, -1 when empty
 };
 

@@ -33,20 +33,20 @@ constexpr int kAlphaRadBias = 1 << kAlphaRadBShift;
 constexpr int kPrimes[4] = {499, 491, 487, 503};
 
 // The picture as packed blue-green-red bytes, rows from the top, no padding.
-std::vector<std::uint8_t> PackedBgr(const TBitmap& picture) {
-    const int w = picture.Width(), h = picture.Height();
+std::vector<std::uint8_t> PackedBgr(const Raster& picture) {
+    const int w = picture.width(), h = picture.height();
     std::vector<std::uint8_t> out(std::size_t(w) * h * 3);
     std::uint8_t* d = out.data();
     for (int y = 0; y < h; ++y) {
-        if (picture.PixelFormat() == TPixelFormat::pf24bit) {
-            std::copy_n(picture.ScanLine(y), std::size_t(w) * 3, d);
+        if (picture.pixelFormat() == PixelFormat::Bgr24) {
+            std::copy_n(picture.scanLine(y), std::size_t(w) * 3, d);
             d += std::size_t(w) * 3;
         } else {
             for (int x = 0; x < w; ++x) {
-                const TColor c = picture.PixelColor(x, y);
-                *d++ = GetBValue(c);
-                *d++ = GetGValue(c);
-                *d++ = GetRValue(c);
+                const Rgb c = picture.pixelColor(x, y);
+                *d++ = BlueOf(c);
+                *d++ = GreenOf(c);
+                *d++ = RedOf(c);
             }
         }
     }
@@ -55,8 +55,8 @@ std::vector<std::uint8_t> PackedBgr(const TBitmap& picture) {
 
 } // namespace
 
-TNeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize) {
-    TNeuQuantSetup s;
+NeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize) {
+    NeuQuantSetup s;
     if (pixels < 2000) {
         s.SampleFactor = 1;
     } else {
@@ -77,29 +77,29 @@ TNeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize) {
     return s;
 }
 
-TColorQuantizer::TColorQuantizer(const TBitmap& picture, int colours) {
+ColorQuantizer::ColorQuantizer(const Raster& picture, int colours) {
     colours = std::clamp(colours, 2, 256);
     const std::vector<std::uint8_t> bgr = PackedBgr(picture);
     if (colours == 256) {
         bool grey = true;
         for (std::size_t i = 0; grey && i < bgr.size(); i += 3) grey = bgr[i] == bgr[i + 1] && bgr[i] == bgr[i + 2];
         if (grey) {
-            method_ = TMethod::GreyIdentity;
+            method_ = Method::GreyIdentity;
             palette_.resize(256);
-            for (int i = 0; i < 256; ++i) palette_[i] = RGB(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+            for (int i = 0; i < 256; ++i) palette_[i] = MakeRgb(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
             return;
         }
     }
     if (colours >= 128)
-        BuildNeuQuant(bgr, colours);
+        buildNeuQuant(bgr, colours);
     else
-        BuildBoxes(picture, colours);
+        buildBoxes(picture, colours);
 }
 
-void TColorQuantizer::BuildNeuQuant(const std::vector<std::uint8_t>& bgr, int netsize) {
-    method_ = TMethod::NeuQuant;
+void ColorQuantizer::buildNeuQuant(const std::vector<std::uint8_t>& bgr, int netsize) {
+    method_ = Method::NeuQuant;
     const std::int64_t pixels = std::int64_t(bgr.size() / 3);
-    const TNeuQuantSetup setup = NeuQuantSetupFor(pixels, netsize);
+    const NeuQuantSetup setup = NeuQuantSetupFor(pixels, netsize);
 
     std::vector<std::array<int, 4>> network(netsize);
     std::vector<int> bias(netsize, 0), freq(netsize, kIntBias / netsize);
@@ -195,7 +195,7 @@ void TColorQuantizer::BuildNeuQuant(const std::vector<std::uint8_t>& bgr, int ne
     for (int i = 0; i < netsize; ++i) {
         for (int c = 0; c < 3; ++c) network[i][c] = std::clamp(network[i][c] >> kNetBiasShift, 0, 255);
         network[i][3] = i;
-        palette_[i] = RGB(std::uint8_t(network[i][2]), std::uint8_t(network[i][1]), std::uint8_t(network[i][0]));
+        palette_[i] = MakeRgb(std::uint8_t(network[i][2]), std::uint8_t(network[i][1]), std::uint8_t(network[i][0]));
     }
 
     // Green index for the search: selection sort by green, as published.
@@ -223,13 +223,13 @@ void TColorQuantizer::BuildNeuQuant(const std::vector<std::uint8_t>& bgr, int ne
         for (int c = 0; c < 4; ++c) sorted_[std::size_t(i) * 4 + c] = network[i][c];
 }
 
-int TColorQuantizer::Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
+int ColorQuantizer::index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const {
     switch (method_) {
-    case TMethod::GreyIdentity:
+    case Method::GreyIdentity:
         return r;
-    case TMethod::BoxSplit:
+    case Method::BoxSplit:
         return cellToBox_[(std::size_t(r >> 3) << 10) | (std::size_t(g >> 3) << 5) | (b >> 3)];
-    case TMethod::NeuQuant:
+    case Method::NeuQuant:
         break;
     }
     const int netsize = int(sorted_.size() / 4);
@@ -276,25 +276,25 @@ int TColorQuantizer::Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const
 
 namespace {
 
-using THistogram = std::vector<std::uint32_t>; // [r][g][b], 32 levels each
+using Histogram = std::vector<std::uint32_t>; // [r][g][b], 32 levels each
 
-std::uint32_t Cell(const THistogram& h, int r, int g, int b) { return h[(std::size_t(r) << 10) | (g << 5) | b]; }
+std::uint32_t cell(const Histogram& h, int r, int g, int b) { return h[(std::size_t(r) << 10) | (g << 5) | b]; }
 
 // Recounts a box's marginals from the histogram, shrinks its bounds to the non-empty
 // range of each channel, and sets count, means and error.
-void Recount(const THistogram& hist, TQuantBox& box, std::int64_t totalPixels) {
+void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels) {
     std::int64_t marg[3][32] = {};
     for (int r = box.Lo[0]; r < box.Hi[0]; ++r)
         for (int g = box.Lo[1]; g < box.Hi[1]; ++g)
             for (int b = box.Lo[2]; b < box.Hi[2]; ++b) {
-                const std::uint32_t n = Cell(hist, r, g, b);
+                const std::uint32_t n = cell(hist, r, g, b);
                 marg[0][r] += n;
                 marg[1][g] += n;
                 marg[2][b] += n;
             }
-    box.Count = 0;
-    for (int l = 0; l < 32; ++l) box.Count += marg[0][l];
-    box.Error = 0;
+    box.count = 0;
+    for (int l = 0; l < 32; ++l) box.count += marg[0][l];
+    box.error = 0;
     for (int c = 0; c < 3; ++c) {
         int lo = box.Lo[c], hi = box.Hi[c];
         while (lo < hi && marg[c][lo] == 0) ++lo;
@@ -304,16 +304,16 @@ void Recount(const THistogram& hist, TQuantBox& box, std::int64_t totalPixels) {
         box.Hi[c] = hi;
         double sum = 0;
         for (int l = lo; l < hi; ++l) sum += double(marg[c][l]) * l;
-        box.Mean[c] = box.Count ? sum / double(box.Count) : lo;
+        box.Mean[c] = box.count ? sum / double(box.count) : lo;
         double err = 0;
         for (int l = lo; l < hi; ++l) err += (l - box.Mean[c]) * (l - box.Mean[c]) * double(marg[c][l]);
-        box.Error += err;
+        box.error += err;
     }
-    box.Error = totalPixels ? box.Error / double(totalPixels) : 0;
+    box.error = totalPixels ? box.error / double(totalPixels) : 0;
 }
 
 // The cut position along channel c (the last level of the lower half), or -1.
-int FindCut(const THistogram& hist, const TQuantBox& box, int c) {
+int FindCut(const Histogram& hist, const QuantBox& box, int c) {
     const int lo = box.Lo[c], hi = box.Hi[c];
     if (hi == lo + 1) return -1;
     std::int64_t marg[32] = {};
@@ -321,9 +321,9 @@ int FindCut(const THistogram& hist, const TQuantBox& box, int c) {
         for (int g = box.Lo[1]; g < box.Hi[1]; ++g)
             for (int b = box.Lo[2]; b < box.Hi[2]; ++b) {
                 const int level = c == 0 ? r : c == 1 ? g : b;
-                marg[level] += Cell(hist, r, g, b);
+                marg[level] += cell(hist, r, g, b);
             }
-    const double m = box.Mean[c], n = double(box.Count);
+    const double m = box.Mean[c], n = double(box.count);
     const int from = std::max(lo, int(std::nearbyint((lo + m) / 2))),
               to = std::min(hi - 1, int(std::nearbyint((m + hi) / 2)));
     std::int64_t s = 0;
@@ -333,9 +333,9 @@ int FindCut(const THistogram& hist, const TQuantBox& box, int c) {
     for (int e = from; e <= to; ++e) {
         s += marg[e];
         cmean += double(marg[e]) * e / n;
-        if (s == box.Count) break;
+        if (s == box.count) break;
         if (s == 0) continue; // the lower half would be empty
-        const double score = double(s) / double(box.Count - s) * (m - cmean) * (m - cmean);
+        const double score = double(s) / double(box.count - s) * (m - cmean) * (m - cmean);
         if (score > bestScore) {
             bestScore = score;
             best = e;
@@ -346,16 +346,16 @@ int FindCut(const THistogram& hist, const TQuantBox& box, int c) {
 
 } // namespace
 
-void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
-    method_ = TMethod::BoxSplit;
-    THistogram hist(32768, 0);
+void ColorQuantizer::buildBoxes(const Raster& picture, int colours) {
+    method_ = Method::BoxSplit;
+    Histogram hist(32768, 0);
     const std::vector<std::uint8_t> bgr = PackedBgr(picture);
     for (std::size_t i = 0; i < bgr.size(); i += 3) ++hist[(std::size_t(bgr[i + 2] >> 3) << 10) | ((bgr[i + 1] >> 3) << 5) | (bgr[i] >> 3)];
     const std::int64_t total = std::int64_t(bgr.size() / 3);
 
-    boxes_.assign(1, TQuantBox{});
+    boxes_.assign(1, QuantBox{});
     Recount(hist, boxes_[0], total);
-    std::vector<double> error{boxes_[0].Error};
+    std::vector<double> error{boxes_[0].error};
     while (int(boxes_.size()) < colours) {
         int pick = 0;
         for (int i = 1; i < int(boxes_.size()); ++i)
@@ -363,17 +363,17 @@ void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
         if (!(error[pick] > 0)) break;
         int bestChannel = -1;
         double bestSum = 0;
-        TQuantBox bestLow, bestHigh;
+        QuantBox bestLow, bestHigh;
         for (int c = 0; c < 3; ++c) {
             const int cut = FindCut(hist, boxes_[pick], c);
             if (cut < 0) continue;
-            TQuantBox low = boxes_[pick], high = boxes_[pick];
+            QuantBox low = boxes_[pick], high = boxes_[pick];
             low.Hi[c] = cut + 1;
             high.Lo[c] = cut + 1;
             Recount(hist, low, total);
             Recount(hist, high, total);
-            if (low.Count == 0 || high.Count == 0) continue;
-            const double sum = low.Error + high.Error;
+            if (low.count == 0 || high.count == 0) continue;
+            const double sum = low.error + high.error;
             if (bestChannel < 0 || sum < bestSum) {
                 bestChannel = c;
                 bestSum = sum;
@@ -386,20 +386,20 @@ void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
             continue;
         }
         boxes_[pick] = bestLow;
-        error[pick] = bestLow.Error;
+        error[pick] = bestLow.error;
         boxes_.push_back(bestHigh);
-        error.push_back(bestHigh.Error);
+        error.push_back(bestHigh.error);
     }
 
     palette_.resize(boxes_.size());
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         auto ch = [&](int c) { return std::uint8_t(std::min(255.0, std::nearbyint(boxes_[i].Mean[c]) * 8)); };
-        palette_[i] = RGB(ch(0), ch(1), ch(2));
+        palette_[i] = MakeRgb(ch(0), ch(1), ch(2));
     }
     // Cells outside every box hold no pixel of the picture; give them the nearest entry.
     cellToBox_.assign(32768, 0xFFFF);
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        const TQuantBox& b = boxes_[i];
+        const QuantBox& b = boxes_[i];
         for (int r = b.Lo[0]; r < b.Hi[0]; ++r)
             for (int g = b.Lo[1]; g < b.Hi[1]; ++g)
                 for (int bl = b.Lo[2]; bl < b.Hi[2]; ++bl) cellToBox_[(std::size_t(r) << 10) | (g << 5) | bl] = std::uint16_t(i);
@@ -410,7 +410,7 @@ void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
         int best = 0;
         long bestD = -1;
         for (std::size_t i = 0; i < palette_.size(); ++i) {
-            const long dr = GetRValue(palette_[i]) - r, dg = GetGValue(palette_[i]) - g, db = GetBValue(palette_[i]) - b;
+            const long dr = RedOf(palette_[i]) - r, dg = GreenOf(palette_[i]) - g, db = BlueOf(palette_[i]) - b;
             const long d = dr * dr + dg * dg + db * db;
             if (bestD < 0 || d < bestD) {
                 bestD = d;
@@ -421,21 +421,21 @@ void TColorQuantizer::BuildBoxes(const TBitmap& picture, int colours) {
     }
 }
 
-TBitmap QuantizeToPalette(const TBitmap& picture, int colours) {
-    const TColorQuantizer q(picture, colours);
-    TBitmap out(picture.Width(), picture.Height(), colours <= 16 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit);
-    out.Palette() = q.Palette();
-    for (int y = 0; y < picture.Height(); ++y)
-        for (int x = 0; x < picture.Width(); ++x) {
+Raster QuantizeToPalette(const Raster& picture, int colours) {
+    const ColorQuantizer q(picture, colours);
+    Raster out(picture.width(), picture.height(), colours <= 16 ? PixelFormat::Indexed4 : PixelFormat::Indexed8);
+    out.palette() = q.palette();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
             std::uint8_t r, g, b;
-            if (picture.PixelFormat() == TPixelFormat::pf24bit) {
-                const std::uint8_t* p = picture.ScanLine(y) + 3 * x;
+            if (picture.pixelFormat() == PixelFormat::Bgr24) {
+                const std::uint8_t* p = picture.scanLine(y) + 3 * x;
                 b = p[0], g = p[1], r = p[2];
             } else {
-                const TColor c = picture.PixelColor(x, y);
-                r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+                const Rgb c = picture.pixelColor(x, y);
+                r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
             }
-            out.SetPixelIndex(x, y, q.Index(r, g, b));
+            out.setPixelIndex(x, y, q.index(r, g, b));
         }
     return out;
 }

@@ -11,7 +11,7 @@
 namespace kv {
 
 // The learning set-up NeuQuant derives from the picture size and the network size.
-struct TNeuQuantSetup {
+struct NeuQuantSetup {
     int SampleFactor = 1;   // 1 under 2000 pixels, else round((pixels - 2000) * 13 / 148000 + 2), 1..30
     int SampleStep = 0;     // in pixels: the first of 499, 491, 487, 503 not dividing 3 x pixels
     int InitialRadius = 0;  // in neurons: netsize div 8
@@ -19,40 +19,40 @@ struct TNeuQuantSetup {
     int AlphaDecrement = 0; // 30 + (SampleFactor - 1) div 3
     int SamplePixels = 0;   // 3 x pixels / (3 x SampleFactor)
 };
-TNeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize);
+NeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize);
 
 // One box of the box splitting, kept for tests: bounds in 5-bit levels, [Lo, Hi).
-struct TQuantBox {
+struct QuantBox {
     int Lo[3] = {0, 0, 0}; // red, green, blue
     int Hi[3] = {32, 32, 32};
-    std::int64_t Count = 0;
+    std::int64_t count = 0;
     double Mean[3] = {0, 0, 0};
-    double Error = 0;
+    double error = 0;
 };
 
-class TColorQuantizer {
+class ColorQuantizer {
 public:
     // Builds a palette of at most `colours` entries (2..256) for a 24-bit picture (other
     // forms are read through their colours).
-    TColorQuantizer(const TBitmap& picture, int colours);
+    ColorQuantizer(const Raster& picture, int colours);
 
     // Palette in the order the method produced it.
-    const std::vector<TColor>& Palette() const { return palette_; }
+    const std::vector<Rgb>& palette() const { return palette_; }
     // Index of a colour in the palette.
-    int Index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
+    int index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const;
 
-    enum class TMethod { NeuQuant, BoxSplit, GreyIdentity };
-    TMethod Method() const { return method_; }
+    enum class Method { NeuQuant, BoxSplit, GreyIdentity };
+    Method method() const { return method_; }
     // The boxes of the box splitting, in palette order (empty for the other methods).
-    const std::vector<TQuantBox>& Boxes() const { return boxes_; }
+    const std::vector<QuantBox>& boxes() const { return boxes_; }
 
 private:
-    void BuildNeuQuant(const std::vector<std::uint8_t>& bgr, int netsize);
-    void BuildBoxes(const TBitmap& picture, int colours);
+    void buildNeuQuant(const std::vector<std::uint8_t>& bgr, int netsize);
+    void buildBoxes(const Raster& picture, int colours);
 
-    TMethod method_ = TMethod::BoxSplit;
-    std::vector<TColor> palette_;
-    std::vector<TQuantBox> boxes_;
+    Method method_ = Method::BoxSplit;
+    std::vector<Rgb> palette_;
+    std::vector<QuantBox> boxes_;
     std::vector<std::uint16_t> cellToBox_; // 32768 5-bit cells (box splitting)
     // NeuQuant search structures: neurons sorted by green, with their original index.
     std::vector<std::int32_t> sorted_; // 4 ints per neuron: b, g, r, original index
@@ -60,7 +60,7 @@ private:
 };
 
 // A palette picture of `picture` reduced to `colours` entries through the quantizer, with
-// pf4bit for 16 colours or fewer and pf8bit above.
-TBitmap QuantizeToPalette(const TBitmap& picture, int colours);
+// Indexed4 for 16 colours or fewer and Indexed8 above.
+Raster QuantizeToPalette(const Raster& picture, int colours);
 
 } // namespace kv

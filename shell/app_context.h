@@ -10,7 +10,7 @@ class Workspace;
 class UserPrompts;
 class CommandGuard;
 struct SessionState;
-class TImageIO;
+class PictureLoader;
 class CapturedStrip;
 
 enum class PageId { Video = 0, ImagesManager = 1, GifManager = 2, AviExport = 3 };
@@ -19,14 +19,14 @@ enum class PageId { Video = 0, ImagesManager = 1, GifManager = 2, AviExport = 3 
 class WindowServices {
 public:
     virtual ~WindowServices() = default;
-    virtual PageId ActivePage() const = 0;
+    virtual PageId activePage() const = 0;
     // Enlarges the main window to at least w x h (it never shrinks).
-    virtual void GrowWindow(int width, int height) = 0;
-    virtual int WindowWidth() const = 0;
-    virtual int WindowHeight() const = 0;
+    virtual void growWindow(int width, int height) = 0;
+    virtual int windowWidth() const = 0;
+    virtual int windowHeight() const = 0;
     // Texts and widths of status panels 0 to 3.
-    virtual void SetStatusText(int panel, const QString& text) = 0;
-    virtual void SetStatusWidth(int panel, int width) = 0;
+    virtual void setStatusText(int panel, const QString& text) = 0;
+    virtual void setStatusWidth(int panel, int width) = 0;
 };
 
 struct AppContext {
@@ -34,7 +34,7 @@ struct AppContext {
     UserPrompts& prompts;
     CommandGuard& commands;
     SessionState& state;
-    TImageIO& workImage; // loads pictures and writes frame files (its writer parameters)
+    PictureLoader& workImage; // loads pictures and writes frame files (its writer parameters)
     CapturedStrip& strip;
     WindowServices& window;
 };

@@ -10,73 +10,73 @@
 
 namespace kv {
 
-CapturedStrip::CapturedStrip(TThumbnailView* view, QObject* parent) : QObject(parent), view_(view) {
-    connect(view_, &TThumbnailView::Selected, this, &CapturedStrip::OnSelected);
+CapturedStrip::CapturedStrip(ThumbnailStrip* view, QObject* parent) : QObject(parent), view_(view) {
+    connect(view_, &ThumbnailStrip::selected, this, &CapturedStrip::onSelected);
 }
 
-QString CapturedStrip::HintFor(int count) {
+QString CapturedStrip::hintFor(int count) {
     if (count == 0) return QString();
     if (count == 1) return QStringLiteral("1 Image");
     return QString::number(count) + QStringLiteral(" Images");
 }
 
-void CapturedStrip::UpdateHint() { view_->setToolTip(HintFor(Count())); }
+void CapturedStrip::updateHint() { view_->setToolTip(hintFor(count())); }
 
-int CapturedStrip::AddCapturedFrame(const TBitmap& picture) {
+int CapturedStrip::addCapturedFrame(const Raster& picture) {
     const int n = ctx_->state.NextCapturedNumber;
-    ctx_->workspace.WriteFrame(FrameKind::Captured, n,
-                               [&](const std::filesystem::path& p) { ctx_->workImage.SaveToFileBMP(p, picture); });
+    ctx_->workspace.writeFrame(FrameKind::Captured, n,
+                               [&](const std::filesystem::path& p) { ctx_->workImage.saveToBmpFile(p, picture); });
     ++ctx_->state.NextCapturedNumber;
-    const int pos = view_->Append();
-    view_->SetPicture(pos, picture);
-    capImage_.append(QString::number(n));
-    UpdateHint();
+    const int pos = view_->append();
+    view_->setPicture(pos, picture);
+    capturedNumbers_.append(QString::number(n));
+    updateHint();
     return pos;
 }
 
-int CapturedStrip::HighestSelected() const {
-    for (int i = Count() - 1; i >= 0; --i)
-        if (view_->IsSelected(i)) return i;
+int CapturedStrip::highestSelected() const {
+    for (int i = count() - 1; i >= 0; --i)
+        if (view_->isSelected(i)) return i;
     return 0;
 }
 
-void CapturedStrip::OnSelected(int position) {
-    if (!ctx_ || ctx_->window.ActivePage() != PageId::ImagesManager || Count() == 0) return;
+void CapturedStrip::onSelected(int position) {
+    if (!ctx_ || ctx_->window.activePage() != PageId::ImagesManager || count() == 0) return;
     ctx_->state.CurrentCapturedIndex = position;
-    emit EditorLoadRequested(position);
+    emit editorLoadRequested(position);
 }
 
-void CapturedStrip::RemoveClick() {
-    ctx_->commands.Run(BusyCursor::None, [&](CommandScope&) {
-        const int p = view_->SelectedPosition();
-        if (p >= 0 && ctx_->prompts.Confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
-            ctx_->workspace.DeleteFrame(FrameKind::Captured, FrameNumber(p));
-            view_->Delete(p);
-            capImage_.removeAt(p);
-            if (ctx_->window.ActivePage() == PageId::ImagesManager && Count() > 0) {
+void CapturedStrip::remove() {
+    ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
+        const int p = view_->selectedPosition();
+        if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
+            ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
+            view_->delete(p);
+            capturedNumbers_.removeAt(p);
+            if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.CurrentCapturedIndex = 0;
-                emit EditorLoadRequested(0);
-                view_->Select(0);
+                emit editorLoadRequested(0);
+                view_->select(0);
             }
-            if (Count() == 0) {
+            if (count() == 0) {
                 ctx_->state.CurrentCapturedIndex = -1;
-                emit EditorEmptyRequested();
+                emit editorEmptyRequested();
             }
         }
-        UpdateHint();
+        updateHint();
     });
 }
 
-void CapturedStrip::ClearClick() {
-    ctx_->commands.Run(BusyCursor::None, [&](CommandScope&) {
-        if (ctx_->prompts.Confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
-            for (const QString& n : capImage_) ctx_->workspace.DeleteFrame(FrameKind::Captured, n.toInt());
-            view_->Clear();
-            capImage_.clear();
-            emit EditorEmptyRequested();
+void CapturedStrip::clearFrames() {
+    ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (ctx_->prompts.confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
+            for (const QString& n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n.toInt());
+            view_->clear();
+            capturedNumbers_.clear();
+            emit editorEmptyRequested();
             ctx_->state.CurrentCapturedIndex = -1;
         }
-        UpdateHint();
+        updateHint();
     });
 }
 

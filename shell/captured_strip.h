@@ -15,40 +15,40 @@ class CapturedStrip : public QObject {
     Q_OBJECT
 public:
     // `view` is ThumbnailView1; the context is completed by the main window before use.
-    CapturedStrip(TThumbnailView* view, QObject* parent = nullptr);
-    void SetContext(AppContext* context) { ctx_ = context; }
+    CapturedStrip(ThumbnailStrip* view, QObject* parent = nullptr);
+    void setContext(AppContext* context) { ctx_ = context; }
 
-    TThumbnailView* View() const { return view_; }
-    int Count() const { return view_->Count(); }
-    // CapImage: captured frame number of each thumbnail, as decimal text.
-    const QStringList& CapImage() const { return capImage_; }
-    int FrameNumber(int position) const { return capImage_.value(position).toInt(); }
+    ThumbnailStrip* view() const { return view_; }
+    int count() const { return view_->count(); }
+    // capturedNumbers: captured frame number of each thumbnail, as decimal text.
+    const QStringList& capturedNumbers() const { return capturedNumbers_; }
+    int frameNumber(int position) const { return capturedNumbers_.value(position).toInt(); }
 
     // Writes `picture` as a new captured frame (through the work image's writer), appends
     // its thumbnail and number, and recomputes the hint. Returns the new position.
-    int AddCapturedFrame(const TBitmap& picture);
+    int addCapturedFrame(const Raster& picture);
     // Replaces the thumbnail of `position` (after an edit was applied).
-    void SetThumbnail(int position, const TBitmap& picture) { view_->SetPicture(position, picture); }
+    void setThumbnail(int position, const Raster& picture) { view_->setPicture(position, picture); }
     // Highest selected position, or 0 when none is selected.
-    int HighestSelected() const;
+    int highestSelected() const;
 
     // The strip's commands.
-    void RemoveClick();
-    void ClearClick();
+    void remove();
+    void clearFrames();
     // Empty, "1 Image" or "N Images".
-    static QString HintFor(int count);
-    void UpdateHint();
+    static QString hintFor(int count);
+    void updateHint();
 
 signals:
     // The editor should show the captured frame at `position` (Images manager active).
-    void EditorLoadRequested(int position);
+    void editorLoadRequested(int position);
     // The editor should show nothing (no captured frame remains).
-    void EditorEmptyRequested();
+    void editorEmptyRequested();
 
 private:
-    void OnSelected(int position);
-    TThumbnailView* view_;
-    QStringList capImage_;
+    void onSelected(int position);
+    ThumbnailStrip* view_;
+    QStringList capturedNumbers_;
     AppContext* ctx_ = nullptr;
 };
 

@@ -8,22 +8,22 @@
 
 namespace kv {
 
-void CommandScope::ShowGauge(int maximum) {
+void CommandScope::showGauge(int maximum) {
     if (!gauge_) return;
-    gauge_->ShowGauge(maximum);
+    gauge_->showGauge(maximum);
     gaugeShown_ = true;
 }
 
-void CommandScope::SetProgress(int value) {
-    if (gauge_ && gaugeShown_) gauge_->SetGaugeProgress(value);
+void CommandScope::setProgress(int value) {
+    if (gauge_ && gaugeShown_) gauge_->setGaugeProgress(value);
 }
 
-void CommandScope::PumpMessages() { QCoreApplication::processEvents(); }
+void CommandScope::pumpMessages() { QCoreApplication::processEvents(); }
 
 CommandGuard::CommandGuard(UserPrompts& prompts, ProgressGauge* gauge, QObject* parent)
     : QObject(parent), prompts_(prompts), gauge_(gauge) {}
 
-bool CommandGuard::Run(BusyCursor cursor, const std::function<void(CommandScope&)>& body) {
+bool CommandGuard::run(BusyCursor cursor, const std::function<void(CommandScope&)>& body) {
     if (running_) return false;
     running_ = true;
     CommandScope scope(gauge_);
@@ -32,7 +32,7 @@ bool CommandGuard::Run(BusyCursor cursor, const std::function<void(CommandScope&
         QApplication::setOverrideCursor(cursor == BusyCursor::Hourglass ? Qt::WaitCursor : Qt::BusyCursor);
     // Restores cursor and gauge on every way out, before any error box is shown.
     auto cleanUp = [&] {
-        if (scope.gaugeShown_ && gauge_) gauge_->HideGauge();
+        if (scope.gaugeShown_ && gauge_) gauge_->hideGauge();
         scope.gaugeShown_ = false;
         if (gui && cursor != BusyCursor::None) QApplication::restoreOverrideCursor();
     };
@@ -46,9 +46,9 @@ bool CommandGuard::Run(BusyCursor cursor, const std::function<void(CommandScope&
         error = QStringLiteral("Unknown error");
     }
     cleanUp();
-    if (!error.isNull()) prompts_.Error(error);
+    if (!error.isNull()) prompts_.error(error);
     running_ = false;
-    emit CommandFinished();
+    emit commandFinished();
     return true;
 }
 

@@ -20,18 +20,18 @@ enum class BusyCursor {
 class ProgressGauge {
 public:
     virtual ~ProgressGauge() = default;
-    virtual void ShowGauge(int maximum) = 0; // minimum 0, maximum, progress 0, visible, placed
-    virtual void SetGaugeProgress(int value) = 0;
-    virtual void HideGauge() = 0; // progress to maximum, to 0, invisible
+    virtual void showGauge(int maximum) = 0; // minimum 0, maximum, progress 0, visible, placed
+    virtual void setGaugeProgress(int value) = 0;
+    virtual void hideGauge() = 0; // progress to maximum, to 0, invisible
 };
 
 // What a running command may use.
 class CommandScope {
 public:
-    void ShowGauge(int maximum);
-    void SetProgress(int value);
+    void showGauge(int maximum);
+    void setProgress(int value);
     // Lets pending window messages run once (other commands are refused meanwhile).
-    void PumpMessages();
+    void pumpMessages();
 
 private:
     friend class CommandGuard;
@@ -44,16 +44,16 @@ class CommandGuard : public QObject {
     Q_OBJECT
 public:
     explicit CommandGuard(UserPrompts& prompts, ProgressGauge* gauge = nullptr, QObject* parent = nullptr);
-    void SetGauge(ProgressGauge* gauge) { gauge_ = gauge; }
+    void setGauge(ProgressGauge* gauge) { gauge_ = gauge; }
 
     // Runs `body`; returns false (and runs nothing) when another command is running.
     // Errors thrown by `body` are shown through UserPrompts::Error and end the command.
-    bool Run(BusyCursor cursor, const std::function<void(CommandScope&)>& body);
-    bool Busy() const { return running_; }
+    bool run(BusyCursor cursor, const std::function<void(CommandScope&)>& body);
+    bool busy() const { return running_; }
 
 signals:
     // Emitted after a command has ended, however it ended.
-    void CommandFinished();
+    void commandFinished();
 
 private:
     UserPrompts& prompts_;

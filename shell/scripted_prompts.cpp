@@ -9,53 +9,53 @@ T Take(QQueue<T>& q, T fallback) {
 }
 } // namespace
 
-QString ScriptedPrompts::OpenFile(const QString& caption, const QString& folder, const QString& filter) {
+QString ScriptedPrompts::openFile(const QString& caption, const QString& folder, const QString& filter) {
     asked.append({"open", caption});
     lastFolder = folder;
     lastFilter = filter;
     return Take(files, QString());
 }
 
-QStringList ScriptedPrompts::OpenFiles(const QString& caption, const QString& folder, const QString& filter) {
+QStringList ScriptedPrompts::openFiles(const QString& caption, const QString& folder, const QString& filter) {
     asked.append({"openMany", caption});
     lastFolder = folder;
     lastFilter = filter;
     return Take(fileLists, QStringList());
 }
 
-QString ScriptedPrompts::SaveFile(const QString& caption, const QString& proposed, const QString& filter) {
+QString ScriptedPrompts::saveFile(const QString& caption, const QString& proposed, const QString& filter) {
     asked.append({"save", caption});
     lastProposed = proposed;
     lastFilter = filter;
     return Take(files, QString());
 }
 
-QString ScriptedPrompts::ChooseFolder(const QString& caption, const QString& folder) {
+QString ScriptedPrompts::chooseFolder(const QString& caption, const QString& folder) {
     asked.append({"folder", caption});
     lastFolder = folder;
     return Take(files, QString());
 }
 
-std::optional<TColor> ScriptedPrompts::ChooseColor(TColor initial) {
+std::optional<Rgb> ScriptedPrompts::chooseColor(Rgb initial) {
     asked.append({"color", QString::number(initial, 16)});
-    return Take(colors, std::optional<TColor>());
+    return Take(colors, std::optional<Rgb>());
 }
 
-int ScriptedPrompts::ChooseItem(const QString& caption, const QStringList& list, int current) {
+int ScriptedPrompts::chooseItem(const QString& caption, const QStringList& list, int current) {
     asked.append({"item", caption});
     return Take(items, -1);
 }
 
-bool ScriptedPrompts::Confirm(const QString& text) {
+bool ScriptedPrompts::confirm(const QString& text) {
     asked.append({"confirm", text});
     return Take(confirms, false);
 }
 
-void ScriptedPrompts::Warn(const QString& text) { asked.append({"warn", text}); }
-void ScriptedPrompts::Error(const QString& text) { asked.append({"error", text}); }
-void ScriptedPrompts::Message(const QString& text) { asked.append({"message", text}); }
+void ScriptedPrompts::warn(const QString& text) { asked.append({"warn", text}); }
+void ScriptedPrompts::error(const QString& text) { asked.append({"error", text}); }
+void ScriptedPrompts::message(const QString& text) { asked.append({"message", text}); }
 
-QStringList ScriptedPrompts::Texts(const QString& kind) const {
+QStringList ScriptedPrompts::texts(const QString& kind) const {
     QStringList out;
     for (const auto& a : asked)
         if (a.kind == kind) out << a.text;

@@ -20,23 +20,23 @@ public:
     // Answers, taken in order. An empty queue answers "cancel" (or No).
     QQueue<QString> files;       // OpenFile, SaveFile, ChooseFolder
     QQueue<QStringList> fileLists; // OpenFiles
-    QQueue<std::optional<TColor>> colors;
+    QQueue<std::optional<Rgb>> colors;
     QQueue<int> items;
     QQueue<bool> confirms;
 
-    QString OpenFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QStringList OpenFiles(const QString& caption, const QString& folder, const QString& filter) override;
-    QString SaveFile(const QString& caption, const QString& proposed, const QString& filter) override;
-    QString ChooseFolder(const QString& caption, const QString& folder) override;
-    std::optional<TColor> ChooseColor(TColor initial) override;
-    int ChooseItem(const QString& caption, const QStringList& items, int current) override;
-    bool Confirm(const QString& text) override;
-    void Warn(const QString& text) override;
-    void Error(const QString& text) override;
-    void Message(const QString& text) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& proposed, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    std::optional<Rgb> chooseColor(Rgb initial) override;
+    int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    bool confirm(const QString& text) override;
+    void warn(const QString& text) override;
+    void error(const QString& text) override;
+    void message(const QString& text) override;
 
     // Texts asked of one kind, in order.
-    QStringList Texts(const QString& kind) const;
+    QStringList texts(const QString& kind) const;
     // The last proposed name of a save dialog, the last filter, the last folder.
     QString lastProposed, lastFilter, lastFolder;
 };

@@ -8,7 +8,7 @@
 
 namespace kv {
 
-struct TCropRect {
+struct CropRect {
     int left = 0, top = 0, right = 0, bottom = 0;
 };
 
@@ -21,10 +21,10 @@ struct SessionState {
     std::int32_t AviPageDelay = 500;      // ms, follows the AVI page's delay field
     std::int32_t EditorOriginalWidth = 1;
     std::int32_t EditorOriginalHeight = 1;
-    TCropRect EditorCrop;                 // crop rectangle of the editor
+    CropRect EditorCrop;                 // crop rectangle of the editor
     QString LastSaveFolder;               // folder last chosen for separate-image export
     // Scratch pictures of the transition generator and its sample dialog.
-    TBitmap FromBitmap, ToBitmap, BackBitmap, MixBitmap;
+    Raster FromBitmap, ToBitmap, BackBitmap, MixBitmap;
 };
 
 } // namespace kv

@@ -9,63 +9,63 @@ namespace kv {
 
 namespace {
 constexpr int kBorder = 1;   // thumbnail border in the background colour
-constexpr int kRowHeight = TThumbnailView::kCellHeight + 2 * kBorder + 4;
+constexpr int kRowHeight = ThumbnailStrip::kCellHeight + 2 * kBorder + 4;
 const QColor kNavy(0, 0, 0x80);
 } // namespace
 
-QImage ToQImage(const TBitmap& b) {
-    QImage img(b.Width(), b.Height(), QImage::Format_RGB888);
-    for (int y = 0; y < b.Height(); ++y) {
+QImage ToQImage(const Raster& b) {
+    QImage img(b.width(), b.height(), QImage::Format_RGB888);
+    for (int y = 0; y < b.height(); ++y) {
         uchar* d = img.scanLine(y);
-        if (b.PixelFormat() == TPixelFormat::pf24bit) {
-            const std::uint8_t* s = b.ScanLine(y);
-            for (int x = 0; x < b.Width(); ++x) {
+        if (b.pixelFormat() == PixelFormat::Bgr24) {
+            const std::uint8_t* s = b.scanLine(y);
+            for (int x = 0; x < b.width(); ++x) {
                 d[3 * x] = s[3 * x + 2];
                 d[3 * x + 1] = s[3 * x + 1];
                 d[3 * x + 2] = s[3 * x];
             }
         } else {
-            for (int x = 0; x < b.Width(); ++x) {
-                const TColor c = b.PixelColor(x, y);
-                d[3 * x] = GetRValue(c);
-                d[3 * x + 1] = GetGValue(c);
-                d[3 * x + 2] = GetBValue(c);
+            for (int x = 0; x < b.width(); ++x) {
+                const Rgb c = b.pixelColor(x, y);
+                d[3 * x] = RedOf(c);
+                d[3 * x + 1] = GreenOf(c);
+                d[3 * x + 2] = BlueOf(c);
             }
         }
     }
     return img;
 }
 
-TThumbnailView::TThumbnailView(QWidget* parent) : QAbstractScrollArea(parent) {
+ThumbnailStrip::ThumbnailStrip(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 }
 
-QSize TThumbnailView::ThumbnailSize(int w, int h) {
+QSize ThumbnailStrip::thumbnailSize(int w, int h) {
     if (w <= 0 || h <= 0) return {1, 1};
     const double s = std::min(double(kCellWidth) / w, double(kCellHeight) / h);
     return {std::max(1, int(w * s)), std::max(1, int(h * s))};
 }
 
-int TThumbnailView::Append() {
+int ThumbnailStrip::append() {
     thumbs_.append(QImage());
-    UpdateScrollBar();
+    updateScrollBar();
     viewport()->update();
     return int(thumbs_.size()) - 1;
 }
 
-void TThumbnailView::SetPicture(int position, const TBitmap& picture) {
-    if (position < 0 || position >= Count()) return;
-    const QSize size = ThumbnailSize(picture.Width(), picture.Height());
-    thumbs_[position] = picture.Empty() ? QImage()
+void ThumbnailStrip::setPicture(int position, const Raster& picture) {
+    if (position < 0 || position >= count()) return;
+    const QSize size = thumbnailSize(picture.width(), picture.height());
+    thumbs_[position] = picture.empty() ? QImage()
                                         : ToQImage(picture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     viewport()->update();
 }
 
-void TThumbnailView::Delete(int position) {
-    if (position < 0 || position >= Count()) return;
+void ThumbnailStrip::delete(int position) {
+    if (position < 0 || position >= count()) return;
     thumbs_.remove(position);
     QSet<int> shifted;
     for (int m : marked_)
@@ -73,71 +73,71 @@ void TThumbnailView::Delete(int position) {
     marked_ = shifted;
     if (selected_ == position) selected_ = -1;
     else if (selected_ > position) --selected_;
-    UpdateScrollBar();
+    updateScrollBar();
     viewport()->update();
 }
 
-void TThumbnailView::Clear() {
+void ThumbnailStrip::clear() {
     thumbs_.clear();
     marked_.clear();
     selected_ = -1;
-    UpdateScrollBar();
+    updateScrollBar();
     viewport()->update();
 }
 
-void TThumbnailView::Select(int position) {
-    if (position < 0 || position >= Count()) return;
+void ThumbnailStrip::select(int position) {
+    if (position < 0 || position >= count()) return;
     marked_ = {position};
     selected_ = position;
     verticalScrollBar()->setValue(std::clamp(verticalScrollBar()->value(), (position + 1) * kRowHeight - viewport()->height(),
                                              position * kRowHeight));
     viewport()->update();
-    emit Selected(position);
+    emit selected(position);
 }
 
-int TThumbnailView::PositionAt(const QPoint& p) const {
+int ThumbnailStrip::positionAt(const QPoint& p) const {
     const int pos = (p.y() + verticalScrollBar()->value()) / kRowHeight;
-    return pos >= 0 && pos < Count() ? pos : -1;
+    return pos >= 0 && pos < count() ? pos : -1;
 }
 
-void TThumbnailView::mousePressEvent(QMouseEvent* e) {
-    const int pos = PositionAt(e->pos());
+void ThumbnailStrip::mousePressEvent(QMouseEvent* e) {
+    const int pos = positionAt(e->pos());
     if (pos < 0) return;
     if (e->modifiers() & Qt::ControlModifier) {
         if (marked_.contains(pos)) marked_.remove(pos);
         else marked_.insert(pos);
         selected_ = marked_.contains(pos) ? pos : (marked_.isEmpty() ? -1 : *std::max_element(marked_.begin(), marked_.end()));
         viewport()->update();
-        if (selected_ >= 0) emit Selected(selected_);
+        if (selected_ >= 0) emit selected(selected_);
         return;
     }
     if ((e->modifiers() & Qt::ShiftModifier) && selected_ >= 0) {
         for (int i = std::min(selected_, pos); i <= std::max(selected_, pos); ++i) marked_.insert(i);
         selected_ = pos;
         viewport()->update();
-        emit Selected(pos);
+        emit selected(pos);
         return;
     }
-    Select(pos);
+    select(pos);
 }
 
-void TThumbnailView::resizeEvent(QResizeEvent* e) {
+void ThumbnailStrip::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    UpdateScrollBar();
+    updateScrollBar();
 }
 
-void TThumbnailView::UpdateScrollBar() {
+void ThumbnailStrip::updateScrollBar() {
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(kRowHeight / 4);
-    verticalScrollBar()->setRange(0, std::max(0, Count() * kRowHeight - viewport()->height()));
+    verticalScrollBar()->setRange(0, std::max(0, count() * kRowHeight - viewport()->height()));
 }
 
-void TThumbnailView::paintEvent(QPaintEvent*) {
+void ThumbnailStrip::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const int top = verticalScrollBar()->value();
     const int first = top / kRowHeight;
     const int cellLeft = std::max(0, (viewport()->width() - kCellWidth - 2 * kBorder) / 2);
-    for (int i = first; i < Count() && i * kRowHeight - top < viewport()->height(); ++i) {
+    for (int i = first; i < count() && i * kRowHeight - top < viewport()->height(); ++i) {
         const QRect cell(cellLeft, i * kRowHeight - top + 2, kCellWidth + 2 * kBorder, kCellHeight + 2 * kBorder);
         const QImage& t = thumbs_[i];
         if (!t.isNull()) {

@@ -16,43 +16,43 @@ public:
     virtual ~UserPrompts() = default;
 
     // Open dialog; empty when cancelled. `filter` in Qt's "Name (*.a *.b);;..." form.
-    virtual QString OpenFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
     // Multi-selection open dialog; empty when cancelled.
-    virtual QStringList OpenFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
     // Save dialog proposing `proposed` (a name or a full path); empty when cancelled.
-    virtual QString SaveFile(const QString& caption, const QString& proposed, const QString& filter) = 0;
+    virtual QString saveFile(const QString& caption, const QString& proposed, const QString& filter) = 0;
     // Folder browser; empty when cancelled.
-    virtual QString ChooseFolder(const QString& caption, const QString& folder) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
     // Colour dialog starting at `initial`; nothing when cancelled.
-    virtual std::optional<TColor> ChooseColor(TColor initial) = 0;
+    virtual std::optional<Rgb> chooseColor(Rgb initial) = 0;
     // Picks one of `items` (e.g. a compressor); -1 when cancelled.
-    virtual int ChooseItem(const QString& caption, const QStringList& items, int current) = 0;
+    virtual int chooseItem(const QString& caption, const QStringList& items, int current) = 0;
     // Confirmation with Yes and No; true on Yes.
-    virtual bool Confirm(const QString& text) = 0;
+    virtual bool confirm(const QString& text) = 0;
     // Input warning with a single Yes button.
-    virtual void Warn(const QString& text) = 0;
+    virtual void warn(const QString& text) = 0;
     // Error box with an OK button (what the command guard shows for a failing command).
-    virtual void Error(const QString& text) = 0;
+    virtual void error(const QString& text) = 0;
     // Plain message box with text and an OK button.
-    virtual void Message(const QString& text) = 0;
+    virtual void message(const QString& text) = 0;
 };
 
 // The real dialogs, parented to `parent`.
 class QtUserPrompts : public UserPrompts {
 public:
     explicit QtUserPrompts(QWidget* parent = nullptr) : parent_(parent) {}
-    void SetParent(QWidget* parent) { parent_ = parent; }
+    void setParent(QWidget* parent) { parent_ = parent; }
 
-    QString OpenFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QStringList OpenFiles(const QString& caption, const QString& folder, const QString& filter) override;
-    QString SaveFile(const QString& caption, const QString& proposed, const QString& filter) override;
-    QString ChooseFolder(const QString& caption, const QString& folder) override;
-    std::optional<TColor> ChooseColor(TColor initial) override;
-    int ChooseItem(const QString& caption, const QStringList& items, int current) override;
-    bool Confirm(const QString& text) override;
-    void Warn(const QString& text) override;
-    void Error(const QString& text) override;
-    void Message(const QString& text) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& proposed, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    std::optional<Rgb> chooseColor(Rgb initial) override;
+    int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    bool confirm(const QString& text) override;
+    void warn(const QString& text) override;
+    void error(const QString& text) override;
+    void message(const QString& text) override;
 
 private:
     QWidget* parent_;

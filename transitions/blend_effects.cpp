@@ -19,13 +19,13 @@ std::vector<std::uint8_t> MeanTable(std::int64_t wx, std::int64_t wy, std::int64
 }
 
 // M = table(X, Y) over the pixel bytes of every row, top to bottom; nothing is read from M.
-void MixRows(const StepOperands& s, const TBitmap& X, const TBitmap& Y, const std::vector<std::uint8_t>& table) {
+void MixRows(const StepOperands& s, const Raster& X, const Raster& Y, const std::vector<std::uint8_t>& table) {
     const std::size_t bytes = std::size_t(s.W) * 3;
     const std::uint8_t* t = table.data();
     for (std::int64_t y = 0; y < s.H; ++y) {
-        const std::uint8_t* x0 = X.ScanLine(int(y));
-        const std::uint8_t* y0 = Y.ScanLine(int(y));
-        std::uint8_t* m = s.M.ScanLine(int(y));
+        const std::uint8_t* x0 = X.scanLine(int(y));
+        const std::uint8_t* y0 = Y.scanLine(int(y));
+        std::uint8_t* m = s.M.scanLine(int(y));
         for (std::size_t i = 0; i < bytes; ++i) m[i] = t[std::size_t(x0[i]) << 8 | y0[i]];
     }
     CountRead(s, 2 * bytes * std::uint64_t(s.H));

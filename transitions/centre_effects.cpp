@@ -22,21 +22,21 @@ CentreRect RectAt(const StepOperands& s, std::int64_t f) {
 // M becomes `src` everywhere outside R. The closing effects draw all of B and then put
 // the other picture into R; leaving R out of the first pass gives the same picture while
 // writing each byte once.
-void CopyOutside(const StepOperands& s, const TBitmap& src, const CentreRect& r) {
+void CopyOutside(const StepOperands& s, const Raster& src, const CentreRect& r) {
     const std::int64_t x0 = std::clamp<std::int64_t>(r.left, 0, s.W), x1 = std::clamp(r.left + r.width, x0, s.W);
     const std::int64_t y0 = std::clamp<std::int64_t>(r.top, 0, s.H), y1 = std::clamp(r.top + r.height, y0, s.H);
     if (x0 == x1 || y0 == y1) {
         CopyWhole(s, src);
         return;
     }
-    const std::size_t stride = s.M.RowStride();
-    if (y0 > 0) std::memcpy(s.M.ScanLine(0), src.ScanLine(0), stride * std::size_t(y0));
-    if (y1 < s.H) std::memcpy(s.M.ScanLine(int(y1)), src.ScanLine(int(y1)), stride * std::size_t(s.H - y1));
+    const std::size_t stride = s.M.rowStride();
+    if (y0 > 0) std::memcpy(s.M.scanLine(0), src.scanLine(0), stride * std::size_t(y0));
+    if (y1 < s.H) std::memcpy(s.M.scanLine(int(y1)), src.scanLine(int(y1)), stride * std::size_t(s.H - y1));
     const std::size_t leftBytes = 3 * std::size_t(x0), rightFrom = 3 * std::size_t(x1);
     const std::size_t rightBytes = 3 * std::size_t(s.W) - rightFrom;
     for (std::int64_t y = y0; y < y1; ++y) {
-        if (leftBytes) std::memcpy(s.M.ScanLine(int(y)), src.ScanLine(int(y)), leftBytes);
-        if (rightBytes) std::memcpy(s.M.ScanLine(int(y)) + rightFrom, src.ScanLine(int(y)) + rightFrom, rightBytes);
+        if (leftBytes) std::memcpy(s.M.scanLine(int(y)), src.scanLine(int(y)), leftBytes);
+        if (rightBytes) std::memcpy(s.M.scanLine(int(y)) + rightFrom, src.scanLine(int(y)) + rightFrom, rightBytes);
     }
     const std::uint64_t bytes = stride * std::uint64_t(y0 + s.H - y1) + (leftBytes + rightBytes) * std::uint64_t(y1 - y0);
     CountRead(s, bytes);
@@ -45,7 +45,7 @@ void CopyOutside(const StepOperands& s, const TBitmap& src, const CentreRect& r)
 
 // The whole of `src` scaled into R by nearest neighbour: pixel i of R takes the source
 // pixel under its centre, so the rows and columns dropped are spread evenly.
-void ShrinkInto(const StepOperands& s, const TBitmap& src, const CentreRect& r) {
+void ShrinkInto(const StepOperands& s, const Raster& src, const CentreRect& r) {
     if (r.width <= 0 || r.height <= 0) return;
     const std::int64_t x0 = std::max<std::int64_t>(r.left, 0), x1 = std::min(r.left + r.width, s.W);
     const std::int64_t y0 = std::max<std::int64_t>(r.top, 0), y1 = std::min(r.top + r.height, s.H);
@@ -55,8 +55,8 @@ void ShrinkInto(const StepOperands& s, const TBitmap& src, const CentreRect& r) 
         column[std::size_t(x - x0)] = 3 * std::size_t((2 * (x - r.left) + 1) * s.W / (2 * r.width));
     for (std::int64_t y = y0; y < y1; ++y) {
         const std::int64_t sy = (2 * (y - r.top) + 1) * s.H / (2 * r.height);
-        const std::uint8_t* from = src.ScanLine(int(sy));
-        std::uint8_t* to = s.M.ScanLine(int(y)) + 3 * x0;
+        const std::uint8_t* from = src.scanLine(int(sy));
+        std::uint8_t* to = s.M.scanLine(int(y)) + 3 * x0;
         for (std::size_t i = 0; i < column.size(); ++i, to += 3) std::memcpy(to, from + column[i], 3);
     }
     CountRead(s, 3 * std::uint64_t(x1 - x0) * std::uint64_t(y1 - y0));

@@ -11,10 +11,10 @@ namespace kv::transition_detail {
 
 // The operands of one step. All four pictures are W x H, 24-bit, with the same stride.
 struct StepOperands {
-    const TBitmap& A; // FromBitmap
-    const TBitmap& B; // ToBitmap
-    const TBitmap& G; // BackBitmap
-    TBitmap& M;       // MixBitmap
+    const Raster& A; // FromBitmap
+    const Raster& B; // ToBitmap
+    const Raster& G; // BackBitmap
+    Raster& M;       // MixBitmap
     int k;            // the step, 0..n
     int n;            // the step count
     std::int64_t W, H;
@@ -45,21 +45,21 @@ inline void CountWritten(const StepOperands& s, std::uint64_t bytes) {
 }
 
 // M becomes a copy of `src` (all rows, padding included).
-inline void CopyWhole(const StepOperands& s, const TBitmap& src) {
-    const std::size_t bytes = s.M.RowStride() * std::size_t(s.H);
+inline void CopyWhole(const StepOperands& s, const Raster& src) {
+    const std::size_t bytes = s.M.rowStride() * std::size_t(s.H);
     if (bytes == 0) return;
-    std::memcpy(s.M.Bits(), src.Bits(), bytes);
+    std::memcpy(s.M.bits(), src.bits(), bytes);
     CountRead(s, bytes);
     CountWritten(s, bytes);
 }
 
 // Copies w x h pixels of `src` at (sx, sy) to M at (dx, dy), clipped to both pictures;
 // nothing when w or h is 0 or the area misses either picture.
-void CopyBlock(const StepOperands& s, std::int64_t dx, std::int64_t dy, const TBitmap& src, std::int64_t sx,
+void CopyBlock(const StepOperands& s, std::int64_t dx, std::int64_t dy, const Raster& src, std::int64_t sx,
                std::int64_t sy, std::int64_t w, std::int64_t h);
 
 // Draws the whole of `src` on M with its top-left corner at (x, y), clipped.
-inline void DrawWhole(const StepOperands& s, const TBitmap& src, std::int64_t x, std::int64_t y) {
+inline void DrawWhole(const StepOperands& s, const Raster& src, std::int64_t x, std::int64_t y) {
     CopyBlock(s, x, y, src, 0, 0, s.W, s.H);
 }
 

@@ -9,36 +9,36 @@ namespace kv {
 
 namespace {
 
-void FillBackground(TBitmap& b, int W, int H, TColor background) {
-    b = TBitmap(W, H, TPixelFormat::pf24bit);
-    b.Canvas().Brush.Color = background;
-    b.Canvas().Pen.Color = background;
-    b.Canvas().FillRect(0, 0, W, H);
+void FillBackground(Raster& b, int W, int H, Rgb background) {
+    b = Raster(W, H, PixelFormat::Bgr24);
+    b.canvas().brush.color = background;
+    b.canvas().pen.color = background;
+    b.canvas().fillRect(0, 0, W, H);
 }
 
-void ComposeEnd(TBitmap& b, int W, int H, TColor background, const TransitionEnd& end) {
+void ComposeEnd(Raster& b, int W, int H, Rgb background, const TransitionEnd& end) {
     FillBackground(b, W, H, background);
-    if (!end.Picture || end.Picture->Empty()) return;
+    if (!end.picture || end.picture->empty()) return;
     // A picture entirely off the canvas is skipped here, so extreme offsets never reach
     // the clipping arithmetic of the canvas.
     const std::int64_t x = end.OffX, y = end.OffY;
-    if (x >= W || y >= H || x + end.Picture->Width() <= 0 || y + end.Picture->Height() <= 0) return;
-    b.Canvas().Draw(end.OffX, end.OffY, *end.Picture);
+    if (x >= W || y >= H || x + end.picture->width() <= 0 || y + end.picture->height() <= 0) return;
+    b.canvas().draw(end.OffX, end.OffY, *end.picture);
 }
 
 } // namespace
 
-void ComposeTransitionEnds(TransitionScratch& scratch, int W, int H, TColor background, const TransitionEnd& first,
+void ComposeTransitionEnds(TransitionScratch& scratch, int W, int H, Rgb background, const TransitionEnd& first,
                            const TransitionEnd& second) {
     ComposeEnd(scratch.FromBitmap, W, H, background, first);
     ComposeEnd(scratch.ToBitmap, W, H, background, second);
     FillBackground(scratch.BackBitmap, W, H, background);
-    scratch.MixBitmap.Assign(&scratch.FromBitmap);
+    scratch.MixBitmap.assign(&scratch.FromBitmap);
 }
 
 void RenderTransitionSteps(TransitionScratch& scratch, const TransitionEffectAt& effectAt,
                            const TransitionStepSink& onStep) {
-    const int W = scratch.MixBitmap.Width(), H = scratch.MixBitmap.Height();
+    const int W = scratch.MixBitmap.width(), H = scratch.MixBitmap.height();
     std::int32_t placedCount = 0;
     for (int k = 1; k < kTransitionStepCount; ++k) {
         TransitionStep(effectAt(k), k, kTransitionStepCount, W, H, scratch.FromBitmap, scratch.ToBitmap,
@@ -51,20 +51,20 @@ void RenderTransitionSteps(TransitionScratch& scratch, int effect, const Transit
     RenderTransitionSteps(scratch, [effect](int) { return effect; }, onStep);
 }
 
-void RenderTransitionSample(TransitionScratch& scratch, const TBitmap& first, const TBitmap& second, int effect,
+void RenderTransitionSample(TransitionScratch& scratch, const Raster& first, const Raster& second, int effect,
                             const TransitionStepSink& onStep) {
-    if (first.Width() != second.Width() || first.Height() != second.Height())
+    if (first.width() != second.width() || first.height() != second.height())
         throw std::invalid_argument("RenderTransitionSample: the two pictures differ in size");
-    const int W = first.Width(), H = first.Height();
-    scratch.FromBitmap.Assign(&first);
-    scratch.FromBitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    scratch.ToBitmap.Assign(&second);
-    scratch.ToBitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    FillBackground(scratch.BackBitmap, W, H, clWhite);
+    const int W = first.width(), H = first.height();
+    scratch.FromBitmap.assign(&first);
+    scratch.FromBitmap.setPixelFormat(PixelFormat::Bgr24);
+    scratch.ToBitmap.assign(&second);
+    scratch.ToBitmap.setPixelFormat(PixelFormat::Bgr24);
+    FillBackground(scratch.BackBitmap, W, H, kWhite);
     // Sized but not cleared: step 0 of the effects that build on earlier steps sets it.
-    if (scratch.MixBitmap.Width() != W || scratch.MixBitmap.Height() != H ||
-        scratch.MixBitmap.PixelFormat() != TPixelFormat::pf24bit)
-        scratch.MixBitmap = TBitmap(W, H, TPixelFormat::pf24bit);
+    if (scratch.MixBitmap.width() != W || scratch.MixBitmap.height() != H ||
+        scratch.MixBitmap.pixelFormat() != PixelFormat::Bgr24)
+        scratch.MixBitmap = Raster(W, H, PixelFormat::Bgr24);
     std::int32_t placedCount = 0;
     for (int k = 0; k <= kTransitionStepCount; ++k) {
         TransitionStep(effect, k, kTransitionStepCount, W, H, scratch.FromBitmap, scratch.ToBitmap,

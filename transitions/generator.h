@@ -15,16 +15,16 @@ constexpr int kTransitionStepCount = 10;
 // The four scratch pictures the main window keeps for the whole run of the program and
 // shares with the sample dialog. Every command that uses them sets their size first.
 struct TransitionScratch {
-    TBitmap FromBitmap; // the first end picture, composed on the canvas
-    TBitmap ToBitmap;   // the second end picture, composed on the canvas
-    TBitmap BackBitmap; // the canvas in the background colour only
-    TBitmap MixBitmap;  // the picture of the current step
+    Raster FromBitmap; // the first end picture, composed on the canvas
+    Raster ToBitmap;   // the second end picture, composed on the canvas
+    Raster BackBitmap; // the canvas in the background colour only
+    Raster MixBitmap;  // the picture of the current step
 };
 
 // One end of a transition: the frame's picture at its offsets on the canvas. A null
 // picture (its frame file is missing) leaves the bare background.
 struct TransitionEnd {
-    const TBitmap* Picture = nullptr;
+    const Raster* picture = nullptr;
     int OffX = 0;
     int OffY = 0;
 };
@@ -32,15 +32,15 @@ struct TransitionEnd {
 // Sets all four scratch pictures to W x H, 24-bit: FromBitmap and ToBitmap are the
 // background with the end's picture drawn at its offsets at its own size (clipped),
 // BackBitmap the background alone, MixBitmap a copy of FromBitmap.
-// Throws ESizeError for a size the program does not accept.
-void ComposeTransitionEnds(TransitionScratch& scratch, int W, int H, TColor background, const TransitionEnd& first,
+// Throws SizeError for a size the program does not accept.
+void ComposeTransitionEnds(TransitionScratch& scratch, int W, int H, Rgb background, const TransitionEnd& first,
                            const TransitionEnd& second);
 
 // Which effect step k uses (the window reads its effect list at every step).
 using TransitionEffectAt = std::function<int(int k)>;
 // Receives step k's picture: W x H, 24-bit, the full canvas. The picture is MixBitmap
 // itself and holds step k only until the callback returns.
-using TransitionStepSink = std::function<void(int k, const TBitmap& picture)>;
+using TransitionStepSink = std::function<void(int k, const Raster& picture)>;
 
 // Renders steps 1..9 in order on the composed scratch pictures, with a fresh running count
 // for the random effects; each step is handed to `onStep` before the next is rendered.
@@ -54,7 +54,7 @@ void RenderTransitionSteps(TransitionScratch& scratch, int effect, const Transit
 // `effect` are rendered with a fresh running count and each is handed to `onStep`.
 // Step 0 is `first` and step 10 `second` for every effect but the random dissolves.
 // Throws std::invalid_argument when the two pictures differ in size.
-void RenderTransitionSample(TransitionScratch& scratch, const TBitmap& first, const TBitmap& second, int effect,
+void RenderTransitionSample(TransitionScratch& scratch, const Raster& first, const Raster& second, int effect,
                             const TransitionStepSink& onStep);
 
 } // namespace kv

@@ -10,13 +10,13 @@ namespace {
 
 // Each row of M: `m` pixels of `left` from column `leftFrom`, then W - m pixels of
 // `right` from column `rightFrom`.
-void SplitRows(const StepOperands& s, std::int64_t m, const TBitmap& left, std::int64_t leftFrom,
-               const TBitmap& right, std::int64_t rightFrom) {
+void SplitRows(const StepOperands& s, std::int64_t m, const Raster& left, std::int64_t leftFrom,
+               const Raster& right, std::int64_t rightFrom) {
     const std::size_t leftBytes = std::size_t(m) * 3, rightBytes = std::size_t(s.W - m) * 3;
     for (std::int64_t y = 0; y < s.H; ++y) {
-        std::uint8_t* row = s.M.ScanLine(int(y));
-        if (leftBytes) std::memcpy(row, left.ScanLine(int(y)) + 3 * leftFrom, leftBytes);
-        if (rightBytes) std::memcpy(row + leftBytes, right.ScanLine(int(y)) + 3 * rightFrom, rightBytes);
+        std::uint8_t* row = s.M.scanLine(int(y));
+        if (leftBytes) std::memcpy(row, left.scanLine(int(y)) + 3 * leftFrom, leftBytes);
+        if (rightBytes) std::memcpy(row + leftBytes, right.scanLine(int(y)) + 3 * rightFrom, rightBytes);
     }
     CountRead(s, (leftBytes + rightBytes) * std::uint64_t(s.H));
     CountWritten(s, (leftBytes + rightBytes) * std::uint64_t(s.H));
@@ -24,10 +24,10 @@ void SplitRows(const StepOperands& s, std::int64_t m, const TBitmap& left, std::
 
 // Rows [to, to + count) of M become rows [from, from + count) of `src`, stride bytes each
 // (the padding at the end of each row comes along).
-void CopyRows(const StepOperands& s, std::int64_t to, const TBitmap& src, std::int64_t from, std::int64_t count) {
+void CopyRows(const StepOperands& s, std::int64_t to, const Raster& src, std::int64_t from, std::int64_t count) {
     if (count <= 0) return;
-    const std::size_t bytes = s.M.RowStride() * std::size_t(count);
-    std::memcpy(s.M.ScanLine(int(to)), src.ScanLine(int(from)), bytes);
+    const std::size_t bytes = s.M.rowStride() * std::size_t(count);
+    std::memcpy(s.M.scanLine(int(to)), src.scanLine(int(from)), bytes);
     CountRead(s, bytes);
     CountWritten(s, bytes);
 }

@@ -32,8 +32,8 @@ void RandomStep(const StepOperands& s, TransitionEffect effect, std::int32_t& pl
         const std::int64_t d = TakeNewCount(RoundHalfEven(k * k * W, n), placedCount);
         const auto range = std::uint32_t(W);
         for (std::int64_t y = 0; y < H && d > 0; ++y) {
-            const std::uint8_t* b = s.B.ScanLine(int(y));
-            std::uint8_t* m = s.M.ScanLine(int(y));
+            const std::uint8_t* b = s.B.scanLine(int(y));
+            std::uint8_t* m = s.M.scanLine(int(y));
             for (std::int64_t i = 0; i < d; ++i) {
                 const std::uint32_t x = NextRandom(seed, range);
                 if (x < range) std::memcpy(m + 3 * std::size_t(x), b + 3 * std::size_t(x), 3);

@@ -13,21 +13,21 @@ namespace td = transition_detail;
 
 namespace {
 
-void CheckOperand(const TBitmap& b, int W, int H, const char* what) {
-    if (b.Width() != W || b.Height() != H || b.PixelFormat() != TPixelFormat::pf24bit)
+void CheckOperand(const Raster& b, int W, int H, const char* what) {
+    if (b.width() != W || b.height() != H || b.pixelFormat() != PixelFormat::Bgr24)
         throw std::invalid_argument(std::string("TransitionStep: ") + what + " is not a " + std::to_string(W) +
                                     " x " + std::to_string(H) + " 24-bit picture");
 }
 
 } // namespace
 
-void TransitionStep(int effect, int k, int n, int W, int H, const TBitmap& FromBitmap, const TBitmap& ToBitmap,
-                    const TBitmap& BackBitmap, TBitmap& MixBitmap, std::int32_t& PlacedCount) {
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
+                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount) {
     TransitionStep(effect, k, n, W, H, FromBitmap, ToBitmap, BackBitmap, MixBitmap, PlacedCount, nullptr);
 }
 
-void TransitionStep(int effect, int k, int n, int W, int H, const TBitmap& FromBitmap, const TBitmap& ToBitmap,
-                    const TBitmap& BackBitmap, TBitmap& MixBitmap, std::int32_t& PlacedCount,
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
+                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount,
                     TransitionTraffic* traffic) {
     if (effect < 0 || effect >= kTransitionEffectCount) return;
     if (n < 1 || k < 0 || k > n)
@@ -73,7 +73,7 @@ void TransitionStep(int effect, int k, int n, int W, int H, const TBitmap& FromB
 
 namespace transition_detail {
 
-void CopyBlock(const StepOperands& s, std::int64_t dx, std::int64_t dy, const TBitmap& src, std::int64_t sx,
+void CopyBlock(const StepOperands& s, std::int64_t dx, std::int64_t dy, const Raster& src, std::int64_t sx,
                std::int64_t sy, std::int64_t w, std::int64_t h) {
     // Clip against the source, then against M; both are W x H.
     if (sx < 0) { dx -= sx; w += sx; sx = 0; }
@@ -85,7 +85,7 @@ void CopyBlock(const StepOperands& s, std::int64_t dx, std::int64_t dy, const TB
     if (w <= 0 || h <= 0) return;
     const std::size_t bytes = std::size_t(w) * 3;
     for (std::int64_t y = 0; y < h; ++y)
-        std::memcpy(s.M.ScanLine(int(dy + y)) + 3 * dx, src.ScanLine(int(sy + y)) + 3 * sx, bytes);
+        std::memcpy(s.M.scanLine(int(dy + y)) + 3 * dx, src.scanLine(int(sy + y)) + 3 * sx, bytes);
     CountRead(s, bytes * std::uint64_t(h));
     CountWritten(s, bytes * std::uint64_t(h));
 }

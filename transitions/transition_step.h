@@ -32,12 +32,12 @@ struct TransitionTraffic {
 // An effect index outside 0..23 leaves MixBitmap unchanged. Throws std::invalid_argument
 // when the four pictures are not all W x H and 24-bit, when MixBitmap is one of the
 // others, or when k or n is out of range.
-void TransitionStep(int effect, int k, int n, int W, int H, const TBitmap& FromBitmap, const TBitmap& ToBitmap,
-                    const TBitmap& BackBitmap, TBitmap& MixBitmap, std::int32_t& PlacedCount);
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
+                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount);
 
 // The same, adding the bytes the step moved to `traffic` (when not null).
-void TransitionStep(int effect, int k, int n, int W, int H, const TBitmap& FromBitmap, const TBitmap& ToBitmap,
-                    const TBitmap& BackBitmap, TBitmap& MixBitmap, std::int32_t& PlacedCount,
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
+                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount,
                     TransitionTraffic* traffic);
 
 } // namespace kv

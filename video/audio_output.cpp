@@ -30,17 +30,17 @@ double GainOfHundredthsDb(int hundredthsDb) {
 
 // The bytes waiting for the device. The device pulls on the user-interface thread; the
 // streaming thread pushes. An empty ring plays silence so the sink never stops pulling.
-class TAudioRing : public QIODevice {
+class AudioRing : public QIODevice {
 public:
-    explicit TAudioRing(std::size_t capacity) : capacity_(capacity) { open(QIODevice::ReadOnly); }
+    explicit AudioRing(std::size_t capacity) : capacity_(capacity) { open(QIODevice::ReadOnly); }
 
-    void Append(const std::uint8_t* data, std::size_t n) {
+    void append(const std::uint8_t* data, std::size_t n) {
         std::lock_guard<std::mutex> lock(mutex_);
         bytes_.insert(bytes_.end(), data, data + n);
         // Keep the newest sound when the device falls behind.
         if (bytes_.size() > capacity_) bytes_.erase(bytes_.begin(), bytes_.begin() + (bytes_.size() - capacity_));
     }
-    void Clear() {
+    void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         bytes_.clear();
     }
@@ -64,10 +64,10 @@ private:
     std::size_t capacity_;
 };
 
-struct TAudioOutput::Impl {
+struct AudioOutput::Impl {
     QAudioFormat format;                 // what the device is given
     AVSampleFormat sampleFormat = AV_SAMPLE_FMT_S16;
-    std::unique_ptr<TAudioRing> ring;    // queued bytes
+    std::unique_ptr<AudioRing> ring;    // queued bytes
     std::unique_ptr<QAudioSink> sink;    // the device, pulling from `ring`
     SwrContext* swr = nullptr;           // streaming thread only
     std::vector<std::uint8_t> converted; // streaming thread only
@@ -77,10 +77,10 @@ struct TAudioOutput::Impl {
     }
 };
 
-TAudioOutput::TAudioOutput() : d_(std::make_unique<Impl>()) {}
-TAudioOutput::~TAudioOutput() = default;
+AudioOutput::AudioOutput() : d_(std::make_unique<Impl>()) {}
+AudioOutput::~AudioOutput() = default;
 
-std::unique_ptr<TAudioOutput> TAudioOutput::Create() {
+std::unique_ptr<AudioOutput> AudioOutput::create() {
     if (!QCoreApplication::instance()) return nullptr;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) return nullptr;
@@ -97,17 +97,17 @@ std::unique_ptr<TAudioOutput> TAudioOutput::Create() {
     case QAudioFormat::Float: sf = AV_SAMPLE_FMT_FLT; break;
     default: return nullptr;
     }
-    std::unique_ptr<TAudioOutput> out(new TAudioOutput());
+    std::unique_ptr<AudioOutput> out(new AudioOutput());
     out->d_->format = f;
     out->d_->sampleFormat = sf;
-    out->d_->ring = std::make_unique<TAudioRing>(std::size_t(f.bytesForDuration(2'000'000)));
+    out->d_->ring = std::make_unique<AudioRing>(std::size_t(f.bytesForDuration(2'000'000)));
     out->d_->sink = std::make_unique<QAudioSink>(device, f);
     out->d_->sink->start(out->d_->ring.get());
     if (out->d_->sink->error() != QAudio::NoError) return nullptr;
     return out;
 }
 
-void TAudioOutput::Push(const AVFrame* frame) {
+void AudioOutput::push(const AVFrame* frame) {
     Impl& d = *d_;
     if (!d.swr) {
         AVChannelLayout outLayout;
@@ -127,11 +127,11 @@ void TAudioOutput::Push(const AVFrame* frame) {
     std::uint8_t* dst = d.converted.data();
     int n = swr_convert(d.swr, &dst, outSamples, const_cast<const std::uint8_t**>(frame->extended_data),
                         frame->nb_samples);
-    if (n > 0) d.ring->Append(dst, std::size_t(n) * frameBytes);
+    if (n > 0) d.ring->append(dst, std::size_t(n) * frameBytes);
 }
 
-void TAudioOutput::Flush() { d_->ring->Clear(); }
+void AudioOutput::flush() { d_->ring->clear(); }
 
-void TAudioOutput::SetGain(double gain) { d_->sink->setVolume(gain); }
+void AudioOutput::setGain(double gain) { d_->sink->setVolume(gain); }
 
 } // namespace kv

@@ -10,24 +10,24 @@ extern "C" {
 
 namespace kv {
 
-class TAudioRing;
+class AudioRing;
 
-class TAudioOutput {
+class AudioOutput {
 public:
     // Nothing when there is no Qt application object or no audio output device.
     // Must be called on a thread with a Qt event loop (the user-interface thread).
-    static std::unique_ptr<TAudioOutput> Create();
-    ~TAudioOutput();
+    static std::unique_ptr<AudioOutput> create();
+    ~AudioOutput();
 
     // Streaming thread: converts a decoded sound frame and queues it for the device.
-    void Push(const AVFrame* frame);
+    void push(const AVFrame* frame);
     // Any thread: drops the queued sound (seek, pause, stop).
-    void Flush();
+    void flush();
     // Creating thread: linear gain 0..1.
-    void SetGain(double gain);
+    void setGain(double gain);
 
 private:
-    TAudioOutput();
+    AudioOutput();
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

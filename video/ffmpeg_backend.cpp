@@ -15,8 +15,8 @@
 
 namespace kv {
 
-EBackendError::EBackendError(std::int32_t code, const std::string& backendText)
-    : EKelvora(backendText + BackendErrorSuffix(code)), code_(code) {}
+BackendError::BackendError(std::int32_t code, const std::string& backendText)
+    : KelvoraError(backendText + BackendErrorSuffix(code)), code_(code) {}
 
 std::string BackendErrorSuffix(std::int32_t code) {
     char hex[16];
@@ -32,121 +32,121 @@ using Clock = std::chrono::steady_clock;
 // instead of rushing through the frames it missed.
 constexpr auto kMaxLateness = std::chrono::milliseconds(200);
 
-class TFfmpegBackend final : public IMediaBackend {
+class FfmpegBackend final : public IMediaBackend {
 public:
-    explicit TFfmpegBackend(const TBackendOptions& options) : options_(options) {}
-    ~TFfmpegBackend() override { Clear(); }
+    explicit FfmpegBackend(const BackendOptions& options) : options_(options) {}
+    ~FfmpegBackend() override { clear(); }
 
-    void Clear() override {
-        StopThread();
+    void clear() override {
+        stopThread();
         audio_.reset();
         decoder_.reset();
         std::lock_guard<std::mutex> lock(mutex_);
-        state_ = TGraphState::Stopped;
+        state_ = GraphState::Stopped;
         position_ = 0;
         frameCount_ = 0;
         format_ = {};
     }
 
-    void RenderFile(const std::filesystem::path& path) override {
+    void renderFile(const std::filesystem::path& path) override {
         // The new file is opened before the old one is let go, so a failure keeps it.
-        auto decoder = std::make_unique<TVideoDecoder>(path);
-        StopThread();
+        auto decoder = std::make_unique<VideoDecoder>(path);
+        stopThread();
         audio_.reset();
         decoder_ = std::move(decoder);
-        if (options_.Sound && decoder_->HasAudio()) audio_ = TAudioOutput::Create();
+        if (options_.Sound && decoder_->hasAudio()) audio_ = AudioOutput::create();
         if (audio_) {
-            audio_->SetGain(GainOfHundredthsDb(volume_));
-            decoder_->OnAudio = [a = audio_.get()](const AVFrame* f) { a->Push(f); };
+            audio_->setGain(GainOfHundredthsDb(volume_));
+            decoder_->OnAudio = [a = audio_.get()](const AVFrame* f) { a->push(f); };
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            state_ = TGraphState::Stopped;
+            state_ = GraphState::Stopped;
             position_ = 0;
-            frameCount_ = decoder_->FrameCount();
-            frameRate_ = decoder_->FrameRate();
-            format_ = decoder_->Format();
+            frameCount_ = decoder_->frameCount();
+            frameRate_ = decoder_->frameRate();
+            format_ = decoder_->format();
             quit_ = false;
             queue_.clear();
         }
         shown_ = false;
         eof_ = false;
         haveNext_ = false;
-        thread_ = std::thread([this] { ThreadMain(); });
+        thread_ = std::thread([this] { threadMain(); });
     }
 
-    bool HasFile() const override { return decoder_ != nullptr; }
+    bool hasFile() const override { return decoder_ != nullptr; }
 
-    void Run() override { Post(Cmd::Run); }
-    void Pause() override { Post(Cmd::Pause); }
-    void Stop() override { Post(Cmd::Stop); }
-    TGraphState State() const override {
+    void run() override { post(Cmd::Run); }
+    void pause() override { post(Cmd::Pause); }
+    void stop() override { post(Cmd::Stop); }
+    GraphState state() const override {
         std::lock_guard<std::mutex> lock(mutex_);
         return state_;
     }
 
-    void SetTimeFormat(TTimeFormat format) override { timeFormat_ = format; }
-    TTimeFormat TimeFormat() const override { return timeFormat_; }
+    void setTimeFormat(TimeFormat format) override { timeFormat_ = format; }
+    TimeFormat timeFormat() const override { return timeFormat_; }
 
-    std::int64_t Duration() const override {
+    std::int64_t duration() const override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return timeFormat_ == TTimeFormat::Frame ? frameCount_ : FrameToMedia(frameCount_);
+        return timeFormat_ == TimeFormat::Frame ? frameCount_ : frameToMedia(frameCount_);
     }
-    std::int64_t CurrentPosition() const override {
+    std::int64_t currentPosition() const override {
         std::lock_guard<std::mutex> lock(mutex_);
-        return timeFormat_ == TTimeFormat::Frame ? position_ : FrameToMedia(position_);
+        return timeFormat_ == TimeFormat::Frame ? position_ : frameToMedia(position_);
     }
-    std::int64_t StopPosition() const override { return Duration(); }
+    std::int64_t stopPosition() const override { return duration(); }
 
-    void SetPositions(std::int64_t current, std::int64_t /*stop*/) override {
+    void setPositions(std::int64_t current, std::int64_t /*stop*/) override {
         if (!decoder_) return;
-        std::int64_t index = timeFormat_ == TTimeFormat::Frame ? current : MediaToFrame(current);
+        std::int64_t index = timeFormat_ == TimeFormat::Frame ? current : mediaToFrame(current);
         std::int64_t last;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             last = std::max<std::int64_t>(frameCount_ - 1, 0);
         }
-        Post(Cmd::Seek, std::clamp<std::int64_t>(index, 0, last));
+        post(Cmd::Seek, std::clamp<std::int64_t>(index, 0, last));
     }
 
-    void Step() override { Post(Cmd::Step); }
+    void step() override { post(Cmd::Step); }
 
-    TVideoFormat VideoFormat() const override {
+    VideoFormat videoFormat() const override {
         std::lock_guard<std::mutex> lock(mutex_);
         return format_;
     }
-    void PutVolume(std::int32_t hundredthsDb) override {
+    void setVolumeCentibels(std::int32_t hundredthsDb) override {
         volume_ = hundredthsDb;
-        if (audio_) audio_->SetGain(GainOfHundredthsDb(hundredthsDb));
+        if (audio_) audio_->setGain(GainOfHundredthsDb(hundredthsDb));
     }
-    void PutBalance(std::int32_t balance) override { balance_ = balance; }
-    void SetRate(double rate) override {
+    void setBalance(std::int32_t balance) override { balance_ = balance; }
+    void setRate(double rate) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (rate > 0) rate_ = rate;
     }
-    void PutVisible(bool visible) override { visible_ = visible; }
+    void setVideoVisible(bool visible) override { visible_ = visible; }
 
-    void SetFrameSink(TFrameSink sink) override {
+    void setFrameSink(FrameSink sink) override {
         // The streaming thread reads the sink without a lock: change it only while idle.
-        StopThreadKeepingFile();
+        stopThreadKeepingFile();
         sink_ = std::move(sink);
-        RestartThread();
+        restartThread();
     }
 
 private:
     enum class Cmd { Run, Pause, Stop, Seek, Step };
     struct Command {
         Cmd Kind;
-        std::int64_t Frame;
+        std::int64_t frame;
         std::uint64_t Seq;
     };
 
-    std::int64_t FrameToMedia(std::int64_t index) const {
+    std::int64_t frameToMedia(std::int64_t index) const {
         return av_rescale(index, std::int64_t(10'000'000) * frameRate_.den, frameRate_.num);
     }
     // The frame shown at media time t: the last one starting at or before it. A thousandth
     // of a frame of tolerance absorbs the 100-ns truncation of positions computed by callers.
-    std::int64_t MediaToFrame(std::int64_t t) const {
+    std::int64_t mediaToFrame(std::int64_t t) const {
         std::lock_guard<std::mutex> lock(mutex_);
         const __int128 unit = __int128(10'000'000) * frameRate_.den;
         __int128 scaled = __int128(t) * frameRate_.num * 1000 + unit;
@@ -157,7 +157,7 @@ private:
     }
 
     // Sends a command to the streaming thread and waits until it is done.
-    void Post(Cmd kind, std::int64_t frame = 0) {
+    void post(Cmd kind, std::int64_t frame = 0) {
         if (!thread_.joinable()) return;
         std::unique_lock<std::mutex> lock(mutex_);
         const std::uint64_t seq = ++postedSeq_;
@@ -166,7 +166,7 @@ private:
         done_.wait(lock, [&] { return doneSeq_ >= seq; });
     }
 
-    void StopThread() {
+    void stopThread() {
         if (thread_.joinable()) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -176,45 +176,45 @@ private:
             thread_.join();
         }
     }
-    void StopThreadKeepingFile() {
+    void stopThreadKeepingFile() {
         restart_ = thread_.joinable();
-        StopThread();
+        stopThread();
     }
-    void RestartThread() {
+    void restartThread() {
         if (!restart_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = false;
-        thread_ = std::thread([this] { ThreadMain(); });
+        thread_ = std::thread([this] { threadMain(); });
     }
 
-    void Deliver(const TDecodedFrame& f) {
+    void deliver(const DecodedFrame& f) {
         if (sink_)
-            sink_(double(f.Index) * frameRate_.den / frameRate_.num, f.Bgr.data(), f.Bgr.size());
+            sink_(double(f.index) * frameRate_.den / frameRate_.num, f.Bgr.data(), f.Bgr.size());
         std::lock_guard<std::mutex> lock(mutex_);
-        position_ = f.Index;
+        position_ = f.index;
         shown_ = true;
     }
 
     // The next frame in display order, from the prefetch or the decoder.
-    bool TakeNext(TDecodedFrame& f) {
+    bool takeNext(DecodedFrame& f) {
         if (haveNext_) {
             haveNext_ = false;
             std::swap(f, next_);
             return true;
         }
         if (eof_) return false;
-        if (!decoder_->Next(f)) {
+        if (!decoder_->next(f)) {
             eof_ = true;
             return false;
         }
         return true;
     }
 
-    void Execute(const Command& c) {
+    void execute(const Command& c) {
         switch (c.Kind) {
         case Cmd::Run: {
             std::lock_guard<std::mutex> lock(mutex_);
-            state_ = TGraphState::Running;
+            state_ = GraphState::Running;
             anchorClock_ = Clock::now();
             anchorIndex_ = shown_ ? position_ : position_ - 1;
             break;
@@ -222,27 +222,27 @@ private:
         case Cmd::Pause: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                state_ = TGraphState::Paused;
+                state_ = GraphState::Paused;
             }
-            if (audio_) audio_->Flush();
+            if (audio_) audio_->flush();
             if (!shown_) {
-                TDecodedFrame f;
-                if (TakeNext(f)) Deliver(f);
+                DecodedFrame f;
+                if (takeNext(f)) deliver(f);
             }
             break;
         }
         case Cmd::Stop: {
             std::lock_guard<std::mutex> lock(mutex_);
-            state_ = TGraphState::Stopped;
-            if (audio_) audio_->Flush();
+            state_ = GraphState::Stopped;
+            if (audio_) audio_->flush();
             break;
         }
         case Cmd::Seek: {
             haveNext_ = false;
             eof_ = false;
-            if (audio_) audio_->Flush();
-            TDecodedFrame f;
-            if (decoder_->SeekExact(c.Frame, f)) Deliver(f);
+            if (audio_) audio_->flush();
+            DecodedFrame f;
+            if (decoder_->seekExact(c.frame, f)) deliver(f);
             std::lock_guard<std::mutex> lock(mutex_);
             anchorClock_ = Clock::now();
             anchorIndex_ = position_;
@@ -251,17 +251,17 @@ private:
         case Cmd::Step: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                state_ = TGraphState::Paused;
+                state_ = GraphState::Paused;
             }
-            if (audio_) audio_->Flush();
-            TDecodedFrame f;
-            if (TakeNext(f)) Deliver(f);
+            if (audio_) audio_->flush();
+            DecodedFrame f;
+            if (takeNext(f)) deliver(f);
             break;
         }
         }
     }
 
-    void ThreadMain() {
+    void threadMain() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             if (quit_) break;
@@ -270,7 +270,7 @@ private:
                 queue_.pop_front();
                 lock.unlock();
                 try {
-                    Execute(c);
+                    execute(c);
                 } catch (...) {
                     eof_ = true; // out of memory and the like: the stream ends here
                 }
@@ -279,11 +279,11 @@ private:
                 done_.notify_all();
                 continue;
             }
-            if (state_ == TGraphState::Running && !eof_) {
+            if (state_ == GraphState::Running && !eof_) {
                 if (!haveNext_) {
                     lock.unlock();
                     try {
-                        haveNext_ = decoder_->Next(next_);
+                        haveNext_ = decoder_->next(next_);
                     } catch (...) {
                         haveNext_ = false;
                     }
@@ -292,19 +292,19 @@ private:
                     continue;
                 }
                 const auto due = anchorClock_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                                    double(next_.Index - anchorIndex_) * frameRate_.den /
+                                                    double(next_.index - anchorIndex_) * frameRate_.den /
                                                     frameRate_.num / rate_));
                 const auto now = Clock::now();
                 if (now >= due) {
                     if (now - due > kMaxLateness) {
                         anchorClock_ = now;
-                        anchorIndex_ = next_.Index;
+                        anchorIndex_ = next_.index;
                     }
-                    TDecodedFrame f;
+                    DecodedFrame f;
                     std::swap(f, next_);
                     haveNext_ = false;
                     lock.unlock();
-                    Deliver(f);
+                    deliver(f);
                     lock.lock();
                     continue;
                 }
@@ -321,10 +321,10 @@ private:
         done_.notify_all();
     }
 
-    TBackendOptions options_;
-    TFrameSink sink_;                          // the grabber stage; read by the streaming thread
-    std::unique_ptr<TVideoDecoder> decoder_;   // owned by the streaming thread while it runs
-    std::unique_ptr<TAudioOutput> audio_;      // created and destroyed on the calling thread
+    BackendOptions options_;
+    FrameSink sink_;                          // the grabber stage; read by the streaming thread
+    std::unique_ptr<VideoDecoder> decoder_;   // owned by the streaming thread while it runs
+    std::unique_ptr<AudioOutput> audio_;      // created and destroyed on the calling thread
     std::thread thread_;
     bool restart_ = false;                     // SetFrameSink stopped a running thread
 
@@ -335,23 +335,23 @@ private:
     std::uint64_t postedSeq_ = 0;
     std::uint64_t doneSeq_ = 0;
     bool quit_ = false;
-    TGraphState state_ = TGraphState::Stopped;
+    GraphState state_ = GraphState::Stopped;
     std::int64_t position_ = 0;                // index of the frame shown last
     std::int64_t frameCount_ = 0;
     AVRational frameRate_{25, 1};
-    TVideoFormat format_;
+    VideoFormat format_;
     double rate_ = 1.0;
     Clock::time_point anchorClock_;            // playback time reference: frame anchorIndex_
     std::int64_t anchorIndex_ = 0;             // was (or would have been) shown at anchorClock_
 
     // Streaming thread only (or the caller while no thread runs).
-    TDecodedFrame next_;                       // prefetched frame waiting for its time
+    DecodedFrame next_;                       // prefetched frame waiting for its time
     bool haveNext_ = false;
     bool eof_ = false;
     bool shown_ = false;                       // the frame at position_ has been delivered
 
     // Calling thread only.
-    TTimeFormat timeFormat_ = TTimeFormat::MediaTime;
+    TimeFormat timeFormat_ = TimeFormat::MediaTime;
     std::int32_t volume_ = 0;
     std::int32_t balance_ = 0;
     bool visible_ = false;
@@ -359,8 +359,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<IMediaBackend> CreateMediaBackend(const TBackendOptions& options) {
-    return std::make_unique<TFfmpegBackend>(options);
+std::unique_ptr<IMediaBackend> CreateMediaBackend(const BackendOptions& options) {
+    return std::make_unique<FfmpegBackend>(options);
 }
 
 } // namespace kv

@@ -74,10 +74,10 @@ AVCodecContext* OpenDecoder(const AVStream* st, bool threads) {
 [[noreturn]] void ThrowAv(int averror) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(averror, text, sizeof text);
-    throw EBackendError(averror, text);
+    throw BackendError(averror, text);
 }
 
-TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& path) {
     QuietLibav();
     try {
         int r = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
@@ -96,9 +96,9 @@ TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
         timeBase_ = st->time_base;
         frameRate_ = av_guess_frame_rate(fmt_, st, nullptr);
         if (frameRate_.num <= 0 || frameRate_.den <= 0) frameRate_ = {25, 1};
-        format_.Width = st->codecpar->width;
-        format_.Height = st->codecpar->height;
-        format_.ImageSize = ImageBytes(format_.Width, format_.Height, 24);
+        format_.width = st->codecpar->width;
+        format_.height = st->codecpar->height;
+        format_.ImageSize = ImageBytes(format_.width, format_.height, 24);
 
         if (st->nb_frames > 0) frameCount_ = st->nb_frames;
 
@@ -109,7 +109,7 @@ TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
                 audio_ = OpenDecoder(fmt_->streams[a], false);
                 audioIndex_ = a;
                 fmt_->streams[a]->discard = AVDISCARD_DEFAULT;
-            } catch (const EBackendError&) {
+            } catch (const BackendError&) {
                 audio_ = nullptr; // a sound track we cannot decode: play silently
             }
         }
@@ -122,25 +122,25 @@ TVideoDecoder::TVideoDecoder(const std::filesystem::path& path) {
 
         // A file whose chain opens but yields no picture (cut short, damaged) is refused
         // here rather than showing nothing later. The first frame also fixes index 0.
-        if (DecodeVideo(frame_, false) != Got::Frame) ThrowAv(AVERROR_INVALIDDATA);
+        if (decodeVideo(frame_, false) != Got::Frame) ThrowAv(AVERROR_INVALIDDATA);
         std::int64_t first = frame_->best_effort_timestamp;
         startPts_ = first != AV_NOPTS_VALUE ? first : (st->start_time != AV_NOPTS_VALUE ? st->start_time : 0);
         av_frame_unref(frame_);
-        if (frameCount_ <= 0) frameCount_ = CountFrames();
-        Rewind(0);
+        if (frameCount_ <= 0) frameCount_ = countFrames();
+        rewind(0);
     } catch (...) {
-        Release();
+        release();
         throw;
     }
 }
 
-TVideoDecoder::~TVideoDecoder() { Release(); }
+VideoDecoder::~VideoDecoder() { release(); }
 
-std::int64_t TVideoDecoder::CountFrames() {
+std::int64_t VideoDecoder::countFrames() {
     // The container keeps no count (MPEG program streams): count the pictures. FFmpeg's
     // duration estimate for these files can be far off (0.84 s for a 1.2 s clip), so it
     // is only the last resort.
-    Rewind(0);
+    rewind(0);
     std::int64_t packets = 0;
     for (unsigned i = 0; i < fmt_->nb_streams; ++i)
         if (int(i) != videoIndex_) fmt_->streams[i]->discard = AVDISCARD_ALL;
@@ -159,7 +159,7 @@ std::int64_t TVideoDecoder::CountFrames() {
     return std::llround(seconds * av_q2d(frameRate_));
 }
 
-void TVideoDecoder::Release() {
+void VideoDecoder::release() {
     sws_freeContext(sws_);
     sws_ = nullptr;
     av_frame_free(&frame_);
@@ -172,7 +172,7 @@ void TVideoDecoder::Release() {
     if (fmt_) avformat_close_input(&fmt_);
 }
 
-TVideoDecoder::Got TVideoDecoder::DecodeVideo(AVFrame* frame, bool wantAudio) {
+VideoDecoder::Got VideoDecoder::decodeVideo(AVFrame* frame, bool wantAudio) {
     for (;;) {
         int r = avcodec_receive_frame(video_, frame);
         if (r == 0) return Got::Frame;
@@ -189,13 +189,13 @@ TVideoDecoder::Got TVideoDecoder::DecodeVideo(AVFrame* frame, bool wantAudio) {
             // Damaged packets are dropped; the decoder resynchronises on later ones.
             avcodec_send_packet(video_, packet_);
         } else if (packet_->stream_index == audioIndex_ && wantAudio) {
-            DecodeAudio(packet_);
+            decodeAudio(packet_);
         }
         av_packet_unref(packet_);
     }
 }
 
-void TVideoDecoder::DecodeAudio(const AVPacket* packet) {
+void VideoDecoder::decodeAudio(const AVPacket* packet) {
     if (!audio_ || avcodec_send_packet(audio_, packet) < 0) return;
     while (avcodec_receive_frame(audio_, audioFrame_) == 0) {
         if (OnAudio) OnAudio(audioFrame_);
@@ -203,12 +203,12 @@ void TVideoDecoder::DecodeAudio(const AVPacket* packet) {
     }
 }
 
-std::int64_t TVideoDecoder::IndexOfTs(std::int64_t ts) const {
+std::int64_t VideoDecoder::indexOfTs(std::int64_t ts) const {
     return av_rescale_q_rnd(ts - startPts_, timeBase_, av_inv_q(frameRate_),
                             AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
 }
 
-bool TVideoDecoder::NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio) {
+bool VideoDecoder::nextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio) {
     if (pending_->buf[0]) {
         av_frame_move_ref(out, pending_);
         index = lastIndex_ = pendingIndex_;
@@ -216,17 +216,17 @@ bool TVideoDecoder::NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudi
     }
     if (look_->buf[0])
         av_frame_move_ref(out, look_);
-    else if (DecodeVideo(out, wantAudio) != Got::Frame)
+    else if (decodeVideo(out, wantAudio) != Got::Frame)
         return false;
     if (out->pts != AV_NOPTS_VALUE) {
-        index = IndexOfTs(out->pts);
-    } else if (DecodeVideo(look_, wantAudio) == Got::Frame && look_->pts != AV_NOPTS_VALUE) {
+        index = indexOfTs(out->pts);
+    } else if (decodeVideo(look_, wantAudio) == Got::Frame && look_->pts != AV_NOPTS_VALUE) {
         // Frames are output in display order: one without a time of its own (MPEG program
         // streams give none to pictures sharing a packet) stands just before the next one
         // that has a time. The decoder's guess from decoding times goes wrong after a seek.
-        index = IndexOfTs(look_->pts) - 1;
+        index = indexOfTs(look_->pts) - 1;
     } else if (out->best_effort_timestamp != AV_NOPTS_VALUE) {
-        index = IndexOfTs(out->best_effort_timestamp);
+        index = indexOfTs(out->best_effort_timestamp);
     } else {
         index = lastIndex_ + 1;
     }
@@ -235,27 +235,27 @@ bool TVideoDecoder::NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudi
     return true;
 }
 
-void TVideoDecoder::Convert(const AVFrame* frame, TDecodedFrame& out) {
+void VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out) {
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format),
-                                format_.Width, format_.Height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                                format_.width, format_.height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
                                 nullptr, nullptr);
     out.Bgr.assign(format_.ImageSize, 0);
     if (!sws_) return; // an unconvertible picture shows black rather than stopping playback
     std::uint8_t* dst[4] = {out.Bgr.data(), nullptr, nullptr, nullptr};
-    int dstStride[4] = {int(RowStride(format_.Width, 24)), 0, 0, 0};
+    int dstStride[4] = {int(rowStride(format_.width, 24)), 0, 0, 0};
     sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
 }
 
-bool TVideoDecoder::Next(TDecodedFrame& out) {
+bool VideoDecoder::next(DecodedFrame& out) {
     std::int64_t idx;
-    if (!NextIndexed(frame_, idx, true)) return false;
-    out.Index = idx;
-    Convert(frame_, out);
+    if (!nextIndexed(frame_, idx, true)) return false;
+    out.index = idx;
+    convert(frame_, out);
     av_frame_unref(frame_);
     return true;
 }
 
-void TVideoDecoder::Rewind(std::int64_t index) {
+void VideoDecoder::rewind(std::int64_t index) {
     std::int64_t ts = startPts_ + av_rescale_q(index, av_inv_q(frameRate_), timeBase_);
     int r = index > 0 ? av_seek_frame(fmt_, videoIndex_, ts, AVSEEK_FLAG_BACKWARD) : -1;
     // To the start: MPEG program streams time their first packet before the first
@@ -272,7 +272,7 @@ void TVideoDecoder::Rewind(std::int64_t index) {
     lastIndex_ = -1;
 }
 
-bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
+bool VideoDecoder::seekExact(std::int64_t index, DecodedFrame& out) {
     if (index < 0) index = 0;
     // The latest frame at or before the target.
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> holder(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
@@ -285,14 +285,14 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
     const std::int64_t backoff[] = {0, fps, 4 * fps, 16 * fps};
     std::size_t attempt = 0;
     bool fromStart = index == 0;
-    Rewind(index);
+    rewind(index);
     for (;;) {
         video_->skip_frame = AVDISCARD_DEFAULT;
         bool first = true;
         bool retry = false;
         for (;;) {
             std::int64_t idx;
-            if (!NextIndexed(frame_, idx, false)) break;
+            if (!nextIndexed(frame_, idx, false)) break;
             if (first && idx > index && !fromStart) {
                 retry = true; // the demuxer landed after the target
                 av_frame_unref(frame_);
@@ -326,17 +326,17 @@ bool TVideoDecoder::SeekExact(std::int64_t index, TDecodedFrame& out) {
         bestIndex = -1;
         av_frame_unref(best);
         if (++attempt < std::size(backoff) && index - backoff[attempt] > 0) {
-            Rewind(index - backoff[attempt]);
+            rewind(index - backoff[attempt]);
         } else {
             fromStart = true;
-            Rewind(0);
+            rewind(0);
         }
     }
     // Further reading goes on after the delivered frame.
     bool ok = bestIndex >= 0;
     if (ok) {
-        out.Index = bestIndex;
-        Convert(best, out);
+        out.index = bestIndex;
+        convert(best, out);
         lastIndex_ = bestIndex;
     }
     return ok;

@@ -18,50 +18,50 @@ extern "C" {
 namespace kv {
 
 // One frame converted for the grabber.
-struct TDecodedFrame {
-    std::int64_t Index = -1;        // frame number counted from 0
-    std::vector<std::uint8_t> Bgr;  // TVideoFormat layout
+struct DecodedFrame {
+    std::int64_t index = -1;        // frame number counted from 0
+    std::vector<std::uint8_t> Bgr;  // VideoFormat layout
 };
 
-// Raises EBackendError for a failing libav* result.
+// Raises BackendError for a failing libav* result.
 [[noreturn]] void ThrowAv(int averror);
 
-class TVideoDecoder {
+class VideoDecoder {
 public:
-    // Opens the file and decodes its first frame; throws EBackendError when the file is
+    // Opens the file and decodes its first frame; throws BackendError when the file is
     // not a video (pictures included), is damaged, or no frame can be decoded.
-    explicit TVideoDecoder(const std::filesystem::path& path);
-    ~TVideoDecoder();
-    TVideoDecoder(const TVideoDecoder&) = delete;
-    TVideoDecoder& operator=(const TVideoDecoder&) = delete;
+    explicit VideoDecoder(const std::filesystem::path& path);
+    ~VideoDecoder();
+    VideoDecoder(const VideoDecoder&) = delete;
+    VideoDecoder& operator=(const VideoDecoder&) = delete;
 
-    const TVideoFormat& Format() const { return format_; }
+    const VideoFormat& format() const { return format_; }
     // The stream's frame count, or its duration x frame rate when the container does not say.
-    std::int64_t FrameCount() const { return frameCount_; }
-    AVRational FrameRate() const { return frameRate_; }
-    bool HasAudio() const { return audioIndex_ >= 0; }
-    const AVCodecContext* AudioCodec() const { return audio_; }
+    std::int64_t frameCount() const { return frameCount_; }
+    AVRational frameRate() const { return frameRate_; }
+    bool hasAudio() const { return audioIndex_ >= 0; }
+    const AVCodecContext* audioCodec() const { return audio_; }
 
     // Decodes the next frame in display order; false at the end of the stream.
-    bool Next(TDecodedFrame& out);
+    bool next(DecodedFrame& out);
     // Positions on frame `index` exactly (key frame before it, then decoding forward) and
     // returns it; past the decodable end, the last frame there is. False when nothing decodes.
-    bool SeekExact(std::int64_t index, TDecodedFrame& out);
+    bool seekExact(std::int64_t index, DecodedFrame& out);
 
     // Decoded sound frames met while reading forward with Next (not while seeking).
     std::function<void(const AVFrame*)> OnAudio;
 
 private:
     enum class Got { Frame, End };
-    Got DecodeVideo(AVFrame* frame, bool wantAudio);
-    std::int64_t IndexOfTs(std::int64_t ts) const;
+    Got decodeVideo(AVFrame* frame, bool wantAudio);
+    std::int64_t indexOfTs(std::int64_t ts) const;
     // The next frame in display order with its index (see the .cpp for frames without a time).
-    bool NextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio);
-    void Convert(const AVFrame* frame, TDecodedFrame& out);
-    void Rewind(std::int64_t index);
-    void DecodeAudio(const AVPacket* packet);
-    void Release();
-    std::int64_t CountFrames();
+    bool nextIndexed(AVFrame* out, std::int64_t& index, bool wantAudio);
+    void convert(const AVFrame* frame, DecodedFrame& out);
+    void rewind(std::int64_t index);
+    void decodeAudio(const AVPacket* packet);
+    void release();
+    std::int64_t countFrames();
 
     AVFormatContext* fmt_ = nullptr;   // the demuxer
     AVCodecContext* video_ = nullptr;  // video decoder
@@ -81,7 +81,7 @@ private:
     std::int64_t frameCount_ = 0;
     std::int64_t lastIndex_ = -1;      // index of the frame last decoded (display order)
     bool draining_ = false;            // end of file reached, decoder being drained
-    TVideoFormat format_;
+    VideoFormat format_;
 };
 
 } // namespace kv

@@ -1,4 +1,4 @@
-// TFilterGraph over the media backend.
+// Playback over the media backend.
 #include "video/filter_graph.h"
 
 #include "video/sample_grabber.h"
@@ -8,112 +8,112 @@
 
 namespace kv {
 
-TFilterGraph::TFilterGraph(const TBackendOptions& options, QObject* parent) : QObject(parent), options_(options) {}
+Playback::Playback(const BackendOptions& options, QObject* parent) : QObject(parent), options_(options) {}
 
-TFilterGraph::~TFilterGraph() {
+Playback::~Playback() {
     // The streaming thread ends before the grabber it feeds can go.
     backend_.reset();
 }
 
-void TFilterGraph::Activate() {
+void Playback::activate() {
     if (backend_) return;
     backend_ = CreateMediaBackend(options_);
-    AttachGrabber(grabber_);
+    attachGrabber(grabber_);
 }
 
-void TFilterGraph::AttachGrabber(TSampleGrabber* grabber) {
+void Playback::attachGrabber(FrameGrabber* grabber) {
     grabber_ = grabber;
     if (!backend_) return;
     if (grabber_)
-        backend_->SetFrameSink([g = grabber_](double t, const std::uint8_t* b, std::size_t n) { g->Receive(t, b, n); });
+        backend_->setFrameSink([g = grabber_](double t, const std::uint8_t* b, std::size_t n) { g->receive(t, b, n); });
     else
-        backend_->SetFrameSink({});
+        backend_->setFrameSink({});
 }
 
-void TFilterGraph::ClearGraph() {
+void Playback::clearGraph() {
     if (!backend_) return;
-    const bool wasRunning = backend_->State() != TGraphState::Stopped;
-    backend_->Clear();
-    if (wasRunning) emit GraphStopped();
+    const bool wasRunning = backend_->state() != GraphState::Stopped;
+    backend_->clear();
+    if (wasRunning) emit graphStopped();
 }
 
-void TFilterGraph::RenderFile(const std::filesystem::path& path) {
-    Activate();
-    backend_->RenderFile(path);
-    SendStoredSettings();
+void Playback::renderFile(const std::filesystem::path& path) {
+    activate();
+    backend_->renderFile(path);
+    sendStoredSettings();
 }
 
-void TFilterGraph::SendStoredSettings() {
-    backend_->PutVolume(VolumeToHundredthsDb(volume_));
-    backend_->PutBalance(balance_);
-    backend_->SetRate(rate_);
+void Playback::sendStoredSettings() {
+    backend_->setVolumeCentibels(VolumeToHundredthsDb(volume_));
+    backend_->setBalance(balance_);
+    backend_->setRate(rate_);
 }
 
-void TFilterGraph::Play() {
+void Playback::play() {
     if (!backend_) return;
-    backend_->Run();
-    emit GraphRunning();
+    backend_->run();
+    emit graphRunning();
 }
 
-void TFilterGraph::Pause() {
+void Playback::pause() {
     if (!backend_) return;
-    backend_->Pause();
-    emit GraphPaused();
+    backend_->pause();
+    emit graphPaused();
 }
 
-void TFilterGraph::Stop() {
+void Playback::stop() {
     if (!backend_) return;
-    backend_->Stop();
-    emit GraphStopped();
+    backend_->stop();
+    emit graphStopped();
 }
 
-TGraphState TFilterGraph::State() const { return backend_ ? backend_->State() : TGraphState::NoGraph; }
+GraphState Playback::state() const { return backend_ ? backend_->state() : GraphState::NoGraph; }
 
-void TFilterGraph::SetTimeFormat(TTimeFormat format) {
-    if (backend_) backend_->SetTimeFormat(format);
+void Playback::setTimeFormat(TimeFormat format) {
+    if (backend_) backend_->setTimeFormat(format);
 }
 
-bool TFilterGraph::IsUsingMediaTime() const { return !backend_ || backend_->TimeFormat() == TTimeFormat::MediaTime; }
+bool Playback::isUsingMediaTime() const { return !backend_ || backend_->timeFormat() == TimeFormat::MediaTime; }
 
-std::int64_t TFilterGraph::Duration() const { return backend_ ? backend_->Duration() : 0; }
-std::int64_t TFilterGraph::CurrentPosition() const { return backend_ ? backend_->CurrentPosition() : 0; }
-std::int64_t TFilterGraph::StopPosition() const { return backend_ ? backend_->StopPosition() : 0; }
+std::int64_t Playback::duration() const { return backend_ ? backend_->duration() : 0; }
+std::int64_t Playback::currentPosition() const { return backend_ ? backend_->currentPosition() : 0; }
+std::int64_t Playback::stopPosition() const { return backend_ ? backend_->stopPosition() : 0; }
 
-void TFilterGraph::SetPositions(std::int64_t current, std::int64_t stop) {
-    if (backend_) backend_->SetPositions(current, stop);
+void Playback::setPositions(std::int64_t current, std::int64_t stop) {
+    if (backend_) backend_->setPositions(current, stop);
 }
 
-void TFilterGraph::Step() {
-    if (!backend_) throw EKelvora("Interface not supported");
-    backend_->Step();
+void Playback::step() {
+    if (!backend_) throw KelvoraError("Interface not supported");
+    backend_->step();
 }
 
-bool TFilterGraph::VideoSize(int& width, int& height) const {
-    if (!HasFile()) return false;
-    const TVideoFormat f = backend_->VideoFormat();
-    width = f.Width;
-    height = f.Height;
+bool Playback::videoSize(int& width, int& height) const {
+    if (!hasFile()) return false;
+    const VideoFormat f = backend_->videoFormat();
+    width = f.width;
+    height = f.height;
     return true;
 }
 
-TVideoFormat TFilterGraph::VideoFormat() const { return backend_ ? backend_->VideoFormat() : TVideoFormat{}; }
+VideoFormat Playback::videoFormat() const { return backend_ ? backend_->videoFormat() : VideoFormat{}; }
 
-void TFilterGraph::SetVolume(int volume) {
+void Playback::setVolume(int volume) {
     volume_ = std::clamp(volume, 0, 10000);
-    if (HasFile()) backend_->PutVolume(VolumeToHundredthsDb(volume_));
+    if (hasFile()) backend_->setVolumeCentibels(VolumeToHundredthsDb(volume_));
 }
 
-void TFilterGraph::SetBalance(int balance) {
+void Playback::setBalance(int balance) {
     balance_ = std::clamp(balance, -10000, 10000);
-    if (HasFile()) backend_->PutBalance(balance_);
+    if (hasFile()) backend_->setBalance(balance_);
 }
 
-void TFilterGraph::SetRate(double rate) {
+void Playback::setRate(double rate) {
     if (rate > 0) rate_ = rate;
 }
 
-void TFilterGraph::SetVideoVisible(bool visible) {
-    if (backend_) backend_->PutVisible(visible);
+void Playback::setVideoVisible(bool visible) {
+    if (backend_) backend_->setVideoVisible(visible);
 }
 
 } // namespace kv

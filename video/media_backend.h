@@ -13,10 +13,10 @@
 namespace kv {
 
 // A failing backend request; what() is the backend's text followed by " ($CODE).".
-class EBackendError : public EKelvora {
+class BackendError : public KelvoraError {
 public:
-    EBackendError(std::int32_t code, const std::string& backendText);
-    std::int32_t Code() const { return code_; }
+    BackendError(std::int32_t code, const std::string& backendText);
+    std::int32_t code() const { return code_; }
 
 private:
     std::int32_t code_;
@@ -26,27 +26,27 @@ private:
 std::string BackendErrorSuffix(std::int32_t code);
 
 // The graph's state, numbered as the page reads it.
-enum class TGraphState { NoGraph = 0, Stopped = 1, Paused = 2, Running = 3 };
+enum class GraphState { NoGraph = 0, Stopped = 1, Paused = 2, Running = 3 };
 
-enum class TTimeFormat {
+enum class TimeFormat {
     Frame,     // positions are frame indexes counted from 0
     MediaTime, // positions are in 100-nanosecond units
 };
 
 // The format of the frames the grabber receives: 24 bits, blue-green-red, rows from the
-// top, each padded to a multiple of 4 bytes (the layout of TBitmap's pixel memory).
-struct TVideoFormat {
-    int Width = 0;
-    int Height = 0;
+// top, each padded to a multiple of 4 bytes (the layout of Raster's pixel memory).
+struct VideoFormat {
+    int width = 0;
+    int height = 0;
     int BitCount = 24;
-    std::size_t ImageSize = 0; // RowStride(Width, 24) * Height
+    std::size_t ImageSize = 0; // rowStride(Width, 24) * Height
 };
 
 // Called on the streaming thread for every frame that reaches the grabber stage.
 // `sampleTime` is the frame's time in seconds from the start of the stream.
-using TFrameSink = std::function<void(double sampleTime, const std::uint8_t* buffer, std::size_t length)>;
+using FrameSink = std::function<void(double sampleTime, const std::uint8_t* buffer, std::size_t length)>;
 
-struct TBackendOptions {
+struct BackendOptions {
     // Play sound through the default audio output when there is one (and a Qt
     // application object exists); without, playback goes on silently.
     bool Sound = true;
@@ -59,46 +59,46 @@ public:
     virtual ~IMediaBackend() = default;
 
     // Stops and closes the current file; the grabber stage (the sink) stays.
-    virtual void Clear() = 0;
+    virtual void clear() = 0;
     // Opens `path` and builds the playback chain; the graph is then stopped at frame 0.
-    // Throws EBackendError and keeps the earlier file when `path` is not a playable video.
-    virtual void RenderFile(const std::filesystem::path& path) = 0;
-    virtual bool HasFile() const = 0;
+    // Throws BackendError and keeps the earlier file when `path` is not a playable video.
+    virtual void renderFile(const std::filesystem::path& path) = 0;
+    virtual bool hasFile() const = 0;
 
     // Run plays from the current position, paced by the stream's timestamps; Pause
     // delivers the frame at the position when none has been shown there yet. All three
     // return once the streaming thread has taken the new state (no frame is delivered
     // after Pause or Stop returns).
-    virtual void Run() = 0;
-    virtual void Pause() = 0;
-    virtual void Stop() = 0;
-    virtual TGraphState State() const = 0;
+    virtual void run() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual GraphState state() const = 0;
 
-    virtual void SetTimeFormat(TTimeFormat format) = 0;
-    virtual TTimeFormat TimeFormat() const = 0;
+    virtual void setTimeFormat(TimeFormat format) = 0;
+    virtual TimeFormat timeFormat() const = 0;
     // Duration, current position and stop position in the current time format.
-    virtual std::int64_t Duration() const = 0;
-    virtual std::int64_t CurrentPosition() const = 0;
-    virtual std::int64_t StopPosition() const = 0;
+    virtual std::int64_t duration() const = 0;
+    virtual std::int64_t currentPosition() const = 0;
+    virtual std::int64_t stopPosition() const = 0;
     // Seeks to `current` (absolute, current time format) and returns once the frame
     // there has been delivered to the sink; playback, if running, goes on from there.
     // The frame shown at a time is the last one starting at or before it.
-    virtual void SetPositions(std::int64_t current, std::int64_t stop) = 0;
+    virtual void setPositions(std::int64_t current, std::int64_t stop) = 0;
     // Delivers exactly the next frame and leaves the graph paused.
-    virtual void Step() = 0;
+    virtual void step() = 0;
 
-    virtual TVideoFormat VideoFormat() const = 0;
+    virtual VideoFormat videoFormat() const = 0;
     // Hundredths of a decibel, -10000 (silence) .. 0 (full).
-    virtual void PutVolume(std::int32_t hundredthsDb) = 0;
-    virtual void PutBalance(std::int32_t balance) = 0;
-    virtual void SetRate(double rate) = 0;
-    virtual void PutVisible(bool visible) = 0;
+    virtual void setVolumeCentibels(std::int32_t hundredthsDb) = 0;
+    virtual void setBalance(std::int32_t balance) = 0;
+    virtual void setRate(double rate) = 0;
+    virtual void setVideoVisible(bool visible) = 0;
 
     // The grabber stage; set before RenderFile.
-    virtual void SetFrameSink(TFrameSink sink) = 0;
+    virtual void setFrameSink(FrameSink sink) = 0;
 };
 
 // The FFmpeg backend.
-std::unique_ptr<IMediaBackend> CreateMediaBackend(const TBackendOptions& options = {});
+std::unique_ptr<IMediaBackend> CreateMediaBackend(const BackendOptions& options = {});
 
 } // namespace kv

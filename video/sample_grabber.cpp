@@ -1,4 +1,4 @@
-// TSampleGrabber and the page's grab-bitmap handlers.
+// FrameGrabber and the page's grab-bitmap handlers.
 #include "video/sample_grabber.h"
 
 #include "video/filter_graph.h"
@@ -13,72 +13,72 @@ namespace kv {
 namespace {
 
 // The bitmap a frame of `format` becomes; false when the format describes no picture.
-bool FillBitmap(TBitmap* target, const TVideoFormat& format, const std::uint8_t* bytes, std::size_t length) {
+bool FillBitmap(Raster* target, const VideoFormat& format, const std::uint8_t* bytes, std::size_t length) {
     if (!target || !bytes || length == 0) return false;
-    if (format.Width <= 0 || format.Height <= 0 || format.BitCount != 24) return false;
-    TBitmap section;
+    if (format.width <= 0 || format.height <= 0 || format.BitCount != 24) return false;
+    Raster section;
     try {
-        section = TBitmap(format.Width, format.Height, TPixelFormat::pf24bit);
-    } catch (const EKelvora&) {
+        section = Raster(format.width, format.height, PixelFormat::Bgr24);
+    } catch (const KelvoraError&) {
         return false;
     }
-    std::size_t imageSize = format.ImageSize ? format.ImageSize : ImageBytes(format.Width, format.Height, 24);
-    imageSize = std::min(imageSize, section.RowStride() * std::size_t(format.Height));
-    std::memcpy(section.Bits(), bytes, std::min(length, imageSize));
+    std::size_t imageSize = format.ImageSize ? format.ImageSize : ImageBytes(format.width, format.height, 24);
+    imageSize = std::min(imageSize, section.rowStride() * std::size_t(format.height));
+    std::memcpy(section.bits(), bytes, std::min(length, imageSize));
     *target = std::move(section);
     return true;
 }
 
 } // namespace
 
-TSampleGrabber::TSampleGrabber(TFilterGraph& graph, QObject* parent) : QObject(parent), graph_(graph) {
-    graph_.AttachGrabber(this);
+FrameGrabber::FrameGrabber(Playback& graph, QObject* parent) : QObject(parent), graph_(graph) {
+    graph_.attachGrabber(this);
 }
 
-TSampleGrabber::~TSampleGrabber() { graph_.AttachGrabber(nullptr); }
+FrameGrabber::~FrameGrabber() { graph_.attachGrabber(nullptr); }
 
-void TSampleGrabber::SetCallback(TBufferCallback callback) {
+void FrameGrabber::setCallback(BufferCallback callback) {
     std::lock_guard<std::mutex> lock(callbackLock_);
     callback_ = std::move(callback);
 }
 
-TVideoFormat TSampleGrabber::ConnectedMediaType() const { return graph_.VideoFormat(); }
+VideoFormat FrameGrabber::connectedMediaType() const { return graph_.videoFormat(); }
 
-bool TSampleGrabber::FrameToBitmap(TBitmap* target, const std::uint8_t* buffer, std::size_t length) {
+bool FrameGrabber::frameToBitmap(Raster* target, const std::uint8_t* buffer, std::size_t length) {
     if (!target || length == 0) return false;
-    return FillBitmap(target, ConnectedMediaType(), buffer, length);
+    return FillBitmap(target, connectedMediaType(), buffer, length);
 }
 
-bool TSampleGrabber::FrameToBitmap(TBitmap* target) {
+bool FrameGrabber::frameToBitmap(Raster* target) {
     if (!target) return false;
     std::lock_guard<std::mutex> lock(bufferLock_);
     if (buffer_.empty()) return false;
     return FillBitmap(target, bufferFormat_, buffer_.data(), buffer_.size());
 }
 
-void TSampleGrabber::Receive(double sampleTime, const std::uint8_t* buffer, std::size_t length) {
+void FrameGrabber::receive(double sampleTime, const std::uint8_t* buffer, std::size_t length) {
     std::lock_guard<std::mutex> one(callbackLock_);
     {
-        const TVideoFormat format = ConnectedMediaType();
+        const VideoFormat format = connectedMediaType();
         std::lock_guard<std::mutex> lock(bufferLock_);
         buffer_.assign(buffer, buffer + length);
         bufferFormat_ = format;
     }
     if (callback_) callback_(sampleTime, buffer, length);
-    emit FrameReceived(sampleTime);
+    emit frameReceived(sampleTime);
 }
 
-void SampleGrabber1Buffer(TSampleGrabber& grabber, TBitmap& grab, double sampleTime, const std::uint8_t* buffer,
+void OnFrameDecoded(FrameGrabber& grabber, Raster& grab, double sampleTime, const std::uint8_t* buffer,
                           std::size_t length, const std::function<void()>& repaint) {
-    TCanvasLock lock(grab.Canvas());
-    grabber.FrameToBitmap(&grab, buffer, length);
+    RasterLock lock(grab.canvas());
+    grabber.frameToBitmap(&grab, buffer, length);
     if (repaint) repaint();
 }
 
-void CaptureGrab(TSampleGrabber& grabber, TBitmap& grab, TBitmap& preview) {
-    TCanvasLock lock(grab.Canvas());
-    grabber.FrameToBitmap(&grab);
-    preview.Assign(&grab);
+void CaptureGrab(FrameGrabber& grabber, Raster& grab, Raster& preview) {
+    RasterLock lock(grab.canvas());
+    grabber.frameToBitmap(&grab);
+    preview.assign(&grab);
 }
 
 } // namespace kv

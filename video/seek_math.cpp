@@ -47,7 +47,7 @@ std::string VolumeLabelText(int position, int maximum) {
     return "Volume (" + std::to_string(std::int64_t(std::nearbyint(pct))) + "%)";
 }
 
-TGotoFrame CheckGotoFrame(const std::string& fieldText, int maximum) {
+GotoFrame CheckGotoFrame(const std::string& fieldText, int maximum) {
     // Decimal only, optional sign; anything else (or out of 32-bit range) reads as 1.
     int n = 1;
     const char* s = fieldText.c_str();
@@ -57,11 +57,11 @@ TGotoFrame CheckGotoFrame(const std::string& fieldText, int maximum) {
     const bool digitsOnly = !fieldText.empty() && end == s + fieldText.size() &&
                             fieldText.find_first_of(" \t\n\r\f\v") == std::string::npos;
     if (digitsOnly && errno == 0 && v >= INT32_MIN && v <= INT32_MAX) n = int(v);
-    TGotoFrame r;
+    GotoFrame r;
     if (n <= 0 || std::int64_t(n) >= std::int64_t(maximum) + 1)
-        r.Warning = "The frame number is 1..." + std::to_string(maximum) + ".\r\nPut the correct value.";
+        r.warning = "The frame number is 1..." + std::to_string(maximum) + ".\r\nPut the correct value.";
     else
-        r.Frame = n;
+        r.frame = n;
     return r;
 }
 
@@ -88,10 +88,10 @@ std::string PositionPanelText(std::int64_t positionMs, std::int64_t durationMs) 
     return "Position: " + TimeOfDay(positionMs) + " Duration: " + TimeOfDay(durationMs);
 }
 
-TVideoLayout LayoutForVideo(int windowWidth, int windowHeight, int videoWidth, int videoHeight) {
-    TVideoLayout l{windowWidth, windowHeight, videoWidth, videoHeight};
-    if (videoWidth > 550) l.WindowWidth = std::max(windowWidth, videoWidth + 250);
-    if (videoHeight > 340) l.WindowHeight = std::max(windowHeight, videoHeight + 160);
+VideoLayout LayoutForVideo(int windowWidth, int windowHeight, int videoWidth, int videoHeight) {
+    VideoLayout l{windowWidth, windowHeight, videoWidth, videoHeight};
+    if (videoWidth > 550) l.windowWidth = std::max(windowWidth, videoWidth + 250);
+    if (videoHeight > 340) l.windowHeight = std::max(windowHeight, videoHeight + 160);
     return l;
 }
 

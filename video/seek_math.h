@@ -28,11 +28,11 @@ std::string VolumeLabelText(int position, int maximum = 10000);
 
 // Go to frame: the field's text as a decimal integer (1 when it is not one), checked
 // against the bar's maximum. Either the frame number to seek to or the warning text.
-struct TGotoFrame {
-    std::optional<int> Frame;
-    std::string Warning;
+struct GotoFrame {
+    std::optional<int> frame;
+    std::string warning;
 };
-TGotoFrame CheckGotoFrame(const std::string& fieldText, int maximum);
+GotoFrame CheckGotoFrame(const std::string& fieldText, int maximum);
 
 // Status texts.
 std::string FramePanelText(int position, int maximum);       // "Frame: 1000/2500"
@@ -42,10 +42,10 @@ std::string PositionPanelText(std::int64_t positionMs, std::int64_t durationMs);
 
 // Page layout after opening a video of the given size (the window only grows here; the
 // video area takes the video's size).
-struct TVideoLayout {
-    int WindowWidth, WindowHeight;
+struct VideoLayout {
+    int windowWidth, windowHeight;
     int AreaWidth, AreaHeight;
 };
-TVideoLayout LayoutForVideo(int windowWidth, int windowHeight, int videoWidth, int videoHeight);
+VideoLayout LayoutForVideo(int windowWidth, int windowHeight, int videoWidth, int videoHeight);
 
 } // namespace kv

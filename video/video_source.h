@@ -15,90 +15,90 @@
 
 namespace kv {
 
-// The seeking bar's state and behaviour; the TSeekTrackBar widget shows it and calls
+// The seeking bar's state and behaviour; the SeekBar widget shows it and calls
 // Tick every 25 ms while the graph runs (GraphRunning .. GraphPaused / GraphStopped).
-class TSeekBarModel {
+class SeekBarModel {
 public:
-    explicit TSeekBarModel(TFilterGraph& graph) : graph_(graph) {}
+    explicit SeekBarModel(Playback& graph) : graph_(graph) {}
 
-    int Minimum() const { return min_; }
-    int Maximum() const { return max_; }
-    int Position() const { return position_; }
-    void SetRange(int minimum, int maximum);
+    int minimum() const { return min_; }
+    int maximum() const { return max_; }
+    int position() const { return position_; }
+    void setRange(int minimum, int maximum);
     // Clamped into [minimum, maximum]; moving the thumb by code never seeks.
-    void SetPosition(int v);
+    void setPosition(int v);
     // While the user holds the thumb with the left button, ticks do nothing.
-    bool Dragging() const { return dragging_; }
-    void SetDragging(bool dragging) { dragging_ = dragging; }
+    bool dragging() const { return dragging_; }
+    void setDragging(bool dragging) { dragging_ = dragging; }
 
     // Seek to a value: the thumb released with the left button (v = its position), or Go to frame.
-    void SeekTo(int v);
+    void seekTo(int v);
 
     // One timer tick: reads duration and position (milliseconds when in media time) and
     // moves the thumb. Nothing while dragging or without a seeking interface.
-    struct TTick {
+    struct Tick {
         std::int64_t CurrentMs; // or frames, when the graph is not in media time
         std::int64_t DurationMs;
         int Thumb;
     };
-    std::optional<TTick> Tick();
+    std::optional<Tick> tick();
 
 private:
-    TFilterGraph& graph_;
+    Playback& graph_;
     int min_ = 0;
     int max_ = 10;
     int position_ = 0;
     bool dragging_ = false;
 };
 
-struct TOpenedVideo {
-    std::int64_t FrameCount = 0;    // its low 32 bits are the bar's maximum
-    std::int64_t MediaDuration = 0; // 100-ns units
+struct OpenedVideo {
+    std::int64_t frameCount = 0;    // its low 32 bits are the bar's maximum
+    std::int64_t mediaDuration = 0; // 100-ns units
     bool Running = false;           // the graph ran right after the run request
-    int Width = 0, Height = 0;      // read only when running
+    int width = 0, height = 0;      // read only when running
 };
 
 // Threads: every method runs on the user-interface thread. Graph commands wait for the
 // streaming thread, which takes the grab bitmap's canvas lock for each frame: never call
 // them while holding that lock (paint from a copy, or lock only around the read).
-class TVideoSource {
+class VideoSource {
 public:
-    explicit TVideoSource(const TBackendOptions& options = {});
-    ~TVideoSource();
+    explicit VideoSource(const BackendOptions& options = {});
+    ~VideoSource();
 
-    TFilterGraph& Graph() { return graph_; }
-    TSampleGrabber& Grabber() { return grabber_; }
-    TSeekBarModel& SeekBar() { return seekBar_; }
+    Playback& graph() { return graph_; }
+    FrameGrabber& grabber() { return grabber_; }
+    SeekBarModel& seekBar() { return seekBar_; }
     // The grab bitmap (CImage's picture); lock its canvas to read it.
-    TBitmap& GrabBitmap() { return grab_; }
+    Raster& grabBitmap() { return grab_; }
     // Called on the streaming thread, under the grab bitmap's lock, after each new frame;
     // must not wait for the user-interface thread (post a repaint instead). Set before
     // the first open. The grabber's FrameReceived signal is the Qt-side alternative.
-    void SetRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+    void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
     // Open, steps 3 and 4: activate the graph when needed, clear it and render `path`.
-    // Throws EBackendError; the grab bitmap and the bar keep what they had.
-    void Render(const std::filesystem::path& path);
+    // Throws BackendError; the grab bitmap and the bar keep what they had.
+    void render(const std::filesystem::path& path);
     // Open, steps 7 to 10 (after the page has set the volume slider): run, read the frame
     // count and media duration (media time stays the format), set the bar's range, and
     // read the video size when the graph runs.
-    TOpenedVideo StartPlayback();
-    std::int64_t FrameCount() const { return frameCount_; }
+    OpenedVideo startPlayback();
+    std::int64_t frameCount() const { return frameCount_; }
 
     // Go to frame with the field's text: the warning text to show, or empty after seeking.
-    std::string GotoFrame(const std::string& fieldText);
+    std::string gotoFrame(const std::string& fieldText);
     // Step: one frame forward; returns panel 1's text ("Frame: N/MAX").
-    std::string StepFrame();
+    std::string stepFrame();
     // Volume from the slider's position; returns the volume label's text.
-    std::string SoundLevelChange(int position);
+    std::string soundLevelChange(int position);
     // Capture, steps 1 and 2: the current frame as a new picture (empty before any frame).
-    TBitmap CaptureFrame();
+    Raster captureFrame();
 
 private:
-    TFilterGraph graph_;
-    TSampleGrabber grabber_;
-    TSeekBarModel seekBar_;
-    TBitmap grab_;
+    Playback graph_;
+    FrameGrabber grabber_;
+    SeekBarModel seekBar_;
+    Raster grab_;
     std::function<void()> repaint_;
     std::int64_t frameCount_ = 0;
     std::int64_t mediaDuration_ = 0;

@@ -1,5 +1,5 @@
 // Timings of the heavy editing operations on a 1920 x 1080 picture: Resample to
-// 640 x 360 (" Lanczos3", " FastLinear"), Rotate(30) with antialiasing and HSVvar.
+// 640 x 360 (" Lanczos3", " FastLinear"), Rotate(30) with antialiasing and AdjustHsv.
 // compare_imagemagick.sh runs these beside ImageMagick and prints the ratios.
 #include "editing/editing.h"
 
@@ -13,12 +13,12 @@
 namespace {
 
 // A photo-like picture: smooth gradients with some noise, the same on every run.
-kv::TBitmap Picture() {
-    kv::TBitmap b(1920, 1080);
+kv::Raster picture() {
+    kv::Raster b(1920, 1080);
     std::uint32_t s = 12345;
-    for (int y = 0; y < b.Height(); ++y) {
-        std::uint8_t* row = b.ScanLine(y);
-        for (int x = 0; x < b.Width(); ++x) {
+    for (int y = 0; y < b.height(); ++y) {
+        std::uint8_t* row = b.scanLine(y);
+        for (int x = 0; x < b.width(); ++x) {
             s = s * 1103515245u + 12345u;
             const int noise = int(s >> 28);
             row[3 * x] = std::uint8_t((x * 255 / 1919 + noise) & 0xFF);
@@ -29,39 +29,39 @@ kv::TBitmap Picture() {
     return b;
 }
 
-const kv::TBitmap& Source() {
-    static const kv::TBitmap b = Picture();
+const kv::Raster& source() {
+    static const kv::Raster b = picture();
     return b;
 }
 
 template <class Op>
-void Run(benchmark::State& state, Op op) {
+void run(benchmark::State& state, Op op) {
     for (auto _ : state) {
         state.PauseTiming();
-        kv::TBitmap b = Source();
+        kv::Raster b = source();
         state.ResumeTiming();
         op(b);
-        benchmark::DoNotOptimize(b.Bits());
+        benchmark::DoNotOptimize(b.bits());
     }
 }
 
 void BM_ResampleLanczos3(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::Resample(b, 640, 360, kv::TResampleFilter::Lanczos3); });
+    run(s, [](kv::Raster& b) { kv::Resample(b, 640, 360, kv::ResampleFilter::Lanczos3); });
 }
 void BM_ResampleFastLinear(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::Resample(b, 640, 360, kv::TResampleFilter::FastLinear); });
+    run(s, [](kv::Raster& b) { kv::Resample(b, 640, 360, kv::ResampleFilter::FastLinear); });
 }
 void BM_Rotate30Antialiased(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::Rotate(b, 30, true, kv::kWorkImageBackground); });
+    run(s, [](kv::Raster& b) { kv::Rotate(b, 30, true, kv::kWorkImageBackground); });
 }
 void BM_HSVvar(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::HSVvar(b, 20, 10, -10); });
+    run(s, [](kv::Raster& b) { kv::AdjustHsv(b, 20, 10, -10); });
 }
 void BM_HSLvar(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::HSLvar(b, 20, 10, -10); });
+    run(s, [](kv::Raster& b) { kv::AdjustHsl(b, 20, 10, -10); });
 }
 void BM_HistAutoEqualize(benchmark::State& s) {
-    Run(s, [](kv::TBitmap& b) { kv::HistAutoEqualize(b); });
+    run(s, [](kv::Raster& b) { kv::EqualizeHistogram(b); });
 }
 
 BENCHMARK(BM_ResampleLanczos3)->Unit(benchmark::kMillisecond);
@@ -77,7 +77,7 @@ BENCHMARK(BM_HistAutoEqualize)->Unit(benchmark::kMillisecond);
 // other tools can be timed on exactly the same pixels.
 int main(int argc, char** argv) {
     if (const char* path = std::getenv("KV_BENCH_PICTURE")) {
-        kv::SaveBitmapFile(path, Source());
+        kv::SaveBitmapFile(path, source());
         return 0;
     }
     benchmark::Initialize(&argc, argv);

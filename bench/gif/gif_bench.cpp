@@ -22,11 +22,11 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Smooth gradients with texture and grain, like a video frame.
-kv::TBitmap Photo(int w, int h) {
-    kv::TBitmap b(w, h);
+kv::Raster Photo(int w, int h) {
+    kv::Raster b(w, h);
     std::mt19937 rng(7);
     for (int y = 0; y < h; ++y) {
-        std::uint8_t* p = b.ScanLine(y);
+        std::uint8_t* p = b.scanLine(y);
         for (int x = 0; x < w; ++x, p += 3) {
             const double fx = double(x) / w, fy = double(y) / h;
             const double r = 128 + 90 * std::sin(6.0 * fx + 2.0 * fy) + 30 * std::sin(40.0 * fx * fy);
@@ -39,18 +39,18 @@ kv::TBitmap Photo(int w, int h) {
     return b;
 }
 
-struct TIndexImage {
+struct IndexImage {
     int w, h;
     Bytes pixels;
 };
 
-const TIndexImage& Indexed(int w, int h) {
-    static std::map<int, TIndexImage> cache;
+const IndexImage& Indexed(int w, int h) {
+    static std::map<int, IndexImage> cache;
     auto it = cache.find(w);
     if (it != cache.end()) return it->second;
-    kv::TBitmap reduced = kv::ReduceToPalette(Photo(w, h), kv::rmQuantizeWindows, kv::dmFloydSteinberg);
-    TIndexImage im{w, h, Bytes(std::size_t(w) * h)};
-    for (int y = 0; y < h; ++y) std::memcpy(im.pixels.data() + std::size_t(y) * w, reduced.ScanLine(y), std::size_t(w));
+    kv::Raster reduced = kv::ReduceToPalette(Photo(w, h), kv::QuantizeWindows, kv::FloydSteinberg);
+    IndexImage im{w, h, Bytes(std::size_t(w) * h)};
+    for (int y = 0; y < h; ++y) std::memcpy(im.pixels.data() + std::size_t(y) * w, reduced.scanLine(y), std::size_t(w));
     return cache.emplace(w, std::move(im)).first->second;
 }
 
@@ -59,19 +59,19 @@ int WriteMem(GifFileType* g, const GifByteType* b, int n) {
     out->insert(out->end(), b, b + n);
     return n;
 }
-struct TCursor {
+struct Cursor {
     const Bytes* d;
     std::size_t pos;
 };
 int ReadMem(GifFileType* g, GifByteType* b, int n) {
-    auto* c = static_cast<TCursor*>(g->UserData);
+    auto* c = static_cast<Cursor*>(g->UserData);
     std::size_t k = std::min<std::size_t>(std::size_t(n), c->d->size() - c->pos);
     std::memcpy(b, c->d->data() + c->pos, k);
     c->pos += k;
     return int(k);
 }
 
-Bytes GiflibFile(const TIndexImage& im) {
+Bytes GiflibFile(const IndexImage& im) {
     Bytes out;
     int err;
     GifFileType* g = EGifOpen(&out, WriteMem, &err);
@@ -85,25 +85,25 @@ Bytes GiflibFile(const TIndexImage& im) {
     return out;
 }
 
-void Items(benchmark::State& st, const TIndexImage& im) {
+void Items(benchmark::State& st, const IndexImage& im) {
     st.SetItemsProcessed(std::int64_t(st.iterations()) * std::int64_t(im.pixels.size()));
 }
 
 void EncodeHook(benchmark::State& st) {
     const auto& im = Indexed(int(st.range(0)), int(st.range(1)));
     for (auto _ : st) {
-        kv::TMemoryStream s;
-        kv::GIFLZWCompress(s, im.h, im.w, false, im.pixels.data(), 8);
-        benchmark::DoNotOptimize(s.Data().data());
+        kv::MemoryStream s;
+        kv::GifLzwCompress(s, im.h, im.w, false, im.pixels.data(), 8);
+        benchmark::DoNotOptimize(s.data().data());
     }
     Items(st, im);
 }
 void EncodeDocument(benchmark::State& st) {
     const auto& im = Indexed(int(st.range(0)), int(st.range(1)));
     for (auto _ : st) {
-        kv::TMemoryStream s;
-        kv::TLZWEncoder().Encode(s, 8, 256, im.pixels.data(), false, im.h, im.w);
-        benchmark::DoNotOptimize(s.Data().data());
+        kv::MemoryStream s;
+        kv::LzwEncoder().encode(s, 8, 256, im.pixels.data(), false, im.h, im.w);
+        benchmark::DoNotOptimize(s.data().data());
     }
     Items(st, im);
 }
@@ -113,10 +113,10 @@ void EncodeGiflib(benchmark::State& st) {
     Items(st, im);
 }
 
-Bytes OurBlock(const TIndexImage& im) {
-    kv::TMemoryStream s;
-    kv::GIFLZWCompress(s, im.h, im.w, false, im.pixels.data(), 8);
-    return s.Data();
+Bytes OurBlock(const IndexImage& im) {
+    kv::MemoryStream s;
+    kv::GifLzwCompress(s, im.h, im.w, false, im.pixels.data(), 8);
+    return s.data();
 }
 
 void DecodeHook(benchmark::State& st) {
@@ -124,8 +124,8 @@ void DecodeHook(benchmark::State& st) {
     const Bytes block = OurBlock(im);
     Bytes out(im.pixels.size());
     for (auto _ : st) {
-        kv::TMemoryStream s(block);
-        kv::GIFLZWDecompress(s, im.h, im.w, false, out.data());
+        kv::MemoryStream s(block);
+        kv::GifLzwDecompress(s, im.h, im.w, false, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     Items(st, im);
@@ -135,7 +135,7 @@ void DecodeDocument(benchmark::State& st) {
     const Bytes block = OurBlock(im);
     Bytes out;
     for (auto _ : st) {
-        kv::TMemoryStream s(block);
+        kv::MemoryStream s(block);
         kv::DecodeGIFImageData(s, out, im.w, im.h, false, 0, {}, nullptr);
         benchmark::DoNotOptimize(out.data());
     }
@@ -146,7 +146,7 @@ void DecodeGiflib(benchmark::State& st) {
     const Bytes file = GiflibFile(im);
     Bytes out(im.pixels.size());
     for (auto _ : st) {
-        TCursor c{&file, 0};
+        Cursor c{&file, 0};
         int err;
         GifFileType* g = DGifOpen(&c, ReadMem, &err);
         GifRecordType t;
@@ -159,11 +159,11 @@ void DecodeGiflib(benchmark::State& st) {
     Items(st, im);
 }
 
-void Reduce(benchmark::State& st) {
-    static const kv::TBitmap photo = Photo(1920, 1080);
+void reduce(benchmark::State& st) {
+    static const kv::Raster photo = Photo(1920, 1080);
     for (auto _ : st) {
-        kv::TBitmap out = kv::ReduceToPalette(photo, kv::rmQuantizeWindows, kv::dmFloydSteinberg);
-        benchmark::DoNotOptimize(out.Bits());
+        kv::Raster out = kv::ReduceToPalette(photo, kv::QuantizeWindows, kv::FloydSteinberg);
+        benchmark::DoNotOptimize(out.bits());
     }
     st.SetItemsProcessed(std::int64_t(st.iterations()) * 1920 * 1080);
     st.counters["Mpixel/s"] = benchmark::Counter(double(st.iterations()) * 1920 * 1080 / 1e6, benchmark::Counter::kIsRate);
@@ -176,14 +176,14 @@ BENCHMARK(EncodeGiflib) SIZES;
 BENCHMARK(DecodeHook) SIZES;
 BENCHMARK(DecodeDocument) SIZES;
 BENCHMARK(DecodeGiflib) SIZES;
-BENCHMARK(Reduce)->Unit(benchmark::kMillisecond);
+BENCHMARK(reduce)->Unit(benchmark::kMillisecond);
 
 // Console output plus a table of our throughput relative to giflib's.
-class TRatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
+    void reportRuns(const std::vector<run>& runs) override {
+        ConsoleReporter::reportRuns(runs);
+        for (const run& r : runs) {
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
         }
@@ -195,7 +195,7 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nThroughput relative to giflib (>= 1.0 is as fast or faster):\n");
     for (const char* size : {"640/480", "1920/1080"}) {

@@ -17,11 +17,11 @@ namespace {
 constexpr int kW = 1920, kH = 1080, kN = 10;
 
 // A picture with a colour ramp and noise, so that no two neighbouring steps look alike.
-TBitmap Pattern(unsigned seed) {
-    TBitmap b(kW, kH);
+Raster pattern(unsigned seed) {
+    Raster b(kW, kH);
     std::uint32_t s = seed * 2654435761u + 1;
     for (int y = 0; y < kH; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
+        std::uint8_t* row = b.scanLine(y);
         for (int x = 0; x < kW; ++x) {
             s = s * 1103515245u + 12345u;
             row[3 * x] = std::uint8_t(x + seed);
@@ -33,10 +33,10 @@ TBitmap Pattern(unsigned seed) {
 }
 
 struct Pictures {
-    TBitmap A = Pattern(1), B = Pattern(2), G;
+    Raster A = pattern(1), B = pattern(2), G;
     Pictures() : G(kW, kH) {
-        G.Canvas().Brush.Color = clWhite;
-        G.Canvas().FillRect(0, 0, kW, kH);
+        G.canvas().brush.color = kWhite;
+        G.canvas().fillRect(0, 0, kW, kH);
     }
 };
 
@@ -46,10 +46,10 @@ const Pictures& Shared() {
 }
 
 // Rows of `after` that differ from `before`.
-std::uint64_t ChangedRows(const TBitmap& before, const TBitmap& after) {
+std::uint64_t ChangedRows(const Raster& before, const Raster& after) {
     std::uint64_t rows = 0;
     for (int y = 0; y < kH; ++y)
-        rows += std::memcmp(before.ScanLine(y), after.ScanLine(y), before.RowStride()) != 0;
+        rows += std::memcmp(before.scanLine(y), after.scanLine(y), before.rowStride()) != 0;
     return rows;
 }
 
@@ -57,13 +57,13 @@ std::uint64_t ChangedRows(const TBitmap& before, const TBitmap& after) {
 // reset to the first picture (untimed) before each step 1, as a generator run does.
 void StepBenchmark(benchmark::State& state, int effect) {
     const Pictures& p = Shared();
-    const double canvas = double(p.A.RowStride()) * kH;
+    const double canvas = double(p.A.rowStride()) * kH;
 
     // An untimed run first, to count the traffic of the nine steps.
     TransitionTraffic traffic;
     std::uint64_t changedRows = 0;
     {
-        TBitmap M = p.A, before;
+        Raster M = p.A, before;
         std::int32_t placed = 0;
         for (int k = 1; k < kN; ++k) {
             before = M;
@@ -72,12 +72,12 @@ void StepBenchmark(benchmark::State& state, int effect) {
         }
     }
 
-    TBitmap M = p.A;
+    Raster M = p.A;
     std::int32_t placed = 0;
     int k = 1;
     for (auto _ : state) {
         TransitionStep(effect, k, kN, kW, kH, p.A, p.B, p.G, M, placed);
-        benchmark::DoNotOptimize(M.Bits());
+        benchmark::DoNotOptimize(M.bits());
         benchmark::ClobberMemory();
         if (++k == kN) {
             state.PauseTiming();
@@ -96,9 +96,9 @@ void StepBenchmark(benchmark::State& state, int effect) {
 // The floor for comparison: one plain copy of the canvas.
 void CanvasCopy(benchmark::State& state) {
     const Pictures& p = Shared();
-    TBitmap M = p.A;
+    Raster M = p.A;
     for (auto _ : state) {
-        std::memcpy(M.Bits(), p.B.Bits(), p.B.RowStride() * kH);
+        std::memcpy(M.bits(), p.B.bits(), p.B.rowStride() * kH);
         benchmark::ClobberMemory();
     }
     state.counters["read/canvas"] = 1;
@@ -111,7 +111,7 @@ void CanvasCopy(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::AddCustomContext("canvas", std::to_string(kW) + " x " + std::to_string(kH) + ", 24-bit, " +
-                                              std::to_string(Shared().A.RowStride() * kH) + " bytes");
+                                              std::to_string(Shared().A.rowStride() * kH) + " bytes");
     benchmark::AddCustomContext("columns", "Time = one step (mean over steps 1..9); byte counts per step "
                                            "as a fraction of the canvas");
     benchmark::RegisterBenchmark("CanvasCopy (memcpy floor)", CanvasCopy)->Unit(benchmark::kMillisecond);

@@ -17,22 +17,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: video_bench VIDEO [FRAME]...\n");
         return 2;
     }
-    kv::TBackendOptions options;
+    kv::BackendOptions options;
     options.Sound = false;
-    kv::TVideoSource source(options);
+    kv::VideoSource source(options);
 
     const auto t0 = Clock::now();
-    source.Render(argv[1]);
-    source.StartPlayback();
+    source.render(argv[1]);
+    source.startPlayback();
     for (;;) {
         {
-            kv::TCanvasLock lock(source.GrabBitmap().Canvas());
-            if (!source.GrabBitmap().Empty()) break;
+            kv::RasterLock lock(source.grabBitmap().canvas());
+            if (!source.grabBitmap().empty()) break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const auto t1 = Clock::now();
-    source.Graph().Pause();
+    source.graph().pause();
     std::printf("open %.1f\n", Ms(t1 - t0));
 
     for (int i = 2; i < argc; ++i) {
@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
         double best = 1e30;
         for (int rep = 0; rep < 3; ++rep) {
             // Start each try from elsewhere so nothing is already decoded.
-            source.SeekBar().SeekTo(n > 100 ? 0 : int(source.FrameCount() / 2));
+            source.seekBar().seekTo(n > 100 ? 0 : int(source.frameCount() / 2));
             const auto a = Clock::now();
-            source.SeekBar().SeekTo(n); // Go to frame with n typed in
-            const kv::TBitmap b = source.CaptureFrame();
+            source.seekBar().seekTo(n); // Go to frame with n typed in
+            const kv::Raster b = source.captureFrame();
             const auto z = Clock::now();
-            if (b.Empty()) return 1;
+            if (b.empty()) return 1;
             best = std::min(best, Ms(z - a));
         }
         std::printf("seek %d %.1f\n", n, best);

@@ -1,4 +1,4 @@
-// TForm22: the folder tree, file list and filters of the sequence dialog, its preview
+// AddSequenceDialog: the folder tree, file list and filters of the sequence dialog, its preview
 // and the sequence list with its add and remove buttons.
 #include "composer/page/add_sequence_dialog.h"
 
@@ -39,8 +39,8 @@ const char* const kFilters =
 
 } // namespace
 
-TForm22::TForm22(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
-    setObjectName(QStringLiteral("Form22"));
+AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
+    setObjectName(QStringLiteral("addSequenceDialog"));
     setWindowTitle(QStringLiteral("Add a images sequence"));
     setFixedSize(446, 437);
     QPalette pal = palette();
@@ -61,21 +61,21 @@ TForm22::TForm22(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(c
     folders_->header()->hide();
     folders_->setFixedSize(200, 128 + 24);
     connect(folders_, &QTreeView::clicked, this,
-            [this](const QModelIndex& i) { SetFolder(folderModel_->filePath(i)); });
+            [this](const QModelIndex& i) { setFolder(folderModel_->filePath(i)); });
     grid->addWidget(folders_, 0, 0, 2, 1);
 
     filter_ = new QComboBox(this);
     filter_->setFixedWidth(200);
     const QStringList parts = QString::fromLatin1(kFilters).split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) filter_->addItem(parts[i], parts[i + 1]);
-    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int) { FillFileList(); });
+    connect(filter_, &QComboBox::currentIndexChanged, this, [this](int) { fillFileList(); });
     grid->addWidget(filter_, 2, 0);
 
     fileList_ = new QListWidget(this);
-    fileList_->setObjectName(QStringLiteral("FileListBox1"));
+    fileList_->setObjectName(QStringLiteral("fileList"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setFixedSize(200, 177);
-    connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { ShowPreview(); });
+    connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem*) { showPreview(); });
     grid->addWidget(fileList_, 3, 0, 2, 1);
 
     // Middle: add and remove.
@@ -91,8 +91,8 @@ TForm22::TForm22(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(c
     middle->addWidget(remove_);
     middle->addStretch(1);
     grid->addLayout(middle, 3, 1);
-    connect(add_, &QToolButton::clicked, this, &TForm22::AddClick);
-    connect(remove_, &QToolButton::clicked, this, &TForm22::RemoveClick);
+    connect(add_, &QToolButton::clicked, this, &AddSequenceDialog::add);
+    connect(remove_, &QToolButton::clicked, this, &AddSequenceDialog::remove);
 
     // Right: preview, "Antialiasing", the sequence list, OK and Cancel.
     previewLabel_ = new QLabel(this);
@@ -102,33 +102,33 @@ TForm22::TForm22(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(c
     previewLabel_->setPalette(pal);
     grid->addWidget(previewLabel_, 0, 2);
     antialiasing_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
-    connect(antialiasing_, &QCheckBox::toggled, this, [this](bool) { ShowPreview(); });
+    connect(antialiasing_, &QCheckBox::toggled, this, [this](bool) { showPreview(); });
     grid->addWidget(antialiasing_, 1, 2);
-    listBox1_ = new QListWidget(this);
-    listBox1_->setObjectName(QStringLiteral("ListBox1"));
-    listBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    listBox1_->setFixedSize(201, 177);
-    grid->addWidget(listBox1_, 2, 2, 2, 1);
+    sequenceList_ = new QListWidget(this);
+    sequenceList_->setObjectName(QStringLiteral("sequenceList"));
+    sequenceList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    sequenceList_->setFixedSize(201, 177);
+    grid->addWidget(sequenceList_, 2, 2, 2, 1);
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
     grid->addWidget(box, 4, 2, Qt::AlignRight | Qt::AlignBottom);
 
     timer_.setInterval(500);
-    connect(&timer_, &QTimer::timeout, this, &TForm22::EnablingTick);
+    connect(&timer_, &QTimer::timeout, this, &AddSequenceDialog::enablingTick);
     timer_.start();
-    EnablingTick();
-    SetFolder(QDir::homePath());
+    enablingTick();
+    setFolder(QDir::homePath());
     if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 
-void TForm22::SetFolder(const QString& folder) {
+void AddSequenceDialog::setFolder(const QString& folder) {
     folder_ = folder;
     if (folders_ && folderModel_) folders_->setCurrentIndex(folderModel_->index(folder));
-    FillFileList();
+    fillFileList();
 }
 
-void TForm22::FillFileList() {
+void AddSequenceDialog::fillFileList() {
     fileList_->clear();
     const QString mask = filter_->currentIndex() >= 0 ? filter_->currentData().toString() : QString(kInitialMask);
     QStringList patterns = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -139,39 +139,39 @@ void TForm22::FillFileList() {
     fileList_->addItems(dir.entryList());
 }
 
-void TForm22::AddClick() {
+void AddSequenceDialog::add() {
     QString folder = folder_;
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     const QString prefix = folder == QLatin1String("/") ? folder : folder + QLatin1Char('/');
     for (int i = 0; i < fileList_->count(); ++i)
-        if (fileList_->item(i)->isSelected()) listBox1_->addItem(prefix + fileList_->item(i)->text());
+        if (fileList_->item(i)->isSelected()) sequenceList_->addItem(prefix + fileList_->item(i)->text());
 }
 
-void TForm22::RemoveClick() {
-    for (int i = listBox1_->count() - 1; i >= 0; --i)
-        if (listBox1_->item(i)->isSelected()) delete listBox1_->takeItem(i);
+void AddSequenceDialog::remove() {
+    for (int i = sequenceList_->count() - 1; i >= 0; --i)
+        if (sequenceList_->item(i)->isSelected()) delete sequenceList_->takeItem(i);
 }
 
-QStringList TForm22::Sequence() const {
+QStringList AddSequenceDialog::sequence() const {
     QStringList out;
-    for (int i = 0; i < listBox1_->count(); ++i) out << listBox1_->item(i)->text();
+    for (int i = 0; i < sequenceList_->count(); ++i) out << sequenceList_->item(i)->text();
     return out;
 }
 
-void TForm22::ClearSequence() { listBox1_->clear(); }
+void AddSequenceDialog::clearSequence() { sequenceList_->clear(); }
 
-void TForm22::ClearPreview() {
-    preview_ = TBitmap();
+void AddSequenceDialog::clearPreview() {
+    preview_ = Raster();
     fitted_ = false;
-    UpdatePreviewLabel();
+    updatePreviewLabel();
 }
 
-void TForm22::EnablingTick() {
+void AddSequenceDialog::enablingTick() {
     add_->setEnabled(!fileList_->selectedItems().isEmpty());
-    remove_->setEnabled(!listBox1_->selectedItems().isEmpty());
+    remove_->setEnabled(!sequenceList_->selectedItems().isEmpty());
 }
 
-void TForm22::ShowPreview() {
+void AddSequenceDialog::showPreview() {
     if (fileList_->count() == 0) return;
     int p = 0;
     for (int i = fileList_->count() - 1; i >= 0; --i)
@@ -183,30 +183,30 @@ void TForm22::ShowPreview() {
     if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     path += fileList_->item(p)->text();
     if (!QFileInfo::exists(path)) return;
-    ClearPreview();
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
-        TImageIO io;
-        TBitmap picture;
-        io.LoadFromFile(path.toStdString(), picture);
-        if (picture.Width() > kPreviewWidth || picture.Height() >= kPreviewHeight + 1) {
+    clearPreview();
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        PictureLoader io;
+        Raster picture;
+        io.loadFromFile(path.toStdString(), picture);
+        if (picture.width() > kPreviewWidth || picture.height() >= kPreviewHeight + 1) {
             // Fitting: scaled down into the preview, keeping the aspect ratio.
-            const double s = std::min(double(kPreviewWidth) / picture.Width(), double(kPreviewHeight) / picture.Height());
-            const int w = std::max(1, int(std::lround(picture.Width() * s)));
-            const int h = std::max(1, int(std::lround(picture.Height() * s)));
-            Resample(picture, w, h, antialiasing_->isChecked() ? TResampleFilter::Triangle : TResampleFilter::None);
+            const double s = std::min(double(kPreviewWidth) / picture.width(), double(kPreviewHeight) / picture.height());
+            const int w = std::max(1, int(std::lround(picture.width() * s)));
+            const int h = std::max(1, int(std::lround(picture.height() * s)));
+            Resample(picture, w, h, antialiasing_->isChecked() ? ResampleFilter::Triangle : ResampleFilter::None);
             fitted_ = true;
         }
         preview_ = std::move(picture);
     });
-    UpdatePreviewLabel();
+    updatePreviewLabel();
 }
 
-void TForm22::UpdatePreviewLabel() {
-    if (preview_.Empty() || preview_.PixelFormat() != TPixelFormat::pf24bit) {
+void AddSequenceDialog::updatePreviewLabel() {
+    if (preview_.empty() || preview_.pixelFormat() != PixelFormat::Bgr24) {
         previewLabel_->clear();
         return;
     }
-    const QImage image(preview_.Bits(), preview_.Width(), preview_.Height(), qsizetype(preview_.RowStride()),
+    const QImage image(preview_.bits(), preview_.width(), preview_.height(), qsizetype(preview_.rowStride()),
                        QImage::Format_BGR888);
     previewLabel_->setPixmap(QPixmap::fromImage(image.copy()));
 }

@@ -1,4 +1,4 @@
-// TForm22, "Add a images sequence": a folder tree and a file list with a filter list,
+// AddSequenceDialog, "Add a images sequence": a folder tree and a file list with a filter list,
 // a preview, and the ordered sequence of files that the GIF page appends on OK.
 #pragma once
 #include "shell/app_context.h"
@@ -17,40 +17,40 @@ class QTreeView;
 
 namespace kv {
 
-class TForm22 : public QDialog {
+class AddSequenceDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm22(AppContext& context, QWidget* parent = nullptr);
+    explicit AddSequenceDialog(AppContext& context, QWidget* parent = nullptr);
 
     // The folder the file list shows; the list follows the current filter.
-    void SetFolder(const QString& folder);
-    QString Folder() const { return folder_; }
-    QListWidget* FileList() const { return fileList_; }
-    QListWidget* ListBox1() const { return listBox1_; }
-    QComboBox* FilterList() const { return filter_; }
-    QCheckBox* Antialiasing() const { return antialiasing_; }
-    QToolButton* AddButton() const { return add_; }
-    QToolButton* RemoveButton() const { return remove_; }
+    void setFolder(const QString& folder);
+    QString folder() const { return folder_; }
+    QListWidget* fileList() const { return fileList_; }
+    QListWidget* sequenceList() const { return sequenceList_; }
+    QComboBox* filterList() const { return filter_; }
+    QCheckBox* antialiasing() const { return antialiasing_; }
+    QToolButton* addButton() const { return add_; }
+    QToolButton* removeButton() const { return remove_; }
     // What the preview shows and whether it was fitted into it.
-    const TBitmap& PreviewPicture() const { return preview_; }
-    bool PreviewFitted() const { return fitted_; }
+    const Raster& previewPicture() const { return preview_; }
+    bool previewFitted() const { return fitted_; }
 
-    QStringList Sequence() const;
-    void ClearSequence();
-    void ClearPreview();
+    QStringList sequence() const;
+    void clearSequence();
+    void clearPreview();
 
-    void AddClick();
-    void RemoveClick();
-    void ShowPreview();
+    void add();
+    void remove();
+    void showPreview();
     // The 500 ms timer: add needs a selected file, remove a selected sequence row.
-    void EnablingTick();
+    void enablingTick();
 
     static constexpr int kPreviewWidth = 200;
     static constexpr int kPreviewHeight = 151;
 
 private:
-    void FillFileList();
-    void UpdatePreviewLabel();
+    void fillFileList();
+    void updatePreviewLabel();
 
     AppContext& ctx_;
     QString folder_;
@@ -60,10 +60,10 @@ private:
     QListWidget* fileList_ = nullptr;
     QLabel* previewLabel_ = nullptr;
     QCheckBox* antialiasing_ = nullptr;
-    QListWidget* listBox1_ = nullptr;
+    QListWidget* sequenceList_ = nullptr;
     QToolButton *add_ = nullptr, *remove_ = nullptr;
     QTimer timer_;
-    TBitmap preview_;
+    Raster preview_;
     bool fitted_ = false;
 };
 

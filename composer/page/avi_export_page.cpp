@@ -5,7 +5,7 @@
 
 namespace kv {
 
-AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : TPage(parent), ctx_(context) {
+AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
     auto* v = new QVBoxLayout(this);
     // The two information labels start blank and visible.
     info1_ = new QLabel(QString(), this);

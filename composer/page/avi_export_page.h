@@ -7,7 +7,7 @@ class QLabel;
 
 namespace kv {
 
-class AviExportPage : public TPage {
+class AviExportPage : public Page {
     Q_OBJECT
 public:
     AviExportPage(AppContext& context, QWidget* parent = nullptr);

@@ -64,12 +64,12 @@ struct OverrideCursor {
     OverrideCursor& operator=(const OverrideCursor&) = delete;
 };
 
-TBitmap FromQImage(const QImage& image) {
+Raster FromQImage(const QImage& image) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    TBitmap b(rgb.width(), rgb.height(), TPixelFormat::pf24bit);
+    Raster b(rgb.width(), rgb.height(), PixelFormat::Bgr24);
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar* src = rgb.constScanLine(y);
-        std::uint8_t* dst = b.ScanLine(y);
+        std::uint8_t* dst = b.scanLine(y);
         for (int x = 0; x < rgb.width(); ++x) {
             dst[3 * x] = src[3 * x + 2];
             dst[3 * x + 1] = src[3 * x + 1];
@@ -95,10 +95,10 @@ QString QtFilter(const QString& delphiFilter) {
 
 } // namespace
 
-// ---- TGifView ----
+// ---- GifPreview ----
 
-TGifView::TGifView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("GIFview"));
+GifPreview::GifPreview(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("preview"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(pal);
@@ -106,68 +106,68 @@ TGifView::TGifView(QWidget* parent) : QWidget(parent) {
     setVisible(false); // until the first render
 }
 
-void TGifView::PictureChanged() {
-    setFixedSize(picture_.Width(), picture_.Height());
+void GifPreview::pictureChanged() {
+    setFixedSize(picture_.width(), picture_.height());
     update();
 }
 
-void TGifView::paintEvent(QPaintEvent*) {
-    if (picture_.Empty() || picture_.PixelFormat() != TPixelFormat::pf24bit) return;
-    const QImage image(picture_.Bits(), picture_.Width(), picture_.Height(), qsizetype(picture_.RowStride()),
+void GifPreview::paintEvent(QPaintEvent*) {
+    if (picture_.empty() || picture_.pixelFormat() != PixelFormat::Bgr24) return;
+    const QImage image(picture_.bits(), picture_.width(), picture_.height(), qsizetype(picture_.rowStride()),
                        QImage::Format_BGR888);
     QPainter(this).drawImage(0, 0, image);
 }
 
-void TGifView::mousePressEvent(QMouseEvent* e) {
-    emit Pressed(int(e->position().x()), int(e->position().y()));
+void GifPreview::mousePressEvent(QMouseEvent* e) {
+    emit pressed(int(e->position().x()), int(e->position().y()));
     QWidget::mousePressEvent(e);
 }
 
-// ---- TColorSwatch ----
+// ---- ColorSwatch ----
 
-TColorSwatch::TColorSwatch(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("Panel2"));
+ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("backgroundSwatch"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setAutoFillBackground(true);
     setToolTip(QStringLiteral("Background color - Double Click to Edit"));
     setFixedSize(40, 21);
-    SetColor(clWhite);
+    setColor(kWhite);
 }
 
-void TColorSwatch::SetColor(TColor c) {
+void ColorSwatch::setColor(Rgb c) {
     color_ = c & 0x00FFFFFF;
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(GetRValue(color_), GetGValue(color_), GetBValue(color_)));
+    pal.setColor(QPalette::Window, QColor(RedOf(color_), GreenOf(color_), BlueOf(color_)));
     setPalette(pal);
     update();
 }
 
-void TColorSwatch::mouseDoubleClickEvent(QMouseEvent* e) {
-    emit DoubleClicked();
+void ColorSwatch::mouseDoubleClickEvent(QMouseEvent* e) {
+    emit doubleClicked();
     QFrame::mouseDoubleClickEvent(e);
 }
 
 // ---- GifManagerPage ----
 
-GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(parent), ctx_(context) {
+GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(2);
     auto* buttonRow = new QWidget(this);
-    BuildButtons(buttonRow);
+    buildButtons(buttonRow);
     v->addWidget(buttonRow);
 
     auto* body = new QHBoxLayout;
     v->addLayout(body, 1);
 
-    listBox3_ = new QListWidget(this);
-    listBox3_->setObjectName(QStringLiteral("ListBox3"));
-    listBox3_->setSelectionMode(QAbstractItemView::SingleSelection);
-    listBox3_->setFixedWidth(100);
-    body->addWidget(listBox3_);
+    frameList_ = new QListWidget(this);
+    frameList_->setObjectName(QStringLiteral("frameList"));
+    frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    frameList_->setFixedWidth(100);
+    body->addWidget(frameList_);
     // After the selection has moved (currentRowChanged comes before it).
-    connect(listBox3_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!selecting_) ListBox3Click();
+    connect(frameList_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!selecting_) onFrameSelected();
     });
 
     auto* right = new QVBoxLayout;
@@ -179,54 +179,54 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     auto* global = new QGroupBox(QStringLiteral(" Global parameters "), this);
     auto* gg = new QGridLayout(global);
     gg->setContentsMargins(4, 2, 4, 2);
-    spinWidth_ = new QSpinBox(global);
-    spinWidth_->setObjectName(QStringLiteral("SpinEdit2"));
-    spinWidth_->setToolTip(QStringLiteral("Global width"));
-    spinHeight_ = new QSpinBox(global);
-    spinHeight_->setObjectName(QStringLiteral("SpinEdit3"));
-    spinHeight_->setToolTip(QStringLiteral("Global height"));
-    for (QSpinBox* s : {spinWidth_, spinHeight_}) {
+    canvasWidth_ = new QSpinBox(global);
+    canvasWidth_->setObjectName(QStringLiteral("canvasWidth"));
+    canvasWidth_->setToolTip(QStringLiteral("Global width"));
+    canvasHeight_ = new QSpinBox(global);
+    canvasHeight_->setObjectName(QStringLiteral("canvasHeight"));
+    canvasHeight_->setToolTip(QStringLiteral("Global height"));
+    for (QSpinBox* s : {canvasWidth_, canvasHeight_}) {
         s->setRange(0, kMaxGlobalSize);
         s->setValue(0);
-        connect(s, &QSpinBox::valueChanged, this, [this](int) { RenderSelected(); });
+        connect(s, &QSpinBox::valueChanged, this, [this](int) { renderSelected(); });
     }
     gg->addWidget(new QLabel(QStringLiteral("Width"), global), 0, 0);
-    gg->addWidget(spinWidth_, 0, 1);
+    gg->addWidget(canvasWidth_, 0, 1);
     gg->addWidget(new QLabel(QStringLiteral("Height"), global), 1, 0);
-    gg->addWidget(spinHeight_, 1, 1);
-    panel2_ = new TColorSwatch(global);
-    connect(panel2_, &TColorSwatch::DoubleClicked, this, &GifManagerPage::SwatchDoubleClick);
+    gg->addWidget(canvasHeight_, 1, 1);
+    backgroundSwatch_ = new ColorSwatch(global);
+    connect(backgroundSwatch_, &ColorSwatch::doubleClicked, this, &GifManagerPage::editBackground);
     pipette_ = new QToolButton(global);
-    pipette_->setObjectName(QStringLiteral("PipetteButton"));
+    pipette_->setObjectName(QStringLiteral("pipetteButton"));
     pipette_->setCheckable(true);
     pipette_->setIcon(QIcon(PipetteCursor().pixmap()));
     pipette_->setToolTip(QStringLiteral("Pick the background colour from the preview"));
     connect(pipette_, &QToolButton::toggled, this, [this](bool down) {
         if (down)
-            gifView_->setCursor(PipetteCursor());
+            preview_->setCursor(PipetteCursor());
         else
-            gifView_->unsetCursor();
+            preview_->unsetCursor();
     });
     auto* colourRow = new QHBoxLayout;
-    colourRow->addWidget(panel2_);
+    colourRow->addWidget(backgroundSwatch_);
     colourRow->addWidget(pipette_);
     gg->addLayout(colourRow, 2, 0, 1, 2);
-    edit2_ = new QLineEdit(QStringLiteral("500"), global);
-    edit2_->setObjectName(QStringLiteral("Edit2"));
-    edit2_->setToolTip(QStringLiteral("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
-    edit2_->setFixedWidth(50);
-    connect(edit2_, &QLineEdit::textChanged, this,
+    delayField_ = new QLineEdit(QStringLiteral("500"), global);
+    delayField_->setObjectName(QStringLiteral("delayField"));
+    delayField_->setToolTip(QStringLiteral("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
+    delayField_->setFixedWidth(50);
+    connect(delayField_, &QLineEdit::textChanged, this,
             [this](const QString& t) { ctx_.state.AnimationDelay = ParseDelayText(t); });
     auto* delayRow = new QHBoxLayout;
-    delayRow->addWidget(edit2_);
+    delayRow->addWidget(delayField_);
     delayRow->addWidget(new QLabel(QStringLiteral("ms"), global));
     gg->addLayout(delayRow, 3, 0, 1, 2);
-    checkBox1_ = new QCheckBox(QStringLiteral("Stretch"), global);
-    checkBox1_->setObjectName(QStringLiteral("CheckBox1"));
-    checkBox1_->setToolTip(
+    stretchCheck_ = new QCheckBox(QStringLiteral("Stretch"), global);
+    stretchCheck_->setObjectName(QStringLiteral("stretchCheck"));
+    stretchCheck_->setToolTip(
         QStringLiteral("Indicates whether the each image should be changed so that it exactly fits the global size"));
-    connect(checkBox1_, &QCheckBox::toggled, this, [this](bool) { RenderSelected(); });
-    gg->addWidget(checkBox1_, 4, 0, 1, 2);
+    connect(stretchCheck_, &QCheckBox::toggled, this, [this](bool) { renderSelected(); });
+    gg->addWidget(stretchCheck_, 4, 0, 1, 2);
     groups->addWidget(global);
 
     // " Current frame "
@@ -240,20 +240,20 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     cg->addWidget(frameWidth_, 0, 0);
     cg->addWidget(new QLabel(QStringLiteral("x"), current), 0, 1);
     cg->addWidget(frameHeight_, 0, 2);
-    spinOffX_ = new QSpinBox(current);
-    spinOffX_->setObjectName(QStringLiteral("SpinEdit4"));
-    spinOffX_->setToolTip(QStringLiteral("Offset X"));
-    spinOffY_ = new QSpinBox(current);
-    spinOffY_->setObjectName(QStringLiteral("SpinEdit5"));
-    spinOffY_->setToolTip(QStringLiteral("Offset Y"));
-    for (QSpinBox* s : {spinOffX_, spinOffY_}) {
+    offsetX_ = new QSpinBox(current);
+    offsetX_->setObjectName(QStringLiteral("offsetX"));
+    offsetX_->setToolTip(QStringLiteral("Offset X"));
+    offsetY_ = new QSpinBox(current);
+    offsetY_->setObjectName(QStringLiteral("offsetY"));
+    offsetY_->setToolTip(QStringLiteral("Offset Y"));
+    for (QSpinBox* s : {offsetX_, offsetY_}) {
         s->setRange(-kMaxOffset, kMaxOffset);
         s->setValue(0);
     }
-    connect(spinOffX_, &QSpinBox::valueChanged, this, [this](int) { OffsetChanged(true); });
-    connect(spinOffY_, &QSpinBox::valueChanged, this, [this](int) { OffsetChanged(false); });
-    cg->addWidget(spinOffX_, 1, 0, 1, 3);
-    cg->addWidget(spinOffY_, 2, 0, 1, 3);
+    connect(offsetX_, &QSpinBox::valueChanged, this, [this](int) { offsetChanged(true); });
+    connect(offsetY_, &QSpinBox::valueChanged, this, [this](int) { offsetChanged(false); });
+    cg->addWidget(offsetX_, 1, 0, 1, 3);
+    cg->addWidget(offsetY_, 2, 0, 1, 3);
     groups->addWidget(current);
 
     // The separate-image save with its format list, the transition group, the sequence.
@@ -261,7 +261,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     saveFormat_ = new QComboBox(this);
     for (const char* f : {"BMP", "JPG", "GIF", "TIF", "PCX", "PNG", "TGA", "JPEG2000"}) saveFormat_->addItem(f);
     auto* saveRow = new QHBoxLayout;
-    saveRow->addWidget(buttons_[btSaveImages]);
+    saveRow->addWidget(buttons_[SaveImagesButton]);
     saveRow->addWidget(saveFormat_);
     side->addLayout(saveRow);
     auto* sequence = new QGroupBox(QStringLiteral(" Sequence "), this);
@@ -275,25 +275,25 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : TPage(par
     side->addWidget(sequence);
     groups->addLayout(side);
     transitionGroup_ = new QGroupBox(QStringLiteral(" Transition effect "), this);
-    transitionGroup_->setObjectName(QStringLiteral("TransitionGroup"));
+    transitionGroup_->setObjectName(QStringLiteral("transitionGroup"));
     groups->addWidget(transitionGroup_, 1);
 
     // The preview, at the canvas's own size.
     auto* previewArea = new QWidget(this);
     auto* pa = new QVBoxLayout(previewArea);
     pa->setContentsMargins(0, 0, 0, 0);
-    gifView_ = new TGifView(previewArea);
-    pa->addWidget(gifView_, 0, Qt::AlignLeft | Qt::AlignTop);
+    preview_ = new GifPreview(previewArea);
+    pa->addWidget(preview_, 0, Qt::AlignLeft | Qt::AlignTop);
     pa->addStretch(1);
     right->addWidget(previewArea, 1);
-    connect(gifView_, &TGifView::Pressed, this, &GifManagerPage::PipettePressed);
+    connect(preview_, &GifPreview::pressed, this, &GifManagerPage::pipettePressed);
 
-    form22_ = new TForm22(ctx_, this);
+    sequenceDialog_ = new AddSequenceDialog(ctx_, this);
 }
 
 GifManagerPage::~GifManagerPage() = default;
 
-void GifManagerPage::BuildButtons(QWidget* row) {
+void GifManagerPage::buildButtons(QWidget* row) {
     struct ButtonDef {
         Button id;
         const char* name;
@@ -301,20 +301,20 @@ void GifManagerPage::BuildButtons(QWidget* row) {
         QStyle::StandardPixmap icon;
     };
     const ButtonDef defs[] = {
-        {btLoadCaptured, "LoadCapturedButton", "load from the captured frames", QStyle::SP_ArrowDown},
-        {btImportGif, "ImportGifButton", "Import GIF", QStyle::SP_DialogOpenButton},
-        {btSaveGif, "SaveGifButton", "Save GIF", QStyle::SP_DialogSaveButton},
-        {btDuplicate, "DuplicateButton", "Duplicate image", QStyle::SP_FileDialogNewFolder},
-        {btPaste, "PasteButton", "Paste from Clipboard", QStyle::SP_FileDialogContentsView},
-        {btMoveUp, "MoveUpButton", "Move image up", QStyle::SP_ArrowUp},
-        {btMoveDown, "MoveDownButton", "Move image down", QStyle::SP_ArrowDown},
-        {btAddImage, "AddImageButton", "Add image", QStyle::SP_FileIcon},
-        {btAddSequence, "AddSequenceButton", "Add a images sequence", QStyle::SP_FileDialogListView},
-        {btAddEmpty, "AddEmptyButton", "Add empty image", QStyle::SP_FileDialogStart},
-        {btRemoveCurrent, "RemoveCurrentButton", "Remove current image", QStyle::SP_DialogDiscardButton},
-        {btRemoveAll, "RemoveAllButton", "Remove all images", QStyle::SP_TrashIcon},
-        {btAviExport, "AviExportButton", "AVI export", QStyle::SP_MediaPlay},
-        {btSaveImages, "SaveImagesButton", "Saves an separate images to disk", QStyle::SP_DriveHDIcon},
+        {LoadCapturedButton, "LoadCapturedButton", "load from the captured frames", QStyle::SP_ArrowDown},
+        {ImportGifButton, "ImportGifButton", "Import GIF", QStyle::SP_DialogOpenButton},
+        {SaveGifButton, "SaveGifButton", "Save GIF", QStyle::SP_DialogSaveButton},
+        {DuplicateButton, "DuplicateButton", "Duplicate image", QStyle::SP_FileDialogNewFolder},
+        {PasteButton, "PasteButton", "Paste from Clipboard", QStyle::SP_FileDialogContentsView},
+        {MoveUpButton, "MoveUpButton", "Move image up", QStyle::SP_ArrowUp},
+        {MoveDownButton, "MoveDownButton", "Move image down", QStyle::SP_ArrowDown},
+        {AddImageButton, "AddImageButton", "Add image", QStyle::SP_FileIcon},
+        {AddSequenceButton, "AddSequenceButton", "Add a images sequence", QStyle::SP_FileDialogListView},
+        {AddEmptyButton, "AddEmptyButton", "Add empty image", QStyle::SP_FileDialogStart},
+        {RemoveCurrentButton, "RemoveCurrentButton", "Remove current image", QStyle::SP_DialogDiscardButton},
+        {RemoveAllButton, "RemoveAllButton", "Remove all images", QStyle::SP_TrashIcon},
+        {AviExportButton, "AviExportButton", "AVI export", QStyle::SP_MediaPlay},
+        {SaveImagesButton, "SaveImagesButton", "Saves an separate images to disk", QStyle::SP_DriveHDIcon},
     };
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -326,389 +326,389 @@ void GifManagerPage::BuildButtons(QWidget* row) {
         b->setIcon(style()->standardIcon(s.icon));
         b->setAutoRaise(true);
         buttons_[s.id] = b;
-        if (s.id != btSaveImages) h->addWidget(b);
+        if (s.id != SaveImagesButton) h->addWidget(b);
     }
     h->addStretch(1);
-    connect(buttons_[btLoadCaptured], &QToolButton::clicked, this, &GifManagerPage::LoadCapturedClick);
-    connect(buttons_[btImportGif], &QToolButton::clicked, this, &GifManagerPage::ImportGifClick);
-    connect(buttons_[btSaveGif], &QToolButton::clicked, this, &GifManagerPage::SaveGifClick);
-    connect(buttons_[btDuplicate], &QToolButton::clicked, this, &GifManagerPage::DuplicateClick);
-    connect(buttons_[btPaste], &QToolButton::clicked, this, &GifManagerPage::PasteClick);
-    connect(buttons_[btMoveUp], &QToolButton::clicked, this, &GifManagerPage::MoveUpClick);
-    connect(buttons_[btMoveDown], &QToolButton::clicked, this, &GifManagerPage::MoveDownClick);
-    connect(buttons_[btAddImage], &QToolButton::clicked, this, &GifManagerPage::AddImageClick);
-    connect(buttons_[btAddSequence], &QToolButton::clicked, this, &GifManagerPage::AddSequenceClick);
-    connect(buttons_[btAddEmpty], &QToolButton::clicked, this, &GifManagerPage::AddEmptyClick);
-    connect(buttons_[btRemoveCurrent], &QToolButton::clicked, this, &GifManagerPage::RemoveCurrentClick);
-    connect(buttons_[btRemoveAll], &QToolButton::clicked, this, &GifManagerPage::RemoveAllClick);
+    connect(buttons_[LoadCapturedButton], &QToolButton::clicked, this, &GifManagerPage::loadCaptured);
+    connect(buttons_[ImportGifButton], &QToolButton::clicked, this, &GifManagerPage::importGif);
+    connect(buttons_[SaveGifButton], &QToolButton::clicked, this, &GifManagerPage::saveGif);
+    connect(buttons_[DuplicateButton], &QToolButton::clicked, this, &GifManagerPage::duplicate);
+    connect(buttons_[PasteButton], &QToolButton::clicked, this, &GifManagerPage::paste);
+    connect(buttons_[MoveUpButton], &QToolButton::clicked, this, &GifManagerPage::moveUp);
+    connect(buttons_[MoveDownButton], &QToolButton::clicked, this, &GifManagerPage::moveDown);
+    connect(buttons_[AddImageButton], &QToolButton::clicked, this, &GifManagerPage::addImage);
+    connect(buttons_[AddSequenceButton], &QToolButton::clicked, this, &GifManagerPage::addSequence);
+    connect(buttons_[AddEmptyButton], &QToolButton::clicked, this, &GifManagerPage::addEmpty);
+    connect(buttons_[RemoveCurrentButton], &QToolButton::clicked, this, &GifManagerPage::removeCurrent);
+    connect(buttons_[RemoveAllButton], &QToolButton::clicked, this, &GifManagerPage::removeAll);
 }
 
-void GifManagerPage::EnablingTick() {
-    const int count = list_.Count();
-    const int sel = SelectedIndex();
+void GifManagerPage::enablingTick() {
+    const int count = list_.count();
+    const int sel = selectedIndex();
     const bool selected = count > 0 && sel >= 0;
-    buttons_[btLoadCaptured]->setEnabled(ctx_.strip.Count() > 0);
-    for (Button b : {btSaveGif, btSaveImages, btRemoveAll}) buttons_[b]->setEnabled(count > 0);
-    for (Button b : {btDuplicate, btPaste, btRemoveCurrent}) buttons_[b]->setEnabled(selected);
-    buttons_[btMoveUp]->setEnabled(selected && sel > 0);
-    buttons_[btMoveDown]->setEnabled(selected && sel < count - 1);
-    buttons_[btAviExport]->setEnabled(count >= 2);
-    for (Button b : {btImportGif, btAddImage, btAddSequence, btAddEmpty}) buttons_[b]->setEnabled(true);
+    buttons_[LoadCapturedButton]->setEnabled(ctx_.strip.count() > 0);
+    for (Button b : {SaveGifButton, SaveImagesButton, RemoveAllButton}) buttons_[b]->setEnabled(count > 0);
+    for (Button b : {DuplicateButton, PasteButton, RemoveCurrentButton}) buttons_[b]->setEnabled(selected);
+    buttons_[MoveUpButton]->setEnabled(selected && sel > 0);
+    buttons_[MoveDownButton]->setEnabled(selected && sel < count - 1);
+    buttons_[AviExportButton]->setEnabled(count >= 2);
+    for (Button b : {ImportGifButton, AddImageButton, AddSequenceButton, AddEmptyButton}) buttons_[b]->setEnabled(true);
 }
 
-int GifManagerPage::SelectedIndex() const {
-    const int row = listBox3_->currentRow();
-    if (row < 0 || !listBox3_->item(row) || !listBox3_->item(row)->isSelected()) return -1;
+int GifManagerPage::selectedIndex() const {
+    const int row = frameList_->currentRow();
+    if (row < 0 || !frameList_->item(row) || !frameList_->item(row)->isSelected()) return -1;
     return row;
 }
 
-void GifManagerPage::SelectRow(int p) {
+void GifManagerPage::selectRow(int p) {
     selecting_ = true;
-    listBox3_->setCurrentRow(p);
+    frameList_->setCurrentRow(p);
     selecting_ = false;
 }
 
-void GifManagerPage::SyncLabels() {
+void GifManagerPage::syncLabels() {
     selecting_ = true;
-    const int want = int(list_.Labels.size());
-    while (listBox3_->count() > want) delete listBox3_->takeItem(listBox3_->count() - 1);
+    const int want = int(list_.labels.size());
+    while (frameList_->count() > want) delete frameList_->takeItem(frameList_->count() - 1);
     for (int i = 0; i < want; ++i) {
-        if (i < listBox3_->count()) {
-            if (listBox3_->item(i)->text() != list_.Labels[i]) listBox3_->item(i)->setText(list_.Labels[i]);
+        if (i < frameList_->count()) {
+            if (frameList_->item(i)->text() != list_.labels[i]) frameList_->item(i)->setText(list_.labels[i]);
         } else {
-            listBox3_->addItem(list_.Labels[i]);
+            frameList_->addItem(list_.labels[i]);
         }
     }
     selecting_ = false;
 }
 
-void GifManagerPage::InsertEntry(int position, int number) {
-    list_.Insert(position, number);
-    SyncLabels();
+void GifManagerPage::insertEntry(int position, int number) {
+    list_.insert(position, number);
+    syncLabels();
 }
 
-CanvasParams GifManagerPage::Params() const {
-    return {spinWidth_->value(), spinHeight_->value(), panel2_->Color(), checkBox1_->isChecked()};
+CanvasParams GifManagerPage::params() const {
+    return {canvasWidth_->value(), canvasHeight_->value(), backgroundSwatch_->color(), stretchCheck_->isChecked()};
 }
 
-void GifManagerPage::SetGlobalSize(int width, int height) {
-    const QSignalBlocker bw(spinWidth_), bh(spinHeight_);
-    spinWidth_->setValue(width);
-    spinHeight_->setValue(height);
+void GifManagerPage::setGlobalSize(int width, int height) {
+    const QSignalBlocker bw(canvasWidth_), bh(canvasHeight_);
+    canvasWidth_->setValue(width);
+    canvasHeight_->setValue(height);
 }
 
-bool GifManagerPage::ComposeEntryOnCanvas(int i, TBitmap& canvas, bool stretch) const {
-    CanvasParams p = Params();
+bool GifManagerPage::composeEntryOnCanvas(int i, Raster& canvas, bool stretch) const {
+    CanvasParams p = params();
     p.stretch = stretch;
-    return ComposeEntry(ctx_.workspace, list_.Entry(i), p, canvas);
+    return ComposeEntry(ctx_.workspace, list_.entry(i), p, canvas);
 }
 
-void GifManagerPage::ListBox3Click() { RenderSelected(); }
+void GifManagerPage::onFrameSelected() { renderSelected(); }
 
-void GifManagerPage::RenderSelected() {
-    const int p = SelectedIndex();
-    if (list_.Empty() || p < 0 || p >= list_.Count()) return;
-    const FrameEntry e = list_.Entry(p);
-    const std::optional<TBitmap> picture = ReadAnimationFrame(ctx_.workspace, e.number);
+void GifManagerPage::renderSelected() {
+    const int p = selectedIndex();
+    if (list_.empty() || p < 0 || p >= list_.count()) return;
+    const FrameEntry e = list_.entry(p);
+    const std::optional<Raster> picture = ReadAnimationFrame(ctx_.workspace, e.number);
     if (!picture) return;
-    frameWidth_->setText(QString::number(picture->Width()));
-    frameHeight_->setText(QString::number(picture->Height()));
+    frameWidth_->setText(QString::number(picture->width()));
+    frameHeight_->setText(QString::number(picture->height()));
     {
         // The fields clamp; a value they change is stored back into the entry.
-        const QSignalBlocker bx(spinOffX_), by(spinOffY_);
-        spinOffX_->setValue(e.offX);
-        spinOffY_->setValue(e.offY);
-        if (spinOffX_->value() != e.offX) list_.SetOffX(p, spinOffX_->value());
-        if (spinOffY_->value() != e.offY) list_.SetOffY(p, spinOffY_->value());
+        const QSignalBlocker bx(offsetX_), by(offsetY_);
+        offsetX_->setValue(e.offX);
+        offsetY_->setValue(e.offY);
+        if (offsetX_->value() != e.offX) list_.setOffX(p, offsetX_->value());
+        if (offsetY_->value() != e.offY) list_.setOffY(p, offsetY_->value());
     }
-    const CanvasParams params = Params();
-    gifView_->setVisible(true);
-    ComposePicture(*picture, spinOffX_->value(), spinOffY_->value(), params, gifView_->Picture());
-    gifView_->PictureChanged();
-    ctx_.window.GrowWindow(params.width + kWindowExtraWidth, params.height + kWindowExtraHeight);
+    const CanvasParams params = params();
+    preview_->setVisible(true);
+    ComposePicture(*picture, offsetX_->value(), offsetY_->value(), params, preview_->picture());
+    preview_->pictureChanged();
+    ctx_.window.growWindow(params.width + kWindowExtraWidth, params.height + kWindowExtraHeight);
 }
 
-void GifManagerPage::OffsetChanged(bool x) {
-    const int p = SelectedIndex();
-    if (p < 0 || p >= list_.Count()) return;
+void GifManagerPage::offsetChanged(bool x) {
+    const int p = selectedIndex();
+    if (p < 0 || p >= list_.count()) return;
     if (x)
-        list_.SetOffX(p, spinOffX_->value());
+        list_.setOffX(p, offsetX_->value());
     else
-        list_.SetOffY(p, spinOffY_->value());
-    RenderSelected();
+        list_.setOffY(p, offsetY_->value());
+    renderSelected();
 }
 
-void GifManagerPage::SwatchDoubleClick() {
-    if (const std::optional<TColor> c = ctx_.prompts.ChooseColor(panel2_->Color())) panel2_->SetColor(*c);
+void GifManagerPage::editBackground() {
+    if (const std::optional<Rgb> c = ctx_.prompts.chooseColor(backgroundSwatch_->color())) backgroundSwatch_->setColor(*c);
 }
 
-void GifManagerPage::PipettePressed(int x, int y) {
+void GifManagerPage::pipettePressed(int x, int y) {
     if (!pipette_->isChecked()) return;
-    const TBitmap& pic = gifView_->Picture();
-    if (x >= 0 && y >= 0 && x < pic.Width() && y < pic.Height()) panel2_->SetColor(pic.PixelColor(x, y));
+    const Raster& pic = preview_->picture();
+    if (x >= 0 && y >= 0 && x < pic.width() && y < pic.height()) backgroundSwatch_->setColor(pic.pixelColor(x, y));
     pipette_->setChecked(false); // restores the default cursor
 }
 
-void GifManagerPage::ShowEmptyPreview() {
-    gifView_->Picture().SetSize(0, 0);
-    gifView_->PictureChanged();
+void GifManagerPage::showEmptyPreview() {
+    preview_->picture().setSize(0, 0);
+    preview_->pictureChanged();
 }
 
 // ---- commands ----
 
-void GifManagerPage::LoadCapturedClick() {
-    ctx_.commands.Run(BusyCursor::Hourglass, [&](CommandScope& s) {
+void GifManagerPage::loadCaptured() {
+    ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& s) {
         CapturedStrip& strip = ctx_.strip;
         const Workspace& ws = ctx_.workspace;
-        s.ShowGauge(strip.Count());
-        int w = spinWidth_->value(), h = spinHeight_->value();
-        for (int i = 0; i < strip.Count(); ++i) {
-            s.SetProgress(i + 1);
-            const int m = strip.FrameNumber(i);
-            if (!ws.Exists(FrameKind::Captured, m)) continue;
+        s.showGauge(strip.count());
+        int w = canvasWidth_->value(), h = canvasHeight_->value();
+        for (int i = 0; i < strip.count(); ++i) {
+            s.setProgress(i + 1);
+            const int m = strip.frameNumber(i);
+            if (!ws.exists(FrameKind::Captured, m)) continue;
             const int n = ctx_.state.NextAnimationNumber;
-            CopyNoReplace(ws.StoredName(FrameKind::Captured, m), ws.StoredName(FrameKind::Animation, n));
-            if (const std::optional<TBitmap> picture = ws.ReadFrame(FrameKind::Captured, m)) {
-                w = std::max(w, std::min(picture->Width(), kMaxGlobalSize));
-                h = std::max(h, std::min(picture->Height(), kMaxGlobalSize));
-                SetGlobalSize(w, h);
+            CopyNoReplace(ws.storedName(FrameKind::Captured, m), ws.storedName(FrameKind::Animation, n));
+            if (const std::optional<Raster> picture = ws.readFrame(FrameKind::Captured, m)) {
+                w = std::max(w, std::min(picture->width(), kMaxGlobalSize));
+                h = std::max(h, std::min(picture->height(), kMaxGlobalSize));
+                setGlobalSize(w, h);
             }
-            list_.Append(n, 0, 0);
-            SyncLabels();
+            list_.append(n, 0, 0);
+            syncLabels();
             ++ctx_.state.NextAnimationNumber;
         }
     });
 }
 
-void GifManagerPage::ImportGifClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope& s) {
+void GifManagerPage::importGif() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
         const QString path =
-            ctx_.prompts.OpenFile(QStringLiteral("Import GIF"), QString(), QtFilter(QString::fromLatin1(kImportFilter)));
+            ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(), QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty()) {
             lastImportName_ = path;
-            CanvasParams params = Params();
+            CanvasParams params = params();
             struct Sync { // entries appended before an error stay, and are shown
                 GifManagerPage* page;
                 CanvasParams& params;
                 ~Sync() {
-                    page->SetGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
-                    page->SyncLabels();
+                    page->setGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
+                    page->syncLabels();
                 }
             } sync{this, params};
             ImportGifFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.NextAnimationNumber,
-                          [&] { s.PumpMessages(); });
+                          [&] { s.pumpMessages(); });
         }
-        if (list_.Count() > 0) SelectRow(0);
-        RenderSelected();
+        if (list_.count() > 0) selectRow(0);
+        renderSelected();
     });
 }
 
-void GifManagerPage::SaveGifClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope& s) {
+void GifManagerPage::saveGif() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
         const int delay = ctx_.state.AnimationDelay;
         if (!GifDelayValid(delay)) {
-            ctx_.prompts.Warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
+            ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
             return;
         }
         OverrideCursor cursor(Qt::WaitCursor);
-        s.ShowGauge(list_.Count() - 1);
+        s.showGauge(list_.count() - 1);
         {
-            const QSignalBlocker b(edit2_);
-            edit2_->setText(QString::number(delay));
+            const QSignalBlocker b(delayField_);
+            delayField_->setText(QString::number(delay));
         }
         std::vector<FrameEntry> entries;
-        for (int i = 0; i < list_.Count(); ++i) entries.push_back(list_.Entry(i));
+        for (int i = 0; i < list_.count(); ++i) entries.push_back(list_.entry(i));
         GifSaveOptions options;
         options.delayHundredths = DelayHundredths(delay);
         options.backward = backward_->isChecked();
         options.threads = saveThreads_;
         GifSaveHooks hooks;
-        hooks.beforeEntry = [&] { s.PumpMessages(); };
-        hooks.progress = [&](int i) { s.SetProgress(i); };
-        hooks.whileWaiting = [&] { s.PumpMessages(); };
-        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, Params(), options, hooks);
+        hooks.beforeEntry = [&] { s.pumpMessages(); };
+        hooks.progress = [&](int i) { s.setProgress(i); };
+        hooks.whileWaiting = [&] { s.pumpMessages(); };
+        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, params(), options, hooks);
 
         const QString proposed = lastImportName_.isEmpty()
                                      ? QStringLiteral(".gif")
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
         QString target =
-            ctx_.prompts.SaveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
+            ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
         if (target.isEmpty()) return;
         if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".gif");
         SaveFileAtomically(target.toStdString(), [&](const std::filesystem::path& temp) {
-            TFileStream out(temp, TFileStream::Mode::Create);
-            out.Write(bytes.data(), bytes.size());
-            out.Flush();
+            FileStream out(temp, FileStream::Mode::Create);
+            out.write(bytes.data(), bytes.size());
+            out.flush();
         });
     });
 }
 
-void GifManagerPage::DuplicateClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (list_.Empty()) return; // pressed before the enabling tick caught up
-        int p = SelectedIndex();
+void GifManagerPage::duplicate() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        if (list_.empty()) return; // pressed before the enabling tick caught up
+        int p = selectedIndex();
         if (p < 0) p = 0;
         const int n = ctx_.state.NextAnimationNumber;
-        ctx_.workspace.CopyFrame(FrameKind::Animation, list_.FrameNumber(p), n);
-        list_.Duplicate(p, n);
+        ctx_.workspace.copyFrame(FrameKind::Animation, list_.frameNumber(p), n);
+        list_.duplicate(p, n);
         ++ctx_.state.NextAnimationNumber;
-        SyncLabels();
-        SelectRow(p + 1);
+        syncLabels();
+        selectRow(p + 1);
     });
 }
 
-void GifManagerPage::PasteClick() {
+void GifManagerPage::paste() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage()) {
-        ctx_.prompts.Warn(QStringLiteral("Clipboard does not contain graphic objects"));
+        ctx_.prompts.warn(QStringLiteral("Clipboard does not contain graphic objects"));
         return;
     }
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (list_.Empty()) return;
-        int p = SelectedIndex();
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        if (list_.empty()) return;
+        int p = selectedIndex();
         if (p < 0) p = 0;
         const QImage image = qvariant_cast<QImage>(mime->imageData());
-        if (image.isNull()) throw ELoadError("Clipboard does not contain graphic objects");
-        const TBitmap picture = FromQImage(image);
-        const int n = list_.FrameNumber(p);
-        if (ctx_.workspace.Exists(FrameKind::Animation, n)) {
-            ctx_.workspace.DeleteFrame(FrameKind::Animation, n);
-            ctx_.workspace.WriteFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                ctx_.workImage.SaveToFileBMP(path, picture);
+        if (image.isNull()) throw LoadError("Clipboard does not contain graphic objects");
+        const Raster picture = FromQImage(image);
+        const int n = list_.frameNumber(p);
+        if (ctx_.workspace.exists(FrameKind::Animation, n)) {
+            ctx_.workspace.deleteFrame(FrameKind::Animation, n);
+            ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
+                ctx_.workImage.saveToBmpFile(path, picture);
             });
-            list_.SetOffX(p, 0);
-            list_.SetOffY(p, 0);
+            list_.setOffX(p, 0);
+            list_.setOffY(p, 0);
         }
-        RenderSelected();
+        renderSelected();
     });
 }
 
-void GifManagerPage::MoveUpClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        int p = SelectedIndex();
+void GifManagerPage::moveUp() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        int p = selectedIndex();
         if (p < 0) p = 0;
-        if (p > 0 && p < list_.Count()) {
-            list_.Swap(p, p - 1);
-            SelectRow(p - 1);
-            RenderSelected();
+        if (p > 0 && p < list_.count()) {
+            list_.swap(p, p - 1);
+            selectRow(p - 1);
+            renderSelected();
         }
     });
 }
 
-void GifManagerPage::MoveDownClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        int p = SelectedIndex();
+void GifManagerPage::moveDown() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        int p = selectedIndex();
         if (p < 0) p = 0;
-        if (p < list_.Count() - 1) {
-            list_.Swap(p, p + 1);
-            SelectRow(p + 1);
-            RenderSelected();
+        if (p < list_.count() - 1) {
+            list_.swap(p, p + 1);
+            selectRow(p + 1);
+            renderSelected();
         }
     });
 }
 
-void GifManagerPage::AddImageClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        int p = SelectedIndex();
+void GifManagerPage::addImage() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        int p = selectedIndex();
         if (p < 0) p = 0;
         const QString path =
-            ctx_.prompts.OpenFile(QStringLiteral("Add image"), QString(), QtFilter(QString::fromLatin1(kPictureFilter)));
+            ctx_.prompts.openFile(QStringLiteral("Add image"), QString(), QtFilter(QString::fromLatin1(kPictureFilter)));
         if (!path.isEmpty()) {
             const int n = ctx_.state.NextAnimationNumber;
-            const TBitmap picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);
-            if (list_.Empty())
-                SetGlobalSize(std::min(picture.Width(), kMaxGlobalSize), std::min(picture.Height(), kMaxGlobalSize));
-            InsertEntry(std::min(p, list_.Count()), n);
+            const Raster picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);
+            if (list_.empty())
+                setGlobalSize(std::min(picture.width(), kMaxGlobalSize), std::min(picture.height(), kMaxGlobalSize));
+            insertEntry(std::min(p, list_.count()), n);
             ++ctx_.state.NextAnimationNumber;
         }
-        RenderSelected();
+        renderSelected();
     });
 }
 
-void GifManagerPage::AddSequenceClick() {
+void GifManagerPage::addSequence() {
     // The dialog runs before the command starts, so that its preview can report errors.
-    if (ctx_.commands.Busy() || form22_->exec() != QDialog::Accepted) return;
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope& s) {
-        form22_->ClearPreview();
-        const QStringList files = form22_->Sequence();
+    if (ctx_.commands.busy() || sequenceDialog_->exec() != QDialog::Accepted) return;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
+        sequenceDialog_->clearPreview();
+        const QStringList files = sequenceDialog_->sequence();
         if (files.isEmpty()) return;
         struct Finally { // on every way out, also after a file that cannot be loaded
-            TForm22* dialog;
-            ~Finally() { dialog->ClearSequence(); }
-        } finally{form22_};
-        s.ShowGauge(int(files.size()));
-        CanvasParams params = Params();
+            AddSequenceDialog* dialog;
+            ~Finally() { dialog->clearSequence(); }
+        } finally{sequenceDialog_};
+        s.showGauge(int(files.size()));
+        CanvasParams params = params();
         for (int i = 0; i < files.size(); ++i) {
             {
                 OverrideCursor cursor(Qt::BusyCursor);
-                const bool wasEmpty = list_.Empty();
+                const bool wasEmpty = list_.empty();
                 AppendPictureFile(ctx_.workspace, ctx_.workImage, files[i].toStdString(), list_, params,
                                   ctx_.state.NextAnimationNumber);
                 if (wasEmpty)
-                    SetGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
-                SyncLabels();
+                    setGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
+                syncLabels();
             }
-            s.SetProgress(i + 1);
+            s.setProgress(i + 1);
         }
     });
 }
 
-void GifManagerPage::AddEmptyClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        int p = SelectedIndex();
+void GifManagerPage::addEmpty() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        int p = selectedIndex();
         if (p < 0) p = 0;
-        if (list_.Empty()) SetGlobalSize(100, 100);
-        const CanvasParams params = Params();
-        TBitmap picture(params.width, params.height, TPixelFormat::pf24bit);
-        picture.Canvas().Brush.Color = params.background;
-        picture.Canvas().FillRect(0, 0, params.width, params.height);
+        if (list_.empty()) setGlobalSize(100, 100);
+        const CanvasParams params = params();
+        Raster picture(params.width, params.height, PixelFormat::Bgr24);
+        picture.canvas().brush.color = params.background;
+        picture.canvas().fillRect(0, 0, params.width, params.height);
         const int n = ctx_.state.NextAnimationNumber;
-        ctx_.workspace.WriteFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-            ctx_.workImage.SaveToFileBMP(path, picture);
+        ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
+            ctx_.workImage.saveToBmpFile(path, picture);
         });
-        InsertEntry(std::min(p, list_.Count()), n);
+        insertEntry(std::min(p, list_.count()), n);
         ++ctx_.state.NextAnimationNumber;
-        RenderSelected();
+        renderSelected();
     });
 }
 
-void GifManagerPage::RemoveCurrentClick() {
-    if (list_.Empty() || SelectedIndex() < 0) return;
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
-        if (!ctx_.prompts.Confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
+void GifManagerPage::removeCurrent() {
+    if (list_.empty() || selectedIndex() < 0) return;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (!ctx_.prompts.confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
         OverrideCursor cursor(Qt::BusyCursor);
-        const int p = SelectedIndex();
-        if (p < 0 || p >= list_.Count()) return;
-        ctx_.workspace.DeleteFrame(FrameKind::Animation, list_.FrameNumber(p));
-        list_.RemoveAt(p);
-        SyncLabels();
-        if (list_.Empty()) {
-            ShowEmptyPreview();
+        const int p = selectedIndex();
+        if (p < 0 || p >= list_.count()) return;
+        ctx_.workspace.deleteFrame(FrameKind::Animation, list_.frameNumber(p));
+        list_.removeAt(p);
+        syncLabels();
+        if (list_.empty()) {
+            showEmptyPreview();
             return;
         }
-        SelectRow(p == list_.Count() ? p - 1 : p);
-        RenderSelected();
+        selectRow(p == list_.count() ? p - 1 : p);
+        renderSelected();
     });
 }
 
-void GifManagerPage::RemoveAllClick() {
-    if (list_.Empty()) return;
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (!ctx_.prompts.Confirm(QStringLiteral("All images will be deleted. Are you sure?"))) return;
-        for (int i = 0; i < list_.Count(); ++i) ctx_.workspace.DeleteFrame(FrameKind::Animation, list_.FrameNumber(i));
-        list_.Clear();
-        SyncLabels();
-        ShowEmptyPreview();
-        SetGlobalSize(0, 0);
+void GifManagerPage::removeAll() {
+    if (list_.empty()) return;
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        if (!ctx_.prompts.confirm(QStringLiteral("All images will be deleted. Are you sure?"))) return;
+        for (int i = 0; i < list_.count(); ++i) ctx_.workspace.deleteFrame(FrameKind::Animation, list_.frameNumber(i));
+        list_.clear();
+        syncLabels();
+        showEmptyPreview();
+        setGlobalSize(0, 0);
         {
-            const QSignalBlocker bx(spinOffX_), by(spinOffY_);
-            spinOffX_->setValue(0);
-            spinOffY_->setValue(0);
+            const QSignalBlocker bx(offsetX_), by(offsetY_);
+            offsetX_->setValue(0);
+            offsetY_->setValue(0);
         }
         frameWidth_->setText(QStringLiteral("."));
         frameHeight_->setText(QStringLiteral("."));
-        checkBox1_->setChecked(false);
+        stretchCheck_->setChecked(false);
     });
 }
 

@@ -23,142 +23,142 @@ class QToolButton;
 
 namespace kv {
 
-class TForm22;
+class AddSequenceDialog;
 
-// GIFview: the preview, the canvas shown at its own size on a silver background.
-class TGifView : public QWidget {
+// preview: the preview, the canvas shown at its own size on a silver background.
+class GifPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit TGifView(QWidget* parent = nullptr);
-    TBitmap& Picture() { return picture_; }
-    const TBitmap& Picture() const { return picture_; }
+    explicit GifPreview(QWidget* parent = nullptr);
+    Raster& picture() { return picture_; }
+    const Raster& picture() const { return picture_; }
     // Sizes the view to the picture and repaints.
-    void PictureChanged();
+    void pictureChanged();
 
 signals:
-    void Pressed(int x, int y);
+    void pressed(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
 
 private:
-    TBitmap picture_;
+    Raster picture_;
 };
 
-// Panel2: the background colour swatch; a double click edits it.
-class TColorSwatch : public QFrame {
+// backgroundSwatch: the background colour swatch; a double click edits it.
+class ColorSwatch : public QFrame {
     Q_OBJECT
 public:
-    explicit TColorSwatch(QWidget* parent = nullptr);
-    TColor Color() const { return color_; }
-    void SetColor(TColor c);
+    explicit ColorSwatch(QWidget* parent = nullptr);
+    Rgb color() const { return color_; }
+    void setColor(Rgb c);
 
 signals:
-    void DoubleClicked();
+    void doubleClicked();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    TColor color_ = clWhite;
+    Rgb color_ = kWhite;
 };
 
-class GifManagerPage : public TPage {
+class GifManagerPage : public Page {
     Q_OBJECT
 public:
     GifManagerPage(AppContext& context, QWidget* parent = nullptr);
     ~GifManagerPage() override;
-    void EnablingTick() override;
+    void enablingTick() override;
 
     // What the transition generator and the exports use.
-    AnimationFrameList& List() { return list_; }
-    const AnimationFrameList& List() const { return list_; }
-    int Count() const { return list_.Count(); }
-    FrameEntry Entry(int i) const { return list_.Entry(i); }
+    AnimationFrameList& list() { return list_; }
+    const AnimationFrameList& list() const { return list_; }
+    int count() const { return list_.count(); }
+    FrameEntry entry(int i) const { return list_.entry(i); }
     // The selected (marked) row, -1 when none.
-    int SelectedIndex() const;
+    int selectedIndex() const;
     // Selects row p without running the row's click handler.
-    void SelectRow(int p);
+    void selectRow(int p);
     // Insertion rule: `number` at position p with offsets 0, 0, a label appended.
-    void InsertEntry(int position, int number);
+    void insertEntry(int position, int number);
     // Global width, height, background colour and Stretch as the controls hold them.
-    CanvasParams Params() const;
-    void SetGlobalSize(int width, int height); // raises no render
+    CanvasParams params() const;
+    void setGlobalSize(int width, int height); // raises no render
     // Composes entry i onto `canvas` as the preview does (with `stretch` in place of the
     // check box). False when its frame file is missing.
-    bool ComposeEntryOnCanvas(int i, TBitmap& canvas, bool stretch) const;
+    bool composeEntryOnCanvas(int i, Raster& canvas, bool stretch) const;
     // Renders the selected frame into the preview (and grows the window to fit).
-    void RenderSelected();
+    void renderSelected();
 
     // Controls, for the other parts of the page and for tests.
-    QListWidget* ListBox3() const { return listBox3_; }
-    QGroupBox* TransitionGroup() const { return transitionGroup_; }
-    QSpinBox* SpinEdit2() const { return spinWidth_; }
-    QSpinBox* SpinEdit3() const { return spinHeight_; }
-    QSpinBox* SpinEdit4() const { return spinOffX_; }
-    QSpinBox* SpinEdit5() const { return spinOffY_; }
-    TColorSwatch* Panel2() const { return panel2_; }
-    QToolButton* PipetteButton() const { return pipette_; }
-    QLineEdit* Edit2() const { return edit2_; }
-    QCheckBox* CheckBox1() const { return checkBox1_; }
-    QRadioButton* Forward() const { return forward_; }
-    QRadioButton* Backward() const { return backward_; }
-    QLabel* FrameWidthLabel() const { return frameWidth_; }
-    QLabel* FrameHeightLabel() const { return frameHeight_; }
-    TGifView* GIFview() const { return gifView_; }
-    TForm22* SequenceDialog() const { return form22_; }
-    QComboBox* SaveImagesFormat() const { return saveFormat_; }
+    QListWidget* frameList() const { return frameList_; }
+    QGroupBox* transitionGroup() const { return transitionGroup_; }
+    QSpinBox* canvasWidth() const { return canvasWidth_; }
+    QSpinBox* canvasHeight() const { return canvasHeight_; }
+    QSpinBox* offsetX() const { return offsetX_; }
+    QSpinBox* offsetY() const { return offsetY_; }
+    ColorSwatch* backgroundSwatch() const { return backgroundSwatch_; }
+    QToolButton* pipetteButton() const { return pipette_; }
+    QLineEdit* delayField() const { return delayField_; }
+    QCheckBox* stretchCheck() const { return stretchCheck_; }
+    QRadioButton* forward() const { return forward_; }
+    QRadioButton* backward() const { return backward_; }
+    QLabel* frameWidthLabel() const { return frameWidth_; }
+    QLabel* frameHeightLabel() const { return frameHeight_; }
+    GifPreview* preview() const { return preview_; }
+    AddSequenceDialog* sequenceDialog() const { return sequenceDialog_; }
+    QComboBox* saveImagesFormat() const { return saveFormat_; }
 
     enum Button {
-        btLoadCaptured, btImportGif, btSaveGif, btDuplicate, btPaste, btMoveUp, btMoveDown, btAddImage,
-        btAddSequence, btAddEmpty, btRemoveCurrent, btRemoveAll, btAviExport, btSaveImages, kButtonCount
+        LoadCapturedButton, ImportGifButton, SaveGifButton, DuplicateButton, PasteButton, MoveUpButton, MoveDownButton, AddImageButton,
+        AddSequenceButton, AddEmptyButton, RemoveCurrentButton, RemoveAllButton, AviExportButton, SaveImagesButton, kButtonCount
     };
-    QToolButton* ButtonAt(Button b) const { return buttons_[b]; }
+    QToolButton* buttonAt(Button b) const { return buttons_[b]; }
 
     // Worker threads of Save GIF (0: one per core).
-    void SetSaveThreads(int threads) { saveThreads_ = threads; }
+    void setSaveThreads(int threads) { saveThreads_ = threads; }
     // The name last chosen in the Import GIF dialog.
-    QString LastImportName() const { return lastImportName_; }
+    QString lastImportName() const { return lastImportName_; }
 
     // The commands.
-    void LoadCapturedClick();
-    void ImportGifClick();
-    void SaveGifClick();
-    void DuplicateClick();
-    void PasteClick();
-    void MoveUpClick();
-    void MoveDownClick();
-    void AddImageClick();
-    void AddSequenceClick();
-    void AddEmptyClick();
-    void RemoveCurrentClick();
-    void RemoveAllClick();
+    void loadCaptured();
+    void importGif();
+    void saveGif();
+    void duplicate();
+    void paste();
+    void moveUp();
+    void moveDown();
+    void addImage();
+    void addSequence();
+    void addEmpty();
+    void removeCurrent();
+    void removeAll();
 
 private:
-    void BuildButtons(QWidget* row);
-    void SyncLabels();
-    void ListBox3Click();
-    void OffsetChanged(bool x);
-    void PipettePressed(int x, int y);
-    void SwatchDoubleClick();
-    void ShowEmptyPreview();
+    void buildButtons(QWidget* row);
+    void syncLabels();
+    void onFrameSelected();
+    void offsetChanged(bool x);
+    void pipettePressed(int x, int y);
+    void editBackground();
+    void showEmptyPreview();
 
     AppContext& ctx_;
     AnimationFrameList list_;
-    QListWidget* listBox3_ = nullptr;
+    QListWidget* frameList_ = nullptr;
     QToolButton* buttons_[kButtonCount] = {};
-    QSpinBox *spinWidth_ = nullptr, *spinHeight_ = nullptr, *spinOffX_ = nullptr, *spinOffY_ = nullptr;
-    TColorSwatch* panel2_ = nullptr;
+    QSpinBox *canvasWidth_ = nullptr, *canvasHeight_ = nullptr, *offsetX_ = nullptr, *offsetY_ = nullptr;
+    ColorSwatch* backgroundSwatch_ = nullptr;
     QToolButton* pipette_ = nullptr;
-    QLineEdit* edit2_ = nullptr;
-    QCheckBox* checkBox1_ = nullptr;
+    QLineEdit* delayField_ = nullptr;
+    QCheckBox* stretchCheck_ = nullptr;
     QRadioButton *forward_ = nullptr, *backward_ = nullptr;
     QLabel *frameWidth_ = nullptr, *frameHeight_ = nullptr;
     QGroupBox* transitionGroup_ = nullptr;
     QComboBox* saveFormat_ = nullptr;
-    TGifView* gifView_ = nullptr;
-    TForm22* form22_ = nullptr;
+    GifPreview* preview_ = nullptr;
+    AddSequenceDialog* sequenceDialog_ = nullptr;
     bool selecting_ = false; // a command is moving the selection: no click handler
     int saveThreads_ = 0;
     QString lastImportName_;

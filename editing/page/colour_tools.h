@@ -10,53 +10,53 @@ class QCheckBox;
 
 namespace kv {
 
-class TTwinValue;
+class TwinValue;
 
-class TColorTool : public TToolPage {
+class ColorTool : public ToolPage {
     Q_OBJECT
 public:
-    explicit TColorTool(QWidget* parent = nullptr);
-    // HistAutoEqualize when "Auto Equalize" is ticked, then Negative when "Negative" is.
-    void ApplyTo(TBitmap& picture, TColor background) const override;
-    void Reset() override;
-    QCheckBox* AutoEqualize() const { return equalize_; }
-    QCheckBox* NegativeBox() const { return negative_; }
+    explicit ColorTool(QWidget* parent = nullptr);
+    // EqualizeHistogram when "Auto Equalize" is ticked, then Negative when "Negative" is.
+    void applyTo(Raster& picture, Rgb background) const override;
+    void reset() override;
+    QCheckBox* autoEqualize() const { return equalize_; }
+    QCheckBox* negativeBox() const { return negative_; }
 
 private:
     QCheckBox *equalize_, *negative_;
 };
 
 // One value of a number tool: its caption, range and slider tick spacing.
-struct TNumberSpec {
+struct NumberSpec {
     const char* caption;
     int minimum, maximum, tick;
 };
 
-class TNumberTool : public TToolPage {
+class NumberTool : public ToolPage {
     Q_OBJECT
 public:
     // `operation` receives the picture and the values in the order of `values`.
-    using Operation = std::function<void(TBitmap&, const std::vector<int>&)>;
-    TNumberTool(std::vector<TNumberSpec> values, Operation operation, QWidget* parent = nullptr);
+    using Operation = std::function<void(Raster&, const std::vector<int>&)>;
+    NumberTool(std::vector<NumberSpec> values, Operation operation, QWidget* parent = nullptr);
 
-    void ApplyTo(TBitmap& picture, TColor background) const override;
+    void applyTo(Raster& picture, Rgb background) const override;
     // Every slider and number box to 0.
-    void Reset() override;
+    void reset() override;
 
-    int Count() const { return int(twins_.size()); }
-    TTwinValue* Twin(int i) const { return twins_[std::size_t(i)]; }
-    std::vector<int> Values() const;
+    int count() const { return int(twins_.size()); }
+    TwinValue* twin(int i) const { return twins_[std::size_t(i)]; }
+    std::vector<int> values() const;
 
 private:
-    std::vector<TTwinValue*> twins_;
+    std::vector<TwinValue*> twins_;
     Operation operation_;
 };
 
 // The five number tools with their captions, ranges and operations.
-TNumberTool* MakeContrastTool(QWidget* parent = nullptr);
-TNumberTool* MakeBrightnessTool(QWidget* parent = nullptr);
-TNumberTool* MakeRgbTool(QWidget* parent = nullptr);
-TNumberTool* MakeHsvTool(QWidget* parent = nullptr);
-TNumberTool* MakeHslTool(QWidget* parent = nullptr);
+NumberTool* MakeContrastTool(QWidget* parent = nullptr);
+NumberTool* MakeBrightnessTool(QWidget* parent = nullptr);
+NumberTool* MakeRgbTool(QWidget* parent = nullptr);
+NumberTool* MakeHsvTool(QWidget* parent = nullptr);
+NumberTool* MakeHslTool(QWidget* parent = nullptr);
 
 } // namespace kv

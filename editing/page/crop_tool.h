@@ -6,41 +6,41 @@ class QPushButton;
 
 namespace kv {
 
-class TSteppedNumberBox;
+class SteppedNumberBox;
 
-class TCropTool : public TToolPage {
+class CropTool : public ToolPage {
     Q_OBJECT
 public:
-    explicit TCropTool(QWidget* parent = nullptr);
+    explicit CropTool(QWidget* parent = nullptr);
 
     // Apply's crop: the rectangle X, Y, W, H cut at the picture's edges; W or H of 0
     // leaves the picture as it is.
-    void ApplyTo(TBitmap& picture, TColor background) const override;
+    void applyTo(Raster& picture, Rgb background) const override;
     // All four values to 0.
-    void Reset() override;
+    void reset() override;
 
-    int OffsetX() const;
-    int OffsetY() const;
-    int CropWidth() const;
-    int CropHeight() const;
+    int offsetX() const;
+    int offsetY() const;
+    int cropWidth() const;
+    int cropHeight() const;
     // Sets the four values (from the editor's selection) without raising Stepped.
-    void SetValues(int x, int y, int width, int height);
+    void setValues(int x, int y, int width, int height);
 
-    TSteppedNumberBox* WidthBox() const { return width_; }
-    TSteppedNumberBox* HeightBox() const { return height_; }
-    TSteppedNumberBox* XBox() const { return x_; }
-    TSteppedNumberBox* YBox() const { return y_; }
-    QPushButton* UseButton() const { return use_; }
+    SteppedNumberBox* widthBox() const { return width_; }
+    SteppedNumberBox* heightBox() const { return height_; }
+    SteppedNumberBox* xBox() const { return x_; }
+    SteppedNumberBox* yBox() const { return y_; }
+    QPushButton* useButton() const { return use_; }
 
 signals:
     // An arrow of one of the four boxes changed a value.
-    void Stepped();
-    void UseClicked();
+    void stepped();
+    void useClicked();
     // Any of the four values changed, however.
-    void ValuesChanged();
+    void valuesChanged();
 
 private:
-    TSteppedNumberBox *width_, *height_, *x_, *y_;
+    SteppedNumberBox *width_, *height_, *x_, *y_;
     QPushButton* use_;
 };
 

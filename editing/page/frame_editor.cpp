@@ -1,4 +1,4 @@
-// TFrameEditor: painting at a zoom, scrolling, and the mouse-drawn rectangle selection.
+// FrameEditor: painting at a zoom, scrolling, and the mouse-drawn rectangle selection.
 #include "editing/page/frame_editor.h"
 
 #include "shell/thumbnail_view.h"
@@ -14,75 +14,75 @@
 namespace kv {
 
 namespace {
-QRect ToRect(const TSelection& s) { return s.Active ? QRect(QPoint(s.X1, s.Y1), QPoint(s.X2, s.Y2)) : QRect(); }
+QRect ToRect(const Selection& s) { return s.active ? QRect(QPoint(s.X1, s.Y1), QPoint(s.X2, s.Y2)) : QRect(); }
 // Grab handles are small; the mouse may miss them by this many viewport pixels.
 constexpr int kHandleSlack = 3;
 constexpr int kMinZoom = 25, kMaxZoom = 1600;
 } // namespace
 
-TFrameEditor::TFrameEditor(QWidget* parent) : QAbstractScrollArea(parent) {
-    setObjectName(QStringLiteral("FrameEditor"));
+FrameEditor::FrameEditor(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("frameEditor"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
 }
 
-TColor TFrameEditor::Background() const { return kEditorBackground; }
+Rgb FrameEditor::background() const { return kEditorBackground; }
 
-void TFrameEditor::SetPicture(TBitmap picture) {
+void FrameEditor::setPicture(Raster picture) {
     picture_ = std::move(picture);
-    Update();
+    refresh();
 }
 
-void TFrameEditor::Clear() {
-    picture_ = TBitmap();
+void FrameEditor::clear() {
+    picture_ = Raster();
     selection_ = QRect();
     drag_ = Drag{};
-    Update();
+    refresh();
 }
 
-void TFrameEditor::Update() {
-    image_ = picture_.Empty() ? QImage() : ToQImage(picture_);
+void FrameEditor::refresh() {
+    image_ = picture_.empty() ? QImage() : ToQImage(picture_);
     // A selection outlives a new picture, limited to it.
-    if (HasSelection() && (selection_.right() >= picture_.Width() || selection_.bottom() >= picture_.Height()))
+    if (hasSelection() && (selection_.right() >= picture_.width() || selection_.bottom() >= picture_.height()))
         selection_ = ToRect(SelectRect(picture_, selection_.left(), selection_.top(), selection_.right(), selection_.bottom()));
-    UpdateScrollBars();
+    updateScrollBars();
     viewport()->update();
 }
 
-void TFrameEditor::SetZoom(int percent) {
+void FrameEditor::setZoom(int percent) {
     zoom_ = std::clamp(percent, kMinZoom, kMaxZoom);
-    UpdateScrollBars();
+    updateScrollBars();
     viewport()->update();
 }
 
-void TFrameEditor::Select(long long x1, long long y1, long long x2, long long y2) {
+void FrameEditor::select(long long x1, long long y1, long long x2, long long y2) {
     selection_ = ToRect(SelectRect(picture_, x1, y1, x2, y2));
     viewport()->update();
 }
 
-void TFrameEditor::Deselect() {
+void FrameEditor::deselect() {
     selection_ = QRect();
     drag_ = Drag{};
     viewport()->update();
 }
 
-void TFrameEditor::SetMouseSelects(bool on) {
+void FrameEditor::setMouseSelects(bool on) {
     mouseSelects_ = on;
     if (!on) drag_ = Drag{};
 }
 
-void TFrameEditor::SetSelectionHandles(int size, const QColor& outer, const QColor& inner) {
+void FrameEditor::setSelectionHandles(int size, const QColor& outer, const QColor& inner) {
     handleSize_ = std::max(1, size);
     handleOuter_ = outer;
     handleInner_ = inner;
     viewport()->update();
 }
 
-void TFrameEditor::UpdateScrollBars() {
+void FrameEditor::updateScrollBars() {
     const double z = zoom_ / 100.0;
-    const int cw = int(std::ceil(picture_.Width() * z)), ch = int(std::ceil(picture_.Height() * z));
+    const int cw = int(std::ceil(picture_.width() * z)), ch = int(std::ceil(picture_.height() * z));
     const QSize vp = viewport()->size();
     horizontalScrollBar()->setPageStep(vp.width());
     verticalScrollBar()->setPageStep(vp.height());
@@ -93,38 +93,38 @@ void TFrameEditor::UpdateScrollBars() {
 }
 
 // A picture smaller than the view is centred; a larger one follows the scroll bars.
-QPoint TFrameEditor::Origin() const {
+QPoint FrameEditor::origin() const {
     const double z = zoom_ / 100.0;
-    const int cw = int(std::ceil(picture_.Width() * z)), ch = int(std::ceil(picture_.Height() * z));
+    const int cw = int(std::ceil(picture_.width() * z)), ch = int(std::ceil(picture_.height() * z));
     const QSize vp = viewport()->size();
     const int ox = cw < vp.width() ? (vp.width() - cw) / 2 : -horizontalScrollBar()->value();
     const int oy = ch < vp.height() ? (vp.height() - ch) / 2 : -verticalScrollBar()->value();
     return {ox, oy};
 }
 
-QPoint TFrameEditor::ViewToImage(const QPoint& view) const {
+QPoint FrameEditor::viewToImage(const QPoint& view) const {
     const double z = zoom_ / 100.0;
-    const QPoint o = Origin();
+    const QPoint o = origin();
     return {int(std::floor((view.x() - o.x()) / z)), int(std::floor((view.y() - o.y()) / z))};
 }
 
-QPoint TFrameEditor::ImageToView(const QPoint& image) const {
+QPoint FrameEditor::imageToView(const QPoint& image) const {
     const double z = zoom_ / 100.0;
-    const QPoint o = Origin();
+    const QPoint o = origin();
     return {o.x() + int(std::floor(image.x() * z)), o.y() + int(std::floor(image.y() * z))};
 }
 
-QRect TFrameEditor::SelectionViewRect() const {
-    const QPoint a = ImageToView(selection_.topLeft());
-    const QPoint b = ImageToView(selection_.bottomRight() + QPoint(1, 1));
+QRect FrameEditor::selectionViewRect() const {
+    const QPoint a = imageToView(selection_.topLeft());
+    const QPoint b = imageToView(selection_.bottomRight() + QPoint(1, 1));
     return QRect(a, b - QPoint(1, 1));
 }
 
 // Corners and edge middles, clockwise from the top-left corner.
-QVector<QRect> TFrameEditor::HandleRects() const {
+QVector<QRect> FrameEditor::handleRects() const {
     QVector<QRect> r;
-    if (!HasSelection()) return r;
-    const QRect s = SelectionViewRect();
+    if (!hasSelection()) return r;
+    const QRect s = selectionViewRect();
     const int xs[3] = {s.left(), s.center().x(), s.right()};
     const int ys[3] = {s.top(), s.center().y(), s.bottom()};
     const int order[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
@@ -134,15 +134,15 @@ QVector<QRect> TFrameEditor::HandleRects() const {
     return r;
 }
 
-void TFrameEditor::paintEvent(QPaintEvent*) {
+void FrameEditor::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
-    const TColor bg = Background();
-    p.fillRect(viewport()->rect(), QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)));
+    const Rgb bg = background();
+    p.fillRect(viewport()->rect(), QColor(RedOf(bg), GreenOf(bg), BlueOf(bg)));
     if (image_.isNull()) return;
     const double z = zoom_ / 100.0;
-    const QPoint o = Origin();
+    const QPoint o = origin();
     // Only the part of the picture inside the view is scaled (zooms reach 1600%).
-    const QPoint tl = ViewToImage({0, 0}), br = ViewToImage({viewport()->width(), viewport()->height()});
+    const QPoint tl = viewToImage({0, 0}), br = viewToImage({viewport()->width(), viewport()->height()});
     const QRect src = QRect(QPoint(std::max(0, tl.x()), std::max(0, tl.y())),
                             QPoint(std::min(image_.width() - 1, br.x()), std::min(image_.height() - 1, br.y())));
     if (src.isValid()) {
@@ -150,31 +150,31 @@ void TFrameEditor::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(dst, image_, src);
     }
-    if (!HasSelection()) return;
-    const QRect s = SelectionViewRect();
+    if (!hasSelection()) return;
+    const QRect s = selectionViewRect();
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(Qt::white, 1));
     p.drawRect(s);
     p.setPen(QPen(Qt::black, 1, Qt::DashLine));
     p.drawRect(s);
-    for (const QRect& h : HandleRects()) {
+    for (const QRect& h : handleRects()) {
         p.fillRect(h, handleOuter_);
         p.fillRect(h.adjusted(1, 1, -1, -1), handleInner_);
     }
 }
 
-void TFrameEditor::resizeEvent(QResizeEvent* e) {
+void FrameEditor::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
-    UpdateScrollBars();
+    updateScrollBars();
 }
 
-void TFrameEditor::mousePressEvent(QMouseEvent* e) {
-    if (!mouseSelects_ || e->button() != Qt::LeftButton || picture_.Empty()) return;
-    const QPoint at = ViewToImage(e->position().toPoint());
+void FrameEditor::mousePressEvent(QMouseEvent* e) {
+    if (!mouseSelects_ || e->button() != Qt::LeftButton || picture_.empty()) return;
+    const QPoint at = viewToImage(e->position().toPoint());
     drag_ = Drag{};
     drag_.active = true;
     // A press on a grab handle moves that corner or edge; anywhere else starts anew.
-    const QVector<QRect> handles = HandleRects();
+    const QVector<QRect> handles = handleRects();
     for (int i = 0; i < handles.size(); ++i) {
         if (!handles[i].adjusted(-kHandleSlack, -kHandleSlack, kHandleSlack, kHandleSlack)
                  .contains(e->position().toPoint()))
@@ -193,27 +193,27 @@ void TFrameEditor::mousePressEvent(QMouseEvent* e) {
     viewport()->update();
 }
 
-void TFrameEditor::DragTo(const QPoint& at) {
+void FrameEditor::dragTo(const QPoint& at) {
     if (drag_.left) drag_.x1 = at.x();
     if (drag_.right) drag_.x2 = at.x();
     if (drag_.top) drag_.y1 = at.y();
     if (drag_.bottom) drag_.y2 = at.y();
     selection_ = ToRect(SelectRect(picture_, drag_.x1, drag_.y1, drag_.x2, drag_.y2));
     viewport()->update();
-    emit SelectionDrawn();
+    emit selectionDrawn();
 }
 
-void TFrameEditor::mouseMoveEvent(QMouseEvent* e) {
-    if (drag_.active && mouseSelects_ && (e->buttons() & Qt::LeftButton)) DragTo(ViewToImage(e->position().toPoint()));
-    emit MouseMoved();
+void FrameEditor::mouseMoveEvent(QMouseEvent* e) {
+    if (drag_.active && mouseSelects_ && (e->buttons() & Qt::LeftButton)) dragTo(viewToImage(e->position().toPoint()));
+    emit mouseMoved();
 }
 
-void TFrameEditor::mouseReleaseEvent(QMouseEvent* e) {
+void FrameEditor::mouseReleaseEvent(QMouseEvent* e) {
     if (drag_.active && mouseSelects_ && e->button() == Qt::LeftButton) {
-        DragTo(ViewToImage(e->position().toPoint()));
+        dragTo(viewToImage(e->position().toPoint()));
         drag_.active = false;
     }
-    emit MouseMoved();
+    emit mouseMoved();
 }
 
 } // namespace kv

@@ -28,7 +28,7 @@ void ClearExclusiveGroup(QButtonGroup* group) {
     group->setExclusive(true);
 }
 
-TRotateTool::TRotateTool(QWidget* parent) : TToolPage(parent) {
+RotateTool::RotateTool(QWidget* parent) : ToolPage(parent) {
     auto* grid = new QGridLayout(this);
     group_ = new QButtonGroup(this);
     const char* captions[4] = {"90° Clockwise", "90° Counterclockwise", "180°", "Custom:"};
@@ -52,38 +52,38 @@ TRotateTool::TRotateTool(QWidget* parent) : TToolPage(parent) {
 
     // Only the button that becomes checked previews, not the one released with it.
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked) emit Changed();
+        if (checked) emit changed();
     });
-    connect(angle_, &QLineEdit::textChanged, this, &TRotateTool::Changed);
-    connect(antialias_, &QCheckBox::toggled, this, &TRotateTool::Changed);
+    connect(angle_, &QLineEdit::textChanged, this, &RotateTool::changed);
+    connect(antialias_, &QCheckBox::toggled, this, &RotateTool::changed);
 }
 
-int TRotateTool::Angle() const {
+int RotateTool::angle() const {
     bool ok = false;
     const int a = angle_->text().trimmed().toInt(&ok, 10);
     return ok ? a : 0;
 }
 
-int TRotateTool::CheckedChoice() const { return group_->checkedId(); }
+int RotateTool::checkedChoice() const { return group_->checkedId(); }
 
-void TRotateTool::ApplyTo(TBitmap& picture, TColor background) const {
-    switch (CheckedChoice()) {
+void RotateTool::applyTo(Raster& picture, Rgb background) const {
+    switch (checkedChoice()) {
     case Clockwise: Rotate(picture, 270, false, background); break;
     case Counterclockwise: Rotate(picture, 90, false, background); break;
     case HalfTurn: Rotate(picture, 180, false, background); break;
-    case Custom: Rotate(picture, Angle(), antialias_->isChecked(), background); break;
+    case Custom: Rotate(picture, angle(), antialias_->isChecked(), background); break;
     default: break;
     }
 }
 
-void TRotateTool::Reset() {
+void RotateTool::reset() {
     ClearExclusiveGroup(group_);
     const QSignalBlocker a(angle_), b(antialias_);
     angle_->setText(QStringLiteral("0"));
     antialias_->setChecked(false);
 }
 
-TFlipTool::TFlipTool(QWidget* parent) : TToolPage(parent) {
+FlipTool::FlipTool(QWidget* parent) : ToolPage(parent) {
     auto* grid = new QGridLayout(this);
     group_ = new QButtonGroup(this);
     choices_[Horizontal] = new QRadioButton(QStringLiteral("Flip Horizontally"), this);
@@ -95,17 +95,17 @@ TFlipTool::TFlipTool(QWidget* parent) : TToolPage(parent) {
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(2, 1);
     connect(group_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
-        if (checked) emit Changed();
+        if (checked) emit changed();
     });
 }
 
-int TFlipTool::CheckedChoice() const { return group_->checkedId(); }
+int FlipTool::checkedChoice() const { return group_->checkedId(); }
 
-void TFlipTool::ApplyTo(TBitmap& picture, TColor) const {
-    if (CheckedChoice() == Horizontal) Flip(picture, TFlipDirection::Horizontal);
-    else if (CheckedChoice() == Vertical) Flip(picture, TFlipDirection::Vertical);
+void FlipTool::applyTo(Raster& picture, Rgb) const {
+    if (checkedChoice() == Horizontal) Flip(picture, FlipDirection::Horizontal);
+    else if (checkedChoice() == Vertical) Flip(picture, FlipDirection::Vertical);
 }
 
-void TFlipTool::Reset() { ClearExclusiveGroup(group_); }
+void FlipTool::reset() { ClearExclusiveGroup(group_); }
 
 } // namespace kv

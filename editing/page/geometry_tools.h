@@ -9,26 +9,26 @@ class QRadioButton;
 
 namespace kv {
 
-class TRotateTool : public TToolPage {
+class RotateTool : public ToolPage {
     Q_OBJECT
 public:
     enum Choice { Clockwise = 0, Counterclockwise = 1, HalfTurn = 2, Custom = 3 };
-    explicit TRotateTool(QWidget* parent = nullptr);
+    explicit RotateTool(QWidget* parent = nullptr);
 
     // "90° Clockwise" Rotate(270), "90° Counterclockwise" Rotate(90), "180°" Rotate(180),
     // all plain; "Custom:" Rotate(angle, "Antialiasing"); no choice: nothing.
-    void ApplyTo(TBitmap& picture, TColor background) const override;
+    void applyTo(Raster& picture, Rgb background) const override;
     // No choice, angle "0", "Antialiasing" cleared.
-    void Reset() override;
+    void reset() override;
 
     // The angle text read as a decimal integer, 0 when it is not one.
-    int Angle() const;
+    int angle() const;
     // The checked choice, -1 when none.
-    int CheckedChoice() const;
+    int checkedChoice() const;
 
-    QRadioButton* ChoiceButton(Choice c) const { return choices_[c]; }
-    QLineEdit* AngleBox() const { return angle_; }
-    QCheckBox* Antialias() const { return antialias_; }
+    QRadioButton* choiceButton(Choice c) const { return choices_[c]; }
+    QLineEdit* angleBox() const { return angle_; }
+    QCheckBox* antialias() const { return antialias_; }
 
 private:
     QButtonGroup* group_;
@@ -37,17 +37,17 @@ private:
     QCheckBox* antialias_;
 };
 
-class TFlipTool : public TToolPage {
+class FlipTool : public ToolPage {
     Q_OBJECT
 public:
     enum Choice { Horizontal = 0, Vertical = 1 };
-    explicit TFlipTool(QWidget* parent = nullptr);
+    explicit FlipTool(QWidget* parent = nullptr);
 
-    void ApplyTo(TBitmap& picture, TColor background) const override;
+    void applyTo(Raster& picture, Rgb background) const override;
     // Neither choice.
-    void Reset() override;
-    int CheckedChoice() const;
-    QRadioButton* ChoiceButton(Choice c) const { return choices_[c]; }
+    void reset() override;
+    int checkedChoice() const;
+    QRadioButton* choiceButton(Choice c) const { return choices_[c]; }
 
 private:
     QButtonGroup* group_;

@@ -23,177 +23,177 @@
 
 namespace kv {
 
-void ImagesManagerPage::RunOrJoin(const std::function<void()>& body) {
-    if (ctx_.commands.Busy()) {
+void ImagesManagerPage::runOrJoin(const std::function<void()>& body) {
+    if (ctx_.commands.busy()) {
         body();
         return;
     }
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { body(); });
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { body(); });
 }
 
-bool ImagesManagerPage::StoredFileExists(int position) const {
-    if (position < 0 || position >= ctx_.strip.Count()) return false;
-    return ctx_.workspace.Exists(FrameKind::Captured, ctx_.strip.FrameNumber(position));
+bool ImagesManagerPage::storedFileExists(int position) const {
+    if (position < 0 || position >= ctx_.strip.count()) return false;
+    return ctx_.workspace.exists(FrameKind::Captured, ctx_.strip.frameNumber(position));
 }
 
-std::optional<TBitmap> ImagesManagerPage::ReadForEditor(int position) {
-    if (!StoredFileExists(position)) return std::nullopt;
-    return ctx_.workspace.ReadFrame(FrameKind::Captured, ctx_.strip.FrameNumber(position),
+std::optional<Raster> ImagesManagerPage::readForEditor(int position) {
+    if (!storedFileExists(position)) return std::nullopt;
+    return ctx_.workspace.readFrame(FrameKind::Captured, ctx_.strip.frameNumber(position),
                                     [this](const std::filesystem::path& p) {
-                                        TBitmap b;
-                                        editorIO_.LoadFromFile(p, b);
+                                        Raster b;
+                                        editorIO_.loadFromFile(p, b);
                                         return b;
                                     });
 }
 
-void ImagesManagerPage::LoadCapturedFrame(int position) {
-    RunOrJoin([&] {
-        std::optional<TBitmap> picture = ReadForEditor(position);
+void ImagesManagerPage::loadCapturedFrame(int position) {
+    runOrJoin([&] {
+        std::optional<Raster> picture = readForEditor(position);
         if (!picture) return;
-        const int w = picture->Width(), h = picture->Height();
-        editor_->SetPicture(std::move(*picture));
+        const int w = picture->width(), h = picture->height();
+        editor_->setPicture(std::move(*picture));
         page_state::SetEditorOriginalSize(ctx_.state, w, h);
-        resample_->SetSize(w, h);
+        resample_->setSize(w, h);
     });
 }
 
-void ImagesManagerPage::ShowNothing() { editor_->Clear(); }
+void ImagesManagerPage::showNothing() { editor_->clear(); }
 
-void ImagesManagerPage::PageActivated() {
-    if (ctx_.strip.Count() > 0 && selected_ == EditTool::Crop) SelectionFromCropValues();
+void ImagesManagerPage::pageActivated() {
+    if (ctx_.strip.count() > 0 && selected_ == EditTool::Crop) selectionFromCropValues();
 }
 
-void ImagesManagerPage::SelectTool(EditTool tool) {
+void ImagesManagerPage::selectTool(EditTool tool) {
     selected_ = tool;
     toolButtons_[std::size_t(tool)]->setChecked(true);
     for (int i = 0; i < kEditToolCount; ++i) toolPages_->setTabVisible(i, i == int(tool));
     toolPages_->setCurrentIndex(int(tool));
-    editor_->SetMouseSelects(tool == EditTool::Crop);
-    if (tool != EditTool::Crop && editor_->HasSelection()) {
-        editor_->Deselect();
-        crop_->Reset();
+    editor_->setMouseSelects(tool == EditTool::Crop);
+    if (tool != EditTool::Crop && editor_->hasSelection()) {
+        editor_->deselect();
+        crop_->reset();
     }
 }
 
-void ImagesManagerPage::Preview(TToolPage* page) {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+void ImagesManagerPage::preview(ToolPage* page) {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const int index = page_state::CurrentCapturedIndex(ctx_.state);
-        if (index < 0 || !StoredFileExists(index)) return;
-        std::optional<TBitmap> picture = ReadForEditor(index);
+        if (index < 0 || !storedFileExists(index)) return;
+        std::optional<Raster> picture = readForEditor(index);
         if (!picture) return;
-        SetUndoAvailable(true);
-        page->ApplyTo(*picture, editor_->Background());
-        editor_->SetPicture(std::move(*picture));
+        setUndoAvailable(true);
+        page->applyTo(*picture, editor_->background());
+        editor_->setPicture(std::move(*picture));
     });
 }
 
-void ImagesManagerPage::ResampleUse() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+void ImagesManagerPage::resampleUse() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const int index = page_state::CurrentCapturedIndex(ctx_.state);
         if (index < 0) return;
-        SetUndoAvailable(true);
-        std::optional<TBitmap> picture = ReadForEditor(index);
+        setUndoAvailable(true);
+        std::optional<Raster> picture = readForEditor(index);
         if (!picture) return;
-        resample_->ApplyTo(*picture, editor_->Background());
-        editor_->SetPicture(std::move(*picture));
+        resample_->applyTo(*picture, editor_->background());
+        editor_->setPicture(std::move(*picture));
     });
 }
 
 // Crops what the editor shows, not the stored frame, so pressing again crops further.
-void ImagesManagerPage::CropUse() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
-        if (page_state::CurrentCapturedIndex(ctx_.state) < 0 || !editor_->HasSelection()) return;
-        SetUndoAvailable(true);
-        const QRect r = editor_->Selection();
-        TSelection selection;
-        selection.Active = true;
+void ImagesManagerPage::cropUse() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (page_state::CurrentCapturedIndex(ctx_.state) < 0 || !editor_->hasSelection()) return;
+        setUndoAvailable(true);
+        const QRect r = editor_->selection();
+        Selection selection;
+        selection.active = true;
         selection.X1 = r.left(), selection.Y1 = r.top(), selection.X2 = r.right(), selection.Y2 = r.bottom();
-        editor_->Deselect();
-        CropSel(editor_->Picture(), selection);
-        editor_->Update();
-        crop_->Reset();
+        editor_->deselect();
+        CropToSelection(editor_->picture(), selection);
+        editor_->refresh();
+        crop_->reset();
     });
 }
 
-void ImagesManagerPage::SelectionFromCropValues() {
-    const int w = crop_->CropWidth(), h = crop_->CropHeight();
+void ImagesManagerPage::selectionFromCropValues() {
+    const int w = crop_->cropWidth(), h = crop_->cropHeight();
     if (w == 0 || h == 0) return;
-    const long long x = crop_->OffsetX(), y = crop_->OffsetY();
-    editor_->Select(x, y, x + w - 1, y + h - 1);
+    const long long x = crop_->offsetX(), y = crop_->offsetY();
+    editor_->select(x, y, x + w - 1, y + h - 1);
 }
 
-void ImagesManagerPage::CropStepped() {
-    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0) SelectionFromCropValues();
+void ImagesManagerPage::cropStepped() {
+    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0) selectionFromCropValues();
 }
 
-void ImagesManagerPage::EditorMouseMoved() {
+void ImagesManagerPage::editorMouseMoved() {
     if (page_state::CurrentCapturedIndex(ctx_.state) < 0) return;
-    const QRect s = editor_->Selection();
-    if (editor_->HasSelection()) crop_->SetValues(s.x(), s.y(), s.width(), s.height());
-    else crop_->SetValues(0, 0, 0, 0);
+    const QRect s = editor_->selection();
+    if (editor_->hasSelection()) crop_->setValues(s.x(), s.y(), s.width(), s.height());
+    else crop_->setValues(0, 0, 0, 0);
 }
 
-void ImagesManagerPage::ZoomChosen(int index) {
-    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0 && index >= 0) editor_->SetZoom(zoom_->itemData(index).toInt());
+void ImagesManagerPage::zoomChosen(int index) {
+    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0 && index >= 0) editor_->setZoom(zoom_->itemData(index).toInt());
 }
 
-void ImagesManagerPage::ApplyToFrame(int position) {
-    const int n = ctx_.strip.FrameNumber(position);
+void ImagesManagerPage::applyToFrame(int position) {
+    const int n = ctx_.strip.frameNumber(position);
     // The work image: read and written through the work image's input/output object,
     // whose writer parameters decide the depth of the rewritten file.
-    std::optional<TBitmap> work = ctx_.workspace.ReadFrame(FrameKind::Captured, n, [this](const std::filesystem::path& p) {
-        TBitmap b;
-        ctx_.workImage.LoadFromFile(p, b);
+    std::optional<Raster> work = ctx_.workspace.readFrame(FrameKind::Captured, n, [this](const std::filesystem::path& p) {
+        Raster b;
+        ctx_.workImage.loadFromFile(p, b);
         return b;
     });
     if (!work) return;
-    pages_[std::size_t(selected_)]->ApplyTo(*work, kWorkImageBackground);
-    ctx_.workspace.RewriteFrame(FrameKind::Captured, n,
-                                [&](const std::filesystem::path& p) { ctx_.workImage.SaveToFileBMP(p, *work); });
-    ctx_.strip.SetThumbnail(position, *work);
+    pages_[std::size_t(selected_)]->applyTo(*work, kWorkImageBackground);
+    ctx_.workspace.rewriteFrame(FrameKind::Captured, n,
+                                [&](const std::filesystem::path& p) { ctx_.workImage.saveToBmpFile(p, *work); });
+    ctx_.strip.setThumbnail(position, *work);
 }
 
-void ImagesManagerPage::ApplyClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+void ImagesManagerPage::apply() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const int index = page_state::CurrentCapturedIndex(ctx_.state);
         if (index < 0) return;
-        SetUndoAvailable(false);
-        if (!StoredFileExists(index)) return;
-        ApplyToFrame(index);
-        ResetUndo();
+        setUndoAvailable(false);
+        if (!storedFileExists(index)) return;
+        applyToFrame(index);
+        resetUndo();
     });
 }
 
-void ImagesManagerPage::ApplyAllClick() {
+void ImagesManagerPage::applyAll() {
     if (page_state::CurrentCapturedIndex(ctx_.state) < 0) return;
-    const bool ran = ctx_.commands.Run(BusyCursor::Hourglass, [&](CommandScope& scope) {
-        SetUndoAvailable(false);
-        const int count = ctx_.strip.Count();
-        scope.ShowGauge(count);
+    const bool ran = ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& scope) {
+        setUndoAvailable(false);
+        const int count = ctx_.strip.count();
+        scope.showGauge(count);
         for (int i = 0; i < count; ++i) {
-            if (StoredFileExists(i)) ApplyToFrame(i);
-            scope.SetProgress(i + 1);
+            if (storedFileExists(i)) applyToFrame(i);
+            scope.setProgress(i + 1);
         }
     });
     // Also after a failing frame: the guard has restored cursor and gauge by now.
-    if (ran) RunOrJoin([&] { ResetUndo(); });
+    if (ran) runOrJoin([&] { resetUndo(); });
 }
 
-void ImagesManagerPage::UndoClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { ResetUndo(); });
+void ImagesManagerPage::undo() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { resetUndo(); });
 }
 
-void ImagesManagerPage::ResetUndo() {
+void ImagesManagerPage::resetUndo() {
     const int index = page_state::CurrentCapturedIndex(ctx_.state);
     if (index < 0) return;
-    SetUndoAvailable(false);
-    editor_->Deselect();
-    std::optional<TBitmap> picture = ReadForEditor(index);
+    setUndoAvailable(false);
+    editor_->deselect();
+    std::optional<Raster> picture = readForEditor(index);
     if (!picture) return;
-    editor_->SetPicture(std::move(*picture));
+    editor_->setPicture(std::move(*picture));
     // The resets raise no preview: the tool pages set their controls silently.
-    resample_->SetSize(page_state::EditorOriginalWidth(ctx_.state), page_state::EditorOriginalHeight(ctx_.state));
-    for (TToolPage* page : pages_) page->Reset();
+    resample_->setSize(page_state::EditorOriginalWidth(ctx_.state), page_state::EditorOriginalHeight(ctx_.state));
+    for (ToolPage* page : pages_) page->reset();
 }
 
 } // namespace kv

@@ -44,7 +44,7 @@ constexpr int kDefaultZoomIndex = 2;
 
 } // namespace
 
-ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : TPage(parent), ctx_(context) {
+ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(2);
@@ -52,25 +52,25 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : TPa
     // The tool buttons, the page control of the tools under them with the commands
     // beside it, and the editor view below.
     auto* buttons = new QWidget(this);
-    BuildToolButtons(buttons);
+    buildToolButtons(buttons);
     column->addWidget(buttons);
     auto* top = new QHBoxLayout;
 
     toolPages_ = new QTabWidget(this);
     toolPages_->setTabPosition(QTabWidget::South);
-    BuildToolPages();
+    buildToolPages();
     top->addWidget(toolPages_, 1);
 
     auto* actions = new QVBoxLayout;
     btnUndo_ = new QPushButton(QStringLiteral("Undo"), this);
-    btnUndo_->setObjectName(QStringLiteral("btnUndo"));
+    btnUndo_->setObjectName(QStringLiteral("undoButton"));
     btnUndo_->setToolTip(QStringLiteral("Undo"));
     btnApply_ = new QPushButton(QStringLiteral("Apply"), this);
     btnApply_->setToolTip(QStringLiteral("Apply changes for current image"));
     btnApplyAll_ = new QPushButton(QStringLiteral("Apply all"), this);
     btnApplyAll_->setToolTip(QStringLiteral("Apply changes for all images"));
     zoom_ = new QComboBox(this);
-    zoom_->setObjectName(QStringLiteral("FrameZoom"));
+    zoom_->setObjectName(QStringLiteral("frameZoom"));
     zoom_->setToolTip(QStringLiteral("Changes the zoom level"));
     for (int z : kZoomPercents) zoom_->addItem(QStringLiteral(" %1%").arg(z), z);
     zoom_->setCurrentIndex(kDefaultZoomIndex);
@@ -81,24 +81,24 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : TPa
     top->addLayout(actions);
     column->addLayout(top);
 
-    editor_ = new TFrameEditor(this);
+    editor_ = new FrameEditor(this);
     column->addWidget(editor_, 1);
 
     // Start-up: black and white handles of 3 pixels; only the "Crop" page shows; no Undo.
-    editor_->SetSelectionHandles(3, Qt::black, Qt::white);
-    SetUndoAvailable(false);
-    SelectTool(EditTool::Crop);
+    editor_->setSelectionHandles(3, Qt::black, Qt::white);
+    setUndoAvailable(false);
+    selectTool(EditTool::Crop);
 
-    connect(btnUndo_, &QPushButton::clicked, this, &ImagesManagerPage::UndoClick);
-    connect(btnApply_, &QPushButton::clicked, this, &ImagesManagerPage::ApplyClick);
-    connect(btnApplyAll_, &QPushButton::clicked, this, &ImagesManagerPage::ApplyAllClick);
-    connect(zoom_, &QComboBox::currentIndexChanged, this, &ImagesManagerPage::ZoomChosen);
-    connect(editor_, &TFrameEditor::MouseMoved, this, &ImagesManagerPage::EditorMouseMoved);
+    connect(btnUndo_, &QPushButton::clicked, this, &ImagesManagerPage::undo);
+    connect(btnApply_, &QPushButton::clicked, this, &ImagesManagerPage::apply);
+    connect(btnApplyAll_, &QPushButton::clicked, this, &ImagesManagerPage::applyAll);
+    connect(zoom_, &QComboBox::currentIndexChanged, this, &ImagesManagerPage::zoomChosen);
+    connect(editor_, &FrameEditor::mouseMoved, this, &ImagesManagerPage::editorMouseMoved);
 }
 
 ImagesManagerPage::~ImagesManagerPage() = default;
 
-void ImagesManagerPage::BuildToolButtons(QWidget* host) {
+void ImagesManagerPage::buildToolButtons(QWidget* host) {
     auto* row = new QHBoxLayout(host);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(1);
@@ -114,38 +114,38 @@ void ImagesManagerPage::BuildToolButtons(QWidget* host) {
         toolButtons_[std::size_t(i)] = b;
         row->addWidget(b);
     }
-    connect(toolGroup_, &QButtonGroup::idClicked, this, [this](int id) { SelectTool(EditTool(id)); });
+    connect(toolGroup_, &QButtonGroup::idClicked, this, [this](int id) { selectTool(EditTool(id)); });
 }
 
-void ImagesManagerPage::BuildToolPages() {
-    resample_ = new TResampleTool(ctx_.state, toolPages_);
-    crop_ = new TCropTool(toolPages_);
-    rotate_ = new TRotateTool(toolPages_);
-    flip_ = new TFlipTool(toolPages_);
-    color_ = new TColorTool(toolPages_);
+void ImagesManagerPage::buildToolPages() {
+    resample_ = new ResampleTool(ctx_.state, toolPages_);
+    crop_ = new CropTool(toolPages_);
+    rotate_ = new RotateTool(toolPages_);
+    flip_ = new FlipTool(toolPages_);
+    color_ = new ColorTool(toolPages_);
     pages_ = {resample_, crop_, rotate_, flip_, color_, MakeContrastTool(toolPages_), MakeBrightnessTool(toolPages_),
               MakeRgbTool(toolPages_), MakeHsvTool(toolPages_), MakeHslTool(toolPages_)};
     for (int i = 0; i < kEditToolCount; ++i) {
         toolPages_->addTab(pages_[std::size_t(i)], QString::fromLatin1(kTools[i].page));
         // Resample and Crop never raise Changed: they preview through "Use".
-        TToolPage* page = pages_[std::size_t(i)];
-        connect(page, &TToolPage::Changed, this, [this, page] { Preview(page); });
+        ToolPage* page = pages_[std::size_t(i)];
+        connect(page, &ToolPage::changed, this, [this, page] { preview(page); });
     }
-    connect(resample_, &TResampleTool::UseClicked, this, &ImagesManagerPage::ResampleUse);
-    connect(crop_, &TCropTool::UseClicked, this, &ImagesManagerPage::CropUse);
-    connect(crop_, &TCropTool::Stepped, this, &ImagesManagerPage::CropStepped);
-    connect(crop_, &TCropTool::ValuesChanged, this, [this] {
-        page_state::SetEditorCrop(ctx_.state, crop_->OffsetX(), crop_->OffsetY(), crop_->CropWidth(),
-                                  crop_->CropHeight());
+    connect(resample_, &ResampleTool::useClicked, this, &ImagesManagerPage::resampleUse);
+    connect(crop_, &CropTool::useClicked, this, &ImagesManagerPage::cropUse);
+    connect(crop_, &CropTool::stepped, this, &ImagesManagerPage::cropStepped);
+    connect(crop_, &CropTool::valuesChanged, this, [this] {
+        page_state::SetEditorCrop(ctx_.state, crop_->offsetX(), crop_->offsetY(), crop_->cropWidth(),
+                                  crop_->cropHeight());
     });
 }
 
-TNumberTool* ImagesManagerPage::NumberTool(EditTool tool) const {
-    return qobject_cast<TNumberTool*>(pages_[std::size_t(tool)]);
+NumberTool* ImagesManagerPage::numberTool(EditTool tool) const {
+    return qobject_cast<NumberTool*>(pages_[std::size_t(tool)]);
 }
 
-bool ImagesManagerPage::UndoAvailable() const { return btnUndo_->isEnabled(); }
+bool ImagesManagerPage::undoAvailable() const { return btnUndo_->isEnabled(); }
 
-void ImagesManagerPage::SetUndoAvailable(bool on) { btnUndo_->setEnabled(on); }
+void ImagesManagerPage::setUndoAvailable(bool on) { btnUndo_->setEnabled(on); }
 
 } // namespace kv

@@ -21,93 +21,93 @@ class QTabWidget;
 
 namespace kv {
 
-class TFrameEditor;
-class TResampleTool;
-class TCropTool;
-class TRotateTool;
-class TFlipTool;
-class TColorTool;
-class TNumberTool;
+class FrameEditor;
+class ResampleTool;
+class CropTool;
+class RotateTool;
+class FlipTool;
+class ColorTool;
+class NumberTool;
 
-class ImagesManagerPage : public TPage {
+class ImagesManagerPage : public Page {
     Q_OBJECT
 public:
     ImagesManagerPage(AppContext& context, QWidget* parent = nullptr);
     ~ImagesManagerPage() override;
 
     // Re-creates the crop selection when the "Crop" tool is the active one.
-    void PageActivated() override;
+    void pageActivated() override;
     // Loads the captured frame at a strip position into the editor: the stored frame,
     // without any preview; records its size as the editor's original size.
-    void LoadCapturedFrame(int position);
+    void loadCapturedFrame(int position);
     // Empties the editor.
-    void ShowNothing();
+    void showNothing();
 
     // The page's commands, as their buttons run them.
-    void SelectTool(EditTool tool);
-    void UndoClick();
-    void ApplyClick();
-    void ApplyAllClick();
+    void selectTool(EditTool tool);
+    void undo();
+    void apply();
+    void applyAll();
 
-    EditTool SelectedTool() const { return selected_; }
-    bool UndoAvailable() const;
+    EditTool selectedTool() const { return selected_; }
+    bool undoAvailable() const;
 
     // The page's widgets (for the main window's tests and the page's own).
-    TFrameEditor* Editor() const { return editor_; }
-    QAbstractButton* ToolButton(EditTool tool) const { return toolButtons_[std::size_t(tool)]; }
-    QTabWidget* ToolPages() const { return toolPages_; }
-    TToolPage* ToolPage(EditTool tool) const { return pages_[std::size_t(tool)]; }
-    TResampleTool* ResampleTool() const { return resample_; }
-    TCropTool* CropTool() const { return crop_; }
-    TRotateTool* RotateTool() const { return rotate_; }
-    TFlipTool* FlipTool() const { return flip_; }
-    TColorTool* ColorTool() const { return color_; }
+    FrameEditor* editor() const { return editor_; }
+    QAbstractButton* toolButton(EditTool tool) const { return toolButtons_[std::size_t(tool)]; }
+    QTabWidget* toolPages() const { return toolPages_; }
+    ToolPage* toolPage(EditTool tool) const { return pages_[std::size_t(tool)]; }
+    ResampleTool* resampleTool() const { return resample_; }
+    CropTool* cropTool() const { return crop_; }
+    RotateTool* rotateTool() const { return rotate_; }
+    FlipTool* flipTool() const { return flip_; }
+    ColorTool* colorTool() const { return color_; }
     // The number tools: Contrast, Brightness, RGB, HSV and HSL.
-    TNumberTool* NumberTool(EditTool tool) const;
-    QComboBox* FrameZoom() const { return zoom_; }
-    QPushButton* UndoButton() const { return btnUndo_; }
-    QPushButton* ApplyButton() const { return btnApply_; }
-    QPushButton* ApplyAllButton() const { return btnApplyAll_; }
+    NumberTool* numberTool(EditTool tool) const;
+    QComboBox* frameZoom() const { return zoom_; }
+    QPushButton* undoButton() const { return btnUndo_; }
+    QPushButton* applyButton() const { return btnApply_; }
+    QPushButton* applyAllButton() const { return btnApplyAll_; }
 
 private:
-    void BuildToolButtons(QWidget* host);
-    void BuildToolPages();
+    void buildToolButtons(QWidget* host);
+    void buildToolPages();
     // Runs a command on one frame; joins the command already running when the strip
     // asks from inside one of its own (Remove loads the next frame).
-    void RunOrJoin(const std::function<void()>& body);
+    void runOrJoin(const std::function<void()>& body);
 
     // Commands triggered by the tool pages and the editor.
-    void Preview(TToolPage* page);
-    void ResampleUse();
-    void CropUse();
-    void CropStepped();
-    void EditorMouseMoved();
-    void ZoomChosen(int index);
+    void preview(ToolPage* page);
+    void resampleUse();
+    void cropUse();
+    void cropStepped();
+    void editorMouseMoved();
+    void zoomChosen(int index);
 
     // Undo's body (also the last step of Apply and Apply all), inside a command.
-    void ResetUndo();
-    void SetUndoAvailable(bool on);
-    void SelectionFromCropValues();
+    void resetUndo();
+    void setUndoAvailable(bool on);
+    void selectionFromCropValues();
     // Steps 3 to 6 of Apply for the frame at `position`: read through the work image,
     // operate, rewrite the stored file in place, refresh the thumbnail.
-    void ApplyToFrame(int position);
+    void applyToFrame(int position);
     // The stored frame at `position` read through the editor's own loader (protocol 1);
     // nothing when its file is missing.
-    std::optional<TBitmap> ReadForEditor(int position);
-    bool StoredFileExists(int position) const;
+    std::optional<Raster> readForEditor(int position);
+    bool storedFileExists(int position) const;
 
     AppContext& ctx_;
-    TImageIO editorIO_; // the editor view's own loader, apart from the work image's
-    TFrameEditor* editor_ = nullptr;
+    PictureLoader editorIO_; // the editor view's own loader, apart from the work image's
+    FrameEditor* editor_ = nullptr;
     QButtonGroup* toolGroup_ = nullptr;
     std::array<QAbstractButton*, kEditToolCount> toolButtons_{};
-    std::array<TToolPage*, kEditToolCount> pages_{};
+    std::array<ToolPage*, kEditToolCount> pages_{};
     QTabWidget* toolPages_ = nullptr;
-    TResampleTool* resample_ = nullptr;
-    TCropTool* crop_ = nullptr;
-    TRotateTool* rotate_ = nullptr;
-    TFlipTool* flip_ = nullptr;
-    TColorTool* color_ = nullptr;
+    ResampleTool* resample_ = nullptr;
+    CropTool* crop_ = nullptr;
+    RotateTool* rotate_ = nullptr;
+    FlipTool* flip_ = nullptr;
+    ColorTool* color_ = nullptr;
     QComboBox* zoom_ = nullptr;
     QPushButton *btnUndo_ = nullptr, *btnApply_ = nullptr, *btnApplyAll_ = nullptr;
     EditTool selected_ = EditTool::Crop;

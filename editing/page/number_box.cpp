@@ -5,15 +5,15 @@
 
 namespace kv {
 
-TReadOnlyNumberBox::TReadOnlyNumberBox(QWidget* parent) : QSpinBox(parent) {
+ReadOnlyNumberBox::ReadOnlyNumberBox(QWidget* parent) : QSpinBox(parent) {
     // The spin box itself stays editable so that its arrows keep working.
     lineEdit()->setReadOnly(true);
 }
 
-void TSteppedNumberBox::stepBy(int steps) {
+void SteppedNumberBox::stepBy(int steps) {
     const int before = value();
     QSpinBox::stepBy(steps);
-    if (value() != before) emit Stepped();
+    if (value() != before) emit stepped();
 }
 
 } // namespace kv

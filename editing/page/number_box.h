@@ -6,22 +6,22 @@
 namespace kv {
 
 // The read-only number box beside each slider: only the arrows (and the slider) change it.
-class TReadOnlyNumberBox : public QSpinBox {
+class ReadOnlyNumberBox : public QSpinBox {
     Q_OBJECT
 public:
-    explicit TReadOnlyNumberBox(QWidget* parent = nullptr);
+    explicit ReadOnlyNumberBox(QWidget* parent = nullptr);
 };
 
-// A number box the user may type into; Stepped() follows a change made by its arrows
+// A number box the user may type into; stepped() follows a change made by its arrows
 // (buttons, arrow keys or wheel), which the crop tool treats apart from typing.
-class TSteppedNumberBox : public QSpinBox {
+class SteppedNumberBox : public QSpinBox {
     Q_OBJECT
 public:
     using QSpinBox::QSpinBox;
     void stepBy(int steps) override;
 
 signals:
-    void Stepped();
+    void stepped();
 };
 
 } // namespace kv

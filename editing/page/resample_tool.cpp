@@ -22,7 +22,7 @@ constexpr int kMaxSide = 9999;
 int LimitSide(long long v) { return int(std::clamp<long long>(v, 1, kMaxSide)); }
 } // namespace
 
-TResampleTool::TResampleTool(const SessionState& state, QWidget* parent) : TToolPage(parent), state_(state) {
+ResampleTool::ResampleTool(const SessionState& state, QWidget* parent) : ToolPage(parent), state_(state) {
     auto* grid = new QGridLayout(this);
     width_ = new QSpinBox(this);
     height_ = new QSpinBox(this);
@@ -41,7 +41,7 @@ TResampleTool::TResampleTool(const SessionState& state, QWidget* parent) : TTool
     grid->addWidget(aspect_, 2, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Antialiasing filter"), this), 0, 3);
     filter_ = new QComboBox(this);
-    filter_->setObjectName(QStringLiteral("ResFilter"));
+    filter_->setObjectName(QStringLiteral("resampleFilter"));
     for (const char* name : kResampleFilterNames) filter_->addItem(QString::fromLatin1(name));
     filter_->setCurrentIndex(0);
     grid->addWidget(filter_, 1, 3);
@@ -50,33 +50,33 @@ TResampleTool::TResampleTool(const SessionState& state, QWidget* parent) : TTool
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(3, 1);
 
-    connect(width_, &QSpinBox::valueChanged, this, &TResampleTool::WidthChanged);
-    connect(height_, &QSpinBox::valueChanged, this, &TResampleTool::HeightChanged);
-    connect(use_, &QPushButton::clicked, this, &TResampleTool::UseClicked);
+    connect(width_, &QSpinBox::valueChanged, this, &ResampleTool::widthChanged);
+    connect(height_, &QSpinBox::valueChanged, this, &ResampleTool::heightChanged);
+    connect(use_, &QPushButton::clicked, this, &ResampleTool::useClicked);
 }
 
-int TResampleTool::NewWidth() const { return width_->value(); }
-int TResampleTool::NewHeight() const { return height_->value(); }
-int TResampleTool::FilterIndex() const { return filter_->currentIndex(); }
+int ResampleTool::newWidth() const { return width_->value(); }
+int ResampleTool::newHeight() const { return height_->value(); }
+int ResampleTool::filterIndex() const { return filter_->currentIndex(); }
 
-void TResampleTool::SetSize(int width, int height) {
+void ResampleTool::setSize(int width, int height) {
     width_->setValue(width);
     height_->setValue(height);
 }
 
-void TResampleTool::ApplyTo(TBitmap& picture, TColor) const {
-    Resample(picture, NewWidth(), NewHeight(), FilterIndex());
+void ResampleTool::applyTo(Raster& picture, Rgb) const {
+    Resample(picture, newWidth(), newHeight(), filterIndex());
 }
 
 // The link: a box set here counts as changed, so the other box may follow in turn; a box
 // only reports a change when its value differs, so this ends once both agree (at most
 // two rounds, since rounding back and forth settles).
-void TResampleTool::WidthChanged(int w) {
+void ResampleTool::widthChanged(int w) {
     if (!aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
     height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
 }
 
-void TResampleTool::HeightChanged(int h) {
+void ResampleTool::heightChanged(int h) {
     if (!aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
     width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
 }

@@ -11,33 +11,33 @@ namespace kv {
 
 struct SessionState;
 
-class TResampleTool : public TToolPage {
+class ResampleTool : public ToolPage {
     Q_OBJECT
 public:
     // The aspect-ratio link scales by the size of the frame last loaded into the editor,
     // read from `state`.
-    explicit TResampleTool(const SessionState& state, QWidget* parent = nullptr);
+    explicit ResampleTool(const SessionState& state, QWidget* parent = nullptr);
 
-    void ApplyTo(TBitmap& picture, TColor background) const override;
+    void applyTo(Raster& picture, Rgb background) const override;
 
-    int NewWidth() const;
-    int NewHeight() const;
-    int FilterIndex() const;
+    int newWidth() const;
+    int newHeight() const;
+    int filterIndex() const;
     // Sets both size boxes (load into the editor and Undo).
-    void SetSize(int width, int height);
+    void setSize(int width, int height);
 
-    QSpinBox* WidthBox() const { return width_; }
-    QSpinBox* HeightBox() const { return height_; }
-    QCheckBox* MaintainAspect() const { return aspect_; }
-    QComboBox* ResFilter() const { return filter_; }
-    QPushButton* UseButton() const { return use_; }
+    QSpinBox* widthBox() const { return width_; }
+    QSpinBox* heightBox() const { return height_; }
+    QCheckBox* maintainAspect() const { return aspect_; }
+    QComboBox* resFilter() const { return filter_; }
+    QPushButton* useButton() const { return use_; }
 
 signals:
-    void UseClicked();
+    void useClicked();
 
 private:
-    void WidthChanged(int w);
-    void HeightChanged(int h);
+    void widthChanged(int w);
+    void heightChanged(int h);
     const SessionState& state_;
     QSpinBox *width_, *height_;
     QCheckBox* aspect_;

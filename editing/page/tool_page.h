@@ -1,4 +1,4 @@
-// TToolPage: one page of the editing tools. It holds its controls' values, applies its
+// ToolPage: one page of the editing tools. It holds its controls' values, applies its
 // operation with them and resets them for Undo; the images manager page does the rest.
 #pragma once
 #include "core/raster.h"
@@ -12,20 +12,20 @@ namespace kv {
 enum class EditTool { Resample, Crop, Rotate, Flip, Color, Contrast, Brightness, RGB, HSV, HSL };
 constexpr int kEditToolCount = 10;
 
-class TToolPage : public QWidget {
+class ToolPage : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
 
     // Applies the tool's operation with the current values to `picture`; rotations fill
     // their uncovered corners with `background`.
-    virtual void ApplyTo(TBitmap& picture, TColor background) const = 0;
+    virtual void applyTo(Raster& picture, Rgb background) const = 0;
     // Undo's reset of the controls; raises no Changed.
-    virtual void Reset() {}
+    virtual void reset() {}
 
 signals:
     // A control changed: the page previews (only the tools that preview on change raise it).
-    void Changed();
+    void changed();
 };
 
 } // namespace kv

@@ -1,4 +1,4 @@
-// TTwinValue: the slider and number box pair of the number tools.
+// TwinValue: the slider and number box pair of the number tools.
 #include "editing/page/twin_value.h"
 
 #include "editing/page/number_box.h"
@@ -10,7 +10,7 @@
 
 namespace kv {
 
-TTwinValue::TTwinValue(const QString& caption, int minimum, int maximum, int tickInterval, QWidget* parent)
+TwinValue::TwinValue(const QString& caption, int minimum, int maximum, int tickInterval, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -21,40 +21,40 @@ TTwinValue::TTwinValue(const QString& caption, int minimum, int maximum, int tic
     slider_->setTickPosition(QSlider::TicksBelow);
     slider_->setTickInterval(tickInterval);
     slider_->setValue(0);
-    box_ = new TReadOnlyNumberBox(this);
+    box_ = new ReadOnlyNumberBox(this);
     box_->setRange(minimum, maximum);
     box_->setValue(0);
     box_->setMinimumWidth(60);
     row->addWidget(label);
     row->addWidget(slider_, 1);
     row->addWidget(box_);
-    connect(slider_, &QSlider::valueChanged, this, &TTwinValue::FromSlider);
-    connect(box_, &QSpinBox::valueChanged, this, &TTwinValue::FromBox);
+    connect(slider_, &QSlider::valueChanged, this, &TwinValue::fromSlider);
+    connect(box_, &QSpinBox::valueChanged, this, &TwinValue::fromBox);
 }
 
-int TTwinValue::Value() const { return slider_->value(); }
+int TwinValue::value() const { return slider_->value(); }
 
-void TTwinValue::Reset(int value) {
+void TwinValue::reset(int value) {
     const QSignalBlocker a(slider_), b(box_);
     slider_->setValue(value);
     box_->setValue(value);
 }
 
 // The twin is set with its signals blocked, so one change previews once.
-void TTwinValue::FromSlider(int value) {
+void TwinValue::fromSlider(int value) {
     {
         const QSignalBlocker b(box_);
         box_->setValue(value);
     }
-    emit Changed(value);
+    emit changed(value);
 }
 
-void TTwinValue::FromBox(int value) {
+void TwinValue::fromBox(int value) {
     {
         const QSignalBlocker b(slider_);
         slider_->setValue(value);
     }
-    emit Changed(value);
+    emit changed(value);
 }
 
 } // namespace kv

@@ -1,4 +1,4 @@
-// TTwinValue: one value of the number tools, shown as a slider and as a read-only number
+// TwinValue: one value of the number tools, shown as a slider and as a read-only number
 // box with arrows; the two always show the same value.
 #pragma once
 #include <QWidget>
@@ -8,29 +8,29 @@ class QSlider;
 
 namespace kv {
 
-class TReadOnlyNumberBox;
+class ReadOnlyNumberBox;
 
-class TTwinValue : public QWidget {
+class TwinValue : public QWidget {
     Q_OBJECT
 public:
-    TTwinValue(const QString& caption, int minimum, int maximum, int tickInterval, QWidget* parent = nullptr);
+    TwinValue(const QString& caption, int minimum, int maximum, int tickInterval, QWidget* parent = nullptr);
 
-    int Value() const;
+    int value() const;
     // Sets both controls without raising Changed (the reset of Undo).
-    void Reset(int value = 0);
+    void reset(int value = 0);
 
-    QSlider* Slider() const { return slider_; }
-    TReadOnlyNumberBox* Box() const { return box_; }
+    QSlider* slider() const { return slider_; }
+    ReadOnlyNumberBox* box() const { return box_; }
 
 signals:
     // The user changed the value through either control; the twin already shows it.
-    void Changed(int value);
+    void changed(int value);
 
 private:
-    void FromSlider(int value);
-    void FromBox(int value);
+    void fromSlider(int value);
+    void fromBox(int value);
     QSlider* slider_;
-    TReadOnlyNumberBox* box_;
+    ReadOnlyNumberBox* box_;
 };
 
 } // namespace kv

@@ -11,26 +11,26 @@ std::uint32_t U32(const std::uint8_t* p) {
 }
 } // namespace
 
-void WriteBmpFileHeader(TStream& s, const BmpFileHeader& h) {
-    s.WriteU16(h.type);
-    s.WriteU32(h.fileSize);
-    s.WriteU16(h.reserved1);
-    s.WriteU16(h.reserved2);
-    s.WriteU32(h.pixelOffset);
+void WriteBmpFileHeader(Stream& s, const BmpFileHeader& h) {
+    s.writeU16(h.type);
+    s.writeU32(h.fileSize);
+    s.writeU16(h.reserved1);
+    s.writeU16(h.reserved2);
+    s.writeU32(h.pixelOffset);
 }
 
-void WriteBmpInfoHeader(TStream& s, const BmpInfoHeader& h) {
-    s.WriteU32(h.headerSize);
-    s.WriteU32(std::uint32_t(h.width));
-    s.WriteU32(std::uint32_t(h.height));
-    s.WriteU16(h.planes);
-    s.WriteU16(h.bitCount);
-    s.WriteU32(h.compression);
-    s.WriteU32(h.imageSize);
-    s.WriteU32(std::uint32_t(h.xPelsPerMeter));
-    s.WriteU32(std::uint32_t(h.yPelsPerMeter));
-    s.WriteU32(h.colorsUsed);
-    s.WriteU32(h.colorsImportant);
+void WriteBmpInfoHeader(Stream& s, const BmpInfoHeader& h) {
+    s.writeU32(h.headerSize);
+    s.writeU32(std::uint32_t(h.width));
+    s.writeU32(std::uint32_t(h.height));
+    s.writeU16(h.planes);
+    s.writeU16(h.bitCount);
+    s.writeU32(h.compression);
+    s.writeU32(h.imageSize);
+    s.writeU32(std::uint32_t(h.xPelsPerMeter));
+    s.writeU32(std::uint32_t(h.yPelsPerMeter));
+    s.writeU32(h.colorsUsed);
+    s.writeU32(h.colorsImportant);
 }
 
 BmpFileHeader ParseBmpFileHeader(const std::uint8_t* p) {

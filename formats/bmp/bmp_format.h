@@ -4,7 +4,7 @@
 
 namespace kv {
 
-class TStream;
+class Stream;
 
 constexpr std::uint32_t kBmpFileHeaderSize = 14;
 constexpr std::uint32_t kBmpInfoHeaderSize = 40;
@@ -38,8 +38,8 @@ struct BmpInfoHeader {
     std::uint32_t colorsImportant = 0;
 };
 
-void WriteBmpFileHeader(TStream& s, const BmpFileHeader& h);
-void WriteBmpInfoHeader(TStream& s, const BmpInfoHeader& h);
+void WriteBmpFileHeader(Stream& s, const BmpFileHeader& h);
+void WriteBmpInfoHeader(Stream& s, const BmpInfoHeader& h);
 // Parse from a byte buffer of at least 14 (file) or 40 (info) bytes.
 BmpFileHeader ParseBmpFileHeader(const std::uint8_t* p);
 BmpInfoHeader ParseBmpInfoHeader(const std::uint8_t* p);

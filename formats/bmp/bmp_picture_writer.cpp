@@ -10,52 +10,52 @@
 
 namespace kv {
 
-int BmpDepthFor(const TIOParamsVals& params) {
+int BmpDepthFor(const PictureParams& params) {
     if (params.BitsPerSample == 1 || params.BitsPerSample == 4) return params.BitsPerSample;
     return params.SamplesPerPixel == 1 ? 8 : 24;
 }
 
-TBitmap PrepareBmpPicture(const TBitmap& picture, const TIOParamsVals& params) {
+Raster PrepareBmpPicture(const Raster& picture, const PictureParams& params) {
     const int bits = BmpDepthFor(params);
     if (bits == 1) return ConvertToBlackWhite(picture);
     // Palette forms other than 1 bit are read as 24 bits before any writer runs.
-    TBitmap source;
-    const TBitmap* src = &picture;
-    if (picture.PixelFormat() != TPixelFormat::pf24bit && picture.PixelFormat() != TPixelFormat::pf1bit) {
-        source.Assign(&picture);
-        source.SetPixelFormat(TPixelFormat::pf24bit);
+    Raster source;
+    const Raster* src = &picture;
+    if (picture.pixelFormat() != PixelFormat::Bgr24 && picture.pixelFormat() != PixelFormat::Indexed1) {
+        source.assign(&picture);
+        source.setPixelFormat(PixelFormat::Bgr24);
         src = &source;
     }
     if (bits == 24) {
-        if (src->PixelFormat() == TPixelFormat::pf24bit) return *src;
-        TBitmap wide;
-        wide.Assign(src);
-        wide.SetPixelFormat(TPixelFormat::pf24bit);
+        if (src->pixelFormat() == PixelFormat::Bgr24) return *src;
+        Raster wide;
+        wide.assign(src);
+        wide.setPixelFormat(PixelFormat::Bgr24);
         return wide;
     }
-    TBitmap out = QuantizeToPalette(*src, 1 << bits);
-    if (bits == 8 && out.PixelFormat() != TPixelFormat::pf8bit) out.SetPixelFormat(TPixelFormat::pf8bit);
+    Raster out = QuantizeToPalette(*src, 1 << bits);
+    if (bits == 8 && out.pixelFormat() != PixelFormat::Indexed8) out.setPixelFormat(PixelFormat::Indexed8);
     return out;
 }
 
-void WriteBmpWithParams(TStream& s, const TBitmap& picture, TIOParamsVals& params, const ProgressFn& progress) {
+void WriteBmpWithParams(Stream& s, const Raster& picture, PictureParams& params, const ProgressFn& progress) {
     const int bits = BmpDepthFor(params);
-    const TBitmap prepared = PrepareBmpPicture(picture, params);
+    const Raster prepared = PrepareBmpPicture(picture, params);
     BmpWriteOptions options;
     options.runLength = params.BmpCompression == 1 && (bits == 4 || bits == 8);
     options.dpi = params.DpiX;
-    params.Palette.clear();
+    params.palette.clear();
     if (bits <= 8) {
-        for (TColor c : prepared.Palette()) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+        for (Rgb c : prepared.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     }
-    params.PaletteCount = int(params.Palette.size());
+    params.PaletteCount = int(params.palette.size());
     WriteBmp(s, prepared, options, progress);
 }
 
-void SaveBmpWithParams(const std::filesystem::path& path, const TBitmap& picture, TIOParamsVals& params) {
-    TFileStream f(path, TFileStream::Create);
+void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params) {
+    FileStream f(path, FileStream::Create);
     WriteBmpWithParams(f, picture, params);
-    f.Flush();
+    f.flush();
 }
 
 } // namespace kv

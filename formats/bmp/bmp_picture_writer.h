@@ -8,21 +8,21 @@
 
 namespace kv {
 
-class TStream;
-struct TIOParamsVals;
+class Stream;
+struct PictureParams;
 
 // Bits per pixel the parameters ask for: BitsPerSample when 1 or 4, else 8 for one
 // sample per pixel, else 24.
-int BmpDepthFor(const TIOParamsVals& params);
+int BmpDepthFor(const PictureParams& params);
 
 // `picture` at the depth BmpDepthFor gives: 1 bit through the black-and-white
 // conversion, 4 and 8 bits through the quantizer (16 or 256 colours), else 24 bits.
-TBitmap PrepareBmpPicture(const TBitmap& picture, const TIOParamsVals& params);
+Raster PrepareBmpPicture(const Raster& picture, const PictureParams& params);
 
 // Writes `picture` at the stream's position. Run-length rows when BmpCompression is 1
 // and the depth is 4 or 8. Stores the palette it wrote into `params`.
-void WriteBmpWithParams(TStream& s, const TBitmap& picture, TIOParamsVals& params, const ProgressFn& progress = {});
+void WriteBmpWithParams(Stream& s, const Raster& picture, PictureParams& params, const ProgressFn& progress = {});
 // Creates or replaces `path`.
-void SaveBmpWithParams(const std::filesystem::path& path, const TBitmap& picture, TIOParamsVals& params);
+void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params);
 
 } // namespace kv

@@ -12,11 +12,11 @@ namespace kv {
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& why) { throw ELoadError("Invalid BMP file: " + why); }
+[[noreturn]] void Fail(const std::string& why) { throw LoadError("Invalid BMP file: " + why); }
 
 // Decodes run-length rows (bottom-up order already resolved by `rowOf`) into a palette bitmap.
-void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, TBitmap& bmp, bool rle4, bool bottomUp) {
-    const int w = bmp.Width(), h = bmp.Height();
+void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, Raster& bmp, bool rle4, bool bottomUp) {
+    const int w = bmp.width(), h = bmp.height();
     int x = 0, r = 0; // r counts stored rows from the first one in the file
     auto need = [&](std::ptrdiff_t n) {
         if (end - p < n) Fail("run-length data is truncated");
@@ -25,7 +25,7 @@ void DecodeRle(const std::uint8_t* p, const std::uint8_t* end, TBitmap& bmp, boo
     // beyond the last one is an error.
     auto put = [&](int index) {
         if (r >= h) Fail("run-length data runs past the picture");
-        if (x < w) bmp.SetPixelIndex(x, bottomUp ? h - 1 - r : r, index);
+        if (x < w) bmp.setPixelIndex(x, bottomUp ? h - 1 - r : r, index);
         if (x <= w) ++x;
     };
     while (true) {
@@ -76,7 +76,7 @@ std::uint8_t Channel(std::uint32_t v, std::uint32_t mask) {
 
 } // namespace
 
-TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
+Raster DecodeBmp(const std::uint8_t* data, std::size_t size) {
     if (size < kBmpFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') Fail("not a BMP file");
     const BmpFileHeader fh = ParseBmpFileHeader(data);
     const std::uint32_t hsize = std::uint32_t(data[14]) | (std::uint32_t(data[15]) << 8) |
@@ -88,14 +88,14 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
     if (ih.width <= 0 || ih.height == 0 || ih.height == INT32_MIN) Fail("invalid image size");
     const bool bottomUp = ih.height > 0;
     const std::int64_t w = ih.width, h = bottomUp ? ih.height : -std::int64_t(ih.height);
-    if (w > kMaxDimension || h > kMaxDimension) throw ESizeError("Invalid BMP file: image too large");
+    if (w > kMaxDimension || h > kMaxDimension) throw SizeError("Invalid BMP file: image too large");
 
-    TPixelFormat pf;
+    PixelFormat pf;
     switch (bits) {
-    case 1: pf = TPixelFormat::pf1bit; break;
-    case 4: pf = TPixelFormat::pf4bit; break;
-    case 8: pf = TPixelFormat::pf8bit; break;
-    case 16: case 24: case 32: pf = TPixelFormat::pf24bit; break;
+    case 1: pf = PixelFormat::Indexed1; break;
+    case 4: pf = PixelFormat::Indexed4; break;
+    case 8: pf = PixelFormat::Indexed8; break;
+    case 16: case 24: case 32: pf = PixelFormat::Bgr24; break;
     default: Fail("unsupported bit count " + std::to_string(bits));
     }
     const bool rle = ih.compression == BI_RLE8 || ih.compression == BI_RLE4;
@@ -126,22 +126,22 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
         rMask = 0x00FF0000; gMask = 0x0000FF00; bMask = 0x000000FF;
     }
 
-    TBitmap bmp;
+    Raster bmp;
     if (bits <= 8) {
         const std::uint64_t maxColours = 1u << bits;
         const std::uint64_t colours = ih.colorsUsed ? ih.colorsUsed : maxColours;
         if (colours > maxColours) Fail("colour table larger than the bit count allows");
         if (tableStart + colours * 4 > size) Fail("colour table runs past the end of the file");
-        bmp.Palette().resize(colours);
+        bmp.palette().resize(colours);
         for (std::uint64_t i = 0; i < colours; ++i) {
             const std::uint8_t* e = data + tableStart + 4 * i;
-            bmp.Palette()[i] = RGB(e[2], e[1], e[0]);
+            bmp.palette()[i] = MakeRgb(e[2], e[1], e[0]);
         }
     }
     if (fh.pixelOffset >= size) Fail("pixel data offset lies past the end of the file");
     const std::uint8_t* pix = data + fh.pixelOffset;
     const std::size_t available = size - fh.pixelOffset;
-    const std::size_t stride = RowStride(w, bits);
+    const std::size_t stride = rowStride(w, bits);
     if (rle) {
         // A run pair fills at most 255 pixels; refuse sizes the data could never fill.
         if (std::uint64_t(w) * std::uint64_t(h) > std::uint64_t(available) * 256 + 256)
@@ -150,16 +150,16 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
         Fail("pixel data is truncated");
     }
 
-    const auto palette = bmp.Palette();
-    bmp = TBitmap(int(w), int(h), pf);
-    bmp.Palette() = palette;
+    const auto palette = bmp.palette();
+    bmp = Raster(int(w), int(h), pf);
+    bmp.palette() = palette;
     if (rle) {
         DecodeRle(pix, pix + available, bmp, ih.compression == BI_RLE4, true);
         return bmp;
     }
     for (std::int64_t r = 0; r < h; ++r) {
         const std::uint8_t* src = pix + std::size_t(r) * stride;
-        std::uint8_t* dst = bmp.ScanLine(int(bottomUp ? h - 1 - r : r));
+        std::uint8_t* dst = bmp.scanLine(int(bottomUp ? h - 1 - r : r));
         if (bits <= 8 || bits == 24) {
             std::memcpy(dst, src, (std::size_t(w) * bits + 7) / 8);
         } else {
@@ -176,7 +176,7 @@ TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size) {
     return bmp;
 }
 
-TBitmap LoadBmpFile(const std::filesystem::path& path) {
+Raster LoadBmpFile(const std::filesystem::path& path) {
     const auto bytes = ReadFileBytes(path);
     return DecodeBmp(bytes.data(), bytes.size());
 }

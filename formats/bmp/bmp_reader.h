@@ -10,8 +10,8 @@
 namespace kv {
 
 // Decodes a whole BMP file held in memory. Palette depths give a palette bitmap,
-// 16, 24 and 32 bits a pf24bit one. Throws ELoadError on anything it cannot use.
-TBitmap DecodeBmp(const std::uint8_t* data, std::size_t size);
-TBitmap LoadBmpFile(const std::filesystem::path& path);
+// 16, 24 and 32 bits a Bgr24 one. Throws LoadError on anything it cannot use.
+Raster DecodeBmp(const std::uint8_t* data, std::size_t size);
+Raster LoadBmpFile(const std::filesystem::path& path);
 
 } // namespace kv

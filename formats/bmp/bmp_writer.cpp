@@ -49,8 +49,8 @@ void FlushRle4(const std::uint8_t* idx, int from, int to, std::vector<std::uint8
 }
 
 // The shared run-finding loop of both encodings; `run` writes one run, `flush` a literal span.
-template <class Run, class Flush>
-void EncodeRleRow(const std::uint8_t* idx, int count, std::vector<std::uint8_t>& out, Run run, Flush flush) {
+template <class run, class flush>
+void EncodeRleRow(const std::uint8_t* idx, int count, std::vector<std::uint8_t>& out, run run, flush flush) {
     int pos = 0, pending = 0;
     while (pos < count) {
         if (pos - pending > 255) {
@@ -89,11 +89,11 @@ void EncodeRle4Row(const std::uint8_t* indices, int count, std::vector<std::uint
                  FlushRle4);
 }
 
-void WriteBmp(TStream& s, const TBitmap& picture, const BmpWriteOptions& options, const ProgressFn& progress) {
-    const int bits = BitsPerPixel(picture.PixelFormat());
-    const int w = picture.Width(), h = picture.Height();
+void WriteBmp(Stream& s, const Raster& picture, const BmpWriteOptions& options, const ProgressFn& progress) {
+    const int bits = bitsPerPixel(picture.pixelFormat());
+    const int w = picture.width(), h = picture.height();
     const bool rle = options.runLength && (bits == 8 || bits == 4);
-    const std::uint64_t start = s.Position();
+    const std::uint64_t start = s.position();
 
     BmpFileHeader fh;
     BmpInfoHeader ih;
@@ -113,14 +113,14 @@ void WriteBmp(TStream& s, const TBitmap& picture, const BmpWriteOptions& options
     WriteBmpInfoHeader(s, ih);
 
     if (bits <= 8) {
-        const auto& pal = picture.Palette();
+        const auto& pal = picture.palette();
         std::vector<std::uint8_t> table(std::size_t(4) << bits, 0);
         for (int i = 0; i < (1 << bits) && i < int(pal.size()); ++i) {
-            table[4 * i] = GetBValue(pal[i]);
-            table[4 * i + 1] = GetGValue(pal[i]);
-            table[4 * i + 2] = GetRValue(pal[i]);
+            table[4 * i] = BlueOf(pal[i]);
+            table[4 * i + 1] = GreenOf(pal[i]);
+            table[4 * i + 2] = RedOf(pal[i]);
         }
-        s.Write(table.data(), table.size());
+        s.write(table.data(), table.size());
     }
 
     const std::size_t stride = ((std::size_t(w) * bits + 31) / 32) * 4;
@@ -130,46 +130,46 @@ void WriteBmp(TStream& s, const TBitmap& picture, const BmpWriteOptions& options
     for (int r = 0; r < h; ++r) {
         const int y = h - 1 - r; // bottom row first
         if (rle) {
-            for (int x = 0; x < w; ++x) indices[std::size_t(x)] = std::uint8_t(picture.PixelIndex(x, y));
+            for (int x = 0; x < w; ++x) indices[std::size_t(x)] = std::uint8_t(picture.pixelIndex(x, y));
             encoded.clear();
             if (bits == 8)
                 EncodeRle8Row(indices.data(), w, encoded);
             else
                 EncodeRle4Row(indices.data(), w, encoded);
             if (r == h - 1) encoded.insert(encoded.end(), {0, 1}); // end of bitmap
-            s.Write(encoded.data(), encoded.size());
+            s.write(encoded.data(), encoded.size());
         } else {
             std::memset(row.data(), 0, stride);
             const std::size_t used = (std::size_t(w) * bits + 7) / 8;
-            std::memcpy(row.data(), picture.ScanLine(y), used);
+            std::memcpy(row.data(), picture.scanLine(y), used);
             if (bits == 4 && (w & 1)) row[used - 1] &= 0xF0;
             if (bits == 1 && (w & 7)) row[used - 1] &= std::uint8_t(0xFF << (8 - (w & 7)));
-            s.Write(row.data(), stride);
+            s.write(row.data(), stride);
         }
         if (progress) progress(int((r + 1) * 100LL / h));
     }
     if (rle && h == 0) {
         const std::uint8_t eob[2] = {0, 1};
-        s.Write(eob, 2);
+        s.write(eob, 2);
     }
 
-    const std::uint64_t end = s.Position();
+    const std::uint64_t end = s.position();
     const std::uint32_t offset = 14 + 40 + (bits <= 8 ? 4u << bits : 0u);
-    s.Seek(start + 2);
-    s.WriteU32(std::uint32_t(end - start));
-    s.Seek(start + 10);
-    s.WriteU32(offset);
-    s.Seek(start + 28);
-    s.WriteU16(std::uint16_t(bits));
-    s.Seek(start + 34);
-    s.WriteU32(std::uint32_t(end - start - offset));
-    s.Seek(end);
+    s.seek(start + 2);
+    s.writeU32(std::uint32_t(end - start));
+    s.seek(start + 10);
+    s.writeU32(offset);
+    s.seek(start + 28);
+    s.writeU16(std::uint16_t(bits));
+    s.seek(start + 34);
+    s.writeU32(std::uint32_t(end - start - offset));
+    s.seek(end);
 }
 
-void SaveBitmapFile(const std::filesystem::path& path, const TBitmap& picture) {
-    TFileStream f(path, TFileStream::Create);
+void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture) {
+    FileStream f(path, FileStream::Create);
     WriteBmp(f, picture);
-    f.Flush();
+    f.flush();
 }
 
 } // namespace kv

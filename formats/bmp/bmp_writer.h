@@ -9,7 +9,7 @@
 
 namespace kv {
 
-class TStream;
+class Stream;
 
 struct BmpWriteOptions {
     bool runLength = false; // RLE8 / RLE4; ignored for 1 and 24 bits
@@ -19,14 +19,14 @@ struct BmpWriteOptions {
 // Called after each row with the percentage of rows done.
 using ProgressFn = std::function<void(int percent)>;
 
-// Writes `picture` at the stream's position in the picture's own depth: pf24bit as 24
+// Writes `picture` at the stream's position in the picture's own depth: Bgr24 as 24
 // bits, a palette form as 1, 4 or 8 bits with its palette padded to 2^b entries.
 // Leaves the stream at the end of what it wrote.
-void WriteBmp(TStream& s, const TBitmap& picture, const BmpWriteOptions& options = {},
+void WriteBmp(Stream& s, const Raster& picture, const BmpWriteOptions& options = {},
               const ProgressFn& progress = {});
 
 // Creates or replaces `path` and writes a plain frame file of `picture` into it.
-void SaveBitmapFile(const std::filesystem::path& path, const TBitmap& picture);
+void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture);
 
 // Run-length encodings of one row of palette indices (one index per pixel),
 // closed by the end-of-line pair 0, 0.

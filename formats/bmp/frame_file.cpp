@@ -9,7 +9,7 @@ namespace kv {
 FrameFileCodec BmpFrameFiles() {
     return FrameFileCodec{
         [](const std::filesystem::path& path) { return LoadBmpFile(path); },
-        [](const std::filesystem::path& path, const TBitmap& picture) { SaveBitmapFile(path, picture); },
+        [](const std::filesystem::path& path, const Raster& picture) { SaveBitmapFile(path, picture); },
     };
 }
 

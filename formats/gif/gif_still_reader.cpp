@@ -18,25 +18,25 @@ namespace {
 
 constexpr const char* kFormat = "GIF";
 
-std::vector<TColor> ReadTable(const std::uint8_t* data, std::size_t size, std::size_t& pos, int bits) {
+std::vector<Rgb> ReadTable(const std::uint8_t* data, std::size_t size, std::size_t& pos, int bits) {
     const std::size_t n = std::size_t(1) << bits;
     if (pos + 3 * n > size) DecodeFail(kFormat, "colour table is truncated");
-    std::vector<TColor> t(n);
-    for (std::size_t i = 0; i < n; ++i) t[i] = RGB(data[pos + 3 * i], data[pos + 3 * i + 1], data[pos + 3 * i + 2]);
+    std::vector<Rgb> t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = MakeRgb(data[pos + 3 * i], data[pos + 3 * i + 1], data[pos + 3 * i + 2]);
     pos += 3 * n;
     return t;
 }
 
 } // namespace
 
-TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
         DecodeFail(kFormat, "not a GIF file");
-    const TGIFDecompressProc lzw = params.GIFDecompress ? params.GIFDecompress : GIFDecompressHook;
+    const GifDecompressProc lzw = params.GIFDecompress ? params.GIFDecompress : GifDecompressHook;
     if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
     const int flags = data[10];
     std::size_t pos = 13;
-    std::vector<TColor> global;
+    std::vector<Rgb> global;
     int globalBits = 0;
     if (flags & 0x80) {
         globalBits = (flags & 7) + 1;
@@ -71,7 +71,7 @@ TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals
     const int imageFlags = data[pos + 8];
     pos += 9;
     const bool interlaced = (imageFlags & 0x40) != 0;
-    std::vector<TColor> table = global;
+    std::vector<Rgb> table = global;
     int bits = globalBits;
     if (imageFlags & 0x80) {
         bits = (imageFlags & 7) + 1;
@@ -80,20 +80,20 @@ TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals
     if (table.empty()) { // no colour table at all: a grey ramp stands in
         bits = 8;
         table.resize(256);
-        for (int i = 0; i < 256; ++i) table[i] = RGB(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
+        for (int i = 0; i < 256; ++i) table[i] = MakeRgb(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
     }
     CheckPictureBudget(kFormat, w, h, 8, size - pos, kMaxLzwPixelsPerByte);
 
     std::vector<std::uint8_t> indices(std::size_t(w) * h, 0);
-    TMemoryStream stream(std::vector<std::uint8_t>(data + pos, data + size));
+    MemoryStream stream(std::vector<std::uint8_t>(data + pos, data + size));
     lzw(stream, h, w, interlaced, indices.data());
 
-    TBitmap out(w, h);
+    Raster out(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int i = indices[std::size_t(y) * w + x];
-            const TColor c = i < int(table.size()) ? table[i] : clBlack;
-            PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+            const Rgb c = i < int(table.size()) ? table[i] : kBlack;
+            PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
         }
 
     params.BitsPerSample = bits;
@@ -104,14 +104,14 @@ TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals
     params.GifInterlaced = interlaced;
     params.GifTransparent = transparent;
     if (transparent && transparentIndex < int(table.size())) {
-        const TColor c = table[transparentIndex];
-        params.GifTransparentColor = {GetBValue(c), GetGValue(c), GetRValue(c)};
+        const Rgb c = table[transparentIndex];
+        params.GifTransparentColor = {BlueOf(c), GreenOf(c), RedOf(c)};
     }
     if (data[11] < global.size()) {
-        const TColor c = global[data[11]];
-        params.GifBackground = {GetBValue(c), GetGValue(c), GetRValue(c)};
+        const Rgb c = global[data[11]];
+        params.GifBackground = {BlueOf(c), GreenOf(c), RedOf(c)};
     }
-    for (TColor c : table) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+    for (Rgb c : table) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     params.PaletteCount = int(table.size());
     return out;
 }

@@ -8,10 +8,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture of the first image at its own size. Throws ELoadError on damage and
+// A Bgr24 picture of the first image at its own size. Throws LoadError on damage and
 // when no GIF LZW routine is installed.
-TBitmap DecodeGifStill(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

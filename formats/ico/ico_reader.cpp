@@ -15,8 +15,8 @@ namespace {
 
 constexpr const char* kFormat = "icon";
 
-struct TIconEntry {
-    int Width, Height;   // 0 in the directory means 256
+struct IconEntry {
+    int width, height;   // 0 in the directory means 256
     int BitCount;        // bit count of the directory (planes/bit count for icons)
     std::uint32_t Bytes; // size of the image data
     std::uint32_t Offset;
@@ -24,7 +24,7 @@ struct TIconEntry {
 
 } // namespace
 
-TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOParamsVals& params) {
+Raster DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, PictureParams& params) {
     if (size < 6 || Le16(data) != 0 || (Le16(data + 2) != 1 && Le16(data + 2) != 2))
         DecodeFail(kFormat, "not an icon or cursor file");
     (void)cursor; // files named .cur that carry type 1 (and the reverse) are common; accept both
@@ -32,12 +32,12 @@ TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOP
     if (count == 0) DecodeFail(kFormat, "no images");
     if (6 + std::size_t(count) * 16 > size) DecodeFail(kFormat, "directory is truncated");
     int best = -1;
-    TIconEntry chosen{};
+    IconEntry chosen{};
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* e = data + 6 + 16 * i;
-        TIconEntry en{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Le16(e + 6), Le32(e + 8), Le32(e + 12)};
+        IconEntry en{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Le16(e + 6), Le32(e + 8), Le32(e + 12)};
         if (en.Offset >= size || en.Bytes > size - en.Offset) continue; // entry outside the file
-        const std::int64_t area = std::int64_t(en.Width) * en.Height, bestArea = std::int64_t(chosen.Width) * chosen.Height;
+        const std::int64_t area = std::int64_t(en.width) * en.height, bestArea = std::int64_t(chosen.width) * chosen.height;
         if (best < 0 || area > bestArea || (area == bestArea && en.BitCount > chosen.BitCount)) {
             best = i;
             chosen = en;
@@ -62,11 +62,11 @@ TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOP
     const std::int64_t h = h2 / 2; // XOR bitmap and AND mask stacked
     if (w <= 0 || h <= 0) DecodeFail(kFormat, "invalid image size");
     std::size_t pos = headerSize;
-    std::vector<TColor> pal;
+    std::vector<Rgb> pal;
     if (bits <= 8) {
         const std::uint32_t colours = used && used <= (1u << bits) ? used : (1u << bits);
         if (pos + std::size_t(colours) * 4 > n) DecodeFail(kFormat, "colour table is truncated");
-        for (std::uint32_t i = 0; i < colours; ++i) pal.push_back(RGB(p[pos + 4 * i + 2], p[pos + 4 * i + 1], p[pos + 4 * i]));
+        for (std::uint32_t i = 0; i < colours; ++i) pal.push_back(MakeRgb(p[pos + 4 * i + 2], p[pos + 4 * i + 1], p[pos + 4 * i]));
         pos += std::size_t(colours) * 4;
     }
     const std::size_t xorStride = ((std::size_t(w) * bits + 31) / 32) * 4, andStride = ((std::size_t(w) + 31) / 32) * 4;
@@ -87,7 +87,7 @@ TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOP
                     break;
                 }
 
-    TBitmap out(w, int(h));
+    Raster out(w, int(h));
     for (std::int64_t fy = 0; fy < h; ++fy) { // rows bottom-up in the file
         const std::uint8_t* row = xorRows + fy * xorStride;
         const int y = int(h - 1 - fy);
@@ -97,8 +97,8 @@ TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOP
                 const int index = bits == 8   ? row[x]
                                   : bits == 4 ? ((x & 1) ? row[x / 2] & 15 : row[x / 2] >> 4)
                                               : (row[x / 8] >> (7 - (x & 7))) & 1;
-                const TColor c = index < int(pal.size()) ? pal[index] : clBlack;
-                r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+                const Rgb c = index < int(pal.size()) ? pal[index] : kBlack;
+                r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
             } else {
                 const std::uint8_t* s = row + std::size_t(x) * (bits / 8);
                 b = s[0], g = s[1], r = s[2];
@@ -114,7 +114,7 @@ TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOP
     }
     params.BitsPerSample = bits <= 8 ? bits : 8;
     params.SamplesPerPixel = bits <= 8 ? 1 : bits / 8;
-    for (TColor c : pal) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+    for (Rgb c : pal) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     params.PaletteCount = int(pal.size());
     return out;
 }

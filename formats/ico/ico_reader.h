@@ -8,10 +8,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture; transparent pixels (AND mask set, or alpha) are shown over white.
+// A Bgr24 picture; transparent pixels (AND mask set, or alpha) are shown over white.
 // `cursor` only changes the type field the directory must carry (2 instead of 1).
-TBitmap DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, TIOParamsVals& params);
+Raster DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, PictureParams& params);
 
 } // namespace kv

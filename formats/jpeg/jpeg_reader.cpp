@@ -1,5 +1,5 @@
 // JPEG decoding through libjpeg. Its error_exit jumps back here (setjmp) and the
-// message becomes an ELoadError; no C++ object lives inside the jumped-over frames.
+// message becomes an LoadError; no C++ object lives inside the jumped-over frames.
 #include "formats/jpeg/jpeg_reader.h"
 
 #include "formats/decoder_common.h"
@@ -20,30 +20,30 @@ constexpr const char* kFormat = "JPEG";
 // component; 1024 pixels per input byte leaves room above that.
 constexpr double kMaxPixelsPerByte = 1024.0;
 
-struct TJpegError {
+struct JpegError {
     jpeg_error_mgr Mgr;                  // libjpeg's part; must come first
     std::jmp_buf Jump;                   // where error_exit returns to
-    char Message[JMSG_LENGTH_MAX] = {}; // the library's text of the fatal error
+    char message[JMSG_LENGTH_MAX] = {}; // the library's text of the fatal error
 };
 
 void ErrorExit(j_common_ptr cinfo) {
-    auto* e = reinterpret_cast<TJpegError*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, e->Message);
+    auto* e = reinterpret_cast<JpegError*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, e->message);
     std::longjmp(e->Jump, 1);
 }
 void SilentMessage(j_common_ptr, int) {}
 
-struct TJpegJob {
+struct JpegJob {
     jpeg_decompress_struct Info;
-    TJpegError Error;
+    JpegError error;
     bool Created = false;
 };
 
-bool ReadHeader(TJpegJob& job, const std::uint8_t* data, std::size_t size) {
-    job.Info.err = jpeg_std_error(&job.Error.Mgr);
-    job.Error.Mgr.error_exit = ErrorExit;
-    job.Error.Mgr.emit_message = SilentMessage;
-    if (setjmp(job.Error.Jump)) return false;
+bool ReadHeader(JpegJob& job, const std::uint8_t* data, std::size_t size) {
+    job.Info.err = jpeg_std_error(&job.error.Mgr);
+    job.error.Mgr.error_exit = ErrorExit;
+    job.error.Mgr.emit_message = SilentMessage;
+    if (setjmp(job.error.Jump)) return false;
     jpeg_create_decompress(&job.Info);
     job.Created = true;
     jpeg_mem_src(&job.Info, data, static_cast<unsigned long>(size));
@@ -58,8 +58,8 @@ bool ReadHeader(TJpegJob& job, const std::uint8_t* data, std::size_t size) {
 }
 
 // Decodes every row into `out` (already sized); `row` holds one output row.
-bool DecodeRows(TJpegJob& job, TBitmap& out, std::uint8_t* row) {
-    if (setjmp(job.Error.Jump)) return false;
+bool DecodeRows(JpegJob& job, Raster& out, std::uint8_t* row) {
+    if (setjmp(job.error.Jump)) return false;
     jpeg_start_decompress(&job.Info);
     const int w = int(job.Info.output_width);
     const int comps = job.Info.output_components;
@@ -69,7 +69,7 @@ bool DecodeRows(TJpegJob& job, TBitmap& out, std::uint8_t* row) {
     while (job.Info.output_scanline < job.Info.output_height) {
         const int y = int(job.Info.output_scanline);
         if (jpeg_read_scanlines(&job.Info, rows, 1) != 1) break;
-        std::uint8_t* d = out.ScanLine(y);
+        std::uint8_t* d = out.scanLine(y);
         for (int x = 0; x < w; ++x, d += 3) {
             const std::uint8_t* s = row + std::size_t(x) * comps;
             if (comps == 1) {
@@ -91,24 +91,24 @@ bool DecodeRows(TJpegJob& job, TBitmap& out, std::uint8_t* row) {
 
 } // namespace
 
-TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
-    TJpegJob job;
-    struct TCleanup {
-        TJpegJob& Job;
-        ~TCleanup() {
+Raster DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureParams& params) {
+    JpegJob job;
+    struct Cleanup {
+        JpegJob& Job;
+        ~Cleanup() {
             if (Job.Created) jpeg_destroy_decompress(&Job.Info);
         }
     } cleanup{job};
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) DecodeFail(kFormat, "not a JPEG file");
-    if (!ReadHeader(job, data, size)) DecodeFail(kFormat, job.Error.Message);
+    if (!ReadHeader(job, data, size)) DecodeFail(kFormat, job.error.message);
     const std::int64_t w = job.Info.image_width, h = job.Info.image_height;
     CheckPictureBudget(kFormat, w, h, 8, size, kMaxPixelsPerByte);
-    TBitmap out{int(w), int(h)};
+    Raster out{int(w), int(h)};
     std::vector<std::uint8_t> row(std::size_t(w) * 4);
     const J_COLOR_SPACE space = job.Info.jpeg_color_space;
     const int density = job.Info.density_unit;
     const int dx = job.Info.X_density, dy = job.Info.Y_density;
-    if (!DecodeRows(job, out, row.data())) DecodeFail(kFormat, job.Error.Message);
+    if (!DecodeRows(job, out, row.data())) DecodeFail(kFormat, job.error.message);
 
     params.BitsPerSample = 8;
     params.SamplesPerPixel = space == JCS_GRAYSCALE ? 1 : (space == JCS_CMYK || space == JCS_YCCK) ? 4 : 3;

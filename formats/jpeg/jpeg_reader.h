@@ -7,10 +7,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture. libjpeg's fatal errors become ELoadError carrying its message; a
+// A Bgr24 picture. libjpeg's fatal errors become LoadError carrying its message; a
 // file that ends early gives what libjpeg decoded (the rest is grey).
-TBitmap DecodeJpeg(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+Raster DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

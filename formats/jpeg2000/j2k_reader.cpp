@@ -1,5 +1,5 @@
 // JPEG 2000 decoding through OpenJPEG over a memory stream; the error callback keeps the
-// library's last message for the ELoadError.
+// library's last message for the LoadError.
 #include "formats/jpeg2000/j2k_reader.h"
 
 #include "formats/decoder_common.h"
@@ -20,35 +20,35 @@ constexpr const char* kFormat = "JPEG 2000";
 // Empty packets cost a byte or so per precinct, so a flat picture can be tiny.
 constexpr double kMaxPixelsPerByte = 65536.0;
 
-struct TMemorySource {
-    const std::uint8_t* Data;
+struct MemorySource {
+    const std::uint8_t* data;
     std::size_t Size;
-    std::size_t Pos = 0;
+    std::size_t pos = 0;
 };
 
 OPJ_SIZE_T ReadFn(void* buffer, OPJ_SIZE_T n, void* user) {
-    auto* s = static_cast<TMemorySource*>(user);
-    if (s->Pos >= s->Size) return OPJ_SIZE_T(-1);
-    const std::size_t k = std::min<std::size_t>(n, s->Size - s->Pos);
-    std::memcpy(buffer, s->Data + s->Pos, k);
-    s->Pos += k;
+    auto* s = static_cast<MemorySource*>(user);
+    if (s->pos >= s->Size) return OPJ_SIZE_T(-1);
+    const std::size_t k = std::min<std::size_t>(n, s->Size - s->pos);
+    std::memcpy(buffer, s->data + s->pos, k);
+    s->pos += k;
     return k;
 }
 OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
-    auto* s = static_cast<TMemorySource*>(user);
+    auto* s = static_cast<MemorySource*>(user);
     if (n < 0) {
-        const std::size_t back = std::min<std::size_t>(std::size_t(-n), s->Pos);
-        s->Pos -= back;
+        const std::size_t back = std::min<std::size_t>(std::size_t(-n), s->pos);
+        s->pos -= back;
         return -OPJ_OFF_T(back);
     }
-    const std::size_t k = std::min<std::size_t>(std::size_t(n), s->Size - s->Pos);
-    s->Pos += k;
+    const std::size_t k = std::min<std::size_t>(std::size_t(n), s->Size - s->pos);
+    s->pos += k;
     return OPJ_OFF_T(k);
 }
 OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
-    auto* s = static_cast<TMemorySource*>(user);
+    auto* s = static_cast<MemorySource*>(user);
     if (pos < 0 || std::size_t(pos) > s->Size) return OPJ_FALSE;
-    s->Pos = std::size_t(pos);
+    s->pos = std::size_t(pos);
     return OPJ_TRUE;
 }
 
@@ -68,18 +68,18 @@ std::uint8_t To8(int v, const opj_image_comp_t& c) {
 
 } // namespace
 
-TBitmap DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStream, TIOParamsVals& params) {
-    TMemorySource src{data, size};
+Raster DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStream, PictureParams& params) {
+    MemorySource src{data, size};
     std::string message = "the data cannot be decoded";
     opj_stream_t* stream = opj_stream_create(64 * 1024, OPJ_TRUE);
     opj_codec_t* codec = opj_create_decompress(codeStream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     opj_image_t* image = nullptr;
-    struct TCleanup {
+    struct Cleanup {
         opj_stream_t*& Stream;
         opj_codec_t*& Codec;
-        opj_image_t*& Image;
-        ~TCleanup() {
-            if (Image) opj_image_destroy(Image);
+        opj_image_t*& image;
+        ~Cleanup() {
+            if (image) opj_image_destroy(image);
             if (Codec) opj_destroy_codec(Codec);
             if (Stream) opj_stream_destroy(Stream);
         }
@@ -112,7 +112,7 @@ TBitmap DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStre
     }
     const bool colour = comps >= 3;
     const bool sycc = colour && image->color_space == OPJ_CLRSPC_SYCC;
-    TBitmap out{int(w), int(h)};
+    Raster out{int(w), int(h)};
     auto sample = [&](int c, int x, int y) -> int {
         const auto& comp = image->comps[c];
         // Subsampled components cover dx x dy pixels each.

@@ -7,10 +7,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture from 1 (grey), 3 (RGB or sYCC) or 4 components (the fourth, alpha,
-// ignored). OpenJPEG's error callback text becomes the ELoadError's message.
-TBitmap DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStream, TIOParamsVals& params);
+// A Bgr24 picture from 1 (grey), 3 (RGB or sYCC) or 4 components (the fourth, alpha,
+// ignored). OpenJPEG's error callback text becomes the LoadError's message.
+Raster DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStream, PictureParams& params);
 
 } // namespace kv

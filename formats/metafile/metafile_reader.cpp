@@ -32,8 +32,8 @@ constexpr int kMaxSide = 16384;
 QColor ColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 // One graphics object of the metafile's table.
-struct TMetaObject {
-    enum Kind { Empty, Pen, Brush, Font, Other } Kind = Empty;
+struct MetaObject {
+    enum Kind { Empty, Pen, Brush, Font, Other } Kind = empty;
     QPen PenValue;
     QBrush BrushValue;
     int FontHeight = 0; // logical units; negative: character height
@@ -61,9 +61,9 @@ QBrush MakeBrush(int style, std::uint32_t colour, int hatch) {
 }
 
 // Drawing state shared by both formats.
-class TMetaCanvas {
+class MetaCanvas {
 public:
-    TMetaCanvas(int w, int h) : image_(w, h, QImage::Format_RGB32) {
+    MetaCanvas(int w, int h) : image_(w, h, QImage::Format_RGB32) {
         image_.fill(Qt::white);
         painter_.begin(&image_);
         painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -71,34 +71,34 @@ public:
         painter_.setBrush(Qt::white);
         viewport_ = QRect(0, 0, w, h);
     }
-    ~TMetaCanvas() {
+    ~MetaCanvas() {
         if (painter_.isActive()) painter_.end();
     }
     QPainter& P() { return painter_; }
-    void SetWindowOrg(int x, int y) {
+    void setWindowOrg(int x, int y) {
         winOrg_ = QPoint(x, y);
-        Apply();
+        apply();
     }
-    void SetWindowExt(int x, int y) {
+    void setWindowExt(int x, int y) {
         if (x != 0 && y != 0) winExt_ = QSize(x, y);
-        Apply();
+        apply();
     }
-    void Apply() {
+    void apply() {
         if (winExt_.isValid() || (winExt_.width() != 0 && winExt_.height() != 0))
             painter_.setWindow(QRect(winOrg_, winExt_));
         else
             painter_.setWindow(QRect(winOrg_, viewport_.size()));
         painter_.setViewport(viewport_);
     }
-    void Select(const TMetaObject& o) {
+    void select(const MetaObject& o) {
         switch (o.Kind) {
-        case TMetaObject::Pen: painter_.setPen(o.PenValue); break;
-        case TMetaObject::Brush: painter_.setBrush(o.BrushValue); break;
-        case TMetaObject::Font: font_ = o; break;
+        case MetaObject::Pen: painter_.setPen(o.PenValue); break;
+        case MetaObject::Brush: painter_.setBrush(o.BrushValue); break;
+        case MetaObject::Font: font_ = o; break;
         default: break;
         }
     }
-    void Text(double x, double y, const QString& s) {
+    void text(double x, double y, const QString& s) {
         // Fonts need the GUI application's font database; without one, text is skipped.
         if (!QGuiApplication::instance() || s.isEmpty()) return;
         QFont f(font_.Face.isEmpty() ? QStringLiteral("Sans Serif") : font_.Face);
@@ -112,7 +112,7 @@ public:
         painter_.drawText(QPointF(x, y + ((textAlign_ & 8) ? 0 : m.ascent())), s); // TA_BOTTOM/BASELINE vs TA_TOP
         painter_.restore();
     }
-    void Dib(const std::uint8_t* dib, std::size_t n, const QRectF& dest, const QRect& src) {
+    void dib(const std::uint8_t* dib, std::size_t n, const QRectF& dest, const QRect& src) {
         if (n < 40) return;
         const std::uint32_t header = Le32(dib);
         const int bits = Le16(dib + 14);
@@ -128,22 +128,22 @@ public:
         std::memcpy(&file[2], &total, 4);
         for (int i = 0; i < 4; ++i) file[10 + i] = std::uint8_t(offset >> (8 * i));
         std::memcpy(file.data() + 14, dib, n);
-        TBitmap b;
+        Raster b;
         try {
             b = DecodeBmp(file.data(), file.size());
-        } catch (const ELoadError&) {
+        } catch (const LoadError&) {
             return; // a broken embedded bitmap is skipped like an unknown record
         }
-        b.SetPixelFormat(TPixelFormat::pf24bit);
-        QImage img(b.Width(), b.Height(), QImage::Format_RGB888);
-        for (int y = 0; y < b.Height(); ++y) {
-            const std::uint8_t* s = b.ScanLine(y);
+        b.setPixelFormat(PixelFormat::Bgr24);
+        QImage img(b.width(), b.height(), QImage::Format_RGB888);
+        for (int y = 0; y < b.height(); ++y) {
+            const std::uint8_t* s = b.scanLine(y);
             std::uint8_t* d = img.scanLine(y);
-            for (int x = 0; x < b.Width(); ++x) d[3 * x] = s[3 * x + 2], d[3 * x + 1] = s[3 * x + 1], d[3 * x + 2] = s[3 * x];
+            for (int x = 0; x < b.width(); ++x) d[3 * x] = s[3 * x + 2], d[3 * x + 1] = s[3 * x + 1], d[3 * x + 2] = s[3 * x];
         }
         painter_.drawImage(dest, img, src.isValid() ? QRectF(src) : QRectF(img.rect()));
     }
-    QImage Finish() {
+    QImage finish() {
         painter_.end();
         return image_;
     }
@@ -157,29 +157,29 @@ private:
     QRect viewport_;
     QPoint winOrg_;
     QSize winExt_{0, 0};
-    TMetaObject font_;
+    MetaObject font_;
 };
 
 // Slot table: a new object takes the lowest free slot (WMF), or the slot the record names (EMF).
-class TObjectTable {
+class ObjectTable {
 public:
-    void Put(std::size_t slot, TMetaObject o) {
+    void put(std::size_t slot, MetaObject o) {
         if (slot > 65535) return;
         if (slot >= objects_.size()) objects_.resize(slot + 1);
         objects_[slot] = std::move(o);
     }
-    std::size_t FirstFree() const {
+    std::size_t firstFree() const {
         for (std::size_t i = 0; i < objects_.size(); ++i)
-            if (objects_[i].Kind == TMetaObject::Empty) return i;
+            if (objects_[i].Kind == MetaObject::Empty) return i;
         return objects_.size();
     }
-    const TMetaObject* Get(std::size_t slot) const { return slot < objects_.size() ? &objects_[slot] : nullptr; }
-    void Delete(std::size_t slot) {
-        if (slot < objects_.size()) objects_[slot] = TMetaObject{};
+    const MetaObject* get(std::size_t slot) const { return slot < objects_.size() ? &objects_[slot] : nullptr; }
+    void delete(std::size_t slot) {
+        if (slot < objects_.size()) objects_[slot] = MetaObject{};
     }
 
 private:
-    std::vector<TMetaObject> objects_;
+    std::vector<MetaObject> objects_;
 };
 
 QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
@@ -217,14 +217,14 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             p += words * 2;
         }
     }
-    if (width > kMaxSide || height > kMaxSide) throw ESizeError("Invalid metafile file: drawing too large");
+    if (width > kMaxSide || height > kMaxSide) throw SizeError("Invalid metafile file: drawing too large");
     CheckPictureBudget(kFormat, width, height, 24, size, 1e6);
-    TMetaCanvas canvas(width, height);
+    MetaCanvas canvas(width, height);
     if (placeable) {
-        canvas.SetWindowOrg(bbox.left(), bbox.top());
-        canvas.SetWindowExt(bbox.right() - bbox.left(), bbox.bottom() - bbox.top());
+        canvas.setWindowOrg(bbox.left(), bbox.top());
+        canvas.setWindowExt(bbox.right() - bbox.left(), bbox.bottom() - bbox.top());
     }
-    TObjectTable objects;
+    ObjectTable objects;
     while (pos + 6 <= size) {
         const std::uint64_t words = Le32(data + pos);
         const int fn = Le16(data + pos + 4);
@@ -241,28 +241,28 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             return poly;
         };
         switch (fn) {
-        case 0x0000: return canvas.Finish(); // META_EOF
-        case 0x020B: if (!placeable) canvas.SetWindowOrg(s16(1), s16(0)); break;
-        case 0x020C: if (!placeable) canvas.SetWindowExt(s16(1), s16(0)); break;
+        case 0x0000: return canvas.finish(); // META_EOF
+        case 0x020B: if (!placeable) canvas.setWindowOrg(s16(1), s16(0)); break;
+        case 0x020C: if (!placeable) canvas.setWindowExt(s16(1), s16(0)); break;
         case 0x0209: canvas.textColour_ = ColorRef(u32(0)); break;
         case 0x012E: canvas.textAlign_ = s16(0); break;
         case 0x02FA: { // CREATEPENINDIRECT: style, width (x, y), colour
-            TMetaObject o;
-            o.Kind = TMetaObject::Pen;
+            MetaObject o;
+            o.Kind = MetaObject::Pen;
             o.PenValue = MakePen(s16(0), s16(1), u32(3));
-            objects.Put(objects.FirstFree(), o);
+            objects.put(objects.firstFree(), o);
             break;
         }
         case 0x02FC: { // CREATEBRUSHINDIRECT: style, colour, hatch
-            TMetaObject o;
-            o.Kind = TMetaObject::Brush;
+            MetaObject o;
+            o.Kind = MetaObject::Brush;
             o.BrushValue = MakeBrush(s16(0), u32(1), s16(3));
-            objects.Put(objects.FirstFree(), o);
+            objects.put(objects.firstFree(), o);
             break;
         }
         case 0x02FB: { // CREATEFONTINDIRECT
-            TMetaObject o;
-            o.Kind = TMetaObject::Font;
+            MetaObject o;
+            o.Kind = MetaObject::Font;
             o.FontHeight = s16(0);
             o.Bold = s16(4) >= 600;
             o.Italic = n > 10 && r[10] != 0;
@@ -271,17 +271,17 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
                 while (18 + len < n && r[18 + len] && len < 32) ++len;
                 o.Face = QString::fromLatin1(reinterpret_cast<const char*>(r + 18), int(len));
             }
-            objects.Put(objects.FirstFree(), o);
+            objects.put(objects.firstFree(), o);
             break;
         }
         case 0x00F7: case 0x01F9: case 0x06FF: case 0x0142: case 0x01F8: { // palettes, patterns, regions
-            TMetaObject o;
-            o.Kind = TMetaObject::Other; // takes a slot so later indices stay right
-            objects.Put(objects.FirstFree(), o);
+            MetaObject o;
+            o.Kind = MetaObject::Other; // takes a slot so later indices stay right
+            objects.put(objects.firstFree(), o);
             break;
         }
-        case 0x012D: if (const TMetaObject* o = objects.Get(std::size_t(s16(0)))) canvas.Select(*o); break;
-        case 0x01F0: objects.Delete(std::size_t(s16(0))); break;
+        case 0x012D: if (const MetaObject* o = objects.get(std::size_t(s16(0)))) canvas.select(*o); break;
+        case 0x01F0: objects.delete(std::size_t(s16(0))); break;
         case 0x0214: canvas.current = QPointF(s16(1), s16(0)); break;
         case 0x0213: {
             const QPointF to(s16(1), s16(0));
@@ -322,7 +322,7 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             if (2 + padded + 4 > n) break;
             const QString s = QString::fromLatin1(reinterpret_cast<const char*>(r + 2), count);
             const std::size_t yi = (2 + padded) / 2;
-            canvas.Text(s16(yi + 1), s16(yi), s);
+            canvas.text(s16(yi + 1), s16(yi), s);
             break;
         }
         case 0x0A32: { // EXTTEXTOUT: y, x, count, options, [rect], string
@@ -330,23 +330,23 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             const int options = s16(3);
             const std::size_t at = 8 + ((options & 0x0006) ? 8 : 0);
             if (at + std::size_t(count) > n) break;
-            canvas.Text(s16(1), s16(0), QString::fromLatin1(reinterpret_cast<const char*>(r + at), count));
+            canvas.text(s16(1), s16(0), QString::fromLatin1(reinterpret_cast<const char*>(r + at), count));
             break;
         }
         case 0x0F43: { // STRETCHDIB: rop, usage, srcH, srcW, srcY, srcX, dstH, dstW, dstY, dstX, DIB
             if (n < 22) break;
-            canvas.Dib(r + 22, n - 22, QRectF(s16(10), s16(9), s16(8), s16(7)), QRect(s16(6), s16(5), s16(4), s16(3)));
+            canvas.dib(r + 22, n - 22, QRectF(s16(10), s16(9), s16(8), s16(7)), QRect(s16(6), s16(5), s16(4), s16(3)));
             break;
         }
         case 0x0B41: { // DIBSTRETCHBLT: rop, srcH, srcW, srcY, srcX, dstH, dstW, dstY, dstX, DIB
             if (n < 20) break;
-            canvas.Dib(r + 20, n - 20, QRectF(s16(9), s16(8), s16(7), s16(6)), QRect(s16(5), s16(4), s16(3), s16(2)));
+            canvas.dib(r + 20, n - 20, QRectF(s16(9), s16(8), s16(7), s16(6)), QRect(s16(5), s16(4), s16(3), s16(2)));
             break;
         }
         default: break; // records we do not draw
         }
     }
-    return canvas.Finish();
+    return canvas.finish();
 }
 
 QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
@@ -371,19 +371,19 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
         orgX = double(boundsL);
         orgY = double(boundsT);
     }
-    if (wide > kMaxSide || high > kMaxSide) throw ESizeError("Invalid metafile file: drawing too large");
+    if (wide > kMaxSide || high > kMaxSide) throw SizeError("Invalid metafile file: drawing too large");
     if (wide < 1 || high < 1) DecodeFail(kFormat, "invalid image size");
     // The window origin only shifts the drawing: one far outside any drawing is kept in range.
     constexpr double kMaxOrigin = 1 << 28;
     const int width = int(wide), height = int(high);
     const QRect logical(int(std::clamp(orgX, -kMaxOrigin, kMaxOrigin)), int(std::clamp(orgY, -kMaxOrigin, kMaxOrigin)),
                         width, height);
-    if (width > kMaxSide || height > kMaxSide) throw ESizeError("Invalid metafile file: drawing too large");
+    if (width > kMaxSide || height > kMaxSide) throw SizeError("Invalid metafile file: drawing too large");
     CheckPictureBudget(kFormat, width, height, 24, size, 1e6);
-    TMetaCanvas canvas(width, height);
-    canvas.SetWindowOrg(logical.left(), logical.top());
-    canvas.SetWindowExt(logical.width(), logical.height());
-    TObjectTable objects;
+    MetaCanvas canvas(width, height);
+    canvas.setWindowOrg(logical.left(), logical.top());
+    canvas.setWindowExt(logical.width(), logical.height());
+    ObjectTable objects;
     std::size_t pos = 0;
     bool windowSet = false;
     while (pos + 8 <= size) {
@@ -409,13 +409,13 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
         };
         auto rect = [&](std::size_t o) { return QRectF(QPointF(i32(o), i32(o + 4)), QPointF(i32(o + 8), i32(o + 12))); };
         switch (type) {
-        case 14: return canvas.Finish(); // EMR_EOF
+        case 14: return canvas.finish(); // EMR_EOF
         case 9:  // SETWINDOWEXTEX
-            if (!windowSet) canvas.SetWindowOrg(0, 0);
+            if (!windowSet) canvas.setWindowOrg(0, 0);
             windowSet = true;
-            canvas.SetWindowExt(i32(0), i32(4));
+            canvas.setWindowExt(i32(0), i32(4));
             break;
-        case 10: canvas.SetWindowOrg(i32(0), i32(4)); break; // SETWINDOWORGEX
+        case 10: canvas.setWindowOrg(i32(0), i32(4)); break; // SETWINDOWORGEX
         case 24: canvas.textColour_ = ColorRef(Le32(r)); break;
         case 22: canvas.textAlign_ = i32(0); break;
         case 27: canvas.current = QPointF(i32(0), i32(4)); break; // MOVETOEX
@@ -426,29 +426,29 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case 38: { // CREATEPEN: ih, style, width (x, y), colour
-            TMetaObject o;
-            o.Kind = TMetaObject::Pen;
+            MetaObject o;
+            o.Kind = MetaObject::Pen;
             o.PenValue = MakePen(i32(4), i32(8), std::uint32_t(i32(16)));
-            objects.Put(std::uint32_t(i32(0)), o);
+            objects.put(std::uint32_t(i32(0)), o);
             break;
         }
         case 95: { // EXTCREATEPEN: ih, offBmi, cbBmi, offBits, cbBits, style, width, brush style, colour
-            TMetaObject o;
-            o.Kind = TMetaObject::Pen;
+            MetaObject o;
+            o.Kind = MetaObject::Pen;
             o.PenValue = MakePen(i32(20), i32(24), std::uint32_t(i32(32)));
-            objects.Put(std::uint32_t(i32(0)), o);
+            objects.put(std::uint32_t(i32(0)), o);
             break;
         }
         case 39: { // CREATEBRUSHINDIRECT: ih, style, colour, hatch
-            TMetaObject o;
-            o.Kind = TMetaObject::Brush;
+            MetaObject o;
+            o.Kind = MetaObject::Brush;
             o.BrushValue = MakeBrush(i32(4), std::uint32_t(i32(8)), i32(12));
-            objects.Put(std::uint32_t(i32(0)), o);
+            objects.put(std::uint32_t(i32(0)), o);
             break;
         }
         case 82: { // EXTCREATEFONTINDIRECTW: ih, LOGFONTW
-            TMetaObject o;
-            o.Kind = TMetaObject::Font;
+            MetaObject o;
+            o.Kind = MetaObject::Font;
             o.FontHeight = i32(4);
             o.Bold = i32(20) >= 600;
             o.Italic = n > 24 && r[24];
@@ -459,7 +459,7 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
                 face += QChar(ch);
             }
             o.Face = face;
-            objects.Put(std::uint32_t(i32(0)), o);
+            objects.put(std::uint32_t(i32(0)), o);
             break;
         }
         case 37: { // SELECTOBJECT
@@ -477,12 +477,12 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
                 case 8: canvas.P().setPen(Qt::NoPen); break;
                 default: break;
                 }
-            } else if (const TMetaObject* o = objects.Get(ih)) {
-                canvas.Select(*o);
+            } else if (const MetaObject* o = objects.get(ih)) {
+                canvas.select(*o);
             }
             break;
         }
-        case 40: objects.Delete(std::uint32_t(i32(0))); break;
+        case 40: objects.delete(std::uint32_t(i32(0))); break;
         case 43: canvas.P().drawRect(rect(0).adjusted(0, 0, -1, -1)); break;   // RECTANGLE
         case 42: canvas.P().drawEllipse(rect(0)); break;                      // ELLIPSE
         case 44: canvas.P().drawRoundedRect(rect(0), i32(16) / 2.0, i32(20) / 2.0); break;
@@ -519,7 +519,7 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
             if (chars <= 0 || off < 8 || std::size_t(off - 8) + 2 * std::size_t(chars) > n) break;
             QString s;
             for (std::int64_t k = 0; k < chars; ++k) s += QChar(char16_t(Le16(r + (off - 8) + 2 * k)));
-            canvas.Text(i32(t), i32(t + 4), s);
+            canvas.text(i32(t), i32(t + 4), s);
             break;
         }
         case 81: { // STRETCHDIBITS
@@ -530,22 +530,22 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
             dib.insert(dib.end(), r + (offBits - 8), r + (offBits - 8) + cbBits);
             // The source rectangle is kept where its right and bottom edges fit an int.
             auto edge = [&](std::size_t o) { return std::clamp(i32(o), -(1 << 28), 1 << 28); };
-            canvas.Dib(dib.data(), dib.size(), QRectF(i32(16), i32(20), i32(72), i32(76)),
+            canvas.dib(dib.data(), dib.size(), QRectF(i32(16), i32(20), i32(72), i32(76)),
                        QRect(edge(24), edge(28), edge(32), edge(36)));
             break;
         }
         default: break;
         }
     }
-    return canvas.Finish();
+    return canvas.finish();
 }
 
 } // namespace
 
-TBitmap DecodeMetafile(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodeMetafile(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     const bool emf = size >= 44 && Le32(data) == 1 && Le32(data + 40) == kEmfSignature;
     const QImage img = emf ? DrawEmf(data, size) : DrawWmf(data, size);
-    TBitmap out(img.width(), img.height());
+    Raster out(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) PutBgr(out, x, y, std::uint8_t(qRed(s[x])), std::uint8_t(qGreen(s[x])), std::uint8_t(qBlue(s[x])));

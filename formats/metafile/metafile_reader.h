@@ -9,10 +9,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture on a white background. Throws ELoadError on a damaged header or a
+// A Bgr24 picture on a white background. Throws LoadError on a damaged header or a
 // record that runs past the end of the file.
-TBitmap DecodeMetafile(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+Raster DecodeMetafile(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

@@ -17,10 +17,10 @@ namespace {
 constexpr std::size_t kHeaderSize = 128;
 
 // The PCX header fields we use, at their little-endian offsets.
-struct TPcxHeader {
+struct PcxHeader {
     std::uint8_t Manufacturer; // 0: always 10
     std::uint8_t Encoding;     // 2: 0 none, 1 run-length
-    std::uint8_t BitsPerPixel; // 3: bits per pixel per plane
+    std::uint8_t bitsPerPixel; // 3: bits per pixel per plane
     int XMin, YMin, XMax, YMax; // 4, 6, 8, 10
     int DpiX, DpiY;             // 12, 14
     const std::uint8_t* Palette16; // 16: 16 x (red, green, blue)
@@ -28,11 +28,11 @@ struct TPcxHeader {
     int BytesPerLine;           // 66: per plane
 };
 
-TPcxHeader ParseHeader(const std::uint8_t* p) {
-    TPcxHeader h;
+PcxHeader ParseHeader(const std::uint8_t* p) {
+    PcxHeader h;
     h.Manufacturer = p[0];
     h.Encoding = p[2];
-    h.BitsPerPixel = p[3];
+    h.bitsPerPixel = p[3];
     h.XMin = Le16(p + 4);
     h.YMin = Le16(p + 6);
     h.XMax = Le16(p + 8);
@@ -46,11 +46,11 @@ TPcxHeader ParseHeader(const std::uint8_t* p) {
 }
 
 // Run-length plane lines; a run longer than the line spills into the next one.
-class TPcxLineReader {
+class PcxLineReader {
 public:
-    TPcxLineReader(const std::uint8_t* p, const std::uint8_t* end, bool rle) : p_(p), end_(end), rle_(rle) {}
+    PcxLineReader(const std::uint8_t* p, const std::uint8_t* end, bool rle) : p_(p), end_(end), rle_(rle) {}
     // Fills `line` with n bytes; false when the data runs short.
-    bool Next(std::uint8_t* line, int n) {
+    bool next(std::uint8_t* line, int n) {
         int i = 0;
         while (i < n) {
             if (pending_ > 0) {
@@ -83,13 +83,13 @@ private:
 
 } // namespace
 
-std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < kHeaderSize) return std::nullopt;
-    const TPcxHeader h = ParseHeader(data);
-    if (h.Manufacturer != 10 || h.BitsPerPixel > 8 || (h.Encoding != 0 && h.Encoding != 1)) return std::nullopt;
+    const PcxHeader h = ParseHeader(data);
+    if (h.Manufacturer != 10 || h.bitsPerPixel > 8 || (h.Encoding != 0 && h.Encoding != 1)) return std::nullopt;
     const int width = h.XMax - h.XMin + 1, height = h.YMax - h.YMin + 1;
     if (width <= 0 || height <= 0) return std::nullopt;
-    const int bpp = h.BitsPerPixel, planes = h.Planes;
+    const int bpp = h.bitsPerPixel, planes = h.Planes;
     const bool oneBit = planes == 1 && bpp == 1;
     const bool layoutKnown = (planes == 1 && (bpp == 1 || bpp == 4 || bpp == 8)) || (planes == 3 && bpp == 8) ||
                              (planes == 4 && bpp == 1);
@@ -99,47 +99,47 @@ std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIO
 
     const std::uint8_t* body = data + kHeaderSize;
     std::size_t bodySize = size - kHeaderSize;
-    std::vector<TColor> pal256;
+    std::vector<Rgb> pal256;
     if (planes == 1 && bpp > 4) {
         if (bodySize < 769) return std::nullopt;
         const std::uint8_t* t = data + size - 768;
         pal256.resize(256);
-        for (int i = 0; i < 256; ++i) pal256[i] = RGB(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
+        for (int i = 0; i < 256; ++i) pal256[i] = MakeRgb(t[3 * i], t[3 * i + 1], t[3 * i + 2]);
         bodySize -= 769; // the palette and the marker byte before it are not picture data
     }
-    std::vector<TColor> pal16(16);
-    for (int i = 0; i < 16; ++i) pal16[i] = RGB(h.Palette16[3 * i], h.Palette16[3 * i + 1], h.Palette16[3 * i + 2]);
+    std::vector<Rgb> pal16(16);
+    for (int i = 0; i < 16; ++i) pal16[i] = MakeRgb(h.Palette16[3 * i], h.Palette16[3 * i + 1], h.Palette16[3 * i + 2]);
 
     // Each 2 bytes of run-length data give at most 63 line bytes.
     const double ratio = h.Encoding ? 31.5 : 1.0;
     if (double(h.BytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
-    if (double(RowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
+    if (double(rowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
 
-    TBitmap out(width, height, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+    Raster out(width, height, oneBit ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
     if (oneBit) {
         // Files whose header palette says nothing (both entries equal) are black on white.
         if (pal16[0] != pal16[1])
-            out.Palette() = {pal16[0], pal16[1]};
+            out.palette() = {pal16[0], pal16[1]};
         else
-            out.Palette() = {clBlack, clWhite};
+            out.palette() = {kBlack, kWhite};
     }
-    TPcxLineReader reader(body, body + bodySize, h.Encoding == 1);
+    PcxLineReader reader(body, body + bodySize, h.Encoding == 1);
     std::vector<std::uint8_t> lines(std::size_t(h.BytesPerLine) * planes);
     for (int y = 0; y < height; ++y) {
         for (int p = 0; p < planes; ++p)
-            if (!reader.Next(lines.data() + std::size_t(p) * h.BytesPerLine, h.BytesPerLine)) return std::nullopt;
+            if (!reader.next(lines.data() + std::size_t(p) * h.BytesPerLine, h.BytesPerLine)) return std::nullopt;
         const std::uint8_t* l0 = lines.data();
         if (oneBit) {
-            std::copy_n(l0, (width + 7) / 8, out.ScanLine(y));
+            std::copy_n(l0, (width + 7) / 8, out.scanLine(y));
         } else if (planes == 1 && bpp == 8) {
             for (int x = 0; x < width; ++x) {
-                const TColor c = pal256[l0[x]];
-                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+                const Rgb c = pal256[l0[x]];
+                PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
             }
         } else if (planes == 1 && bpp == 4) {
             for (int x = 0; x < width; ++x) {
-                const TColor c = pal16[(x & 1) ? (l0[x / 2] & 0x0F) : (l0[x / 2] >> 4)];
-                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+                const Rgb c = pal16[(x & 1) ? (l0[x / 2] & 0x0F) : (l0[x / 2] >> 4)];
+                PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
             }
         } else if (planes == 3) {
             const std::uint8_t *r = l0, *g = l0 + h.BytesPerLine, *b = l0 + 2 * h.BytesPerLine;
@@ -149,8 +149,8 @@ std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIO
                 int index = 0;
                 for (int p = 0; p < 4; ++p)
                     index |= ((l0[std::size_t(p) * h.BytesPerLine + x / 8] >> (7 - (x & 7))) & 1) << p;
-                const TColor c = pal16[index];
-                PutBgr(out, x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+                const Rgb c = pal16[index];
+                PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
             }
         }
     }
@@ -164,10 +164,10 @@ std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIO
         params.BitsPerSample = bpp;
         params.SamplesPerPixel = planes;
     }
-    const std::vector<TColor>* pal = oneBit ? &out.Palette() : planes == 3 ? nullptr : bpp == 8 ? &pal256 : &pal16;
+    const std::vector<Rgb>* pal = oneBit ? &out.palette() : planes == 3 ? nullptr : bpp == 8 ? &pal256 : &pal16;
     if (pal) {
-        for (TColor c : *pal) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
-        params.PaletteCount = int(params.Palette.size());
+        for (Rgb c : *pal) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
+        params.PaletteCount = int(params.palette.size());
     }
     return out;
 }

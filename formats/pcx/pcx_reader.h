@@ -9,11 +9,11 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// The picture (pf1bit for one 1-bit plane, else pf24bit), or nothing when the header is
+// The picture (Indexed1 for one 1-bit plane, else Bgr24), or nothing when the header is
 // not one we read or the data runs short: PCX sets the loader's aborted flag then and
 // raises no error. Records resolution, palette, bits per sample and samples per pixel.
-std::optional<TBitmap> DecodePcx(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

@@ -1,5 +1,5 @@
 // PNG decoding through libpng with a memory read callback. libpng's error handler jumps
-// back (its own longjmp) and the text becomes an ELoadError; C++ objects live outside.
+// back (its own longjmp) and the text becomes an LoadError; C++ objects live outside.
 #include "formats/png/png_reader.h"
 
 #include "formats/decoder_common.h"
@@ -19,41 +19,41 @@ constexpr const char* kFormat = "PNG";
 // Deflate expands at most about 1032 times.
 constexpr double kMaxInflateRatio = 1040.0;
 
-struct TPngJob {
+struct PngJob {
     png_structp Png = nullptr;
     png_infop Info = nullptr;
-    const std::uint8_t* Data = nullptr; // the whole file
+    const std::uint8_t* data = nullptr; // the whole file
     std::size_t Size = 0;
-    std::size_t Pos = 0;
-    char Message[256] = {};             // libpng's text of the fatal error
+    std::size_t pos = 0;
+    char message[256] = {};             // libpng's text of the fatal error
     // What the header says, filled by ReadInfo.
-    png_uint_32 Width = 0, Height = 0;
+    png_uint_32 width = 0, height = 0;
     int BitDepth = 0, ColorType = 0, Channels = 0, Interlace = 0;
     bool HasPhys = false;
     png_uint_32 PhysX = 0, PhysY = 0;
     int PhysUnit = 0;
-    std::vector<TRGBTriple>* Palette = nullptr;
+    std::vector<BgrTriple>* palette = nullptr;
 };
 
 void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
-    auto* job = static_cast<TPngJob*>(png_get_io_ptr(png));
-    if (job->Size - job->Pos < n) png_error(png, "Read Error: file is truncated");
-    std::memcpy(out, job->Data + job->Pos, n);
-    job->Pos += n;
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    if (job->Size - job->pos < n) png_error(png, "Read Error: file is truncated");
+    std::memcpy(out, job->data + job->pos, n);
+    job->pos += n;
 }
 void ErrorCallback(png_structp png, png_const_charp msg) {
-    auto* job = static_cast<TPngJob*>(png_get_error_ptr(png));
-    std::snprintf(job->Message, sizeof job->Message, "%s", msg);
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "%s", msg);
     png_longjmp(png, 1);
 }
 void WarningCallback(png_structp, png_const_charp) {}
 
-bool ReadInfo(TPngJob& job) {
+bool ReadInfo(PngJob& job) {
     if (setjmp(png_jmpbuf(job.Png))) return false;
     png_set_read_fn(job.Png, &job, ReadCallback);
     png_read_info(job.Png, job.Info);
-    job.Width = png_get_image_width(job.Png, job.Info);
-    job.Height = png_get_image_height(job.Png, job.Info);
+    job.width = png_get_image_width(job.Png, job.Info);
+    job.height = png_get_image_height(job.Png, job.Info);
     job.BitDepth = png_get_bit_depth(job.Png, job.Info);
     job.ColorType = png_get_color_type(job.Png, job.Info);
     job.Channels = png_get_channels(job.Png, job.Info);
@@ -63,7 +63,7 @@ bool ReadInfo(TPngJob& job) {
         png_colorp pal = nullptr;
         int n = 0;
         if (png_get_PLTE(job.Png, job.Info, &pal, &n))
-            for (int i = 0; i < n; ++i) job.Palette->push_back({pal[i].blue, pal[i].green, pal[i].red});
+            for (int i = 0; i < n; ++i) job.palette->push_back({pal[i].blue, pal[i].green, pal[i].red});
     }
     // Everything to 8-bit RGBA.
     png_set_expand(job.Png);
@@ -78,8 +78,8 @@ bool ReadInfo(TPngJob& job) {
 }
 
 // Puts `count` RGBA pixels over white at x0, x0 + dx, ... of row y.
-void PutRow(TBitmap& out, int y, int x0, int dx, const std::uint8_t* s, int count) {
-    std::uint8_t* d = out.ScanLine(y) + 3 * std::size_t(x0);
+void PutRow(Raster& out, int y, int x0, int dx, const std::uint8_t* s, int count) {
+    std::uint8_t* d = out.scanLine(y) + 3 * std::size_t(x0);
     const std::size_t step = 3 * std::size_t(dx);
     for (int i = 0; i < count; ++i, s += 4, d += step) {
         const int a = s[3];
@@ -91,9 +91,9 @@ void PutRow(TBitmap& out, int y, int x0, int dx, const std::uint8_t* s, int coun
 }
 
 // Reads every row (of every pass when interlaced) into `out` through one row buffer.
-bool ReadImage(TPngJob& job, TBitmap& out, std::vector<std::uint8_t>& row) {
+bool ReadImage(PngJob& job, Raster& out, std::vector<std::uint8_t>& row) {
     if (setjmp(png_jmpbuf(job.Png))) return false;
-    const int w = int(job.Width), h = int(job.Height);
+    const int w = int(job.width), h = int(job.height);
     if (job.Interlace == PNG_INTERLACE_NONE) {
         for (int y = 0; y < h; ++y) {
             png_read_row(job.Png, row.data(), nullptr);
@@ -117,32 +117,32 @@ bool ReadImage(TPngJob& job, TBitmap& out, std::vector<std::uint8_t>& row) {
 
 } // namespace
 
-TBitmap DecodePng(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     static const std::uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (size < 8 || std::memcmp(data, kSignature, 8) != 0) DecodeFail(kFormat, "not a PNG file");
-    TPngJob job;
-    std::vector<TRGBTriple> palette;
-    job.Palette = &palette;
-    job.Data = data;
+    PngJob job;
+    std::vector<BgrTriple> palette;
+    job.palette = &palette;
+    job.data = data;
     job.Size = size;
     job.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
     if (!job.Png) DecodeFail(kFormat, "out of memory");
     job.Info = png_create_info_struct(job.Png);
-    struct TCleanup {
-        TPngJob& Job;
-        ~TCleanup() { png_destroy_read_struct(&Job.Png, Job.Info ? &Job.Info : nullptr, nullptr); }
+    struct Cleanup {
+        PngJob& Job;
+        ~Cleanup() { png_destroy_read_struct(&Job.Png, Job.Info ? &Job.Info : nullptr, nullptr); }
     } cleanup{job};
     if (!job.Info) DecodeFail(kFormat, "out of memory");
     png_set_user_limits(job.Png, 1u << 20, 1u << 20);
     png_set_chunk_malloc_max(job.Png, 8u << 20); // compressed text and profiles cannot balloon
-    if (!ReadInfo(job)) DecodeFail(kFormat, job.Message);
+    if (!ReadInfo(job)) DecodeFail(kFormat, job.message);
 
     // The filtered rows at the file's own depth must be reachable from the data left.
     const double rawBits = double(job.BitDepth) * job.Channels;
-    CheckPictureBudget(kFormat, job.Width, job.Height, int(rawBits), size - job.Pos, kMaxInflateRatio);
-    TBitmap out(int(job.Width), int(job.Height));
-    std::vector<std::uint8_t> row(std::size_t(job.Width) * 4);
-    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.Message);
+    CheckPictureBudget(kFormat, job.width, job.height, int(rawBits), size - job.pos, kMaxInflateRatio);
+    Raster out(int(job.width), int(job.height));
+    std::vector<std::uint8_t> row(std::size_t(job.width) * 4);
+    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.message);
 
     params.BitsPerSample = job.BitDepth;
     params.SamplesPerPixel = job.Channels;
@@ -151,7 +151,7 @@ TBitmap DecodePng(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
         params.DpiY = DpiFromPixelsPerMetre(job.PhysY);
     }
     if (!palette.empty()) {
-        params.Palette = palette;
+        params.palette = palette;
         params.PaletteCount = int(palette.size());
     }
     return out;

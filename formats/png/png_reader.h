@@ -8,9 +8,9 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture. libpng's errors become ELoadError carrying its message.
-TBitmap DecodePng(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+// A Bgr24 picture. libpng's errors become LoadError carrying its message.
+Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

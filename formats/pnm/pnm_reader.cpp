@@ -14,10 +14,10 @@ namespace {
 
 constexpr const char* kFormat = "PNM";
 
-class TPnmScanner {
+class PnmScanner {
 public:
-    TPnmScanner(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
-    void SkipSpaceAndComments() {
+    PnmScanner(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+    void skipSpaceAndComments() {
         while (pos_ < n_) {
             if (p_[pos_] == '#') {
                 while (pos_ < n_ && p_[pos_] != '\n' && p_[pos_] != '\r') ++pos_;
@@ -29,8 +29,8 @@ public:
         }
     }
     // A decimal number; `oneDigit` reads a single digit (plain PBM allows "0101").
-    std::uint32_t Number(bool oneDigit = false) {
-        SkipSpaceAndComments();
+    std::uint32_t number(bool oneDigit = false) {
+        skipSpaceAndComments();
         if (pos_ >= n_ || !std::isdigit(p_[pos_])) DecodeFail(kFormat, "number expected");
         std::uint64_t v = 0;
         do {
@@ -39,9 +39,9 @@ public:
         } while (!oneDigit && pos_ < n_ && std::isdigit(p_[pos_]));
         return std::uint32_t(v);
     }
-    std::size_t Pos() const { return pos_; }
-    void Advance(std::size_t k) { pos_ += k; }
-    std::size_t Left() const { return n_ - pos_; }
+    std::size_t pos() const { return pos_; }
+    void advance(std::size_t k) { pos_ += k; }
+    std::size_t left() const { return n_ - pos_; }
 
 private:
     const std::uint8_t* p_;
@@ -51,46 +51,46 @@ private:
 
 } // namespace
 
-TBitmap DecodePnm(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodePnm(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < 3 || data[0] != 'P' || data[1] < '1' || data[1] > '6') DecodeFail(kFormat, "not a PNM file");
     const int kind = data[1] - '0';
     const bool raw = kind >= 4, bitmap = kind == 1 || kind == 4, colour = kind == 3 || kind == 6;
-    TPnmScanner s(data, size);
-    s.Advance(2);
-    const std::uint32_t w = s.Number(), h = s.Number();
-    const std::uint32_t maxval = bitmap ? 1 : s.Number();
+    PnmScanner s(data, size);
+    s.advance(2);
+    const std::uint32_t w = s.number(), h = s.number();
+    const std::uint32_t maxval = bitmap ? 1 : s.number();
     if (maxval == 0 || maxval > 65535) DecodeFail(kFormat, "invalid maxval");
     if (raw) {
-        if (s.Left() == 0 || !std::isspace(data[s.Pos()])) DecodeFail(kFormat, "header is truncated");
-        s.Advance(1); // exactly one white-space character before raw samples
+        if (s.left() == 0 || !std::isspace(data[s.pos()])) DecodeFail(kFormat, "header is truncated");
+        s.advance(1); // exactly one white-space character before raw samples
     }
     const int channels = colour ? 3 : 1;
     const int sampleBytes = maxval > 255 ? 2 : 1;
     // Smallest input the samples can take: raw rows, or one character per plain sample
     // (PBM) or a digit and a separator (the others).
     const double perPixel = raw ? (bitmap ? 1.0 / 8 : double(channels * sampleBytes)) : bitmap ? 1.0 : 2.0 * channels - 0.01;
-    CheckPictureBudget(kFormat, w, h, 8, s.Left(), 1.0 / perPixel);
+    CheckPictureBudget(kFormat, w, h, 8, s.left(), 1.0 / perPixel);
     if (raw) {
         const std::uint64_t need = bitmap ? (std::uint64_t(w) + 7) / 8 * h : std::uint64_t(w) * h * channels * sampleBytes;
-        if (need > s.Left()) DecodeFail(kFormat, "pixel data is truncated");
+        if (need > s.left()) DecodeFail(kFormat, "pixel data is truncated");
     }
 
-    TBitmap out(int(w), int(h), bitmap ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-    if (bitmap) out.Palette() = {clWhite, clBlack};
+    Raster out(int(w), int(h), bitmap ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
+    if (bitmap) out.palette() = {kWhite, kBlack};
     auto scale = [&](std::uint32_t v) {
         if (v > maxval) v = maxval;
         return std::uint8_t((v * 255u + maxval / 2) / maxval);
     };
-    const std::uint8_t* p = data + s.Pos();
+    const std::uint8_t* p = data + s.pos();
     for (std::uint32_t y = 0; y < h; ++y) {
         if (bitmap && raw) {
-            std::copy_n(p, (w + 7) / 8, out.ScanLine(int(y)));
+            std::copy_n(p, (w + 7) / 8, out.scanLine(int(y)));
             p += (w + 7) / 8;
             continue;
         }
         for (std::uint32_t x = 0; x < w; ++x) {
             if (bitmap) {
-                out.SetPixelIndex(int(x), int(y), s.Number(true) ? 1 : 0);
+                out.setPixelIndex(int(x), int(y), s.number(true) ? 1 : 0);
                 continue;
             }
             std::uint8_t c[3];
@@ -100,7 +100,7 @@ TBitmap DecodePnm(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
                     v = sampleBytes == 2 ? Be16(p) : *p;
                     p += sampleBytes;
                 } else {
-                    v = s.Number();
+                    v = s.number();
                 }
                 c[k] = scale(v);
             }

@@ -8,9 +8,9 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// pf1bit for PBM (palette white, black), pf24bit otherwise. Throws ELoadError.
-TBitmap DecodePnm(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+// Indexed1 for PBM (palette white, black), Bgr24 otherwise. Throws LoadError.
+Raster DecodePnm(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

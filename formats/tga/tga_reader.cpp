@@ -15,28 +15,28 @@ namespace {
 constexpr const char* kFormat = "TGA";
 constexpr std::size_t kHeaderSize = 18;
 
-struct TTgaHeader {
+struct TgaHeader {
     int IdLength;      // 0
     int ColorMapType;  // 1: 1 when a colour map follows
     int ImageType;     // 2: 1, 2, 3 raw; 9, 10, 11 run-length
     int MapFirst;      // 3
     int MapLength;     // 5
     int MapEntryBits;  // 7
-    int Width, Height; // 12, 14
+    int width, height; // 12, 14
     int PixelBits;     // 16
     int Descriptor;    // 17: bit 4 right-to-left, bit 5 top-to-bottom
 };
 
-TColor Colour16(std::uint16_t v) {
+Rgb Colour16(std::uint16_t v) {
     auto five = [](int c) { return std::uint8_t((c << 3) | (c >> 2)); };
-    return RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+    return MakeRgb(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
 }
 
 } // namespace
 
-TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < kHeaderSize) DecodeFail(kFormat, "header is truncated");
-    TTgaHeader h{data[0], data[1], data[2], Le16(data + 3), Le16(data + 5), data[7],
+    TgaHeader h{data[0], data[1], data[2], Le16(data + 3), Le16(data + 5), data[7],
                  Le16(data + 12), Le16(data + 14), data[16], data[17]};
     const int base = h.ImageType & ~8;
     const bool rle = (h.ImageType & 8) != 0;
@@ -50,7 +50,7 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
     if (!depthOk) DecodeFail(kFormat, "unsupported pixel depth " + std::to_string(bits));
 
     std::size_t pos = kHeaderSize + std::size_t(h.IdLength);
-    std::vector<TColor> map;
+    std::vector<Rgb> map;
     if (h.ColorMapType == 1) {
         const int entryBytes = (h.MapEntryBits + 7) / 8;
         if (h.MapEntryBits != 15 && h.MapEntryBits != 16 && h.MapEntryBits != 24 && h.MapEntryBits != 32)
@@ -59,7 +59,7 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
         map.resize(h.MapLength);
         for (int i = 0; i < h.MapLength; ++i) {
             const std::uint8_t* e = data + pos + std::size_t(i) * entryBytes;
-            map[i] = entryBytes == 2 ? Colour16(Le16(e)) : RGB(e[2], e[1], e[0]);
+            map[i] = entryBytes == 2 ? Colour16(Le16(e)) : MakeRgb(e[2], e[1], e[0]);
         }
         pos += std::size_t(h.MapLength) * entryBytes;
     } else if (base == 1) {
@@ -67,13 +67,13 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
     }
     if (pos > size) DecodeFail(kFormat, "file is truncated");
 
-    const int w = h.Width, ht = h.Height;
+    const int w = h.width, ht = h.height;
     const std::size_t available = size - pos;
     CheckPictureBudget(kFormat, w, ht, bits, available, rle ? 128.0 : 1.0);
 
     const bool oneBit = bits == 1;
-    TBitmap out(w, ht, oneBit ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-    if (oneBit) out.Palette() = {clBlack, clWhite};
+    Raster out(w, ht, oneBit ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
+    if (oneBit) out.palette() = {kBlack, kWhite};
     const bool topDown = (h.Descriptor & 0x20) != 0, rightToLeft = (h.Descriptor & 0x10) != 0;
     auto rowOf = [&](int r) { return topDown ? r : ht - 1 - r; };
     auto colOf = [&](int c) { return rightToLeft ? w - 1 - c : c; };
@@ -83,28 +83,28 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
         if (rowBytes * ht > available) DecodeFail(kFormat, "pixel data is truncated");
         for (int r = 0; r < ht; ++r) {
             const std::uint8_t* src = data + pos + rowBytes * r;
-            for (int c = 0; c < w; ++c) out.SetPixelIndex(colOf(c), rowOf(r), (src[c / 8] >> (7 - (c & 7))) & 1);
+            for (int c = 0; c < w; ++c) out.setPixelIndex(colOf(c), rowOf(r), (src[c / 8] >> (7 - (c & 7))) & 1);
         }
     } else {
         const int pixelBytes = (bits + 7) / 8;
-        auto colourOf = [&](const std::uint8_t* p) -> TColor {
+        auto colourOf = [&](const std::uint8_t* p) -> Rgb {
             switch (pixelBytes) {
             case 1: {
-                if (base == 3) return RGB(p[0], p[0], p[0]);
+                if (base == 3) return MakeRgb(p[0], p[0], p[0]);
                 const int i = int(p[0]) - h.MapFirst;
-                return i >= 0 && i < int(map.size()) ? map[i] : clBlack;
+                return i >= 0 && i < int(map.size()) ? map[i] : kBlack;
             }
             case 2: return Colour16(Le16(p));
-            default: return RGB(p[2], p[1], p[0]);
+            default: return MakeRgb(p[2], p[1], p[0]);
             }
         };
         const std::uint8_t* p = data + pos;
         const std::uint8_t* end = data + size;
         const std::int64_t total = std::int64_t(w) * ht;
         std::int64_t i = 0;
-        auto put = [&](TColor c) {
+        auto put = [&](Rgb c) {
             const int r = int(i / w), col = int(i % w);
-            PutBgr(out, colOf(col), rowOf(r), GetRValue(c), GetGValue(c), GetBValue(c));
+            PutBgr(out, colOf(col), rowOf(r), RedOf(c), GreenOf(c), BlueOf(c));
             ++i;
         };
         while (i < total) {
@@ -119,7 +119,7 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
             const int count = (packet & 0x7F) + 1;
             if (packet & 0x80) {
                 if (end - p < pixelBytes) DecodeFail(kFormat, "run-length data is truncated");
-                const TColor c = colourOf(p);
+                const Rgb c = colourOf(p);
                 p += pixelBytes;
                 for (int k = 0; k < count && i < total; ++k) put(c);
             } else {
@@ -136,7 +136,7 @@ TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& par
     case 1:
         params.BitsPerSample = 8;
         params.SamplesPerPixel = 1;
-        for (TColor c : map) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+        for (Rgb c : map) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
         params.PaletteCount = int(map.size());
         break;
     case 2:

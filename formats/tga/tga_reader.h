@@ -9,9 +9,9 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture (pf1bit for 1-bit grey files). Throws ELoadError on damage.
-TBitmap DecodeTga(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+// A Bgr24 picture (Indexed1 for 1-bit grey files). Throws LoadError on damage.
+Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

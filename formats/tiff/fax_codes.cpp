@@ -9,13 +9,13 @@ namespace kv {
 
 namespace {
 
-struct TRunCode {
-    const char* Bits; // the code, most significant bit first
-    int Run;
+struct RunCode {
+    const char* bits; // the code, most significant bit first
+    int run;
 };
 
 // Terminating codes (runs 0..63) and make-up codes (multiples of 64), T.4 tables 2 and 3.
-const TRunCode kWhiteCodes[] = {
+const RunCode kWhiteCodes[] = {
     {"00110101", 0},     {"000111", 1},       {"0111", 2},         {"1000", 3},         {"1011", 4},
     {"1100", 5},         {"1110", 6},         {"1111", 7},         {"10011", 8},        {"10100", 9},
     {"00111", 10},       {"01000", 11},       {"001000", 12},      {"000011", 13},      {"110100", 14},
@@ -36,7 +36,7 @@ const TRunCode kWhiteCodes[] = {
     {"011011011", 1408}, {"010011000", 1472}, {"010011001", 1536}, {"010011010", 1600}, {"011000", 1664},
     {"010011011", 1728},
 };
-const TRunCode kBlackCodes[] = {
+const RunCode kBlackCodes[] = {
     {"0000110111", 0},     {"010", 1},            {"11", 2},             {"10", 3},             {"011", 4},
     {"0011", 5},           {"0010", 6},           {"00011", 7},          {"000101", 8},         {"000100", 9},
     {"0000100", 10},       {"0000101", 11},       {"0000111", 12},       {"00000100", 13},      {"00000111", 14},
@@ -59,7 +59,7 @@ const TRunCode kBlackCodes[] = {
     {"0000001100101", 1728},
 };
 // Extended make-up codes shared by both colours.
-const TRunCode kExtendedCodes[] = {
+const RunCode kExtendedCodes[] = {
     {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
     {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
@@ -70,53 +70,53 @@ constexpr int kMaxCodeBits = 13;
 constexpr int kNoCode = -1;
 
 // Per code length, the run of each code value (kNoCode where none).
-struct TRunTable {
+struct RunTable {
     std::array<std::vector<std::int16_t>, kMaxCodeBits + 1> ByLength;
-    template <std::size_t N> void Add(const TRunCode (&codes)[N]) {
+    template <std::size_t N> void add(const RunCode (&codes)[N]) {
         for (const auto& c : codes) {
-            const int len = int(std::strlen(c.Bits));
+            const int len = int(std::strlen(c.bits));
             int v = 0;
-            for (int i = 0; i < len; ++i) v = (v << 1) | (c.Bits[i] - '0');
-            ByLength[len][v] = std::int16_t(c.Run);
+            for (int i = 0; i < len; ++i) v = (v << 1) | (c.bits[i] - '0');
+            ByLength[len][v] = std::int16_t(c.run);
         }
     }
-    TRunTable() {
+    RunTable() {
         for (int len = 0; len <= kMaxCodeBits; ++len) ByLength[len].assign(std::size_t(1) << len, kNoCode);
     }
 };
 
-const TRunTable& Table(int colour) {
-    static const TRunTable white = [] {
-        TRunTable t;
-        t.Add(kWhiteCodes);
-        t.Add(kExtendedCodes);
+const RunTable& Table(int colour) {
+    static const RunTable white = [] {
+        RunTable t;
+        t.add(kWhiteCodes);
+        t.add(kExtendedCodes);
         return t;
     }();
-    static const TRunTable black = [] {
-        TRunTable t;
-        t.Add(kBlackCodes);
-        t.Add(kExtendedCodes);
+    static const RunTable black = [] {
+        RunTable t;
+        t.add(kBlackCodes);
+        t.add(kExtendedCodes);
         return t;
     }();
     return colour ? black : white;
 }
 
-class TBitReader {
+class BitReader {
 public:
-    TBitReader(const std::uint8_t* p, std::size_t n, bool lsbFirst) : p_(p), bits_(n * 8), lsb_(lsbFirst) {}
-    bool AtEnd() const { return pos_ >= bits_; }
-    std::size_t Left() const { return pos_ < bits_ ? bits_ - pos_ : 0; }
+    BitReader(const std::uint8_t* p, std::size_t n, bool lsbFirst) : p_(p), bits_(n * 8), lsb_(lsbFirst) {}
+    bool atEnd() const { return pos_ >= bits_; }
+    std::size_t left() const { return pos_ < bits_ ? bits_ - pos_ : 0; }
     // The next bit, or -1 past the end.
-    int Bit() {
+    int bit() {
         if (pos_ >= bits_) return -1;
         const std::uint8_t byte = p_[pos_ >> 3];
         const int shift = lsb_ ? int(pos_ & 7) : 7 - int(pos_ & 7);
         ++pos_;
         return (byte >> shift) & 1;
     }
-    std::size_t Pos() const { return pos_; }
-    void Seek(std::size_t pos) { pos_ = pos; }
-    void AlignToByte() { pos_ = (pos_ + 7) & ~std::size_t(7); }
+    std::size_t pos() const { return pos_; }
+    void seek(std::size_t pos) { pos_ = pos; }
+    void alignToByte() { pos_ = (pos_ + 7) & ~std::size_t(7); }
 
 private:
     const std::uint8_t* p_;
@@ -126,11 +126,11 @@ private:
 };
 
 // One code of the colour's table; kNoCode when none matches.
-int ReadCode(TBitReader& r, int colour) {
-    const TRunTable& t = Table(colour);
+int readCode(BitReader& r, int colour) {
+    const RunTable& t = Table(colour);
     int v = 0;
     for (int len = 1; len <= kMaxCodeBits; ++len) {
-        const int b = r.Bit();
+        const int b = r.bit();
         if (b < 0) return kNoCode;
         v = (v << 1) | b;
         if (t.ByLength[len][v] != kNoCode) return t.ByLength[len][v];
@@ -139,10 +139,10 @@ int ReadCode(TBitReader& r, int colour) {
 }
 
 // A whole run: make-up codes then one terminating code. -1 on damage.
-int ReadRun(TBitReader& r, int colour) {
+int ReadRun(BitReader& r, int colour) {
     int total = 0;
     while (true) {
-        const int run = ReadCode(r, colour);
+        const int run = readCode(r, colour);
         if (run < 0) return -1;
         total += run;
         if (run < 64) return total;
@@ -152,20 +152,20 @@ int ReadRun(TBitReader& r, int colour) {
 
 // Skips an EOL (11 or more 0 bits then a 1) when one comes next; fill bits before it
 // are zeros too. Returns whether one was found.
-bool SkipEol(TBitReader& r) {
-    const std::size_t start = r.Pos();
+bool SkipEol(BitReader& r) {
+    const std::size_t start = r.pos();
     int zeros = 0;
     int b;
-    while ((b = r.Bit()) == 0) ++zeros;
+    while ((b = r.bit()) == 0) ++zeros;
     if (b == 1 && zeros >= 11) return true;
-    r.Seek(start);
+    r.seek(start);
     return false;
 }
 
 // Changing elements of one row: positions where the colour flips, starting from white.
-using TChanges = std::vector<int>;
+using Changes = std::vector<int>;
 
-bool Decode1D(TBitReader& r, int width, TChanges& changes) {
+bool Decode1D(BitReader& r, int width, Changes& changes) {
     changes.clear();
     int pos = 0, colour = 0;
     while (pos < width) {
@@ -178,31 +178,31 @@ bool Decode1D(TBitReader& r, int width, TChanges& changes) {
     return true;
 }
 
-enum TMode { kPass, kHorizontal, kV0, kVR1, kVR2, kVR3, kVL1, kVL2, kVL3, kBadMode };
+enum Mode { kPass, kHorizontal, kV0, kVR1, kVR2, kVR3, kVL1, kVL2, kVL3, kBadMode };
 
-TMode ReadMode(TBitReader& r) {
+Mode ReadMode(BitReader& r) {
     // 1 V0, 011 VR1, 010 VL1, 001 H, 0001 P, 000011 VR2, 000010 VL2, 0000011 VR3, 0000010 VL3
-    if (r.Bit() == 1) return kV0;
-    int b = r.Bit();
+    if (r.bit() == 1) return kV0;
+    int b = r.bit();
     if (b < 0) return kBadMode;
     if (b == 1) {
-        b = r.Bit();
+        b = r.bit();
         return b == 1 ? kVR1 : b == 0 ? kVL1 : kBadMode;
     }
-    if (r.Bit() == 1) return kHorizontal;
-    if (r.Bit() == 1) return kPass;
-    if (r.Bit() == 1) {
-        b = r.Bit();
+    if (r.bit() == 1) return kHorizontal;
+    if (r.bit() == 1) return kPass;
+    if (r.bit() == 1) {
+        b = r.bit();
         return b == 1 ? kVR2 : b == 0 ? kVL2 : kBadMode;
     }
-    if (r.Bit() == 1) {
-        b = r.Bit();
+    if (r.bit() == 1) {
+        b = r.bit();
         return b == 1 ? kVR3 : b == 0 ? kVL3 : kBadMode;
     }
     return kBadMode;
 }
 
-bool Decode2D(TBitReader& r, int width, const TChanges& ref, TChanges& cur) {
+bool Decode2D(BitReader& r, int width, const Changes& ref, Changes& cur) {
     cur.clear();
     int a0 = -1, colour = 0;
     // b1: the first changing element of the reference row right of a0 whose colour is the
@@ -214,7 +214,7 @@ bool Decode2D(TBitReader& r, int width, const TChanges& ref, TChanges& cur) {
     };
     auto at = [&](std::size_t i) { return i < ref.size() ? ref[i] : width; };
     while (a0 < width) {
-        const TMode mode = ReadMode(r);
+        const Mode mode = ReadMode(r);
         if (mode == kBadMode) return false;
         std::size_t i;
         findB1(i);
@@ -246,7 +246,7 @@ bool Decode2D(TBitReader& r, int width, const TChanges& ref, TChanges& cur) {
     return true;
 }
 
-void Render(const TChanges& changes, int width, std::uint8_t* row) {
+void render(const Changes& changes, int width, std::uint8_t* row) {
     std::memset(row, 0, (std::size_t(width) + 7) / 8);
     int colour = 0, pos = 0;
     for (std::size_t i = 0; i <= changes.size(); ++i) {
@@ -260,36 +260,36 @@ void Render(const TChanges& changes, int width, std::uint8_t* row) {
 
 } // namespace
 
-int DecodeFax(TFaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
+int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride) {
     if (width <= 0) return 0;
-    TBitReader r(data, size, lsbFirst);
-    TChanges ref, cur;
+    BitReader r(data, size, lsbFirst);
+    Changes ref, cur;
     for (int y = 0; y < rows; ++y) {
         bool ok;
         switch (coding) {
-        case TFaxCoding::ModifiedHuffman:
-            r.AlignToByte();
+        case FaxCoding::ModifiedHuffman:
+            r.alignToByte();
             ok = Decode1D(r, width, cur);
             break;
-        case TFaxCoding::Group3OneD:
+        case FaxCoding::Group3OneD:
             SkipEol(r);
             ok = Decode1D(r, width, cur);
             break;
-        case TFaxCoding::Group3TwoD: {
+        case FaxCoding::Group3TwoD: {
             SkipEol(r);
-            const int tag = r.Bit();
+            const int tag = r.bit();
             if (tag < 0) return y;
             ok = tag == 1 ? Decode1D(r, width, cur) : Decode2D(r, width, ref, cur);
             break;
         }
-        case TFaxCoding::Group4:
+        case FaxCoding::Group4:
         default:
             ok = Decode2D(r, width, ref, cur);
             break;
         }
         if (!ok) return y;
-        Render(cur, width, out + std::size_t(y) * stride);
+        render(cur, width, out + std::size_t(y) * stride);
         ref.swap(cur);
     }
     return rows;

@@ -6,7 +6,7 @@
 
 namespace kv {
 
-enum class TFaxCoding {
+enum class FaxCoding {
     ModifiedHuffman, // TIFF compression 2: 1D rows, each starting on a byte boundary, no EOL
     Group3OneD,      // compression 3 without the 2D option: 1D rows after EOL codes
     Group3TwoD,      // compression 3 with T4Options bit 0: EOL then a tag bit, 1D or 2D rows
@@ -17,7 +17,7 @@ enum class TFaxCoding {
 // pixel in the most significant bit, 1 for black, `stride` bytes apart). `lsbFirst` is
 // TIFF FillOrder 2. Returns the number of complete rows; damaged or short data ends the
 // decoding early, leaving the later rows untouched.
-int DecodeFax(TFaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
+int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,
               std::uint8_t* out, std::size_t stride);
 
 } // namespace kv

@@ -8,14 +8,14 @@
 
 namespace kv {
 
-struct TTIFFLZWEncoder; // caller-held compressor state (opaque)
-struct TTIFFLZWDecoder; // caller-held decompressor state (opaque)
+struct TiffLzwEncoder; // caller-held compressor state (opaque)
+struct TiffLzwDecoder; // caller-held decompressor state (opaque)
 
 // Appends `Count` bytes to the strip being compressed. The first call (State null)
 // creates the state and writes the clear code; later calls continue the code stream; a
 // call with Data null writes the last prefix and the end code, flushes everything to
 // Stream and releases the state (State becomes null). Stream write errors propagate.
-void TIFFLZWCompress(const std::uint8_t* Data, int Count, TStream& Stream, TTIFFLZWEncoder*& State);
+void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLzwEncoder*& state);
 
 // The first call (State null) takes the whole compressed strip (Data, DataSize bytes) and
 // fixes Count, the number of bytes every call returns; later calls with Data not null
@@ -23,7 +23,7 @@ void TIFFLZWCompress(const std::uint8_t* Data, int Count, TStream& Stream, TTIFF
 // with Data null releases the state and returns null. Returns null on damaged data. When
 // the strip ends before Count bytes were produced, the missing bytes read as 0. The
 // returned bytes stay valid until the next call.
-const std::uint8_t* TIFFLZWDecompress(const std::uint8_t* Data, int Count, TTIFFLZWDecoder*& State,
+const std::uint8_t* TiffLzwDecompress(const std::uint8_t* data, int count, TiffLzwDecoder*& state,
                                       std::size_t DataSize);
 
 } // namespace kv

@@ -17,7 +17,7 @@ constexpr int kMaxString = kTableSize; // no string is longer than the table
 constexpr int kBufferRows = 50;        // output buffer holds this many chunks
 } // namespace
 
-struct TTIFFLZWDecoder {
+struct TiffLzwDecoder {
     const std::uint8_t* data = nullptr;   // the compressed strip
     std::size_t dataSize = 0;             // its length in bytes
     std::size_t bitPos = 0;               // next bit to read
@@ -35,10 +35,10 @@ struct TTIFFLZWDecoder {
     std::uint8_t first[kTableSize];       // first byte
     std::uint16_t length[kTableSize];     // string length in bytes
 
-    bool InTable(int c) const { return c >= 0 && (c < 256 || (c >= kFirstFree && c < freeCode)); }
+    bool inTable(int c) const { return c >= 0 && (c < 256 || (c >= kFirstFree && c < freeCode)); }
 
     // The next code, or kEndCode once the strip holds no whole code any more.
-    int ReadCode() {
+    int readCode() {
         if (bitPos + std::size_t(width) > dataSize * 8) return kEndCode;
         const std::size_t byte = bitPos >> 3;
         std::uint32_t v = 0;
@@ -48,8 +48,8 @@ struct TTIFFLZWDecoder {
         bitPos += std::size_t(width);
         return code;
     }
-    void Emit(int c) {
-        if (!InTable(c)) {
+    void emit(int c) {
+        if (!inTable(c)) {
             error = true;
             return;
         }
@@ -60,8 +60,8 @@ struct TTIFFLZWDecoder {
         *--p = std::uint8_t(k);
         outLen += std::size_t(len);
     }
-    void Add(int prev, std::uint8_t byte) {
-        if (!InTable(prev) || freeCode >= kTableSize) {
+    void add(int prev, std::uint8_t byte) {
+        if (!inTable(prev) || freeCode >= kTableSize) {
             error = true;
             return;
         }
@@ -75,23 +75,23 @@ struct TTIFFLZWDecoder {
         else if (freeCode == 2047) width = 12;
         else if (freeCode >= kTableSize) error = true;
     }
-    void Clear() {
+    void clear() {
         freeCode = kFirstFree;
         width = 9;
     }
     // Decodes until the buffer holds `need` bytes, the strip ends or an error shows.
-    void DecodeUntil(std::size_t need) {
+    void decodeUntil(std::size_t need) {
         while (!error && !ended && outLen < need) {
-            int code = ReadCode();
+            int code = readCode();
             if (previous < 0) previous = code;
             if (code == kClearCode) {
-                Clear();
-                code = ReadCode();
+                clear();
+                code = readCode();
                 if (code == kEndCode) {
                     ended = true;
                     return;
                 }
-                Emit(code);
+                emit(code);
                 previous = code;
                 continue;
             }
@@ -100,36 +100,36 @@ struct TTIFFLZWDecoder {
                 return;
             }
             if (code < freeCode) {
-                Emit(code);
+                emit(code);
                 if (error) return;
-                Add(previous, first[code]);
+                add(previous, first[code]);
             } else {
-                if (!InTable(previous)) {
+                if (!inTable(previous)) {
                     error = true;
                     return;
                 }
-                Add(previous, first[previous]);
+                add(previous, first[previous]);
                 if (error) return;
-                Emit(freeCode - 1);
+                emit(freeCode - 1);
             }
             previous = code;
         }
     }
 };
 
-const std::uint8_t* TIFFLZWDecompress(const std::uint8_t* Data, int Count, TTIFFLZWDecoder*& State,
+const std::uint8_t* TiffLzwDecompress(const std::uint8_t* data, int count, TiffLzwDecoder*& state,
                                       std::size_t DataSize) {
-    if (!Data) {
-        delete State;
-        State = nullptr;
+    if (!data) {
+        delete state;
+        state = nullptr;
         return nullptr;
     }
-    if (!State) {
-        if (Count <= 0) return nullptr;
-        auto* s = new TTIFFLZWDecoder;
-        s->data = Data;
+    if (!state) {
+        if (count <= 0) return nullptr;
+        auto* s = new TiffLzwDecoder;
+        s->data = data;
         s->dataSize = DataSize;
-        s->chunk = Count;
+        s->chunk = count;
         for (int i = 0; i < 256; ++i) {
             s->prefix[i] = 0;
             s->suffix[i] = s->first[i] = std::uint8_t(i);
@@ -137,14 +137,14 @@ const std::uint8_t* TIFFLZWDecompress(const std::uint8_t* Data, int Count, TTIFF
         }
         // Room for 50 chunks plus one longest string, so a string always fits whole.
         try {
-            s->out.resize(CheckedMul(std::uint64_t(Count), kBufferRows) + kMaxString);
+            s->out.resize(CheckedMul(std::uint64_t(count), kBufferRows) + kMaxString);
         } catch (...) {
             delete s;
             throw;
         }
-        State = s;
+        state = s;
     }
-    TTIFFLZWDecoder& s = *State;
+    TiffLzwDecoder& s = *state;
     if (s.error) return nullptr;
     // Drop what the previous call handed out.
     if (s.handedOut > 0) {
@@ -154,7 +154,7 @@ const std::uint8_t* TIFFLZWDecompress(const std::uint8_t* Data, int Count, TTIFF
         s.handedOut = 0;
     }
     const std::size_t n = std::size_t(s.chunk);
-    s.DecodeUntil(n);
+    s.decodeUntil(n);
     if (s.error) return nullptr;
     if (s.outLen < n) std::memset(s.out.data() + s.outLen, 0, n - s.outLen);
     s.handedOut = n;

@@ -16,8 +16,8 @@ constexpr int kBufferBytes = 254;
 constexpr std::int32_t kEmptySlot = -1;
 } // namespace
 
-struct TTIFFLZWEncoder {
-    TStream* stream = nullptr;                // receives the bare code bytes
+struct TiffLzwEncoder {
+    Stream* stream = nullptr;                // receives the bare code bytes
     std::uint32_t acc = 0;                    // pending bits at the top
     int accBits = 0;                          // how many of acc's top bits are pending
     int width = 9;                            // current code width
@@ -30,19 +30,19 @@ struct TTIFFLZWEncoder {
     std::array<std::int32_t, kHashSize> keys; // (byte << 12) + prefix, -1 when empty
     std::array<std::uint16_t, kHashSize> codes;
 
-    void Flush() {
-        if (bufferLen > 0) stream->WriteBuffer(buffer, std::size_t(bufferLen));
+    void flush() {
+        if (bufferLen > 0) stream->writeBuffer(buffer, std::size_t(bufferLen));
         bufferLen = 0;
     }
-    void PutByte(std::uint8_t b) {
+    void putByte(std::uint8_t b) {
         buffer[bufferLen++] = b;
-        if (bufferLen >= kBufferBytes) Flush();
+        if (bufferLen >= kBufferBytes) flush();
     }
-    void Output(int code) {
+    void output(int code) {
         acc |= std::uint32_t(code) << (32 - accBits - width);
         accBits += width;
         while (accBits >= 8) {
-            PutByte(std::uint8_t(acc >> 24));
+            putByte(std::uint8_t(acc >> 24));
             acc <<= 8;
             accBits -= 8;
         }
@@ -58,16 +58,16 @@ struct TTIFFLZWEncoder {
         }
         if (code == kEndCode) {
             while (accBits > 0) {
-                PutByte(std::uint8_t(acc >> 24));
+                putByte(std::uint8_t(acc >> 24));
                 acc <<= 8;
                 accBits -= 8;
             }
             accBits = 0;
             acc = 0;
-            Flush();
+            flush();
         }
     }
-    void Compress(const std::uint8_t* data, int count) {
+    void compress(const std::uint8_t* data, int count) {
         int i = 0;
         if (prefix < 0) {
             if (count <= 0) return;
@@ -98,7 +98,7 @@ struct TTIFFLZWEncoder {
                 prefix = codes[slot];
                 continue;
             }
-            Output(prefix);
+            output(prefix);
             prefix = c;
             if (freeCode < kCodeLimit) {
                 codes[slot] = std::uint16_t(freeCode++);
@@ -107,29 +107,29 @@ struct TTIFFLZWEncoder {
                 keys.fill(kEmptySlot);
                 freeCode = kFirstFree;
                 clearPending = true;
-                Output(kClearCode);
+                output(kClearCode);
             }
         }
     }
 };
 
-void TIFFLZWCompress(const std::uint8_t* Data, int Count, TStream& Stream, TTIFFLZWEncoder*& State) {
-    if (!State) {
-        State = new TTIFFLZWEncoder;
-        State->stream = &Stream;
-        State->keys.fill(kEmptySlot);
-        State->Output(kClearCode);
+void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLzwEncoder*& state) {
+    if (!state) {
+        state = new TiffLzwEncoder;
+        state->stream = &Stream;
+        state->keys.fill(kEmptySlot);
+        state->output(kClearCode);
     }
-    State->stream = &Stream;
-    if (Data) {
-        State->Compress(Data, Count);
+    state->stream = &Stream;
+    if (data) {
+        state->compress(data, count);
         return;
     }
-    TTIFFLZWEncoder* s = State;
-    State = nullptr;
+    TiffLzwEncoder* s = state;
+    state = nullptr;
     try {
-        if (s->prefix >= 0) s->Output(s->prefix);
-        s->Output(kEndCode);
+        if (s->prefix >= 0) s->output(s->prefix);
+        s->output(kEndCode);
     } catch (...) {
         delete s;
         throw;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kFormat = "TIFF";
 
-enum TTiffTag : std::uint16_t {
+enum TiffTag : std::uint16_t {
     kImageWidth = 256,
     kImageLength = 257,
     kBitsPerSample = 258,
@@ -44,7 +44,7 @@ enum TTiffTag : std::uint16_t {
     kTileByteCounts = 325,
 };
 
-enum TTiffCompression : std::uint32_t {
+enum TiffCompression : std::uint32_t {
     kNone = 1,
     kCcittRle = 2,
     kCcittT4 = 3,
@@ -56,22 +56,22 @@ enum TTiffCompression : std::uint32_t {
 };
 
 // The file with its byte order; every read is bounds-checked.
-class TTiffFile {
+class TiffFile {
 public:
-    TTiffFile(const std::uint8_t* p, std::size_t n, bool big) : p_(p), n_(n), big_(big) {}
+    TiffFile(const std::uint8_t* p, std::size_t n, bool big) : p_(p), n_(n), big_(big) {}
     std::uint16_t U16(std::uint64_t off) const {
-        Need(off, 2);
+        need(off, 2);
         return big_ ? Be16(p_ + off) : Le16(p_ + off);
     }
     std::uint32_t U32(std::uint64_t off) const {
-        Need(off, 4);
+        need(off, 4);
         return big_ ? Be32(p_ + off) : Le32(p_ + off);
     }
-    void Need(std::uint64_t off, std::uint64_t len) const {
+    void need(std::uint64_t off, std::uint64_t len) const {
         if (off > n_ || len > n_ - off) DecodeFail(kFormat, "directory points past the end of the file");
     }
     std::size_t Size() const { return n_; }
-    const std::uint8_t* Data() const { return p_; }
+    const std::uint8_t* data() const { return p_; }
 
 private:
     const std::uint8_t* p_;
@@ -79,9 +79,9 @@ private:
     bool big_;
 };
 
-struct TTiffEntry {
+struct TiffEntry {
     std::uint16_t Type = 0;
-    std::uint32_t Count = 0;
+    std::uint32_t count = 0;
     std::uint64_t ValueOffset = 0; // where the values are (inline or not)
 };
 
@@ -95,30 +95,30 @@ int TypeSize(std::uint16_t type) {
     }
 }
 
-std::vector<std::uint32_t> Values(const TTiffFile& f, const TTiffEntry& e) {
+std::vector<std::uint32_t> values(const TiffFile& f, const TiffEntry& e) {
     const int ts = TypeSize(e.Type);
     if (ts == 0 || (e.Type != 1 && e.Type != 3 && e.Type != 4)) DecodeFail(kFormat, "unexpected tag type");
-    f.Need(e.ValueOffset, std::uint64_t(e.Count) * ts);
-    std::vector<std::uint32_t> v(e.Count);
-    for (std::uint32_t i = 0; i < e.Count; ++i) {
+    f.need(e.ValueOffset, std::uint64_t(e.count) * ts);
+    std::vector<std::uint32_t> v(e.count);
+    for (std::uint32_t i = 0; i < e.count; ++i) {
         const std::uint64_t o = e.ValueOffset + std::uint64_t(i) * ts;
-        v[i] = ts == 1 ? f.Data()[o] : ts == 2 ? f.U16(o) : f.U32(o);
+        v[i] = ts == 1 ? f.data()[o] : ts == 2 ? f.U16(o) : f.U32(o);
     }
     return v;
 }
 
-double Rational(const TTiffFile& f, const TTiffEntry& e) {
-    if (e.Type != 5 || e.Count < 1) return 0;
+double Rational(const TiffFile& f, const TiffEntry& e) {
+    if (e.Type != 5 || e.count < 1) return 0;
     const std::uint32_t num = f.U32(e.ValueOffset), den = f.U32(e.ValueOffset + 4);
     return den ? double(num) / den : 0;
 }
 
 // PackBits handed out row by row; a run may carry over into the next row.
-class TPackBitsRows {
+class PackBitsRows {
 public:
-    TPackBitsRows(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+    PackBitsRows(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
     // Fills one row of `want` bytes; false when the data ends first.
-    bool Row(std::uint8_t* out, std::size_t want) {
+    bool row(std::uint8_t* out, std::size_t want) {
         std::size_t o = 0;
         while (o < want) {
             if (run_ > 0) {
@@ -169,30 +169,30 @@ std::uint8_t TiffCompressionIndex(std::uint32_t compression, std::uint32_t t4opt
 
 } // namespace
 
-TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& params) {
+Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < 8) DecodeFail(kFormat, "header is truncated");
     bool big;
     if (data[0] == 'I' && data[1] == 'I') big = false;
     else if (data[0] == 'M' && data[1] == 'M') big = true;
     else DecodeFail(kFormat, "not a TIFF file");
-    const TTiffFile f(data, size, big);
+    const TiffFile f(data, size, big);
     if (f.U16(2) != 42) DecodeFail(kFormat, "not a TIFF file");
     const std::uint32_t ifd = f.U32(4);
     const int entries = f.U16(ifd);
-    f.Need(ifd + 2, std::uint64_t(entries) * 12);
-    std::map<std::uint16_t, TTiffEntry> tags;
+    f.need(ifd + 2, std::uint64_t(entries) * 12);
+    std::map<std::uint16_t, TiffEntry> tags;
     for (int i = 0; i < entries; ++i) {
         const std::uint64_t o = ifd + 2 + std::uint64_t(i) * 12;
-        TTiffEntry e;
+        TiffEntry e;
         e.Type = f.U16(o + 2);
-        e.Count = f.U32(o + 4);
+        e.count = f.U32(o + 4);
         const int ts = TypeSize(e.Type);
-        e.ValueOffset = (ts && std::uint64_t(e.Count) * ts <= 4) ? o + 8 : f.U32(o + 8);
+        e.ValueOffset = (ts && std::uint64_t(e.count) * ts <= 4) ? o + 8 : f.U32(o + 8);
         tags[f.U16(o)] = e;
     }
-    auto has = [&](TTiffTag t) { return tags.count(t) != 0; };
-    auto list = [&](TTiffTag t) { return has(t) ? Values(f, tags[t]) : std::vector<std::uint32_t>{}; };
-    auto one = [&](TTiffTag t, std::uint32_t fallback) {
+    auto has = [&](TiffTag t) { return tags.count(t) != 0; };
+    auto list = [&](TiffTag t) { return has(t) ? values(f, tags[t]) : std::vector<std::uint32_t>{}; };
+    auto one = [&](TiffTag t, std::uint32_t fallback) {
         const auto v = list(t);
         return v.empty() ? fallback : v[0];
     };
@@ -260,7 +260,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                          : compression == kLzw    ? kMaxLzwPixelsPerByte
                          : fax                    ? 8.0 * double((chunkW + 7) / 8) + 8.0
                                                   : 1.0;
-    if (fax && w > (1 << 16)) throw ESizeError("Invalid TIFF file: fax rows too wide");
+    if (fax && w > (1 << 16)) throw SizeError("Invalid TIFF file: fax rows too wide");
     // A picture of many chunks needs at least one byte in each of them.
     CheckPictureBudget(kFormat, w, h, pixelBits, available, ratio);
     // A tile is decoded whole even where it hangs over the picture's edge.
@@ -284,7 +284,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         return std::uint8_t(v * 255 / ((1u << bps) - 1));
     };
 
-    std::vector<TColor> map;
+    std::vector<Rgb> map;
     if (palette) {
         const std::vector<std::uint32_t> cm = list(kColorMap);
         const std::size_t n = std::size_t(1) << bps;
@@ -292,16 +292,16 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         // 16-bit entries keep their high byte, as libtiff reads them: right for writers that
         // store c x 257 and for those that store c x 256.
         auto to8bit = [](std::uint32_t v) { return std::uint8_t(std::min<std::uint32_t>(v, 65535) >> 8); };
-        for (std::size_t i = 0; i < n; ++i) map.push_back(RGB(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
+        for (std::size_t i = 0; i < n; ++i) map.push_back(MakeRgb(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
     }
 
     // Every decoded row goes straight into the picture: no whole-picture buffer of raw
     // samples is kept beside it.
     const bool bilevel = bps == 1 && spp == 1 && !palette;
-    TBitmap out = bilevel ? TBitmap(int(w), int(h), TPixelFormat::pf1bit) : TBitmap(int(w), int(h));
+    Raster out = bilevel ? Raster(int(w), int(h), PixelFormat::Indexed1) : Raster(int(w), int(h));
     if (bilevel)
-        out.Palette() = photometric == 0 ? std::vector<TColor>{clWhite, clBlack} : std::vector<TColor>{clBlack, clWhite};
-    const std::size_t outStride = h > 1 ? std::size_t(out.ScanLine(1) - out.ScanLine(0)) : 0;
+        out.palette() = photometric == 0 ? std::vector<Rgb>{kWhite, kBlack} : std::vector<Rgb>{kBlack, kWhite};
+    const std::size_t outStride = h > 1 ? std::size_t(out.scanLine(1) - out.scanLine(0)) : 0;
 
     auto unpredict = [&](std::uint8_t* row) {
         if (predictor != 2) return;
@@ -323,15 +323,15 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
         unpredict(row);
         const std::int64_t count = std::min<std::int64_t>(chunkW, w - x0);
         if (bilevel) {
-            std::memcpy(out.ScanLine(int(y)) + x0 / 8, row, std::size_t(count + 7) / 8);
+            std::memcpy(out.scanLine(int(y)) + x0 / 8, row, std::size_t(count + 7) / 8);
             return;
         }
         for (std::int64_t x = 0; x < count; ++x) {
             const std::size_t s = std::size_t(x) * spp;
             const int px = int(x0 + x), py = int(y);
             if (palette) {
-                const TColor c = map[sampleAt(row, s)];
-                PutBgr(out, px, py, GetRValue(c), GetGValue(c), GetBValue(c));
+                const Rgb c = map[sampleAt(row, s)];
+                PutBgr(out, px, py, RedOf(c), GreenOf(c), BlueOf(c));
             } else if (rgb) {
                 PutBgr(out, px, py, to8(sampleAt(row, s)), to8(sampleAt(row, s + 1)), to8(sampleAt(row, s + 2)));
             } else if (cmyk) {
@@ -364,15 +364,15 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                 }
                 break;
             case kPackBits: {
-                TPackBitsRows packed(src, srcLen);
-                for (std::int64_t r = 0; r < rows && packed.Row(rowBuf.data(), chunkRow); ++r) emit(rowBuf.data(), x0, y0 + r);
+                PackBitsRows packed(src, srcLen);
+                for (std::int64_t r = 0; r < rows && packed.row(rowBuf.data(), chunkRow); ++r) emit(rowBuf.data(), x0, y0 + r);
                 break;
             }
             case kLzw: {
-                const TTIFFDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TIFFDecompressHook;
+                const TiffDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TiffDecompressHook;
                 if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
                 if (srcLen == 0) break;
-                TTIFFLZWDecoder* state = nullptr;
+                TiffLzwDecoder* state = nullptr;
                 for (std::int64_t r = 0; r < rows; ++r) {
                     const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
                     if (!row) break;
@@ -383,12 +383,12 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
                 break;
             }
             default: {
-                const TFaxCoding coding = compression == kCcittRle ? TFaxCoding::ModifiedHuffman
-                                          : compression == kCcittT6 ? TFaxCoding::Group4
-                                          : (t4options & 1)         ? TFaxCoding::Group3TwoD
-                                                                    : TFaxCoding::Group3OneD;
+                const FaxCoding coding = compression == kCcittRle ? FaxCoding::ModifiedHuffman
+                                          : compression == kCcittT6 ? FaxCoding::Group4
+                                          : (t4options & 1)         ? FaxCoding::Group3TwoD
+                                                                    : FaxCoding::Group3OneD;
                 if (bilevel && !tiled) { // a strip's rows are the picture's rows
-                    DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, out.ScanLine(int(y0)),
+                    DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, out.scanLine(int(y0)),
                               outStride);
                     break;
                 }
@@ -408,7 +408,7 @@ TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& pa
     const double factor = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
     if (has(kXResolution)) params.DpiX = int(Rational(f, tags[kXResolution]) * factor + 0.5);
     if (has(kYResolution)) params.DpiY = int(Rational(f, tags[kYResolution]) * factor + 0.5);
-    for (TColor c : map) params.Palette.push_back({GetBValue(c), GetGValue(c), GetRValue(c)});
+    for (Rgb c : map) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     params.PaletteCount = int(map.size());
     return out;
 }

@@ -9,10 +9,10 @@
 
 namespace kv {
 
-struct TIOParamsVals;
+struct PictureParams;
 
-// A pf24bit picture (pf1bit for bilevel files). Throws ELoadError on what it cannot
+// A Bgr24 picture (Indexed1 for bilevel files). Throws LoadError on what it cannot
 // read, and when LZW data arrives without an LZW routine installed.
-TBitmap DecodeTiff(const std::uint8_t* data, std::size_t size, TIOParamsVals& params);
+Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

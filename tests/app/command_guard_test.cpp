@@ -12,9 +12,9 @@ using namespace kv;
 namespace {
 struct RecordingGauge : ProgressGauge {
     QStringList log;
-    void ShowGauge(int m) override { log << QString("show %1").arg(m); }
-    void SetGaugeProgress(int v) override { log << QString("set %1").arg(v); }
-    void HideGauge() override { log << "hide"; }
+    void showGauge(int m) override { log << QString("show %1").arg(m); }
+    void setGaugeProgress(int v) override { log << QString("set %1").arg(v); }
+    void hideGauge() override { log << "hide"; }
 };
 } // namespace
 
@@ -24,14 +24,14 @@ TEST(CommandGuard, ErrorIsShownAndGaugeHidden) {
     ScriptedPrompts prompts;
     RecordingGauge gauge;
     CommandGuard guard(prompts, &gauge);
-    EXPECT_TRUE(guard.Run(BusyCursor::Hourglass, [](CommandScope& s) {
-        s.ShowGauge(10);
-        s.SetProgress(3);
+    EXPECT_TRUE(guard.run(BusyCursor::Hourglass, [](CommandScope& s) {
+        s.showGauge(10);
+        s.setProgress(3);
         throw std::runtime_error("Cannot open file \"x.gif\"");
     }));
-    EXPECT_EQ(prompts.Texts("error"), QStringList{"Cannot open file \"x.gif\""});
+    EXPECT_EQ(prompts.texts("error"), QStringList{"Cannot open file \"x.gif\""});
     EXPECT_EQ(gauge.log, (QStringList{"show 10", "set 3", "hide"}));
-    EXPECT_FALSE(guard.Busy());
+    EXPECT_FALSE(guard.busy());
 }
 
 TEST(CommandGuard, NoSecondCommandWhileOneRuns) {
@@ -39,12 +39,12 @@ TEST(CommandGuard, NoSecondCommandWhileOneRuns) {
     CommandGuard guard(prompts);
     int inner = 0;
     bool started = true;
-    guard.Run(BusyCursor::None, [&](CommandScope&) {
-        started = guard.Run(BusyCursor::None, [&](CommandScope&) { ++inner; });
+    guard.run(BusyCursor::None, [&](CommandScope&) {
+        started = guard.run(BusyCursor::None, [&](CommandScope&) { ++inner; });
     });
     EXPECT_FALSE(started);
     EXPECT_EQ(inner, 0);
-    EXPECT_TRUE(guard.Run(BusyCursor::None, [&](CommandScope&) { ++inner; }));
+    EXPECT_TRUE(guard.run(BusyCursor::None, [&](CommandScope&) { ++inner; }));
     EXPECT_EQ(inner, 1);
     EXPECT_TRUE(prompts.asked.isEmpty());
 }

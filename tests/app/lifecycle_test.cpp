@@ -100,17 +100,17 @@ TEST(Lifecycle, LeftoversOfACrashAreClearedAtStartUp) {
 
 // A folder in the workspace's place that is not ours, or a cache folder we cannot use, is
 // refused with a message naming it, and left as it was.
-struct TRefusal {
+struct Refusal {
     const char* name;
     std::function<void(const fs::path& cache, const fs::path& root)> prepare;
     const char* message; // part of the message on stderr
     bool needsRoot;      // giving a folder to another user needs root
 };
 
-class WorkspaceRefusals : public ::testing::TestWithParam<TRefusal> {};
+class WorkspaceRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(WorkspaceRefusals, NamesTheFolderAndLeavesIt) {
-    const TRefusal& r = GetParam();
+    const Refusal& r = GetParam();
     if (r.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
     kv::test::TempDir t;
     const fs::path cache = t / "cache" / "kelvora", root = cache / "kvltemp";
@@ -136,22 +136,22 @@ void OwnFolderWithFile(const fs::path& root, fs::perms mode) {
 INSTANTIATE_TEST_SUITE_P(
     Start, WorkspaceRefusals,
     ::testing::Values(
-        TRefusal{"ForeignOwner",
+        Refusal{"ForeignOwner",
                  [](const fs::path&, const fs::path& root) {
                      OwnFolderWithFile(root, fs::perms::owner_all);
                      ASSERT_EQ(::chown(root.c_str(), 12345, 12345), 0);
                  },
                  "kvltemp\" belongs to another user", true},
-        TRefusal{"WrongMode",
+        Refusal{"WrongMode",
                  [](const fs::path&, const fs::path& root) {
                      OwnFolderWithFile(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                  fs::perms::others_read | fs::perms::others_exec);
                  },
                  "kvltemp\" has permissions 0755 instead of 0700", false},
-        TRefusal{"CacheFolderIsAFile",
+        Refusal{"CacheFolderIsAFile",
                  [](const fs::path& cache, const fs::path&) { kv::test::WriteAll(cache, {'x'}); },
                  "kelvora\" cannot be used: it is not a folder", false},
-        TRefusal{"ReadOnlyCacheFolder",
+        Refusal{"ReadOnlyCacheFolder",
                  [](const fs::path& cache, const fs::path&) {
                      fs::create_directories(cache);
                      fs::permissions(cache, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
@@ -170,7 +170,7 @@ TEST(Lifecycle, SigtermWithUndeletableFilesStillEnds) {
     const uid_t runAs = asRoot ? 65534 : uid_t(-1);
     fs::create_directories(cache);
     if (asRoot) {
-        ::chmod(t.Path().c_str(), 0755);
+        ::chmod(t.path().c_str(), 0755);
         ASSERT_EQ(::chown(cache.c_str(), runAs, runAs), 0);
     }
     const pid_t pid = StartKelvora(cache, t / "log.txt", runAs);

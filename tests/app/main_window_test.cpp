@@ -20,91 +20,91 @@ class MainWindowTest : public test::MainWindowTestBase {
     Q_OBJECT
 
 
-    void AddFrames(int n) {
-        for (int i = 0; i < n; ++i) w_->Strip().AddCapturedFrame(test::MakePattern(40 + i, 30, unsigned(i)));
+    void addFrames(int n) {
+        for (int i = 0; i < n; ++i) w_->strip().addCapturedFrame(test::MakePattern(40 + i, 30, unsigned(i)));
     }
 
 private slots:
     void init() {
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
     }
     void cleanup() {
-        StopWindow();
+        stopWindow();
     }
 
     void startUpState() {
         QCOMPARE(w_->windowTitle(), QString("Kelvora 7.0"));
         QCOMPARE(w_->size(), QSize(800, 500));
-        QCOMPARE(w_->Pages()->count(), 4);
+        QCOMPARE(w_->pages()->count(), 4);
         const QStringList captions{"Video", "Images manager", "GIF manager", "AVI export"};
-        for (int i = 0; i < 4; ++i) QCOMPARE(w_->Pages()->tabText(i), captions[i]);
-        QCOMPARE(w_->Pages()->currentIndex(), 0);
-        QCOMPARE(w_->State().NextCapturedNumber, 0);
-        QCOMPARE(w_->State().CurrentCapturedIndex, -1);
-        QCOMPARE(w_->State().AnimationDelay, 500);
-        QCOMPARE(w_->State().AviPageDelay, 500);
-        QCOMPARE(w_->State().EditorOriginalWidth, 1);
-        QVERIFY(!w_->Gauge()->isVisible());
-        for (int i = 0; i < 3; ++i) QVERIFY(w_->StatusPanel(i)->text().isEmpty());
-        QCOMPARE(w_->RemoveButton()->toolTip(), QString("Remove selected image"));
-        QCOMPARE(w_->ClearButton()->toolTip(), QString("Remove all images"));
-        QVERIFY(!w_->ClearButton()->isEnabled());
+        for (int i = 0; i < 4; ++i) QCOMPARE(w_->pages()->tabText(i), captions[i]);
+        QCOMPARE(w_->pages()->currentIndex(), 0);
+        QCOMPARE(w_->state().NextCapturedNumber, 0);
+        QCOMPARE(w_->state().CurrentCapturedIndex, -1);
+        QCOMPARE(w_->state().AnimationDelay, 500);
+        QCOMPARE(w_->state().AviPageDelay, 500);
+        QCOMPARE(w_->state().EditorOriginalWidth, 1);
+        QVERIFY(!w_->gauge()->isVisible());
+        for (int i = 0; i < 3; ++i) QVERIFY(w_->statusPanel(i)->text().isEmpty());
+        QCOMPARE(w_->removeButton()->toolTip(), QString("Remove selected image"));
+        QCOMPARE(w_->clearButton()->toolTip(), QString("Remove all images"));
+        QVERIFY(!w_->clearButton()->isEnabled());
         QVERIFY(!(w_->windowFlags() & Qt::WindowMaximizeButtonHint));
     }
 
     void neverSmallerThan800x500() {
         w_->resize(600, 400);
         QCOMPARE(w_->size(), QSize(800, 500));
-        w_->GrowWindow(900, 450);
+        w_->growWindow(900, 450);
         QCOMPARE(w_->size(), QSize(900, 500));
-        w_->GrowWindow(100, 100);
+        w_->growWindow(100, 100);
         QCOMPARE(w_->size(), QSize(900, 500));
     }
 
     void gaugeSpansFromPanelTwoToTheEdge() {
-        w_->ShowGauge(11);
-        QVERIFY(w_->Gauge()->isVisible());
-        QCOMPARE(w_->Gauge()->maximum(), 11);
-        QCOMPARE(w_->Gauge()->x(), 20 + 20 + 20 + 3);
-        QCOMPARE(w_->Gauge()->width(), w_->statusBar()->width() - 60 - 5);
-        w_->HideGauge();
-        QVERIFY(!w_->Gauge()->isVisible());
-        QCOMPARE(w_->Gauge()->value(), 0);
+        w_->showGauge(11);
+        QVERIFY(w_->gauge()->isVisible());
+        QCOMPARE(w_->gauge()->maximum(), 11);
+        QCOMPARE(w_->gauge()->x(), 20 + 20 + 20 + 3);
+        QCOMPARE(w_->gauge()->width(), w_->statusBar()->width() - 60 - 5);
+        w_->hideGauge();
+        QVERIFY(!w_->gauge()->isVisible());
+        QCOMPARE(w_->gauge()->value(), 0);
     }
 
     void captureNumbersAndHints() {
-        AddFrames(3);
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("3 Images"));
-        QCOMPARE(w_->Strip().CapImage(), (QStringList{"0", "1", "2"}));
-        QVERIFY(ws_->Exists(FrameKind::Captured, 2));
+        addFrames(3);
+        QCOMPARE(w_->strip().view()->toolTip(), QString("3 Images"));
+        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "1", "2"}));
+        QVERIFY(ws_->exists(FrameKind::Captured, 2));
         // Clear keeps the counter: the next capture is cf3.
         prompts_->confirms.enqueue(true);
-        w_->ClearButton()->setEnabled(true);
-        QTest::mouseClick(w_->ClearButton(), Qt::LeftButton);
-        QCOMPARE(prompts_->Texts("confirm"), QStringList{"All images will be removed. Are you sure?"});
-        QVERIFY(!ws_->Exists(FrameKind::Captured, 0));
-        QCOMPARE(w_->Strip().View()->toolTip(), QString());
-        AddFrames(1);
-        QCOMPARE(w_->Strip().CapImage(), QStringList{"3"});
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("1 Image"));
-        QVERIFY(ws_->Exists(FrameKind::Captured, 3));
+        w_->clearButton()->setEnabled(true);
+        QTest::mouseClick(w_->clearButton(), Qt::LeftButton);
+        QCOMPARE(prompts_->texts("confirm"), QStringList{"All images will be removed. Are you sure?"});
+        QVERIFY(!ws_->exists(FrameKind::Captured, 0));
+        QCOMPARE(w_->strip().view()->toolTip(), QString());
+        addFrames(1);
+        QCOMPARE(w_->strip().capturedNumbers(), QStringList{"3"});
+        QCOMPARE(w_->strip().view()->toolTip(), QString("1 Image"));
+        QVERIFY(ws_->exists(FrameKind::Captured, 3));
     }
 
     void removeAnsweredNoChangesNothing() {
-        AddFrames(2);
-        w_->Strip().View()->Select(1);
-        w_->EnablingTick();
-        QVERIFY(w_->RemoveButton()->isEnabled());
+        addFrames(2);
+        w_->strip().view()->select(1);
+        w_->enablingTick();
+        QVERIFY(w_->removeButton()->isEnabled());
         prompts_->confirms.enqueue(false);
-        QTest::mouseClick(w_->RemoveButton(), Qt::LeftButton);
-        QCOMPARE(w_->Strip().Count(), 2);
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("2 Images"));
+        QTest::mouseClick(w_->removeButton(), Qt::LeftButton);
+        QCOMPARE(w_->strip().count(), 2);
+        QCOMPARE(w_->strip().view()->toolTip(), QString("2 Images"));
         prompts_->confirms.enqueue(true);
-        QTest::mouseClick(w_->RemoveButton(), Qt::LeftButton);
-        QCOMPARE(prompts_->Texts("confirm").last(), QString("Selected image will be deleted. Are you sure?"));
-        QCOMPARE(w_->Strip().CapImage(), QStringList{"0"});
-        QVERIFY(!ws_->Exists(FrameKind::Captured, 1));
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("1 Image"));
+        QTest::mouseClick(w_->removeButton(), Qt::LeftButton);
+        QCOMPARE(prompts_->texts("confirm").last(), QString("Selected image will be deleted. Are you sure?"));
+        QCOMPARE(w_->strip().capturedNumbers(), QStringList{"0"});
+        QVERIFY(!ws_->exists(FrameKind::Captured, 1));
+        QCOMPARE(w_->strip().view()->toolTip(), QString("1 Image"));
     }
 
     void thumbnailSizes_data() {
@@ -118,33 +118,33 @@ private slots:
     void thumbnailSizes() {
         QFETCH(QSize, picture);
         QFETCH(QSize, thumb);
-        QCOMPARE(TThumbnailView::ThumbnailSize(picture.width(), picture.height()), thumb);
+        QCOMPARE(ThumbnailStrip::thumbnailSize(picture.width(), picture.height()), thumb);
     }
 
     void switchingToImagesManagerWithEmptyStripChangesNothing() {
-        w_->Pages()->setCurrentIndex(1);
-        QCOMPARE(w_->State().CurrentCapturedIndex, -1);
-        AddFrames(3);
-        w_->Pages()->setCurrentIndex(0);
-        w_->Strip().View()->Select(1);
-        QCOMPARE(w_->State().CurrentCapturedIndex, -1); // selection on "Video" changes nothing
-        w_->Pages()->setCurrentIndex(1);
-        QCOMPARE(w_->State().CurrentCapturedIndex, 1);
+        w_->pages()->setCurrentIndex(1);
+        QCOMPARE(w_->state().CurrentCapturedIndex, -1);
+        addFrames(3);
+        w_->pages()->setCurrentIndex(0);
+        w_->strip().view()->select(1);
+        QCOMPARE(w_->state().CurrentCapturedIndex, -1); // selection on "Video" changes nothing
+        w_->pages()->setCurrentIndex(1);
+        QCOMPARE(w_->state().CurrentCapturedIndex, 1);
     }
 
     void closingRemovesTheWorkspace() {
-        AddFrames(2);
-        ::chmod(ws_->StoredName(FrameKind::Captured, 0).c_str(), 0400);
-        const fs::path root = ws_->Root();
+        addFrames(2);
+        ::chmod(ws_->storedName(FrameKind::Captured, 0).c_str(), 0400);
+        const fs::path root = ws_->root();
         QVERIFY(fs::exists(root));
         w_->close();
         QVERIFY(!fs::exists(root));
-        QVERIFY(prompts_->Texts("message").isEmpty());
+        QVERIFY(prompts_->texts("message").isEmpty());
     }
 
     void noBmpFileWhileIdle() {
-        AddFrames(2);
-        for (const auto& e : fs::directory_iterator(ws_->Root())) QVERIFY(e.path().extension() != ".bmp");
+        addFrames(2);
+        for (const auto& e : fs::directory_iterator(ws_->root())) QVERIFY(e.path().extension() != ".bmp");
     }
 };
 

@@ -11,7 +11,7 @@ using namespace kv;
 
 namespace {
 int Cli(const std::string& args, std::string* out = nullptr) {
-    return test::Run(std::string(KV_CLI) + " " + args + (out ? " 2>&1" : " >/dev/null 2>&1"), out);
+    return test::run(std::string(KV_CLI) + " " + args + (out ? " 2>&1" : " >/dev/null 2>&1"), out);
 }
 } // namespace
 
@@ -50,10 +50,10 @@ TEST(Cli, RuntimeErrorIsOneLineNamingTheFile) {
 
 TEST(Cli, InfoAndConvertOfABmp) {
     test::TempDir t;
-    const TBitmap pic = test::MakePattern(5, 3);
+    const Raster pic = test::MakePattern(5, 3);
     SaveBitmapFile(t / "in.bmp", pic);
     std::string out;
-    ASSERT_EQ(test::Run(std::string(KV_CLI) + " info " + test::Quote(t / "in.bmp"), &out), 0);
+    ASSERT_EQ(test::run(std::string(KV_CLI) + " info " + test::Quote(t / "in.bmp"), &out), 0);
     EXPECT_EQ(out, "5x3 24\n");
     ASSERT_EQ(Cli("convert " + test::Quote(t / "in.bmp") + " " + test::Quote(t / "out.bmp")), 0);
     EXPECT_EQ(test::ReadAll(t / "out.bmp"), test::ReadAll(t / "in.bmp"));
@@ -66,7 +66,7 @@ TEST(Cli, FailedConvertLeavesTheExistingOutput) {
     EXPECT_EQ(Cli("convert " + test::Quote(t / "bad.bmp") + " " + test::Quote(t / "out.bmp")), 1);
     EXPECT_EQ(test::ReadAll(t / "out.bmp"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     int files = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.Path())) ++files;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.path())) ++files;
     EXPECT_EQ(files, 2); // no temporary file left behind
 }
 
@@ -76,8 +76,8 @@ TEST(Cli, EveryLoadingCommandReadsLzwPictures) {
     test::TempDir t;
     KV_REQUIRE_TOOL("convert");
     SaveBitmapFile(t / "pattern.bmp", test::MakePattern(8, 6));
-    ASSERT_EQ(test::Run("convert " + test::Quote(t / "pattern.bmp") + " " + test::Quote(t / "p.gif")), 0);
-    ASSERT_EQ(test::Run("convert " + test::Quote(t / "pattern.bmp") + " -compress LZW " + test::Quote(t / "p.tif")), 0);
+    ASSERT_EQ(test::run("convert " + test::Quote(t / "pattern.bmp") + " " + test::Quote(t / "p.gif")), 0);
+    ASSERT_EQ(test::run("convert " + test::Quote(t / "pattern.bmp") + " -compress LZW " + test::Quote(t / "p.tif")), 0);
     for (const char* in : {"p.gif", "p.tif"}) {
         const std::string pic = test::Quote(t / in);
         std::string out;

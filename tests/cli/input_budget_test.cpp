@@ -31,7 +31,7 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr double kMaxCpuSeconds = 1.0;
 constexpr long kMaxPeakKb = 256 * 1024;
 
-struct TChildRun {
+struct ChildRun {
     int exitCode = -1;
     double cpuSeconds = 0;
     long peakKb = 0; // the child's own peak resident memory (wait4 reports it per child)
@@ -39,7 +39,7 @@ struct TChildRun {
 };
 
 // Runs kelvora-cli with `args`, measuring that one child.
-TChildRun RunCli(const std::vector<std::string>& args, const fs::path& outFile) {
+ChildRun RunCli(const std::vector<std::string>& args, const fs::path& outFile) {
     std::vector<std::string> all{KV_CLI};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -53,7 +53,7 @@ TChildRun RunCli(const std::vector<std::string>& args, const fs::path& outFile) 
         execv(argv[0], argv.data());
         _exit(127);
     }
-    TChildRun r;
+    ChildRun r;
     int status = 0;
     rusage ru{};
     wait4(pid, &status, 0, &ru);
@@ -282,70 +282,70 @@ Bytes EmfClaim(std::int32_t right, std::int32_t bottom) {
 
 // ---- The table --------------------------------------------------------------------
 
-enum class TOutcome { Refused, Loaded };
+enum class Outcome { Refused, Loaded };
 
-struct TBomb {
+struct Bomb {
     const char* name;
     const char* file;                               // its extension picks the decoder
     std::function<Bytes(const fs::path& dir)> make; // the file's bytes
     const char* command;                            // "info" or "import-gif"
-    TOutcome outcome;
+    Outcome outcome;
     std::uint64_t pictureBytes = 0;                 // 24-bit bytes of a loaded picture
 };
 
 std::uint64_t Bytes24(std::uint64_t w, std::uint64_t h) { return ((w * 3 + 3) / 4 * 4) * h; }
 
-const TBomb kBombs[] = {
-    {"GifHugeScreen", "bomb.gif", [](const fs::path&) { return Gif(30000, 30000, 1, 8); }, "info", TOutcome::Refused},
-    {"GifImportHugeScreen", "bomb.gif", [](const fs::path&) { return Gif(30000, 30000, 1, 8); }, "import-gif", TOutcome::Refused},
-    {"GifImportJustOverData", "bomb.gif", [](const fs::path&) { return Gif(12000, 10000, 3, 40); }, "import-gif", TOutcome::Refused},
-    {"GifImportManyFrames", "bomb.gif", [](const fs::path&) { return Gif(1, 1, kMaxGifImages + 10, 2); }, "import-gif", TOutcome::Refused},
-    {"GifImportManyFullFrames", "bomb.gif", [](const fs::path&) { return Gif(1000, 1000, 200, 3000); }, "import-gif", TOutcome::Refused},
-    {"PngHugeHeader", "bomb.png", [](const fs::path&) { return Png(20000, 20000, 10); }, "info", TOutcome::Refused},
-    {"PngMaxDeflate", "bomb.png", [](const fs::path&) { return Png(6000, 6000, -1); }, "info", TOutcome::Loaded, Bytes24(6000, 6000)},
-    {"PngMaxDeflateInterlaced", "bomb.png", [](const fs::path&) { return Png(5000, 5000, -1, 1); }, "info", TOutcome::Loaded, Bytes24(5000, 5000)},
-    {"JpegHugeFrame", "bomb.jpg", [](const fs::path&) { return JpegClaim(60000, 60000); }, "info", TOutcome::Refused},
-    {"TiffNoneClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 1, Bytes(64, 1)); }, "info", TOutcome::Refused},
-    {"TiffPackBitsClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 32773, Bytes(64, 0x81)); }, "info", TOutcome::Refused},
-    {"TiffLzwClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 5, Bytes(64, 0x80)); }, "info", TOutcome::Refused},
-    {"TiffRleClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(60000, 60000, 1, 1, 2, Bytes(64, 0x35)); }, "info", TOutcome::Refused},
-    {"TiffG3Claim", "bomb.tif", [](const fs::path&) { return TiffClaim(60000, 60000, 1, 1, 3, Bytes(64, 0)); }, "info", TOutcome::Refused},
-    {"TiffG4Claim", "bomb.tif", [](const fs::path&) { return TiffClaim(16384, 60000, 1, 1, 4, Bytes(3000, 0xFF)); }, "info", TOutcome::Refused},
-    {"TiffMaxLzw", "bomb.tif", [](const fs::path& d) { return Tiff(d / "lzw.tif", 5000, 5000, 3, 8, COMPRESSION_LZW); }, "info", TOutcome::Loaded, Bytes24(5000, 5000)},
-    {"TiffMaxPackBits", "bomb.tif", [](const fs::path& d) { return Tiff(d / "pb.tif", 4000, 4000, 3, 8, COMPRESSION_PACKBITS); }, "info", TOutcome::Loaded, Bytes24(4000, 4000)},
-    {"TiffMaxG4", "bomb.tif", [](const fs::path& d) { return Tiff(d / "g4.tif", 6000, 6000, 1, 1, COMPRESSION_CCITTFAX4); }, "info", TOutcome::Loaded, Bytes24(6000, 6000)},
-    {"TiffMaxG3", "bomb.tif", [](const fs::path& d) { return Tiff(d / "g3.tif", 6000, 6000, 1, 1, COMPRESSION_CCITTFAX3); }, "info", TOutcome::Loaded, Bytes24(6000, 6000)},
-    {"BmpClaim", "bomb.bmp", [](const fs::path&) { return BmpClaim(60000, 60000, 24, 0); }, "info", TOutcome::Refused},
-    {"BmpRleClaim", "bomb.bmp", [](const fs::path&) { return BmpClaim(60000, 60000, 8, 1); }, "info", TOutcome::Refused},
-    {"PcxClaim", "bomb.pcx", [](const fs::path&) { return PcxClaim(65000, 65000); }, "info", TOutcome::Refused},
-    {"TgaClaim", "bomb.tga", [](const fs::path&) { return TgaClaim(65535, 65535, false); }, "info", TOutcome::Refused},
-    {"TgaRleClaim", "bomb.tga", [](const fs::path&) { return TgaClaim(65535, 65535, true); }, "info", TOutcome::Refused},
-    {"IcoClaim", "bomb.ico", [](const fs::path&) { return IcoClaim(40000, 40000); }, "info", TOutcome::Refused},
-    {"PpmClaim", "bomb.ppm", [](const fs::path&) { return PnmClaim("P6", 100000, 100000); }, "info", TOutcome::Refused},
-    {"PbmClaim", "bomb.pbm", [](const fs::path&) { return PnmClaim("P4", 1000000, 1000000); }, "info", TOutcome::Refused},
-    {"WmfClaim", "bomb.wmf", [](const fs::path&) { return WmfClaim(); }, "info", TOutcome::Refused},
-    {"EmfClaim", "bomb.emf", [](const fs::path&) { return EmfClaim(2000000000, 2000000000); }, "info", TOutcome::Refused},
+const Bomb kBombs[] = {
+    {"GifHugeScreen", "bomb.gif", [](const fs::path&) { return Gif(30000, 30000, 1, 8); }, "info", Outcome::Refused},
+    {"GifImportHugeScreen", "bomb.gif", [](const fs::path&) { return Gif(30000, 30000, 1, 8); }, "import-gif", Outcome::Refused},
+    {"GifImportJustOverData", "bomb.gif", [](const fs::path&) { return Gif(12000, 10000, 3, 40); }, "import-gif", Outcome::Refused},
+    {"GifImportManyFrames", "bomb.gif", [](const fs::path&) { return Gif(1, 1, kMaxGifImages + 10, 2); }, "import-gif", Outcome::Refused},
+    {"GifImportManyFullFrames", "bomb.gif", [](const fs::path&) { return Gif(1000, 1000, 200, 3000); }, "import-gif", Outcome::Refused},
+    {"PngHugeHeader", "bomb.png", [](const fs::path&) { return Png(20000, 20000, 10); }, "info", Outcome::Refused},
+    {"PngMaxDeflate", "bomb.png", [](const fs::path&) { return Png(6000, 6000, -1); }, "info", Outcome::Loaded, Bytes24(6000, 6000)},
+    {"PngMaxDeflateInterlaced", "bomb.png", [](const fs::path&) { return Png(5000, 5000, -1, 1); }, "info", Outcome::Loaded, Bytes24(5000, 5000)},
+    {"JpegHugeFrame", "bomb.jpg", [](const fs::path&) { return JpegClaim(60000, 60000); }, "info", Outcome::Refused},
+    {"TiffNoneClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 1, Bytes(64, 1)); }, "info", Outcome::Refused},
+    {"TiffPackBitsClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 32773, Bytes(64, 0x81)); }, "info", Outcome::Refused},
+    {"TiffLzwClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(50000, 50000, 8, 3, 5, Bytes(64, 0x80)); }, "info", Outcome::Refused},
+    {"TiffRleClaim", "bomb.tif", [](const fs::path&) { return TiffClaim(60000, 60000, 1, 1, 2, Bytes(64, 0x35)); }, "info", Outcome::Refused},
+    {"TiffG3Claim", "bomb.tif", [](const fs::path&) { return TiffClaim(60000, 60000, 1, 1, 3, Bytes(64, 0)); }, "info", Outcome::Refused},
+    {"TiffG4Claim", "bomb.tif", [](const fs::path&) { return TiffClaim(16384, 60000, 1, 1, 4, Bytes(3000, 0xFF)); }, "info", Outcome::Refused},
+    {"TiffMaxLzw", "bomb.tif", [](const fs::path& d) { return Tiff(d / "lzw.tif", 5000, 5000, 3, 8, COMPRESSION_LZW); }, "info", Outcome::Loaded, Bytes24(5000, 5000)},
+    {"TiffMaxPackBits", "bomb.tif", [](const fs::path& d) { return Tiff(d / "pb.tif", 4000, 4000, 3, 8, COMPRESSION_PACKBITS); }, "info", Outcome::Loaded, Bytes24(4000, 4000)},
+    {"TiffMaxG4", "bomb.tif", [](const fs::path& d) { return Tiff(d / "g4.tif", 6000, 6000, 1, 1, COMPRESSION_CCITTFAX4); }, "info", Outcome::Loaded, Bytes24(6000, 6000)},
+    {"TiffMaxG3", "bomb.tif", [](const fs::path& d) { return Tiff(d / "g3.tif", 6000, 6000, 1, 1, COMPRESSION_CCITTFAX3); }, "info", Outcome::Loaded, Bytes24(6000, 6000)},
+    {"BmpClaim", "bomb.bmp", [](const fs::path&) { return BmpClaim(60000, 60000, 24, 0); }, "info", Outcome::Refused},
+    {"BmpRleClaim", "bomb.bmp", [](const fs::path&) { return BmpClaim(60000, 60000, 8, 1); }, "info", Outcome::Refused},
+    {"PcxClaim", "bomb.pcx", [](const fs::path&) { return PcxClaim(65000, 65000); }, "info", Outcome::Refused},
+    {"TgaClaim", "bomb.tga", [](const fs::path&) { return TgaClaim(65535, 65535, false); }, "info", Outcome::Refused},
+    {"TgaRleClaim", "bomb.tga", [](const fs::path&) { return TgaClaim(65535, 65535, true); }, "info", Outcome::Refused},
+    {"IcoClaim", "bomb.ico", [](const fs::path&) { return IcoClaim(40000, 40000); }, "info", Outcome::Refused},
+    {"PpmClaim", "bomb.ppm", [](const fs::path&) { return PnmClaim("P6", 100000, 100000); }, "info", Outcome::Refused},
+    {"PbmClaim", "bomb.pbm", [](const fs::path&) { return PnmClaim("P4", 1000000, 1000000); }, "info", Outcome::Refused},
+    {"WmfClaim", "bomb.wmf", [](const fs::path&) { return WmfClaim(); }, "info", Outcome::Refused},
+    {"EmfClaim", "bomb.emf", [](const fs::path&) { return EmfClaim(2000000000, 2000000000); }, "info", Outcome::Refused},
 };
 
-void CheckRun(const TChildRun& r, const std::string& what) {
+void CheckRun(const ChildRun& r, const std::string& what) {
     EXPECT_LT(r.exitCode, 2) << what << " crashed or misused: " << r.output;
     if (Sanitized()) return;
     EXPECT_LE(r.cpuSeconds, kMaxCpuSeconds) << what;
     EXPECT_LE(r.peakKb, kMaxPeakKb) << what;
 }
 
-class InputBombs : public ::testing::TestWithParam<TBomb> {};
+class InputBombs : public ::testing::TestWithParam<Bomb> {};
 
 TEST_P(InputBombs, RefusedOrLoadedWithinBudget) {
-    const TBomb& b = GetParam();
+    const Bomb& b = GetParam();
     TempDir dir;
     const fs::path file = dir / b.file;
-    WriteAll(file, b.make(dir.Path()));
+    WriteAll(file, b.make(dir.path()));
     std::vector<std::string> args{b.command, file.string()};
     if (std::string(b.command) == "import-gif") args.push_back((dir / "frames").string());
-    const TChildRun r = RunCli(args, dir / "out.txt");
+    const ChildRun r = RunCli(args, dir / "out.txt");
     CheckRun(r, b.name);
-    if (b.outcome == TOutcome::Refused) {
+    if (b.outcome == Outcome::Refused) {
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find(file.filename().string()), std::string::npos) << "the message names the file: " << r.output;
         EXPECT_FALSE(fs::exists(dir / "frames") && !fs::is_empty(dir / "frames")) << "no frame written";
@@ -383,7 +383,7 @@ TEST_P(Regressions, RefusedOrLoadedWithinBudget) {
     runs.push_back({"info", file.string()});
     runs.push_back({"convert", file.string(), (dir / "out.bmp").string()});
     for (const auto& args : runs) {
-        const TChildRun r = RunCli(args, dir / "out.txt");
+        const ChildRun r = RunCli(args, dir / "out.txt");
         CheckRun(r, args[0] + " " + file.filename().string());
         if (r.exitCode == 1)
             EXPECT_NE(r.output.find(file.filename().string()), std::string::npos) << r.output;

@@ -22,16 +22,16 @@ QStringList Numbers(const AnimationFrameList& l) { return l.NumGif; }
 
 AnimationFrameList Abc() {
     AnimationFrameList l;
-    l.Append(10, 1, 2); // A
-    l.Append(11, 3, 4); // B
-    l.Append(12, 5, 6); // C
+    l.append(10, 1, 2); // A
+    l.append(11, 3, 4); // B
+    l.append(12, 5, 6); // C
     return l;
 }
 
-TBitmap Solid(int w, int h, TColor c) {
-    TBitmap b(w, h, TPixelFormat::pf24bit);
-    b.Canvas().Brush.Color = c;
-    b.Canvas().FillRect(0, 0, w, h);
+Raster Solid(int w, int h, Rgb c) {
+    Raster b(w, h, PixelFormat::Bgr24);
+    b.canvas().brush.color = c;
+    b.canvas().fillRect(0, 0, w, h);
     return b;
 }
 
@@ -41,80 +41,80 @@ TBitmap Solid(int w, int h, TColor c) {
 
 TEST(FrameList, InsertionRulePutsTheFrameAtThePositionAndAppendsALabel) {
     AnimationFrameList l = Abc();
-    l.Insert(1, 99);
+    l.insert(1, 99);
     EXPECT_EQ(Numbers(l), (QStringList{"10", "99", "11", "12"}));
     EXPECT_EQ(l.OffX, (QStringList{"1", "0", "3", "5"}));
     EXPECT_EQ(l.OffY, (QStringList{"2", "0", "4", "6"}));
-    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
+    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
 }
 
 TEST(FrameList, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
     AnimationFrameList l;
-    l.Append(10, 7, 8);
-    l.Append(11, 0, 0);
-    l.Duplicate(0, 20);
+    l.append(10, 7, 8);
+    l.append(11, 0, 0);
+    l.duplicate(0, 20);
     EXPECT_EQ(Numbers(l), (QStringList{"20", "10", "11"}));
     EXPECT_EQ(l.OffX, (QStringList{"7", "7", "0"}));
     EXPECT_EQ(l.OffY, (QStringList{"8", "8", "0"}));
-    EXPECT_EQ(l.Labels, (QStringList{"Image1", "Image2", "Image3"}));
-    l.Append(30, 0, 0); // later rows count on with the usual label
-    EXPECT_EQ(l.Labels.last(), QString("Image 4"));
+    EXPECT_EQ(l.labels, (QStringList{"Image1", "Image2", "Image3"}));
+    l.append(30, 0, 0); // later rows count on with the usual label
+    EXPECT_EQ(l.labels.last(), QString("Image 4"));
 }
 
 TEST(FrameList, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
     AnimationFrameList l = Abc();
-    l.Swap(1, 0);
+    l.swap(1, 0);
     EXPECT_EQ(Numbers(l), (QStringList{"11", "10", "12"}));
     EXPECT_EQ(l.OffX, (QStringList{"3", "1", "5"}));
-    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2", "Image 3"}));
-    l.RemoveAt(0);
+    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3"}));
+    l.removeAt(0);
     EXPECT_EQ(Numbers(l), (QStringList{"10", "12"}));
-    EXPECT_EQ(l.Labels, (QStringList{"Image 1", "Image 2"}));
-    EXPECT_THROW(l.RemoveAt(2), EKelvora);
-    EXPECT_THROW(l.Entry(-1), EKelvora);
+    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2"}));
+    EXPECT_THROW(l.removeAt(2), KelvoraError);
+    EXPECT_THROW(l.entry(-1), KelvoraError);
 }
 
 // ---- composition ----
 
 TEST(Composition, StretchFillsTheCanvasWithNoBackground) {
-    const TBitmap frame = Solid(50, 50, RGB(10, 200, 30));
-    TBitmap canvas;
-    ComposePicture(frame, 77, 77, {200, 100, RGB(255, 0, 0), true}, canvas);
-    ASSERT_EQ(canvas.Width(), 200);
-    ASSERT_EQ(canvas.Height(), 100);
+    const Raster frame = Solid(50, 50, MakeRgb(10, 200, 30));
+    Raster canvas;
+    ComposePicture(frame, 77, 77, {200, 100, MakeRgb(255, 0, 0), true}, canvas);
+    ASSERT_EQ(canvas.width(), 200);
+    ASSERT_EQ(canvas.height(), 100);
     for (int y = 0; y < 100; y += 7)
-        for (int x = 0; x < 200; x += 9) ASSERT_EQ(canvas.PixelColor(x, y), RGB(10, 200, 30)) << x << "," << y;
+        for (int x = 0; x < 200; x += 9) ASSERT_EQ(canvas.pixelColor(x, y), MakeRgb(10, 200, 30)) << x << "," << y;
 }
 
 TEST(Composition, NegativeOffsetShowsTheLowerRightQuarterAtTheTopLeft) {
-    const TBitmap frame = test::MakePattern(50, 50, 3);
-    TBitmap canvas;
-    const TColor bg = RGB(1, 2, 3);
+    const Raster frame = test::MakePattern(50, 50, 3);
+    Raster canvas;
+    const Rgb bg = MakeRgb(1, 2, 3);
     ComposePicture(frame, -25, -25, {100, 100, bg, false}, canvas);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
-            const TColor want = (x < 25 && y < 25) ? frame.PixelColor(x + 25, y + 25) : bg;
-            ASSERT_EQ(canvas.PixelColor(x, y), want) << x << "," << y;
+            const Rgb want = (x < 25 && y < 25) ? frame.pixelColor(x + 25, y + 25) : bg;
+            ASSERT_EQ(canvas.pixelColor(x, y), want) << x << "," << y;
         }
 }
 
 TEST(Composition, PaletteFramesAreDrawnInTheirColours) {
-    TBitmap frame(4, 2, TPixelFormat::pf8bit);
-    frame.Palette() = std::vector<TColor>(256, clBlack);
-    frame.Palette()[5] = RGB(9, 8, 7);
-    for (int x = 0; x < 4; ++x) frame.SetPixelIndex(x, 1, 5);
-    TBitmap canvas;
-    ComposePicture(frame, 1, 1, {6, 4, clWhite, false}, canvas);
-    EXPECT_EQ(canvas.PixelColor(1, 2), RGB(9, 8, 7));
-    EXPECT_EQ(canvas.PixelColor(1, 1), clBlack);
-    EXPECT_EQ(canvas.PixelColor(0, 0), clWhite);
-    EXPECT_EQ(canvas.PixelColor(5, 3), clWhite);
+    Raster frame(4, 2, PixelFormat::Indexed8);
+    frame.palette() = std::vector<Rgb>(256, kBlack);
+    frame.palette()[5] = MakeRgb(9, 8, 7);
+    for (int x = 0; x < 4; ++x) frame.setPixelIndex(x, 1, 5);
+    Raster canvas;
+    ComposePicture(frame, 1, 1, {6, 4, kWhite, false}, canvas);
+    EXPECT_EQ(canvas.pixelColor(1, 2), MakeRgb(9, 8, 7));
+    EXPECT_EQ(canvas.pixelColor(1, 1), kBlack);
+    EXPECT_EQ(canvas.pixelColor(0, 0), kWhite);
+    EXPECT_EQ(canvas.pixelColor(5, 3), kWhite);
 }
 
 TEST(Composition, EmptyCanvasStaysEmpty) {
-    TBitmap canvas;
-    ComposePicture(test::MakePattern(8, 8), 0, 0, {0, 0, clWhite, true}, canvas);
-    EXPECT_TRUE(canvas.Empty());
+    Raster canvas;
+    ComposePicture(test::MakePattern(8, 8), 0, 0, {0, 0, kWhite, true}, canvas);
+    EXPECT_TRUE(canvas.empty());
 }
 
 // ---- delay ----
@@ -144,14 +144,14 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayRules,
 class SaveEngine : public testing::Test {
 protected:
     void SetUp() override {
-        ws_ = std::make_unique<Workspace>(dir_.Path() / "kvltemp", BmpFrameFiles());
-        ASSERT_TRUE(ws_->Open());
+        ws_ = std::make_unique<Workspace>(dir_.path() / "kvltemp", BmpFrameFiles());
+        ASSERT_TRUE(ws_->open());
     }
     // Writes frame files and returns their entries.
-    std::vector<FrameEntry> Frames(const std::vector<TBitmap>& pictures) {
+    std::vector<FrameEntry> frames(const std::vector<Raster>& pictures) {
         std::vector<FrameEntry> out;
-        for (const TBitmap& p : pictures) {
-            ws_->WriteFrame(FrameKind::Animation, next_, p);
+        for (const Raster& p : pictures) {
+            ws_->writeFrame(FrameKind::Animation, next_, p);
             out.push_back({next_++, 0, 0});
         }
         return out;
@@ -162,12 +162,12 @@ protected:
 };
 
 TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
-    std::vector<TBitmap> pics;
+    std::vector<Raster> pics;
     for (int i = 0; i < 7; ++i) pics.push_back(test::MakePattern(61 + i, 47, unsigned(i + 1)));
-    std::vector<FrameEntry> entries = Frames(pics);
+    std::vector<FrameEntry> entries = frames(pics);
     entries[2].offX = -9;
     entries[5].offY = 13;
-    const CanvasParams params{64, 50, RGB(20, 40, 60), false};
+    const CanvasParams params{64, 50, MakeRgb(20, 40, 60), false};
     GifSaveOptions o;
     o.delayHundredths = 7;
     o.threads = 1;
@@ -177,24 +177,24 @@ TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
         EXPECT_EQ(BuildAnimatedGif(*ws_, entries, params, o), sequential) << t << " threads";
     }
     // A plain sequential save: each composed canvas handed to the document as it is.
-    const std::unique_ptr<TGIFImage> doc = NewAnimationDocument();
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     for (const FrameEntry& e : entries) {
-        TBitmap canvas;
+        Raster canvas;
         ComposePicture(pics[std::size_t(e.number)], e.offX, e.offY, params, canvas);
         AddAnimationFrame(*doc, canvas, 7);
     }
-    TMemoryStream plain;
-    doc->SaveToStream(plain);
-    EXPECT_EQ(plain.Data(), sequential);
+    MemoryStream plain;
+    doc->saveToStream(plain);
+    EXPECT_EQ(plain.data(), sequential);
 }
 
 TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
-    const std::vector<TBitmap> pics{test::MakePattern(30, 20, 1), test::MakePattern(20, 30, 2),
+    const std::vector<Raster> pics{test::MakePattern(30, 20, 1), test::MakePattern(20, 30, 2),
                                     test::MakePattern(40, 40, 3)};
-    std::vector<FrameEntry> entries = Frames(pics);
+    std::vector<FrameEntry> entries = frames(pics);
     entries[1].offX = 5;
     entries[1].offY = -3;
-    const CanvasParams params{32, 24, RGB(200, 10, 10), false};
+    const CanvasParams params{32, 24, MakeRgb(200, 10, 10), false};
     GifSaveOptions o;
     o.delayHundredths = 12;
     const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, params, o));
@@ -210,7 +210,7 @@ TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
         EXPECT_EQ(f.extensionCodes, codes);
         EXPECT_EQ(f.left, 0);
         EXPECT_EQ(f.width, 32);
-        TBitmap canvas;
+        Raster canvas;
         ComposePicture(pics[std::size_t(i)], entries[std::size_t(i)].offX, entries[std::size_t(i)].offY, params, canvas);
         EXPECT_EQ(f.rgb, test::PaletteRgb(ReduceCanvas(canvas))) << "frame " << i;
     }
@@ -218,15 +218,15 @@ TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
 }
 
 TEST_F(SaveEngine, BackwardWritesTheLastFirstWithTheLoopOnIt) {
-    const std::vector<TBitmap> pics{Solid(8, 8, RGB(255, 0, 0)), Solid(8, 8, RGB(0, 255, 0)),
-                                    Solid(8, 8, RGB(0, 0, 255))};
-    const std::vector<FrameEntry> entries = Frames(pics);
+    const std::vector<Raster> pics{Solid(8, 8, MakeRgb(255, 0, 0)), Solid(8, 8, MakeRgb(0, 255, 0)),
+                                    Solid(8, 8, MakeRgb(0, 0, 255))};
+    const std::vector<FrameEntry> entries = frames(pics);
     GifSaveOptions o;
     o.backward = true;
     std::vector<int> progress;
     GifSaveHooks hooks;
     hooks.progress = [&](int i) { progress.push_back(i); };
-    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {8, 8, clWhite, false}, o, hooks));
+    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {8, 8, kWhite, false}, o, hooks));
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 3u);
     const std::uint8_t want[3][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}};
@@ -239,9 +239,9 @@ TEST_F(SaveEngine, BackwardWritesTheLastFirstWithTheLoopOnIt) {
 }
 
 TEST_F(SaveEngine, MissingFramesAreLeftOutAndTheLoopGoesToTheFirstWritten) {
-    std::vector<FrameEntry> entries = Frames({Solid(4, 4, clBlack), Solid(4, 4, clWhite)});
+    std::vector<FrameEntry> entries = frames({Solid(4, 4, kBlack), Solid(4, 4, kWhite)});
     entries.insert(entries.begin(), FrameEntry{500, 0, 0}); // no file
-    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {4, 4, clWhite, false}, {}));
+    const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {4, 4, kWhite, false}, {}));
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 2u);
     EXPECT_TRUE(gif.frames[0].loop);
@@ -250,7 +250,7 @@ TEST_F(SaveEngine, MissingFramesAreLeftOutAndTheLoopGoesToTheFirstWritten) {
 
 TEST_F(SaveEngine, OneFrameCarriesBothExtensions) {
     const test::DecodedGif gif =
-        test::DecodeWithGiflib(BuildAnimatedGif(*ws_, Frames({test::MakePattern(9, 5)}), {9, 5, clWhite, false}, {}));
+        test::DecodeWithGiflib(BuildAnimatedGif(*ws_, frames({test::MakePattern(9, 5)}), {9, 5, kWhite, false}, {}));
     ASSERT_TRUE(gif.ok) << gif.error;
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].extensionCodes, (std::vector<int>{0xFF, 0xF9}));
@@ -259,15 +259,15 @@ TEST_F(SaveEngine, OneFrameCarriesBothExtensions) {
 
 TEST_F(SaveEngine, NothingToWriteIsRefused) {
     try {
-        BuildAnimatedGif(*ws_, {FrameEntry{42, 0, 0}}, {4, 4, clWhite, false}, {});
+        BuildAnimatedGif(*ws_, {FrameEntry{42, 0, 0}}, {4, 4, kWhite, false}, {});
         FAIL() << "no error";
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Unsupported GIF version");
     }
 }
 
 TEST_F(SaveEngine, FileLayoutOfTheHeaderAndFirstFrame) {
-    const auto bytes = BuildAnimatedGif(*ws_, Frames({test::MakePattern(3, 2)}), {3, 2, clWhite, false},
+    const auto bytes = BuildAnimatedGif(*ws_, frames({test::MakePattern(3, 2)}), {3, 2, kWhite, false},
                                         GifSaveOptions{0x0102, false, 1});
     const std::vector<std::uint8_t> head{'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x77, 0, 0,
                                          0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',

@@ -39,10 +39,10 @@ namespace fs = std::filesystem;
 using B = GifManagerPage::Button;
 
 namespace {
-TBitmap Solid(int w, int h, TColor c) {
-    TBitmap b(w, h, TPixelFormat::pf24bit);
-    b.Canvas().Brush.Color = c;
-    b.Canvas().FillRect(0, 0, w, h);
+Raster Solid(int w, int h, Rgb c) {
+    Raster b(w, h, PixelFormat::Bgr24);
+    b.canvas().brush.color = c;
+    b.canvas().fillRect(0, 0, w, h);
     return b;
 }
 } // namespace
@@ -51,100 +51,100 @@ class GifManagerTest : public test::MainWindowTestBase {
     Q_OBJECT
 
 
-    GifManagerPage* Page() { return w_->GifManager(); }
-    QListWidget* List() { return Page()->ListBox3(); }
+    GifManagerPage* page() { return w_->gifManager(); }
+    QListWidget* list() { return page()->frameList(); }
     // A tick of the enabling timer, then a mouse click (a disabled button ignores it).
-    void Click(B b) {
-        w_->EnablingTick();
-        QTest::mouseClick(Page()->ButtonAt(b), Qt::LeftButton);
+    void click(B b) {
+        w_->enablingTick();
+        QTest::mouseClick(page()->buttonAt(b), Qt::LeftButton);
     }
-    fs::path Picture(const std::string& name, const TBitmap& b) {
-        const fs::path p = dir_->Path() / name;
+    fs::path picture(const std::string& name, const Raster& b) {
+        const fs::path p = dir_->path() / name;
         SaveBitmapFile(p, b);
         return p;
     }
     // Add a images sequence with these files, confirmed with OK.
-    void AddSequence(const std::vector<fs::path>& files) {
-        TForm22* d = Page()->SequenceDialog();
+    void addSequence(const std::vector<fs::path>& files) {
+        AddSequenceDialog* d = page()->sequenceDialog();
         QTimer::singleShot(0, d, [d, files] {
-            for (const fs::path& f : files) d->ListBox1()->addItem(QString::fromStdString(f.string()));
+            for (const fs::path& f : files) d->sequenceList()->addItem(QString::fromStdString(f.string()));
             d->accept();
         });
-        Click(B::btAddSequence);
+        click(B::AddSequenceButton);
     }
     // Three distinct solid frames A (red), B (green), C (blue), 20 x 10.
-    void AddAbc() {
-        AddSequence({Picture("a.bmp", Solid(20, 10, RGB(255, 0, 0))), Picture("b.bmp", Solid(20, 10, RGB(0, 255, 0))),
-                     Picture("c.bmp", Solid(20, 10, RGB(0, 0, 255)))});
+    void addAbc() {
+        addSequence({picture("a.bmp", Solid(20, 10, MakeRgb(255, 0, 0))), picture("b.bmp", Solid(20, 10, MakeRgb(0, 255, 0))),
+                     picture("c.bmp", Solid(20, 10, MakeRgb(0, 0, 255)))});
     }
-    QStringList Labels() {
+    QStringList labels() {
         QStringList out;
-        for (int i = 0; i < List()->count(); ++i) out << List()->item(i)->text();
+        for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text();
         return out;
     }
     // The user clicks row r.
-    void ClickRow(int r) {
-        QListWidgetItem* item = List()->item(r);
-        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualItemRect(item).center());
+    void clickRow(int r) {
+        QListWidgetItem* item = list()->item(r);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
     }
-    fs::path SaveGif(const std::string& name) {
-        const fs::path out = dir_->Path() / name;
+    fs::path saveGif(const std::string& name) {
+        const fs::path out = dir_->path() / name;
         prompts_->files.enqueue(QString::fromStdString(out.string()));
-        Click(B::btSaveGif);
+        click(B::SaveGifButton);
         return out;
     }
 
 private slots:
     void init() {
-        QVERIFY(StartWindow());
-        w_->Pages()->setCurrentIndex(2);
+        QVERIFY(startWindow());
+        w_->pages()->setCurrentIndex(2);
     }
-    void cleanup() { StopWindow(); }
+    void cleanup() { stopWindow(); }
 
     void roadOfOneGif() {
-        const TBitmap a = test::MakePattern(40, 30, 1), b = test::MakePattern(60, 20, 2), c = test::MakePattern(30, 50, 3);
-        for (const TBitmap* p : {&a, &b, &c}) w_->Strip().AddCapturedFrame(*p);
-        Click(B::btLoadCaptured);
-        QVERIFY(Page()->ButtonAt(B::btLoadCaptured)->isEnabled());
-        QCOMPARE(Labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2"}));
-        QCOMPARE(Page()->SpinEdit2()->value(), 60);
-        QCOMPARE(Page()->SpinEdit3()->value(), 50);
-        QVERIFY(!Page()->GIFview()->isVisible()); // not rendered by the load
-        QVERIFY(!w_->Gauge()->isVisible());
+        const Raster a = test::MakePattern(40, 30, 1), b = test::MakePattern(60, 20, 2), c = test::MakePattern(30, 50, 3);
+        for (const Raster* p : {&a, &b, &c}) w_->strip().addCapturedFrame(*p);
+        click(B::LoadCapturedButton);
+        QVERIFY(page()->buttonAt(B::LoadCapturedButton)->isEnabled());
+        QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"}));
+        QCOMPARE(page()->canvasWidth()->value(), 60);
+        QCOMPARE(page()->canvasHeight()->value(), 50);
+        QVERIFY(!page()->preview()->isVisible()); // not rendered by the load
+        QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
 
-        ClickRow(1);
-        QCOMPARE(Page()->SelectedIndex(), 1);
-        const TBitmap& view = Page()->GIFview()->Picture();
-        QVERIFY(Page()->GIFview()->isVisible());
-        QCOMPARE(view.Width(), 60);
-        QCOMPARE(view.Height(), 50);
-        QCOMPARE(Page()->FrameWidthLabel()->text(), QString("60"));
-        QCOMPARE(Page()->FrameHeightLabel()->text(), QString("20"));
-        QCOMPARE(view.PixelColor(3, 4), b.PixelColor(3, 4));
-        QCOMPARE(view.PixelColor(3, 30), clWhite);
+        clickRow(1);
+        QCOMPARE(page()->selectedIndex(), 1);
+        const Raster& view = page()->preview()->picture();
+        QVERIFY(page()->preview()->isVisible());
+        QCOMPARE(view.width(), 60);
+        QCOMPARE(view.height(), 50);
+        QCOMPARE(page()->frameWidthLabel()->text(), QString("60"));
+        QCOMPARE(page()->frameHeightLabel()->text(), QString("20"));
+        QCOMPARE(view.pixelColor(3, 4), b.pixelColor(3, 4));
+        QCOMPARE(view.pixelColor(3, 30), kWhite);
 
-        Page()->SpinEdit4()->setValue(10); // offset X
-        Page()->SpinEdit5()->setValue(-5);
-        QCOMPARE(Page()->List().OffX[1], QString("10"));
-        QCOMPARE(Page()->List().OffY[1], QString("-5"));
-        QCOMPARE(view.PixelColor(5, 3), clWhite);
-        QCOMPARE(view.PixelColor(10, 0), b.PixelColor(0, 5));
+        page()->offsetX()->setValue(10); // offset X
+        page()->offsetY()->setValue(-5);
+        QCOMPARE(page()->list().OffX[1], QString("10"));
+        QCOMPARE(page()->list().OffY[1], QString("-5"));
+        QCOMPARE(view.pixelColor(5, 3), kWhite);
+        QCOMPARE(view.pixelColor(10, 0), b.pixelColor(0, 5));
 
-        Page()->CheckBox1()->setChecked(true); // Stretch: the whole canvas is the frame
-        QVERIFY(view.PixelColor(5, 45) != clWhite || view.PixelColor(59, 49) != clWhite);
-        TBitmap stretched(b);
-        ResampleFastLinearForTest(stretched);
-        QVERIFY(view.SamePixels(stretched));
+        page()->stretchCheck()->setChecked(true); // Stretch: the whole canvas is the frame
+        QVERIFY(view.pixelColor(5, 45) != kWhite || view.pixelColor(59, 49) != kWhite);
+        Raster stretched(b);
+        resampleFastLinearForTest(stretched);
+        QVERIFY(view.samePixels(stretched));
 
         // Save GIF: giflib decodes three frames, loop on the first, 50 hundredths, and
         // each frame is the preview's canvas after colour reduction.
-        const fs::path out = SaveGif("road.gif");
-        QVERIFY(prompts_->Texts("error").isEmpty());
+        const fs::path out = saveGif("road.gif");
+        QVERIFY(prompts_->texts("error").isEmpty());
         QCOMPARE(prompts_->lastProposed, QString(".gif"));
         QCOMPARE(prompts_->lastFilter, QString("GIF Image (*.gif)"));
-        QVERIFY(!w_->Gauge()->isVisible());
+        QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
         const test::DecodedGif gif = test::DecodeWithGiflib(out);
         QVERIFY2(gif.ok, gif.error.c_str());
@@ -153,74 +153,74 @@ private slots:
             const test::DecodedFrame& f = gif.frames[std::size_t(i)];
             QCOMPARE(f.loop, i == 0);
             QCOMPARE(f.delay, 50);
-            ClickRow(i);
-            QVERIFY(f.rgb == test::PaletteRgb(ReduceCanvas(Page()->GIFview()->Picture())));
+            clickRow(i);
+            QVERIFY(f.rgb == test::PaletteRgb(ReduceCanvas(page()->preview()->picture())));
         }
         QCOMPARE(gif.frames[0].loopCount, 0);
         if (qEnvironmentVariableIsSet("KV_SCREENSHOT")) w_->grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
     }
 
     void enablingRules() {
-        w_->EnablingTick();
-        auto enabled = [&](B b) { return Page()->ButtonAt(b)->isEnabled(); };
-        QVERIFY(!enabled(B::btLoadCaptured));
-        QVERIFY(!enabled(B::btSaveGif) && !enabled(B::btRemoveAll) && !enabled(B::btSaveImages));
-        QVERIFY(!enabled(B::btDuplicate) && !enabled(B::btMoveUp) && !enabled(B::btAviExport));
-        QVERIFY(enabled(B::btImportGif) && enabled(B::btAddImage) && enabled(B::btAddSequence) && enabled(B::btAddEmpty));
-        AddAbc();
-        w_->EnablingTick();
-        QVERIFY(enabled(B::btSaveGif) && enabled(B::btRemoveAll) && enabled(B::btAviExport));
-        QVERIFY(!enabled(B::btDuplicate) && !enabled(B::btRemoveCurrent)); // nothing selected
-        ClickRow(0);
-        w_->EnablingTick();
-        QVERIFY(enabled(B::btDuplicate) && enabled(B::btPaste) && enabled(B::btRemoveCurrent));
-        QVERIFY(!enabled(B::btMoveUp) && enabled(B::btMoveDown));
-        ClickRow(2);
-        w_->EnablingTick();
-        QVERIFY(enabled(B::btMoveUp) && !enabled(B::btMoveDown));
-        w_->Strip().AddCapturedFrame(Solid(4, 4, clBlack));
-        w_->EnablingTick();
-        QVERIFY(enabled(B::btLoadCaptured));
+        w_->enablingTick();
+        auto enabled = [&](B b) { return page()->buttonAt(b)->isEnabled(); };
+        QVERIFY(!enabled(B::LoadCapturedButton));
+        QVERIFY(!enabled(B::SaveGifButton) && !enabled(B::RemoveAllButton) && !enabled(B::SaveImagesButton));
+        QVERIFY(!enabled(B::DuplicateButton) && !enabled(B::MoveUpButton) && !enabled(B::AviExportButton));
+        QVERIFY(enabled(B::ImportGifButton) && enabled(B::AddImageButton) && enabled(B::AddSequenceButton) && enabled(B::AddEmptyButton));
+        addAbc();
+        w_->enablingTick();
+        QVERIFY(enabled(B::SaveGifButton) && enabled(B::RemoveAllButton) && enabled(B::AviExportButton));
+        QVERIFY(!enabled(B::DuplicateButton) && !enabled(B::RemoveCurrentButton)); // nothing selected
+        clickRow(0);
+        w_->enablingTick();
+        QVERIFY(enabled(B::DuplicateButton) && enabled(B::PasteButton) && enabled(B::RemoveCurrentButton));
+        QVERIFY(!enabled(B::MoveUpButton) && enabled(B::MoveDownButton));
+        clickRow(2);
+        w_->enablingTick();
+        QVERIFY(enabled(B::MoveUpButton) && !enabled(B::MoveDownButton));
+        w_->strip().addCapturedFrame(Solid(4, 4, kBlack));
+        w_->enablingTick();
+        QVERIFY(enabled(B::LoadCapturedButton));
     }
 
     void hints() {
-        QCOMPARE(Page()->ButtonAt(B::btLoadCaptured)->toolTip(), QString("load from the captured frames"));
-        QCOMPARE(Page()->ButtonAt(B::btAddSequence)->toolTip(), QString("Add a images sequence"));
-        QCOMPARE(Page()->ButtonAt(B::btSaveImages)->toolTip(), QString("Saves an separate images to disk"));
-        QCOMPARE(Page()->SpinEdit2()->toolTip(), QString("Global width"));
-        QCOMPARE(Page()->Panel2()->toolTip(), QString("Background color - Double Click to Edit"));
-        QCOMPARE(Page()->Edit2()->toolTip(), QString("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
-        QCOMPARE(Page()->CheckBox1()->toolTip(),
+        QCOMPARE(page()->buttonAt(B::LoadCapturedButton)->toolTip(), QString("load from the captured frames"));
+        QCOMPARE(page()->buttonAt(B::AddSequenceButton)->toolTip(), QString("Add a images sequence"));
+        QCOMPARE(page()->buttonAt(B::SaveImagesButton)->toolTip(), QString("Saves an separate images to disk"));
+        QCOMPARE(page()->canvasWidth()->toolTip(), QString("Global width"));
+        QCOMPARE(page()->backgroundSwatch()->toolTip(), QString("Background color - Double Click to Edit"));
+        QCOMPARE(page()->delayField()->toolTip(), QString("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
+        QCOMPARE(page()->stretchCheck()->toolTip(),
                  QString("Indicates whether the each image should be changed so that it exactly fits the global size"));
-        QCOMPARE(Page()->SpinEdit4()->toolTip(), QString("Offset X"));
-        QCOMPARE(Page()->TransitionGroup()->title(), QString(" Transition effect "));
-        QCOMPARE(Page()->SpinEdit4()->minimum(), -999);
-        QCOMPARE(Page()->SpinEdit2()->maximum(), 10000);
+        QCOMPARE(page()->offsetX()->toolTip(), QString("Offset X"));
+        QCOMPARE(page()->transitionGroup()->title(), QString(" Transition effect "));
+        QCOMPARE(page()->offsetX()->minimum(), -999);
+        QCOMPARE(page()->canvasWidth()->maximum(), 10000);
     }
 
     void moveUpAndDown() {
-        AddAbc();
-        ClickRow(1);
-        Click(B::btMoveUp);
-        QCOMPARE(Page()->List().NumGif, (QStringList{"1", "0", "2"}));
-        QCOMPARE(Page()->SelectedIndex(), 0);
-        QCOMPARE(Labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(0, 0), RGB(0, 255, 0)); // rendered: B
-        ClickRow(2);
-        Page()->MoveDownClick(); // on the last row: nothing
-        QCOMPARE(Page()->List().NumGif, (QStringList{"1", "0", "2"}));
-        QCOMPARE(Page()->SelectedIndex(), 2);
+        addAbc();
+        clickRow(1);
+        click(B::MoveUpButton);
+        QCOMPARE(page()->list().NumGif, (QStringList{"1", "0", "2"}));
+        QCOMPARE(page()->selectedIndex(), 0);
+        QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
+        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(0, 255, 0)); // rendered: B
+        clickRow(2);
+        page()->moveDown(); // on the last row: nothing
+        QCOMPARE(page()->list().NumGif, (QStringList{"1", "0", "2"}));
+        QCOMPARE(page()->selectedIndex(), 2);
     }
 
     void addImageGoesToTheSelectedRow() {
-        AddAbc();
-        ClickRow(1);
-        prompts_->files.enqueue(QString::fromStdString(Picture("d.bmp", Solid(20, 10, RGB(9, 9, 9))).string()));
-        Click(B::btAddImage);
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "3", "1", "2"}));
-        QCOMPARE(Labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
-        QCOMPARE(Page()->SelectedIndex(), 1);
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(0, 0), RGB(9, 9, 9));
+        addAbc();
+        clickRow(1);
+        prompts_->files.enqueue(QString::fromStdString(picture("d.bmp", Solid(20, 10, MakeRgb(9, 9, 9))).string()));
+        click(B::AddImageButton);
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "3", "1", "2"}));
+        QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
+        QCOMPARE(page()->selectedIndex(), 1);
+        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
         QVERIFY(prompts_->lastFilter.startsWith("All graphics (*.jpg *.jpeg *.gif"));
     }
 
@@ -233,78 +233,78 @@ private slots:
     void addImageThatCannotBeLoaded() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
-        AddAbc();
-        const fs::path bad = dir_->Path() / name.toStdString();
+        addAbc();
+        const fs::path bad = dir_->path() / name.toStdString();
         test::WriteAll(bad, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         prompts_->files.enqueue(QString::fromStdString(bad.string()));
-        Click(B::btAddImage);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2"}));
-        QCOMPARE(List()->count(), 3);
-        QCOMPARE(w_->State().NextAnimationNumber, 3);
-        QVERIFY(!ws_->Exists(FrameKind::Animation, 3));
-        QVERIFY(!fs::exists(ws_->WorkingName(FrameKind::Animation, 3)));
+        click(B::AddImageButton);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"}));
+        QCOMPARE(list()->count(), 3);
+        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QVERIFY(!ws_->exists(FrameKind::Animation, 3));
+        QVERIFY(!fs::exists(ws_->workingName(FrameKind::Animation, 3)));
         QVERIFY(!QApplication::overrideCursor());
     }
 
     void duplicateLabelsWithoutSpaces() {
-        AddSequence({Picture("a.bmp", Solid(5, 5, clBlack)), Picture("b.bmp", Solid(5, 5, clWhite))});
-        ClickRow(0);
-        Click(B::btDuplicate);
-        QCOMPARE(Labels(), (QStringList{"Image1", "Image2", "Image3"}));
-        QCOMPARE(Page()->List().NumGif, (QStringList{"2", "0", "1"}));
-        QCOMPARE(Page()->SelectedIndex(), 1);
-        QVERIFY(ws_->Exists(FrameKind::Animation, 2));
-        QCOMPARE(test::ReadAll(ws_->StoredName(FrameKind::Animation, 2)), test::ReadAll(ws_->StoredName(FrameKind::Animation, 0)));
+        addSequence({picture("a.bmp", Solid(5, 5, kBlack)), picture("b.bmp", Solid(5, 5, kWhite))});
+        clickRow(0);
+        click(B::DuplicateButton);
+        QCOMPARE(labels(), (QStringList{"Image1", "Image2", "Image3"}));
+        QCOMPARE(page()->list().NumGif, (QStringList{"2", "0", "1"}));
+        QCOMPARE(page()->selectedIndex(), 1);
+        QVERIFY(ws_->exists(FrameKind::Animation, 2));
+        QCOMPARE(test::ReadAll(ws_->storedName(FrameKind::Animation, 2)), test::ReadAll(ws_->storedName(FrameKind::Animation, 0)));
     }
 
     void removeTheLastOfFive() {
-        AddAbc();
-        AddSequence({dir_->Path() / "a.bmp", dir_->Path() / "b.bmp"});
-        ClickRow(4);
+        addAbc();
+        addSequence({dir_->path() / "a.bmp", dir_->path() / "b.bmp"});
+        clickRow(4);
         prompts_->confirms.enqueue(true);
-        Click(B::btRemoveCurrent);
-        QCOMPARE(prompts_->Texts("confirm"), QStringList{"This image will be deleted. Are you sure?"});
-        QCOMPARE(Page()->List().Count(), 4);
-        QCOMPARE(Page()->SelectedIndex(), 3);
-        QVERIFY(!ws_->Exists(FrameKind::Animation, 4));
-        QCOMPARE(Labels().last(), QString("Image 4"));
+        click(B::RemoveCurrentButton);
+        QCOMPARE(prompts_->texts("confirm"), QStringList{"This image will be deleted. Are you sure?"});
+        QCOMPARE(page()->list().count(), 4);
+        QCOMPARE(page()->selectedIndex(), 3);
+        QVERIFY(!ws_->exists(FrameKind::Animation, 4));
+        QCOMPARE(labels().last(), QString("Image 4"));
         // Answering No changes nothing.
-        Click(B::btRemoveCurrent);
-        QCOMPARE(Page()->List().Count(), 4);
+        click(B::RemoveCurrentButton);
+        QCOMPARE(page()->list().count(), 4);
     }
 
     void removeAll() {
-        Page()->RemoveAllClick(); // empty: asks nothing
-        QVERIFY(prompts_->Texts("confirm").isEmpty());
-        AddAbc();
-        ClickRow(0);
-        Page()->CheckBox1()->setChecked(true);
+        page()->removeAll(); // empty: asks nothing
+        QVERIFY(prompts_->texts("confirm").isEmpty());
+        addAbc();
+        clickRow(0);
+        page()->stretchCheck()->setChecked(true);
         prompts_->confirms.enqueue(true);
-        Click(B::btRemoveAll);
-        QCOMPARE(prompts_->Texts("confirm"), QStringList{"All images will be deleted. Are you sure?"});
-        QCOMPARE(List()->count(), 0);
-        QCOMPARE(Page()->List().Count(), 0);
-        for (int n = 0; n < 3; ++n) QVERIFY(!ws_->Exists(FrameKind::Animation, n));
-        QCOMPARE(Page()->SpinEdit2()->value(), 0);
-        QCOMPARE(Page()->SpinEdit3()->value(), 0);
-        QCOMPARE(Page()->FrameWidthLabel()->text(), QString("."));
-        QVERIFY(!Page()->CheckBox1()->isChecked());
-        QVERIFY(Page()->GIFview()->Picture().Empty());
-        QCOMPARE(w_->State().NextAnimationNumber, 3);
+        click(B::RemoveAllButton);
+        QCOMPARE(prompts_->texts("confirm"), QStringList{"All images will be deleted. Are you sure?"});
+        QCOMPARE(list()->count(), 0);
+        QCOMPARE(page()->list().count(), 0);
+        for (int n = 0; n < 3; ++n) QVERIFY(!ws_->exists(FrameKind::Animation, n));
+        QCOMPARE(page()->canvasWidth()->value(), 0);
+        QCOMPARE(page()->canvasHeight()->value(), 0);
+        QCOMPARE(page()->frameWidthLabel()->text(), QString("."));
+        QVERIFY(!page()->stretchCheck()->isChecked());
+        QVERIFY(page()->preview()->picture().empty());
+        QCOMPARE(w_->state().NextAnimationNumber, 3);
     }
 
     void addEmptyImageOnAnEmptyList() {
-        prompts_->colors.enqueue(RGB(12, 34, 56));
-        QTest::mouseDClick(Page()->Panel2(), Qt::LeftButton);
-        QCOMPARE(Page()->Panel2()->Color(), RGB(12, 34, 56));
-        Click(B::btAddEmpty);
-        QCOMPARE(Page()->SpinEdit2()->value(), 100);
-        QCOMPARE(Page()->SpinEdit3()->value(), 100);
-        const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 0);
+        prompts_->colors.enqueue(MakeRgb(12, 34, 56));
+        QTest::mouseDClick(page()->backgroundSwatch(), Qt::LeftButton);
+        QCOMPARE(page()->backgroundSwatch()->color(), MakeRgb(12, 34, 56));
+        click(B::AddEmptyButton);
+        QCOMPARE(page()->canvasWidth()->value(), 100);
+        QCOMPARE(page()->canvasHeight()->value(), 100);
+        const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 0);
         QVERIFY(frame);
-        QCOMPARE(frame->Width(), 100);
-        QCOMPARE(frame->PixelColor(99, 99), RGB(12, 34, 56));
+        QCOMPARE(frame->width(), 100);
+        QCOMPARE(frame->pixelColor(99, 99), MakeRgb(12, 34, 56));
     }
 
     void saveDelay_data() {
@@ -321,14 +321,14 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, hundredths);
         QFETCH(QString, fieldAfter);
-        AddSequence({Picture("a.bmp", test::MakePattern(8, 6))});
-        Page()->Edit2()->setText(text);
-        const fs::path out = SaveGif("delay.gif");
-        QCOMPARE(Page()->Edit2()->text(), fieldAfter);
+        addSequence({picture("a.bmp", test::MakePattern(8, 6))});
+        page()->delayField()->setText(text);
+        const fs::path out = saveGif("delay.gif");
+        QCOMPARE(page()->delayField()->text(), fieldAfter);
         if (hundredths < 0) {
-            QCOMPARE(prompts_->Texts("warn"),
+            QCOMPARE(prompts_->texts("warn"),
                      QStringList{"The frame delay should be 40...5000 millisecond.\r\nPut the correct value."});
-            QVERIFY(prompts_->Texts("save").isEmpty());
+            QVERIFY(prompts_->texts("save").isEmpty());
             QVERIFY(!fs::exists(out));
             return;
         }
@@ -340,9 +340,9 @@ private slots:
     }
 
     void backwardOrder() {
-        AddAbc();
-        Page()->Backward()->setChecked(true);
-        const test::DecodedGif gif = test::DecodeWithGiflib(SaveGif("back.gif"));
+        addAbc();
+        page()->backward()->setChecked(true);
+        const test::DecodedGif gif = test::DecodeWithGiflib(saveGif("back.gif"));
         QVERIFY2(gif.ok, gif.error.c_str());
         QCOMPARE(int(gif.frames.size()), 3);
         QCOMPARE(int(gif.frames[0].rgb[2]), 255); // C (blue) first, with the loop
@@ -351,166 +351,166 @@ private slots:
     }
 
     void cancelledSaveLeavesTheFileAsItWas() {
-        AddAbc();
-        const fs::path out = dir_->Path() / "keep.gif";
+        addAbc();
+        const fs::path out = dir_->path() / "keep.gif";
         test::WriteAll(out, {1, 2, 3});
-        Click(B::btSaveGif); // no answer queued: cancelled
-        QCOMPARE(prompts_->Texts("save").size(), 1);
+        click(B::SaveGifButton); // no answer queued: cancelled
+        QCOMPARE(prompts_->texts("save").size(), 1);
         QCOMPARE(test::ReadAll(out), (std::vector<std::uint8_t>{1, 2, 3}));
         // A save that fails (the folder is gone) leaves nothing half-written either.
-        prompts_->files.enqueue(QString::fromStdString((dir_->Path() / "missing" / "x.gif").string()));
-        Click(B::btSaveGif);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
+        prompts_->files.enqueue(QString::fromStdString((dir_->path() / "missing" / "x.gif").string()));
+        click(B::SaveGifButton);
+        QCOMPARE(prompts_->texts("error").size(), 1);
         QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!w_->Gauge()->isVisible());
+        QVERIFY(!w_->gauge()->isVisible());
     }
 
     void cancelledDialogs() {
-        AddAbc();
-        Click(B::btAddImage); // cancelled
-        QCOMPARE(Page()->List().Count(), 3);
-        QVERIFY(Page()->SelectedIndex() < 0);
-        Click(B::btImportGif); // cancelled: still selects and renders the first row
-        QCOMPARE(Page()->SelectedIndex(), 0);
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(0, 0), RGB(255, 0, 0));
+        addAbc();
+        click(B::AddImageButton); // cancelled
+        QCOMPARE(page()->list().count(), 3);
+        QVERIFY(page()->selectedIndex() < 0);
+        click(B::ImportGifButton); // cancelled: still selects and renders the first row
+        QCOMPARE(page()->selectedIndex(), 0);
+        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
         QCOMPARE(prompts_->lastFilter, QString("GIF files (*.gif)"));
         // The sequence dialog keeps its rows when cancelled and empties them on OK.
-        TForm22* d = Page()->SequenceDialog();
+        AddSequenceDialog* d = page()->sequenceDialog();
         QTimer::singleShot(0, d, [d, this] {
-            d->ListBox1()->addItem(QString::fromStdString((dir_->Path() / "a.bmp").string()));
+            d->sequenceList()->addItem(QString::fromStdString((dir_->path() / "a.bmp").string()));
             d->reject();
         });
-        Click(B::btAddSequence);
-        QCOMPARE(d->Sequence().size(), 1);
-        QCOMPARE(Page()->List().Count(), 3);
+        click(B::AddSequenceButton);
+        QCOMPARE(d->sequence().size(), 1);
+        QCOMPARE(page()->list().count(), 3);
         QTimer::singleShot(0, d, [d] { d->accept(); });
-        Click(B::btAddSequence);
-        QCOMPARE(d->Sequence().size(), 0);
-        QCOMPARE(Page()->List().Count(), 4);
+        click(B::AddSequenceButton);
+        QCOMPARE(d->sequence().size(), 0);
+        QCOMPARE(page()->list().count(), 4);
         QTimer::singleShot(0, d, [d] { d->accept(); }); // empty sequence: nothing
-        Click(B::btAddSequence);
-        QCOMPARE(Page()->List().Count(), 4);
+        click(B::AddSequenceButton);
+        QCOMPARE(page()->list().count(), 4);
     }
 
     void sequenceAppendsAndSizesFromTheFirst() {
-        AddAbc();
-        QCOMPARE(Page()->SpinEdit2()->value(), 20);
-        const fs::path big = Picture("big.bmp", Solid(70, 40, clBlack));
-        AddSequence({big, big, big});
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2", "3", "4", "5"}));
-        QCOMPARE(Page()->SpinEdit2()->value(), 20); // only an empty list takes the size
-        QCOMPARE(Labels().last(), QString("Image 6"));
+        addAbc();
+        QCOMPARE(page()->canvasWidth()->value(), 20);
+        const fs::path big = picture("big.bmp", Solid(70, 40, kBlack));
+        addSequence({big, big, big});
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2", "3", "4", "5"}));
+        QCOMPARE(page()->canvasWidth()->value(), 20); // only an empty list takes the size
+        QCOMPARE(labels().last(), QString("Image 6"));
     }
 
     void sequenceStopsAtAFileThatCannotBeLoaded() {
-        const fs::path bad = dir_->Path() / "bad.bmp";
+        const fs::path bad = dir_->path() / "bad.bmp";
         test::WriteAll(bad, {'B', 'M', 0, 0});
-        AddSequence({Picture("a.bmp", Solid(30, 20, clBlack)), bad, dir_->Path() / "a.bmp"});
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        QCOMPARE(Page()->List().Count(), 1);
-        QCOMPARE(Page()->SpinEdit2()->value(), 30);
-        QCOMPARE(Page()->SequenceDialog()->Sequence().size(), 0);
-        QVERIFY(!w_->Gauge()->isVisible());
+        addSequence({picture("a.bmp", Solid(30, 20, kBlack)), bad, dir_->path() / "a.bmp"});
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        QCOMPARE(page()->list().count(), 1);
+        QCOMPARE(page()->canvasWidth()->value(), 30);
+        QCOMPARE(page()->sequenceDialog()->sequence().size(), 0);
+        QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
     }
 
     void sequenceDialogLists() {
-        TForm22* d = Page()->SequenceDialog();
+        AddSequenceDialog* d = page()->sequenceDialog();
         QCOMPARE(d->windowTitle(), QString("Add a images sequence"));
-        Picture("b.bmp", Solid(300, 100, clBlack));
-        Picture("a.bmp", Solid(150, 100, clBlack));
-        test::WriteAll(dir_->Path() / "notes.txt", {1});
-        d->SetFolder(QString::fromStdString(dir_->Path().string()));
-        QCOMPARE(d->FileList()->count(), 2); // the mask hides notes.txt
-        d->EnablingTick();
-        QVERIFY(!d->AddButton()->isEnabled());
-        d->FileList()->item(0)->setSelected(true);
-        d->FileList()->item(1)->setSelected(true);
-        d->EnablingTick();
-        QVERIFY(d->AddButton()->isEnabled());
-        d->AddClick();
-        d->AddClick();
-        const QString folder = QString::fromStdString(dir_->Path().string());
-        QCOMPARE(d->Sequence(), (QStringList{folder + "/a.bmp", folder + "/b.bmp", folder + "/a.bmp", folder + "/b.bmp"}));
-        d->ListBox1()->item(1)->setSelected(true);
-        d->ListBox1()->item(2)->setSelected(true);
-        d->EnablingTick();
-        QVERIFY(d->RemoveButton()->isEnabled());
-        d->RemoveClick();
-        QCOMPARE(d->Sequence(), (QStringList{folder + "/a.bmp", folder + "/b.bmp"}));
+        picture("b.bmp", Solid(300, 100, kBlack));
+        picture("a.bmp", Solid(150, 100, kBlack));
+        test::WriteAll(dir_->path() / "notes.txt", {1});
+        d->setFolder(QString::fromStdString(dir_->path().string()));
+        QCOMPARE(d->fileList()->count(), 2); // the mask hides notes.txt
+        d->enablingTick();
+        QVERIFY(!d->addButton()->isEnabled());
+        d->fileList()->item(0)->setSelected(true);
+        d->fileList()->item(1)->setSelected(true);
+        d->enablingTick();
+        QVERIFY(d->addButton()->isEnabled());
+        d->add();
+        d->add();
+        const QString folder = QString::fromStdString(dir_->path().string());
+        QCOMPARE(d->sequence(), (QStringList{folder + "/a.bmp", folder + "/b.bmp", folder + "/a.bmp", folder + "/b.bmp"}));
+        d->sequenceList()->item(1)->setSelected(true);
+        d->sequenceList()->item(2)->setSelected(true);
+        d->enablingTick();
+        QVERIFY(d->removeButton()->isEnabled());
+        d->remove();
+        QCOMPARE(d->sequence(), (QStringList{folder + "/a.bmp", folder + "/b.bmp"}));
         // Preview: 300 x 100 is fitted, 150 x 100 is shown as it is.
-        d->FileList()->clearSelection();
-        d->FileList()->item(1)->setSelected(true);
-        d->ShowPreview();
-        QVERIFY(d->PreviewFitted());
-        QCOMPARE(d->PreviewPicture().Width(), 200);
-        d->FileList()->clearSelection();
-        d->FileList()->item(0)->setSelected(true);
-        d->Antialiasing()->setChecked(true); // switching it previews again
-        QVERIFY(!d->PreviewFitted());
-        QCOMPARE(d->PreviewPicture().Width(), 150);
-        d->ClearSequence();
+        d->fileList()->clearSelection();
+        d->fileList()->item(1)->setSelected(true);
+        d->showPreview();
+        QVERIFY(d->previewFitted());
+        QCOMPARE(d->previewPicture().width(), 200);
+        d->fileList()->clearSelection();
+        d->fileList()->item(0)->setSelected(true);
+        d->antialiasing()->setChecked(true); // switching it previews again
+        QVERIFY(!d->previewFitted());
+        QCOMPARE(d->previewPicture().width(), 150);
+        d->clearSequence();
     }
 
     void windowGrowsToTheCanvas() {
-        AddSequence({Picture("w.bmp", Solid(900, 100, clBlack))});
-        ClickRow(0);
+        addSequence({picture("w.bmp", Solid(900, 100, kBlack))});
+        clickRow(0);
         QCOMPARE(w_->width(), 1150);
         QCOMPARE(w_->height(), 500);
     }
 
     void emptyCanvasShowsNothingAndDoesNotGrow() {
-        AddSequence({Picture("a.bmp", Solid(30, 20, clBlack))});
-        Page()->SetGlobalSize(0, 0);
-        ClickRow(0);
-        QVERIFY(Page()->GIFview()->Picture().Empty());
+        addSequence({picture("a.bmp", Solid(30, 20, kBlack))});
+        page()->setGlobalSize(0, 0);
+        clickRow(0);
+        QVERIFY(page()->preview()->picture().empty());
         QCOMPARE(w_->size(), QSize(800, 500));
     }
 
     void storedOffsetIsClampedWhenSelected() {
-        AddAbc();
-        Page()->List().SetOffX(1, 1500);
-        Page()->List().SetOffY(1, -2000);
-        ClickRow(1);
-        QCOMPARE(Page()->List().OffX[1], QString("999"));
-        QCOMPARE(Page()->List().OffY[1], QString("-999"));
+        addAbc();
+        page()->list().setOffX(1, 1500);
+        page()->list().setOffY(1, -2000);
+        clickRow(1);
+        QCOMPARE(page()->list().OffX[1], QString("999"));
+        QCOMPARE(page()->list().OffY[1], QString("-999"));
     }
 
     void pipettePicksFromThePreview() {
-        AddSequence({Picture("p.bmp", test::MakePattern(40, 30, 5))});
-        ClickRow(0);
-        Page()->PipetteButton()->click();
-        QVERIFY(Page()->PipetteButton()->isChecked());
-        QCOMPARE(Page()->GIFview()->cursor().shape(), Qt::BitmapCursor);
-        const TColor want = Page()->GIFview()->Picture().PixelColor(7, 9);
-        QTest::mouseClick(Page()->GIFview(), Qt::LeftButton, {}, QPoint(7, 9));
-        QCOMPARE(Page()->Panel2()->Color(), want);
-        QVERIFY(!Page()->PipetteButton()->isChecked());
-        QCOMPARE(Page()->GIFview()->cursor().shape(), Qt::ArrowCursor);
+        addSequence({picture("p.bmp", test::MakePattern(40, 30, 5))});
+        clickRow(0);
+        page()->pipetteButton()->click();
+        QVERIFY(page()->pipetteButton()->isChecked());
+        QCOMPARE(page()->preview()->cursor().shape(), Qt::BitmapCursor);
+        const Rgb want = page()->preview()->picture().pixelColor(7, 9);
+        QTest::mouseClick(page()->preview(), Qt::LeftButton, {}, QPoint(7, 9));
+        QCOMPARE(page()->backgroundSwatch()->color(), want);
+        QVERIFY(!page()->pipetteButton()->isChecked());
+        QCOMPARE(page()->preview()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void saveIsTheSameWhateverTheThreads() {
         std::vector<fs::path> files;
-        for (int i = 0; i < 5; ++i) files.push_back(Picture("s" + std::to_string(i) + ".bmp", test::MakePattern(33, 21, unsigned(i))));
-        AddSequence(files);
-        Page()->SetSaveThreads(1);
-        const auto one = test::ReadAll(SaveGif("one.gif"));
-        Page()->SetSaveThreads(4);
-        QCOMPARE(test::ReadAll(SaveGif("four.gif")), one);
+        for (int i = 0; i < 5; ++i) files.push_back(picture("s" + std::to_string(i) + ".bmp", test::MakePattern(33, 21, unsigned(i))));
+        addSequence(files);
+        page()->setSaveThreads(1);
+        const auto one = test::ReadAll(saveGif("one.gif"));
+        page()->setSaveThreads(4);
+        QCOMPARE(test::ReadAll(saveGif("four.gif")), one);
     }
 
     void windowAnswersDuringSave() {
         std::vector<fs::path> files;
-        for (int i = 0; i < 6; ++i) files.push_back(Picture("m" + std::to_string(i) + ".bmp", test::MakePattern(64, 48, unsigned(i))));
-        AddSequence(files);
+        for (int i = 0; i < 6; ++i) files.push_back(picture("m" + std::to_string(i) + ".bmp", test::MakePattern(64, 48, unsigned(i))));
+        addSequence(files);
         bool ran = false, gaugeShown = false;
         int gaugeMax = -1;
         QTimer::singleShot(0, this, [&] {
             ran = true;
-            gaugeShown = w_->Gauge()->isVisible();
-            gaugeMax = w_->Gauge()->maximum();
+            gaugeShown = w_->gauge()->isVisible();
+            gaugeMax = w_->gauge()->maximum();
         });
-        const test::DecodedGif gif = test::DecodeWithGiflib(SaveGif("busy.gif"));
+        const test::DecodedGif gif = test::DecodeWithGiflib(saveGif("busy.gif"));
         QVERIFY(ran);        // a pending timer ran inside the command...
         QVERIFY(gaugeShown); // ...while its gauge was up
         QCOMPARE(gaugeMax, 5);
@@ -519,60 +519,60 @@ private slots:
 
     void cliWritesTheProgramsBytes() {
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
-        std::vector<fs::path> files{Picture("c0.bmp", test::MakePattern(37, 23, 7)),
-                                    Picture("c1.bmp", test::MakePattern(20, 30, 8)),
-                                    Picture("c2.bmp", test::MakePattern(50, 10, 9))};
-        AddSequence(files);
-        Page()->Edit2()->setText("120");
-        Page()->Backward()->setChecked(true);
-        Page()->CheckBox1()->setChecked(true);
-        const auto program = test::ReadAll(SaveGif("program.gif"));
-        const fs::path cli = dir_->Path() / "cli.gif";
+        std::vector<fs::path> files{picture("c0.bmp", test::MakePattern(37, 23, 7)),
+                                    picture("c1.bmp", test::MakePattern(20, 30, 8)),
+                                    picture("c2.bmp", test::MakePattern(50, 10, 9))};
+        addSequence(files);
+        page()->delayField()->setText("120");
+        page()->backward()->setChecked(true);
+        page()->stretchCheck()->setChecked(true);
+        const auto program = test::ReadAll(saveGif("program.gif"));
+        const fs::path cli = dir_->path() / "cli.gif";
         std::string cmd = std::string(KV_CLI) + " gif --delay 120 --backward --stretch -o " + test::Quote(cli);
         for (const fs::path& f : files) cmd += " " + test::Quote(f);
-        QCOMPARE(test::Run(cmd), 0);
+        QCOMPARE(test::run(cmd), 0);
         QVERIFY(test::ReadAll(cli) == program);
     }
 
     void pasteReplacesTheSelectedFrame() {
-        AddAbc();
+        addAbc();
         QGuiApplication::clipboard()->clear();
-        ClickRow(1);
-        Click(B::btPaste);
-        QCOMPARE(prompts_->Texts("warn"), QStringList{"Clipboard does not contain graphic objects"});
-        Page()->List().SetOffX(1, 7);
+        clickRow(1);
+        click(B::PasteButton);
+        QCOMPARE(prompts_->texts("warn"), QStringList{"Clipboard does not contain graphic objects"});
+        page()->list().setOffX(1, 7);
         QImage image(3, 2, QImage::Format_RGB32);
         image.fill(QColor(10, 20, 30));
         QGuiApplication::clipboard()->setImage(image);
-        Click(B::btPaste);
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2"})); // no entry added
-        QCOMPARE(Page()->List().OffX[1], QString("0"));
-        const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 1);
+        click(B::PasteButton);
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"})); // no entry added
+        QCOMPARE(page()->list().OffX[1], QString("0"));
+        const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 1);
         QVERIFY(frame);
-        QCOMPARE(frame->Width(), 3);
-        QCOMPARE(frame->PixelColor(2, 1), RGB(10, 20, 30));
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(2, 1), RGB(10, 20, 30)); // rendered
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(3, 1), clWhite);
+        QCOMPARE(frame->width(), 3);
+        QCOMPARE(frame->pixelColor(2, 1), MakeRgb(10, 20, 30));
+        QCOMPARE(page()->preview()->picture().pixelColor(2, 1), MakeRgb(10, 20, 30)); // rendered
+        QCOMPARE(page()->preview()->picture().pixelColor(3, 1), kWhite);
     }
 
     void cliTransitionIsTheProgramsAdd() {
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
-        std::vector<fs::path> files{Picture("r0.bmp", test::MakePattern(26, 18, 4)),
-                                    Picture("r1.bmp", test::MakePattern(30, 12, 5)),
-                                    Picture("r2.bmp", test::MakePattern(14, 20, 6))};
-        AddSequence(files);
-        TransitionGroupControls* group = InstallTransitionGroup(*Page(), w_->Context());
-        group->ComboBox8()->setCurrentIndex(TransitionEffectByName("LeftRight"));
+        std::vector<fs::path> files{picture("r0.bmp", test::MakePattern(26, 18, 4)),
+                                    picture("r1.bmp", test::MakePattern(30, 12, 5)),
+                                    picture("r2.bmp", test::MakePattern(14, 20, 6))};
+        addSequence(files);
+        TransitionGroupControls* group = InstallTransitionGroup(*page(), w_->context());
+        group->effectCombo()->setCurrentIndex(TransitionEffectByName("LeftRight"));
         for (int j : {0, 10}) { // mark each original frame but the last, top to bottom
-            Page()->SelectRow(j);
-            group->AddClick();
+            page()->selectRow(j);
+            group->add();
         }
-        QCOMPARE(Page()->List().Count(), 21);
-        const auto program = test::ReadAll(SaveGif("program.gif"));
-        const fs::path cli = dir_->Path() / "cli.gif";
+        QCOMPARE(page()->list().count(), 21);
+        const auto program = test::ReadAll(saveGif("program.gif"));
+        const fs::path cli = dir_->path() / "cli.gif";
         std::string cmd = std::string(KV_CLI) + " gif --transition LeftRight -o " + test::Quote(cli);
         for (const fs::path& f : files) cmd += " " + test::Quote(f);
-        QCOMPARE(test::Run(cmd), 0);
+        QCOMPARE(test::run(cmd), 0);
         QVERIFY(test::ReadAll(cli) == program);
     }
 
@@ -592,16 +592,16 @@ private slots:
         QFETCH(int, frames);
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
         std::string cmd = std::string(KV_CLI) + " gif " + options.toStdString() + " -o " +
-                          test::Quote(dir_->Path() / "t.gif");
+                          test::Quote(dir_->path() / "t.gif");
         for (int i = 0; i < 3; ++i)
-            cmd += " " + test::Quote(Picture("t" + std::to_string(i) + ".bmp", test::MakePattern(24, 16, unsigned(i))));
-        const int status = test::Run(cmd + " 2>/dev/null");
+            cmd += " " + test::Quote(picture("t" + std::to_string(i) + ".bmp", test::MakePattern(24, 16, unsigned(i))));
+        const int status = test::run(cmd + " 2>/dev/null");
         QCOMPARE(status, exitCode);
         if (exitCode != 0) {
-            QVERIFY(!fs::exists(dir_->Path() / "t.gif"));
+            QVERIFY(!fs::exists(dir_->path() / "t.gif"));
             return;
         }
-        const test::DecodedGif gif = test::DecodeWithGiflib(dir_->Path() / "t.gif");
+        const test::DecodedGif gif = test::DecodeWithGiflib(dir_->path() / "t.gif");
         QVERIFY2(gif.ok, gif.error.c_str());
         QCOMPARE(int(gif.frames.size()), frames);
     }
@@ -623,42 +623,42 @@ private slots:
         for (auto& e : f)
             for (int i = 0; i < e.width * e.height; ++i) e.pixels.push_back(std::uint8_t(i * 37 % 256));
         f.resize(std::size_t(frames));
-        const fs::path gif = dir_->Path() / "anim.gif";
+        const fs::path gif = dir_->path() / "anim.gif";
         test::WriteWithGiflib(gif, 64, 48, f);
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
-        Click(B::btImportGif);
-        QVERIFY2(prompts_->Texts("error").isEmpty(), qPrintable(prompts_->Texts("error").join(";")));
-        QCOMPARE(Page()->List().OffX, offX);
-        QCOMPARE(Page()->List().OffY, offY);
-        QCOMPARE(Page()->SpinEdit2()->value(), 64);
-        QCOMPARE(Page()->SpinEdit3()->value(), 48);
-        QCOMPARE(Page()->SelectedIndex(), 0);
+        click(B::ImportGifButton);
+        QVERIFY2(prompts_->texts("error").isEmpty(), qPrintable(prompts_->texts("error").join(";")));
+        QCOMPARE(page()->list().OffX, offX);
+        QCOMPARE(page()->list().OffY, offY);
+        QCOMPARE(page()->canvasWidth()->value(), 64);
+        QCOMPARE(page()->canvasHeight()->value(), 48);
+        QCOMPARE(page()->selectedIndex(), 0);
         // The frame file holds the frame at its own size in the GIF's colours.
-        const std::optional<TBitmap> first = ws_->ReadFrame(FrameKind::Animation, 0);
+        const std::optional<Raster> first = ws_->readFrame(FrameKind::Animation, 0);
         QVERIFY(first);
-        QCOMPARE(first->Width(), 6);
-        QCOMPARE(first->Height(), 5);
-        for (int i = 0; i < 30; ++i) QCOMPARE(first->PixelColor(i % 6, i / 6), test::OracleTableColour(i * 37 % 256));
+        QCOMPARE(first->width(), 6);
+        QCOMPARE(first->height(), 5);
+        for (int i = 0; i < 30; ++i) QCOMPARE(first->pixelColor(i % 6, i / 6), test::OracleTableColour(i * 37 % 256));
         // Save GIF now proposes the imported name.
-        Click(B::btSaveGif);
+        click(B::SaveGifButton);
         QCOMPARE(prompts_->lastProposed, QString::fromStdString(gif.string()));
     }
 
     void importGrowsTheGlobalSizeAndAppends() {
-        AddAbc();
-        Page()->SetGlobalSize(400, 100);
-        ClickRow(2);
-        const fs::path gif = dir_->Path() / "big.gif";
+        addAbc();
+        page()->setGlobalSize(400, 100);
+        clickRow(2);
+        const fs::path gif = dir_->path() / "big.gif";
         test::WriteWithGiflib(gif, 320, 240, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
                                               {5, 6, 4, 4, std::vector<std::uint8_t>(16, 9)}});
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
-        Click(B::btImportGif);
-        QCOMPARE(Page()->SpinEdit2()->value(), 400);
-        QCOMPARE(Page()->SpinEdit3()->value(), 240);
-        QCOMPARE(Page()->List().NumGif, (QStringList{"0", "1", "2", "3", "4"}));
-        QCOMPARE(Labels().last(), QString("Image 5"));
-        QCOMPARE(Page()->SelectedIndex(), 0); // the first row of the whole list
-        QCOMPARE(Page()->GIFview()->Picture().PixelColor(0, 0), RGB(255, 0, 0));
+        click(B::ImportGifButton);
+        QCOMPARE(page()->canvasWidth()->value(), 400);
+        QCOMPARE(page()->canvasHeight()->value(), 240);
+        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2", "3", "4"}));
+        QCOMPARE(labels().last(), QString("Image 5"));
+        QCOMPARE(page()->selectedIndex(), 0); // the first row of the whole list
+        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -671,62 +671,62 @@ private slots:
     void damagedGifShowsTheReadersErrorAndKeepsTheEntries() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        AddAbc();
-        const fs::path bad = dir_->Path() / "bad.gif";
+        addAbc();
+        const fs::path bad = dir_->path() / "bad.gif";
         test::WriteAll(bad, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         prompts_->files.enqueue(QString::fromStdString(bad.string()));
-        Click(B::btImportGif);
-        QCOMPARE(prompts_->Texts("error"), QStringList{error});
-        QCOMPARE(Page()->List().Count(), 3);
-        QCOMPARE(w_->State().NextAnimationNumber, 3);
+        click(B::ImportGifButton);
+        QCOMPARE(prompts_->texts("error"), QStringList{error});
+        QCOMPARE(page()->list().count(), 3);
+        QCOMPARE(w_->state().NextAnimationNumber, 3);
         QVERIFY(!QApplication::overrideCursor());
     }
 
     void gifWithoutColourTablesShowsTheRenderError() {
-        AddAbc();
+        addAbc();
         // Two 1 x 1 images and no colour table anywhere.
         const std::vector<std::uint8_t> data{0x02, 0x02, 0x44, 0x01, 0x00}; // clear, 0, end at 3 bits
         const std::vector<std::uint8_t> image{0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x00};
         std::vector<std::uint8_t> file{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x00, 0, 0};
         for (const auto* part : {&image, &data, &image, &data}) file.insert(file.end(), part->begin(), part->end());
         file.push_back(0x3B);
-        const fs::path gif = dir_->Path() / "nomap.gif";
+        const fs::path gif = dir_->path() / "nomap.gif";
         test::WriteAll(gif, file);
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
-        Click(B::btImportGif);
-        QCOMPARE(prompts_->Texts("error"), QStringList{"No global or local color table defined"});
-        QCOMPARE(Page()->List().Count(), 3);
-        QCOMPARE(List()->count(), 3);
-        QCOMPARE(w_->State().NextAnimationNumber, 3);
+        click(B::ImportGifButton);
+        QCOMPARE(prompts_->texts("error"), QStringList{"No global or local color table defined"});
+        QCOMPARE(page()->list().count(), 3);
+        QCOMPARE(list()->count(), 3);
+        QCOMPARE(w_->state().NextAnimationNumber, 3);
     }
 
     void cliImportGif() {
         if (!fs::exists(KV_CLI)) QSKIP("kelvora-cli not built");
-        const fs::path gif = dir_->Path() / "two.gif";
+        const fs::path gif = dir_->path() / "two.gif";
         test::WriteWithGiflib(gif, 30, 30, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
                                             {11, 12, 5, 3, std::vector<std::uint8_t>(15, 9)}});
         std::string out;
-        QCOMPARE(test::Run(std::string(KV_CLI) + " import-gif " + test::Quote(gif) + " " +
-                               test::Quote(dir_->Path() / "frames"), &out), 0);
+        QCOMPARE(test::run(std::string(KV_CLI) + " import-gif " + test::Quote(gif) + " " +
+                               test::Quote(dir_->path() / "frames"), &out), 0);
         QCOMPARE(QString::fromStdString(out), QString("frame000.bmp 0 0\nframe001.bmp 11 12\n"));
-        const TBitmap second = LoadBmpFile(dir_->Path() / "frames" / "frame001.bmp");
-        QCOMPARE(second.Width(), 5);
-        QCOMPARE(second.PixelColor(4, 2), test::OracleTableColour(9));
+        const Raster second = LoadBmpFile(dir_->path() / "frames" / "frame001.bmp");
+        QCOMPARE(second.width(), 5);
+        QCOMPARE(second.pixelColor(4, 2), test::OracleTableColour(9));
         // A damaged file: exit 1 naming the file.
-        test::WriteAll(dir_->Path() / "bad.gif", {'n', 'o'});
+        test::WriteAll(dir_->path() / "bad.gif", {'n', 'o'});
         std::string err;
-        QCOMPARE(test::Run(std::string(KV_CLI) + " import-gif " + test::Quote(dir_->Path() / "bad.gif") + " " +
-                               test::Quote(dir_->Path() / "f2") + " 2>&1", &err) != 0, true);
+        QCOMPARE(test::run(std::string(KV_CLI) + " import-gif " + test::Quote(dir_->path() / "bad.gif") + " " +
+                               test::Quote(dir_->path() / "f2") + " 2>&1", &err) != 0, true);
         QVERIFY(QString::fromStdString(err).contains("bad.gif"));
     }
 
 private:
-    static void ResampleFastLinearForTest(TBitmap& b);
+    static void resampleFastLinearForTest(Raster& b);
 };
 
 #include "editing/resample.h"
-void GifManagerTest::ResampleFastLinearForTest(TBitmap& b) {
-    b.SetPixelFormat(TPixelFormat::pf24bit);
+void GifManagerTest::resampleFastLinearForTest(Raster& b) {
+    b.setPixelFormat(PixelFormat::Bgr24);
     ResampleFastLinear(b, 60, 50);
 }
 

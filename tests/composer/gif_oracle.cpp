@@ -33,7 +33,7 @@ DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
         return out;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        out.error = GifErrorString(gif->Error);
+        out.error = GifErrorString(gif->error);
         DGifCloseFile(gif, &err);
         return out;
     }
@@ -42,14 +42,14 @@ DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& s = gif->SavedImages[i];
         DecodedFrame f;
-        f.left = s.ImageDesc.Left;
-        f.top = s.ImageDesc.Top;
-        f.width = s.ImageDesc.Width;
-        f.height = s.ImageDesc.Height;
+        f.left = s.ImageDesc.left;
+        f.top = s.ImageDesc.top;
+        f.width = s.ImageDesc.width;
+        f.height = s.ImageDesc.height;
         const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
         for (int p = 0; p < f.width * f.height; ++p) {
             const int idx = s.RasterBits[p];
-            const GifColorType c = map && idx < map->ColorCount ? map->Colors[idx] : GifColorType{0, 0, 0};
+            const GifColorType c = map && idx < map->ColorCount ? map->colors[idx] : GifColorType{0, 0, 0};
             f.rgb.insert(f.rgb.end(), {c.Red, c.Green, c.Blue});
         }
         for (int e = 0; e < s.ExtensionBlockCount; ++e) {
@@ -77,7 +77,7 @@ DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
 
 DecodedGif DecodeWithGiflib(const std::filesystem::path& file) { return DecodeWithGiflib(ReadAll(file)); }
 
-TColor OracleTableColour(int i) { return RGB(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)); }
+Rgb OracleTableColour(int i) { return MakeRgb(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i / 2)); }
 
 void WriteWithGiflib(const std::filesystem::path& file, int screenW, int screenH,
                      const std::vector<EncodedFrame>& frames) {
@@ -86,7 +86,7 @@ void WriteWithGiflib(const std::filesystem::path& file, int screenW, int screenH
     if (!gif) throw std::runtime_error("EGifOpenFileName failed");
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = {GetRValue(OracleTableColour(i)), GetGValue(OracleTableColour(i)), GetBValue(OracleTableColour(i))};
+        colours[i] = {RedOf(OracleTableColour(i)), GreenOf(OracleTableColour(i)), BlueOf(OracleTableColour(i))};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, screenW, screenH, 8, 0, map);
@@ -102,12 +102,12 @@ void WriteWithGiflib(const std::filesystem::path& file, int screenW, int screenH
     GifFreeMapObject(map);
 }
 
-std::vector<std::uint8_t> PaletteRgb(const TBitmap& reduced) {
+std::vector<std::uint8_t> PaletteRgb(const Raster& reduced) {
     std::vector<std::uint8_t> rgb;
-    for (int y = 0; y < reduced.Height(); ++y)
-        for (int x = 0; x < reduced.Width(); ++x) {
-            const TColor c = reduced.PixelColor(x, y);
-            rgb.insert(rgb.end(), {GetRValue(c), GetGValue(c), GetBValue(c)});
+    for (int y = 0; y < reduced.height(); ++y)
+        for (int x = 0; x < reduced.width(); ++x) {
+            const Rgb c = reduced.pixelColor(x, y);
+            rgb.insert(rgb.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
         }
     return rgb;
 }

@@ -38,10 +38,10 @@ struct EncodedFrame {
 // (i, 255 - i, i / 2); written with giflib.
 void WriteWithGiflib(const std::filesystem::path& file, int screenW, int screenH, const std::vector<EncodedFrame>& frames);
 // The colour of table entry i in WriteWithGiflib's files.
-TColor OracleTableColour(int i);
+Rgb OracleTableColour(int i);
 
 // The 24-bit canvas as an 8-bit reduced frame would show it: palette colour per pixel,
 // as r, g, b bytes.
-std::vector<std::uint8_t> PaletteRgb(const TBitmap& reduced);
+std::vector<std::uint8_t> PaletteRgb(const Raster& reduced);
 
 } // namespace kv::test

@@ -17,26 +17,26 @@ std::uint32_t U32At(const Bytes& b, std::size_t o) {
     return b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (std::uint32_t(b[o + 3]) << 24);
 }
 
-Bytes WriteToMemory(const TBitmap& b, BmpWriteOptions o = {}) {
-    TMemoryStream s;
+Bytes WriteToMemory(const Raster& b, BmpWriteOptions o = {}) {
+    MemoryStream s;
     WriteBmp(s, b, o);
-    return s.Data();
+    return s.data();
 }
 
-TBitmap PalettePattern(int w, int h, TPixelFormat pf) {
-    TBitmap b(w, h, pf);
-    const int n = 1 << BitsPerPixel(pf);
-    for (int i = 0; i < n; ++i) b.Palette().push_back(RGB(std::uint8_t(i * 37), std::uint8_t(255 - i * 11), std::uint8_t(i * 5)));
+Raster PalettePattern(int w, int h, PixelFormat pf) {
+    Raster b(w, h, pf);
+    const int n = 1 << bitsPerPixel(pf);
+    for (int i = 0; i < n; ++i) b.palette().push_back(MakeRgb(std::uint8_t(i * 37), std::uint8_t(255 - i * 11), std::uint8_t(i * 5)));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) b.SetPixelIndex(x, y, ((x / 3) * 7 + y * 3) % n);
+        for (int x = 0; x < w; ++x) b.setPixelIndex(x, y, ((x / 3) * 7 + y * 3) % n);
     return b;
 }
 
 } // namespace
 
 TEST(BmpWriter, ThreeByTwoFrameFileIs78Bytes) {
-    TBitmap b(3, 2);
-    b.Canvas().SetPixel(0, 0, RGB(1, 2, 3)); // top-left: stored in the second row
+    Raster b(3, 2);
+    b.canvas().setPixel(0, 0, MakeRgb(1, 2, 3)); // top-left: stored in the second row
     const Bytes f = WriteToMemory(b);
     ASSERT_EQ(f.size(), 78u);
     EXPECT_EQ(f[0], 'B');
@@ -62,19 +62,19 @@ TEST(BmpWriter, ThreeByTwoFrameFileIs78Bytes) {
 }
 
 TEST(BmpWriter, SamePictureGivesIdenticalBytes) {
-    const TBitmap b = test::MakePattern(13, 7);
+    const Raster b = test::MakePattern(13, 7);
     EXPECT_EQ(WriteToMemory(b), WriteToMemory(b));
 }
 
 TEST(BmpWriter, PaletteHeaderFields) {
-    const Bytes f = WriteToMemory(PalettePattern(5, 3, TPixelFormat::pf4bit));
+    const Bytes f = WriteToMemory(PalettePattern(5, 3, PixelFormat::Indexed4));
     EXPECT_EQ(U32At(f, 10), 14u + 40 + 64);
     EXPECT_EQ(U32At(f, 46), 16u);
     EXPECT_EQ(U32At(f, 50), 16u);
     EXPECT_EQ(U32At(f, 34), f.size() - (14 + 40 + 64));
     BmpWriteOptions dpi;
     dpi.dpi = 72;
-    EXPECT_EQ(U32At(WriteToMemory(PalettePattern(5, 3, TPixelFormat::pf8bit), dpi), 38), 2835u);
+    EXPECT_EQ(U32At(WriteToMemory(PalettePattern(5, 3, PixelFormat::Indexed8), dpi), 38), 2835u);
 }
 
 struct RleCase {
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BmpWriter, Rle8FileEndsWithEndOfBitmap) {
-    TBitmap b(10, 1, TPixelFormat::pf8bit);
-    b.Palette().assign(256, 0);
+    Raster b(10, 1, PixelFormat::Indexed8);
+    b.palette().assign(256, 0);
     const Bytes f = WriteToMemory(b, BmpWriteOptions{true, 0});
     EXPECT_EQ(U32At(f, 30), 1u);
     ASSERT_GE(f.size(), 6u);
@@ -122,7 +122,7 @@ TEST(BmpWriter, Rle8FileEndsWithEndOfBitmap) {
 
 struct DepthCase {
     const char* name;
-    TPixelFormat pf;
+    PixelFormat pf;
     bool rle;
 };
 
@@ -130,41 +130,41 @@ class BmpRoundTrip : public ::testing::TestWithParam<DepthCase> {};
 
 TEST_P(BmpRoundTrip, OurReaderGivesThePixelsBack) {
     const auto& c = GetParam();
-    const TBitmap b = c.pf == TPixelFormat::pf24bit ? test::MakePattern(37, 11) : PalettePattern(37, 11, c.pf);
+    const Raster b = c.pf == PixelFormat::Bgr24 ? test::MakePattern(37, 11) : PalettePattern(37, 11, c.pf);
     const Bytes f = WriteToMemory(b, BmpWriteOptions{c.rle, 0});
-    const TBitmap r = DecodeBmp(f.data(), f.size());
-    EXPECT_TRUE(r.SamePixels(b));
+    const Raster r = DecodeBmp(f.data(), f.size());
+    EXPECT_TRUE(r.samePixels(b));
 }
 
 TEST_P(BmpRoundTrip, ImageMagickDecodesOurFile) {
     KV_REQUIRE_TOOL("convert");
     const auto& c = GetParam();
-    const TBitmap b = c.pf == TPixelFormat::pf24bit ? test::MakePattern(37, 11) : PalettePattern(37, 11, c.pf);
+    const Raster b = c.pf == PixelFormat::Bgr24 ? test::MakePattern(37, 11) : PalettePattern(37, 11, c.pf);
     test::TempDir dir;
     {
-        TFileStream s(dir / "ours.bmp", TFileStream::Create);
+        FileStream s(dir / "ours.bmp", FileStream::Create);
         WriteBmp(s, b, BmpWriteOptions{c.rle, 0});
     }
     std::string rgb;
-    ASSERT_EQ(test::Run("convert " + test::Quote(dir / "ours.bmp") + " -depth 8 rgb:-", &rgb), 0);
+    ASSERT_EQ(test::run("convert " + test::Quote(dir / "ours.bmp") + " -depth 8 rgb:-", &rgb), 0);
     ASSERT_EQ(rgb.size(), std::size_t(37 * 11 * 3));
     for (int y = 0; y < 11; ++y)
         for (int x = 0; x < 37; ++x) {
-            const TColor col = b.PixelColor(x, y);
+            const Rgb col = b.pixelColor(x, y);
             const std::size_t o = std::size_t(y * 37 + x) * 3;
-            ASSERT_EQ(std::uint8_t(rgb[o]), GetRValue(col)) << x << "," << y;
-            ASSERT_EQ(std::uint8_t(rgb[o + 1]), GetGValue(col));
-            ASSERT_EQ(std::uint8_t(rgb[o + 2]), GetBValue(col));
+            ASSERT_EQ(std::uint8_t(rgb[o]), RedOf(col)) << x << "," << y;
+            ASSERT_EQ(std::uint8_t(rgb[o + 1]), GreenOf(col));
+            ASSERT_EQ(std::uint8_t(rgb[o + 2]), BlueOf(col));
         }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, BmpRoundTrip,
-                         ::testing::Values(DepthCase{"Bits1", TPixelFormat::pf1bit, false},
-                                           DepthCase{"Bits4", TPixelFormat::pf4bit, false},
-                                           DepthCase{"Bits4Rle", TPixelFormat::pf4bit, true},
-                                           DepthCase{"Bits8", TPixelFormat::pf8bit, false},
-                                           DepthCase{"Bits8Rle", TPixelFormat::pf8bit, true},
-                                           DepthCase{"Bits24", TPixelFormat::pf24bit, false}),
+                         ::testing::Values(DepthCase{"Bits1", PixelFormat::Indexed1, false},
+                                           DepthCase{"Bits4", PixelFormat::Indexed4, false},
+                                           DepthCase{"Bits4Rle", PixelFormat::Indexed4, true},
+                                           DepthCase{"Bits8", PixelFormat::Indexed8, false},
+                                           DepthCase{"Bits8Rle", PixelFormat::Indexed8, true},
+                                           DepthCase{"Bits24", PixelFormat::Bgr24, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ImageMagick writes BMPs at each depth; we must read its pixels.
@@ -173,25 +173,25 @@ class ImageMagickBmp : public ::testing::TestWithParam<const char*> {};
 TEST_P(ImageMagickBmp, LoadsToTheRightPixels) {
     KV_REQUIRE_TOOL("convert");
     test::TempDir dir;
-    const TBitmap src = test::MakePattern(29, 9, 3);
+    const Raster src = test::MakePattern(29, 9, 3);
     {
-        TFileStream s(dir / "src.bmp", TFileStream::Create);
+        FileStream s(dir / "src.bmp", FileStream::Create);
         WriteBmp(s, src);
     }
     const auto out = dir / "im.bmp";
-    ASSERT_EQ(test::Run("convert " + test::Quote(dir / "src.bmp") + " " + GetParam() + test::Quote(out)), 0);
+    ASSERT_EQ(test::run("convert " + test::Quote(dir / "src.bmp") + " " + GetParam() + test::Quote(out)), 0);
     std::string rgb;
-    ASSERT_EQ(test::Run("convert " + test::Quote(out) + " -depth 8 rgb:-", &rgb), 0);
-    const TBitmap ours = LoadBmpFile(out);
-    ASSERT_EQ(ours.Width(), 29);
-    ASSERT_EQ(ours.Height(), 9);
+    ASSERT_EQ(test::run("convert " + test::Quote(out) + " -depth 8 rgb:-", &rgb), 0);
+    const Raster ours = LoadBmpFile(out);
+    ASSERT_EQ(ours.width(), 29);
+    ASSERT_EQ(ours.height(), 9);
     for (int y = 0; y < 9; ++y)
         for (int x = 0; x < 29; ++x) {
-            const TColor c = ours.PixelColor(x, y);
+            const Rgb c = ours.pixelColor(x, y);
             const std::size_t o = std::size_t(y * 29 + x) * 3;
-            ASSERT_EQ(GetRValue(c), std::uint8_t(rgb[o])) << GetParam() << " " << x << "," << y;
-            ASSERT_EQ(GetGValue(c), std::uint8_t(rgb[o + 1]));
-            ASSERT_EQ(GetBValue(c), std::uint8_t(rgb[o + 2]));
+            ASSERT_EQ(RedOf(c), std::uint8_t(rgb[o])) << GetParam() << " " << x << "," << y;
+            ASSERT_EQ(GreenOf(c), std::uint8_t(rgb[o + 1]));
+            ASSERT_EQ(BlueOf(c), std::uint8_t(rgb[o + 2]));
         }
 }
 
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Bmp, ImageMagickBmp,
                                            "-type truecolor BMP:"));
 
 namespace {
-Bytes ValidFile() { return WriteToMemory(PalettePattern(16, 8, TPixelFormat::pf8bit), BmpWriteOptions{true, 0}); }
+Bytes ValidFile() { return WriteToMemory(PalettePattern(16, 8, PixelFormat::Indexed8), BmpWriteOptions{true, 0}); }
 void Put32(Bytes& b, std::size_t o, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[o + i] = std::uint8_t(v >> (8 * i));
 }
@@ -218,7 +218,7 @@ class DamagedBmp : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedBmp, GivesLoadError) {
     const Bytes f = GetParam().make();
-    EXPECT_THROW(DecodeBmp(f.data(), f.size()), ELoadError);
+    EXPECT_THROW(DecodeBmp(f.data(), f.size()), LoadError);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,7 +270,7 @@ TEST(DamagedBmp, EveryTruncationIsSafe) {
     for (std::size_t n = 0; n < f.size(); ++n) {
         try {
             DecodeBmp(f.data(), n);
-        } catch (const ELoadError&) {
+        } catch (const LoadError&) {
         }
     }
 }

@@ -1,4 +1,4 @@
-// TBitmap and TCanvas: layout, clipping and conversion.
+// Raster and RasterPainter: layout, clipping and conversion.
 #include "core/raster.h"
 
 #include <climits>
@@ -7,99 +7,99 @@
 using namespace kv;
 
 TEST(Raster, OnePixelWideRowHasStrideFour) {
-    TBitmap b(1, 3);
-    EXPECT_EQ(b.RowStride(), 4u);
-    EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), 4);
+    Raster b(1, 3);
+    EXPECT_EQ(b.rowStride(), 4u);
+    EXPECT_EQ(b.scanLine(1) - b.scanLine(0), 4);
 }
 
 TEST(Raster, PixelBytesReadAsColour) {
-    TBitmap b(2, 2);
-    std::uint8_t* p = b.ScanLine(1) + 3;
+    Raster b(2, 2);
+    std::uint8_t* p = b.scanLine(1) + 3;
     p[0] = 0x11; // blue
     p[1] = 0x22; // green
     p[2] = 0x33; // red
-    EXPECT_EQ(b.Canvas().Pixel(1, 1), 0x00112233u);
-    EXPECT_EQ(GetRValue(0x00112233u), 0x33);
+    EXPECT_EQ(b.canvas().pixel(1, 1), 0x00112233u);
+    EXPECT_EQ(RedOf(0x00112233u), 0x33);
 }
 
 TEST(Raster, DrawAtNegativeOffsetClips) {
-    TBitmap canvas(100, 100);
-    canvas.Canvas().Brush.Color = clWhite;
-    canvas.Canvas().FillRect(0, 0, 100, 100);
-    TBitmap img(20, 20);
-    img.Canvas().Brush.Color = RGB(10, 20, 30);
-    img.Canvas().FillRect(0, 0, 20, 20);
-    canvas.Canvas().Draw(-10, -10, img);
+    Raster canvas(100, 100);
+    canvas.canvas().brush.color = kWhite;
+    canvas.canvas().fillRect(0, 0, 100, 100);
+    Raster img(20, 20);
+    img.canvas().brush.color = MakeRgb(10, 20, 30);
+    img.canvas().fillRect(0, 0, 20, 20);
+    canvas.canvas().draw(-10, -10, img);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
-            ASSERT_EQ(canvas.Canvas().Pixel(x, y), (x < 10 && y < 10) ? RGB(10, 20, 30) : clWhite) << x << "," << y;
+            ASSERT_EQ(canvas.canvas().pixel(x, y), (x < 10 && y < 10) ? MakeRgb(10, 20, 30) : kWhite) << x << "," << y;
 }
 
 TEST(Raster, DrawBeyondCanvasDrawsNothing) {
-    TBitmap canvas(10, 10);
-    TBitmap img(5, 5);
-    img.Canvas().Brush.Color = clWhite;
-    img.Canvas().FillRect(0, 0, 5, 5);
-    canvas.Canvas().Draw(10, 0, img);
-    canvas.Canvas().Draw(0, -5, img);
+    Raster canvas(10, 10);
+    Raster img(5, 5);
+    img.canvas().brush.color = kWhite;
+    img.canvas().fillRect(0, 0, 5, 5);
+    canvas.canvas().draw(10, 0, img);
+    canvas.canvas().draw(0, -5, img);
     for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 10; ++x) ASSERT_EQ(canvas.Canvas().Pixel(x, y), clBlack);
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(canvas.canvas().pixel(x, y), kBlack);
 }
 
 TEST(Raster, DrawAtExtremeOffsetsDrawsNothing) {
-    TBitmap canvas(8, 8);
-    TBitmap img(4, 4);
-    img.Canvas().Brush.Color = clWhite;
-    img.Canvas().FillRect(0, 0, 4, 4);
+    Raster canvas(8, 8);
+    Raster img(4, 4);
+    img.canvas().brush.color = kWhite;
+    img.canvas().fillRect(0, 0, 4, 4);
     for (int x : {INT_MIN, INT_MIN + 2, INT_MAX - 2, INT_MAX})
-        for (int y : {INT_MIN, 0, INT_MAX}) canvas.Canvas().Draw(x, y, img);
+        for (int y : {INT_MIN, 0, INT_MAX}) canvas.canvas().draw(x, y, img);
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) ASSERT_EQ(canvas.Canvas().Pixel(x, y), clBlack);
+        for (int x = 0; x < 8; ++x) ASSERT_EQ(canvas.canvas().pixel(x, y), kBlack);
 }
 
 TEST(Raster, AssignNothingEmpties) {
-    TBitmap b(5, 7);
-    b.Assign(nullptr);
-    EXPECT_EQ(b.Width(), 0);
-    EXPECT_EQ(b.Height(), 0);
-    EXPECT_TRUE(b.Empty());
+    Raster b(5, 7);
+    b.assign(nullptr);
+    EXPECT_EQ(b.width(), 0);
+    EXPECT_EQ(b.height(), 0);
+    EXPECT_TRUE(b.empty());
 }
 
 TEST(Raster, FillRectIsHalfOpen) {
-    TBitmap b(4, 4);
-    b.Canvas().Brush.Color = clWhite;
-    b.Canvas().FillRect(1, 1, 3, 3);
+    Raster b(4, 4);
+    b.canvas().brush.color = kWhite;
+    b.canvas().fillRect(1, 1, 3, 3);
     int white = 0;
     for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) white += b.Canvas().Pixel(x, y) == clWhite;
+        for (int x = 0; x < 4; ++x) white += b.canvas().pixel(x, y) == kWhite;
     EXPECT_EQ(white, 4);
-    EXPECT_EQ(b.Canvas().Pixel(3, 3), clBlack);
+    EXPECT_EQ(b.canvas().pixel(3, 3), kBlack);
 }
 
 TEST(Raster, PaletteBitmapDrawsConverted) {
-    TBitmap p(3, 1, TPixelFormat::pf4bit);
-    p.Palette() = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
-    p.SetPixelIndex(0, 0, 2);
-    p.SetPixelIndex(1, 0, 0);
-    p.SetPixelIndex(2, 0, 1);
-    TBitmap c(3, 1);
-    c.Canvas().Draw(0, 0, p);
-    EXPECT_EQ(c.Canvas().Pixel(0, 0), RGB(0, 0, 255));
-    EXPECT_EQ(c.Canvas().Pixel(1, 0), RGB(255, 0, 0));
-    EXPECT_EQ(c.Canvas().Pixel(2, 0), RGB(0, 255, 0));
+    Raster p(3, 1, PixelFormat::Indexed4);
+    p.palette() = {MakeRgb(255, 0, 0), MakeRgb(0, 255, 0), MakeRgb(0, 0, 255)};
+    p.setPixelIndex(0, 0, 2);
+    p.setPixelIndex(1, 0, 0);
+    p.setPixelIndex(2, 0, 1);
+    Raster c(3, 1);
+    c.canvas().draw(0, 0, p);
+    EXPECT_EQ(c.canvas().pixel(0, 0), MakeRgb(0, 0, 255));
+    EXPECT_EQ(c.canvas().pixel(1, 0), MakeRgb(255, 0, 0));
+    EXPECT_EQ(c.canvas().pixel(2, 0), MakeRgb(0, 255, 0));
 }
 
 TEST(Raster, StretchDoublesPixels) {
-    TBitmap src(2, 1);
-    src.Canvas().SetPixel(0, 0, clWhite);
-    TBitmap dst(4, 2);
-    dst.Canvas().StretchDraw(TRect{0, 0, 4, 2}, src);
-    EXPECT_EQ(dst.Canvas().Pixel(0, 1), clWhite);
-    EXPECT_EQ(dst.Canvas().Pixel(1, 0), clWhite);
-    EXPECT_EQ(dst.Canvas().Pixel(2, 0), clBlack);
-    EXPECT_EQ(dst.Canvas().Pixel(3, 1), clBlack);
+    Raster src(2, 1);
+    src.canvas().setPixel(0, 0, kWhite);
+    Raster dst(4, 2);
+    dst.canvas().stretchDraw(Rect{0, 0, 4, 2}, src);
+    EXPECT_EQ(dst.canvas().pixel(0, 1), kWhite);
+    EXPECT_EQ(dst.canvas().pixel(1, 0), kWhite);
+    EXPECT_EQ(dst.canvas().pixel(2, 0), kBlack);
+    EXPECT_EQ(dst.canvas().pixel(3, 1), kBlack);
 }
 
 TEST(Raster, AbsurdSizeIsRefused) {
-    EXPECT_THROW(TBitmap(100000, 100000), std::runtime_error);
+    EXPECT_THROW(Raster(100000, 100000), std::runtime_error);
 }

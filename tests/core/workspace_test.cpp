@@ -23,23 +23,23 @@ std::vector<std::string> Names(const fs::path& dir) {
 TEST(Workspace, OpenCreatesPrivateFolderAndCloseRemovesIt) {
     test::TempDir t;
     Workspace w(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(w.Open());
+    ASSERT_TRUE(w.open());
     struct stat st {};
     ASSERT_EQ(::stat((t / "kvltemp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    w.WriteFrame(FrameKind::Captured, 0, test::MakePattern(3, 2));
-    w.Close();
+    w.writeFrame(FrameKind::Captured, 0, test::MakePattern(3, 2));
+    w.close();
     EXPECT_FALSE(fs::exists(t / "kvltemp"));
 }
 
 TEST(Workspace, SecondInstanceIsRefusedUntilTheFirstCloses) {
     test::TempDir t;
     Workspace a(t / "kvltemp", BmpFrameFiles()), b(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(a.Open());
-    EXPECT_FALSE(b.Open());
-    a.Close();
-    EXPECT_TRUE(b.Open());
-    b.Close();
+    ASSERT_TRUE(a.open());
+    EXPECT_FALSE(b.open());
+    a.close();
+    EXPECT_TRUE(b.open());
+    b.close();
 }
 
 TEST(Workspace, LeftoversOfACrashedRunAreCleared) {
@@ -48,60 +48,60 @@ TEST(Workspace, LeftoversOfACrashedRunAreCleared) {
     fs::permissions(t / "kvltemp", fs::perms::owner_all, fs::perm_options::replace); // as our runs leave it
     test::WriteAll(t / "kvltemp" / "cf0.kvl", {1, 2, 3});
     Workspace w(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(w.Open());
+    ASSERT_TRUE(w.open());
     EXPECT_TRUE(Names(t / "kvltemp").empty());
-    w.Close();
+    w.close();
 }
 
 TEST(Workspace, FrameNamesAndReadProtocol) {
     test::TempDir t;
     Workspace w(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(w.Open());
-    EXPECT_EQ(w.StoredName(FrameKind::Animation, 17).filename(), "gf17.kvl");
-    EXPECT_EQ(w.WorkingName(FrameKind::Captured, 0).filename(), "cf0.bmp");
-    EXPECT_FALSE(w.ReadFrame(FrameKind::Captured, 5).has_value());
+    ASSERT_TRUE(w.open());
+    EXPECT_EQ(w.storedName(FrameKind::Animation, 17).filename(), "gf17.kvl");
+    EXPECT_EQ(w.workingName(FrameKind::Captured, 0).filename(), "cf0.bmp");
+    EXPECT_FALSE(w.readFrame(FrameKind::Captured, 5).has_value());
 
-    const TBitmap pic = test::MakePattern(7, 5);
-    w.WriteFrame(FrameKind::Captured, 5, pic);
-    EXPECT_EQ(Names(w.Root()), std::vector<std::string>{"cf5.kvl"});
+    const Raster pic = test::MakePattern(7, 5);
+    w.writeFrame(FrameKind::Captured, 5, pic);
+    EXPECT_EQ(Names(w.root()), std::vector<std::string>{"cf5.kvl"});
     fs::path seen;
-    auto r = w.ReadFrame(FrameKind::Captured, 5, [&](const fs::path& p) {
+    auto r = w.readFrame(FrameKind::Captured, 5, [&](const fs::path& p) {
         seen = p;
-        EXPECT_EQ(Names(w.Root()), std::vector<std::string>{"cf5.bmp"}); // working name while reading
-        return TBitmap(1, 1);
+        EXPECT_EQ(Names(w.root()), std::vector<std::string>{"cf5.bmp"}); // working name while reading
+        return Raster(1, 1);
     });
     EXPECT_EQ(seen.filename(), "cf5.bmp");
-    EXPECT_EQ(Names(w.Root()), std::vector<std::string>{"cf5.kvl"});
-    ASSERT_TRUE(w.ReadFrame(FrameKind::Captured, 5)->SamePixels(pic));
+    EXPECT_EQ(Names(w.root()), std::vector<std::string>{"cf5.kvl"});
+    ASSERT_TRUE(w.readFrame(FrameKind::Captured, 5)->samePixels(pic));
 
     // A failing load still renames the file back.
-    EXPECT_THROW(w.ReadFrame(FrameKind::Captured, 5, [](const fs::path&) -> TBitmap { throw std::runtime_error("x"); }),
+    EXPECT_THROW(w.readFrame(FrameKind::Captured, 5, [](const fs::path&) -> Raster { throw std::runtime_error("x"); }),
                  std::runtime_error);
-    EXPECT_EQ(Names(w.Root()), std::vector<std::string>{"cf5.kvl"});
-    w.Close();
+    EXPECT_EQ(Names(w.root()), std::vector<std::string>{"cf5.kvl"});
+    w.close();
 }
 
 TEST(Workspace, RewriteReplacesCopyAndRenameNeverOverwrite) {
     test::TempDir t;
     Workspace w(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(w.Open());
-    w.WriteFrame(FrameKind::Animation, 0, test::MakePattern(4, 4, 1));
-    w.WriteFrame(FrameKind::Animation, 1, test::MakePattern(4, 4, 2));
-    const auto one = test::ReadAll(w.StoredName(FrameKind::Animation, 1));
-    EXPECT_FALSE(w.CopyFrame(FrameKind::Animation, 0, 1));
-    EXPECT_EQ(test::ReadAll(w.StoredName(FrameKind::Animation, 1)), one);
-    EXPECT_TRUE(w.CopyFrame(FrameKind::Animation, 0, 2));
-    EXPECT_EQ(test::ReadAll(w.StoredName(FrameKind::Animation, 2)), test::ReadAll(w.StoredName(FrameKind::Animation, 0)));
+    ASSERT_TRUE(w.open());
+    w.writeFrame(FrameKind::Animation, 0, test::MakePattern(4, 4, 1));
+    w.writeFrame(FrameKind::Animation, 1, test::MakePattern(4, 4, 2));
+    const auto one = test::ReadAll(w.storedName(FrameKind::Animation, 1));
+    EXPECT_FALSE(w.copyFrame(FrameKind::Animation, 0, 1));
+    EXPECT_EQ(test::ReadAll(w.storedName(FrameKind::Animation, 1)), one);
+    EXPECT_TRUE(w.copyFrame(FrameKind::Animation, 0, 2));
+    EXPECT_EQ(test::ReadAll(w.storedName(FrameKind::Animation, 2)), test::ReadAll(w.storedName(FrameKind::Animation, 0)));
 
     // Writing a new frame onto an existing stored name leaves the old file.
-    w.WriteFrame(FrameKind::Animation, 1, test::MakePattern(4, 4, 9));
-    EXPECT_EQ(test::ReadAll(w.StoredName(FrameKind::Animation, 1)), one);
+    w.writeFrame(FrameKind::Animation, 1, test::MakePattern(4, 4, 9));
+    EXPECT_EQ(test::ReadAll(w.storedName(FrameKind::Animation, 1)), one);
 
-    const TBitmap edited = test::MakePattern(2, 2, 5);
-    w.RewriteFrame(FrameKind::Animation, 1, [&](const fs::path& p) { SaveBitmapFile(p, edited); });
-    EXPECT_TRUE(w.ReadFrame(FrameKind::Animation, 1)->SamePixels(edited));
-    EXPECT_FALSE(fs::exists(w.WorkingName(FrameKind::Animation, 1)));
-    w.Close();
+    const Raster edited = test::MakePattern(2, 2, 5);
+    w.rewriteFrame(FrameKind::Animation, 1, [&](const fs::path& p) { SaveBitmapFile(p, edited); });
+    EXPECT_TRUE(w.readFrame(FrameKind::Animation, 1)->samePixels(edited));
+    EXPECT_FALSE(fs::exists(w.workingName(FrameKind::Animation, 1)));
+    w.close();
 }
 
 TEST(Workspace, RemovalDeletesReadOnlyFilesAndLinksWithoutFollowingThem) {
@@ -109,15 +109,15 @@ TEST(Workspace, RemovalDeletesReadOnlyFilesAndLinksWithoutFollowingThem) {
     fs::create_directories(t / "outside");
     test::WriteAll(t / "outside" / "keep.txt", {'k'});
     Workspace w(t / "kvltemp", BmpFrameFiles());
-    ASSERT_TRUE(w.Open());
-    w.WriteFrame(FrameKind::Captured, 0, test::MakePattern(3, 3));
-    ::chmod(w.StoredName(FrameKind::Captured, 0).c_str(), 0400);
-    fs::create_directory_symlink(t / "outside", w.Root() / "link");
-    fs::create_directories(w.Root() / "sub");
-    test::WriteAll(w.Root() / "sub" / "x", {1});
+    ASSERT_TRUE(w.open());
+    w.writeFrame(FrameKind::Captured, 0, test::MakePattern(3, 3));
+    ::chmod(w.storedName(FrameKind::Captured, 0).c_str(), 0400);
+    fs::create_directory_symlink(t / "outside", w.root() / "link");
+    fs::create_directories(w.root() / "sub");
+    test::WriteAll(w.root() / "sub" / "x", {1});
     std::vector<std::string> failures;
     int beeps = 0;
-    w.Close([&](const std::string& p) { failures.push_back(p); }, [&] { ++beeps; });
+    w.close([&](const std::string& p) { failures.push_back(p); }, [&] { ++beeps; });
     EXPECT_TRUE(failures.empty());
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(fs::exists(t / "kvltemp"));
@@ -134,7 +134,7 @@ TEST(SaveFileAtomically, FailedWriteKeepsTheOldFile) {
                                     }),
                  std::runtime_error);
     EXPECT_EQ(test::ReadAll(t / "out.gif"), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    EXPECT_EQ(Names(t.Path()), std::vector<std::string>{"out.gif"});
+    EXPECT_EQ(Names(t.path()), std::vector<std::string>{"out.gif"});
     SaveFileAtomically(t / "out.gif", [](const fs::path& tmp) { test::WriteAll(tmp, {'n'}); });
     EXPECT_EQ(test::ReadAll(t / "out.gif"), (std::vector<std::uint8_t>{'n'}));
 }

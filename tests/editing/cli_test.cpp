@@ -17,35 +17,35 @@ namespace {
 
 int Edit(const std::string& args, std::string* err = nullptr) {
     const std::string cmd = std::string(KV_CLI) + " edit " + args + (err ? " 2>&1" : " 2>/dev/null");
-    return Run(cmd, err);
+    return run(cmd, err);
 }
 
 TEST(CliEdit, AppliesOperationsInOrderLikeTheLibrary) {
     TempDir dir;
-    const TBitmap src = MakePattern(40, 30, 21);
+    const Raster src = MakePattern(40, 30, 21);
     SaveBitmapFile(dir / "in.bmp", src);
     ASSERT_EQ(Edit(Quote(dir / "in.bmp") + " " + Quote(dir / "out.bmp") +
                    " resample:50:35:5 rotate:30:aa flip:v crop:3:4:40:30 negative contrast:20 brightness:-7"
                    " rgb:1:2:3 hsv:10:5:-5 hsl:-20:10:3 equalize resample:25:20:9 rotate:-90 flip:h"),
               0);
-    TBitmap expected = src;
+    Raster expected = src;
     Resample(expected, 50, 35, 5);
     Rotate(expected, 30, true, kWorkImageBackground);
-    Flip(expected, TFlipDirection::Vertical);
+    Flip(expected, FlipDirection::Vertical);
     CropRect(expected, 3, 4, 40, 30);
     Negative(expected);
     Contrast(expected, 20);
-    IntensityRGBall(expected, -7, -7, -7);
-    IntensityRGBall(expected, 1, 2, 3);
-    HSVvar(expected, 10, 5, -5);
-    HSLvar(expected, -20, 10, 3);
-    HistAutoEqualize(expected);
-    Resample(expected, 25, 20, TResampleFilter::FastLinear);
+    AddChannelOffsets(expected, -7, -7, -7);
+    AddChannelOffsets(expected, 1, 2, 3);
+    AdjustHsv(expected, 10, 5, -5);
+    AdjustHsl(expected, -20, 10, 3);
+    EqualizeHistogram(expected);
+    Resample(expected, 25, 20, ResampleFilter::FastLinear);
     Rotate(expected, -90, false, kWorkImageBackground);
-    Flip(expected, TFlipDirection::Horizontal);
-    const TBitmap out = LoadBmpFile(dir / "out.bmp");
-    EXPECT_EQ(out.PixelFormat(), TPixelFormat::pf24bit);
-    EXPECT_TRUE(out.SamePixels(expected));
+    Flip(expected, FlipDirection::Horizontal);
+    const Raster out = LoadBmpFile(dir / "out.bmp");
+    EXPECT_EQ(out.pixelFormat(), PixelFormat::Bgr24);
+    EXPECT_TRUE(out.samePixels(expected));
 }
 
 TEST(CliEdit, AgreesWithImageMagickOnExactOperations) {
@@ -53,13 +53,13 @@ TEST(CliEdit, AgreesWithImageMagickOnExactOperations) {
     TempDir dir;
     SaveBitmapFile(dir / "in.bmp", MakePattern(33, 21, 5));
     ASSERT_EQ(Edit(Quote(dir / "in.bmp") + " " + Quote(dir / "ours.bmp") + " flip:h rotate:90 negative crop:2:3:10:12"), 0);
-    ASSERT_EQ(kv::test::Run("convert " + Quote(dir / "in.bmp") + " -flop -rotate -90 -negate -crop 10x12+2+3 +repage -depth 8 rgb:" +
+    ASSERT_EQ(kv::test::run("convert " + Quote(dir / "in.bmp") + " -flop -rotate -90 -negate -crop 10x12+2+3 +repage -depth 8 rgb:" +
                   Quote(dir / "theirs.rgb")),
               0);
-    const TBitmap ours = LoadBmpFile(dir / "ours.bmp");
+    const Raster ours = LoadBmpFile(dir / "ours.bmp");
     const std::vector<std::uint8_t> theirs = ReadAll(dir / "theirs.rgb");
-    ASSERT_EQ(ours.Width(), 10);
-    ASSERT_EQ(ours.Height(), 12);
+    ASSERT_EQ(ours.width(), 10);
+    ASSERT_EQ(ours.height(), 12);
     ASSERT_EQ(theirs.size(), 10u * 12 * 3);
     for (int y = 0, i = 0; y < 12; ++y)
         for (int x = 0; x < 10; ++x, i += 3)
@@ -69,10 +69,10 @@ TEST(CliEdit, AgreesWithImageMagickOnExactOperations) {
 
 TEST(CliEdit, PaletteInputIsWrittenAs24Bit) {
     TempDir dir;
-    TBitmap pal(8, 4, TPixelFormat::pf8bit);
+    Raster pal(8, 4, PixelFormat::Indexed8);
     SaveBitmapFile(dir / "in.bmp", pal);
     ASSERT_EQ(Edit(Quote(dir / "in.bmp") + " " + Quote(dir / "out.bmp") + " crop:0:0:0:0"), 0);
-    EXPECT_EQ(LoadBmpFile(dir / "out.bmp").PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(LoadBmpFile(dir / "out.bmp").pixelFormat(), PixelFormat::Bgr24);
 }
 
 struct UsageCase {
@@ -112,7 +112,7 @@ TEST(CliEdit, MissingInputIsARuntimeErrorNamingTheFile) {
 
 TEST(CliEdit, HelpExitsZero) {
     std::string out;
-    EXPECT_EQ(kv::test::Run(std::string(KV_CLI) + " edit --help", &out), 0);
+    EXPECT_EQ(kv::test::run(std::string(KV_CLI) + " edit --help", &out), 0);
     EXPECT_NE(out.find("resample:W:H:FILTER"), std::string::npos);
 }
 

@@ -18,18 +18,18 @@ namespace kv::test {
 namespace {
 
 TEST(Negative, InvertsAndTwiceRestores) {
-    TBitmap b = Solid(3, 2, {0, 100, 255});
+    Raster b = Solid(3, 2, {0, 100, 255});
     Negative(b);
     EXPECT_EQ(Px(b, 2, 1), (Rgb{255, 155, 0}));
-    const TBitmap src = MakePattern(33, 17, 3);
-    TBitmap p = src;
+    const Raster src = MakePattern(33, 17, 3);
+    Raster p = src;
     Negative(p);
-    EXPECT_FALSE(p.SamePixels(src));
+    EXPECT_FALSE(p.samePixels(src));
     Negative(p);
-    EXPECT_TRUE(p.SamePixels(src));
+    EXPECT_TRUE(p.samePixels(src));
 }
 
-// ---- IntensityRGBall --------------------------------------------------------------
+// ---- AddChannelOffsets --------------------------------------------------------------
 
 struct IntensityCase {
     const char* name;
@@ -40,8 +40,8 @@ struct IntensityCase {
 class Intensity : public testing::TestWithParam<IntensityCase> {};
 TEST_P(Intensity, OnePixel) {
     const IntensityCase& c = GetParam();
-    TBitmap p = Solid(2, 2, c.in);
-    IntensityRGBall(p, c.r, c.g, c.b);
+    Raster p = Solid(2, 2, c.in);
+    AddChannelOffsets(p, c.r, c.g, c.b);
     EXPECT_EQ(Px(p, 1, 1), c.out);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -74,9 +74,9 @@ struct ContrastCase {
 class ContrastOf : public testing::TestWithParam<ContrastCase> {};
 TEST_P(ContrastOf, GreyPicture) {
     const ContrastCase& c = GetParam();
-    TBitmap b(int(c.grey[0].size()), int(c.grey.size()));
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
+    Raster b(int(c.grey[0].size()), int(c.grey.size()));
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
             const int v = c.grey[std::size_t(y)][std::size_t(x)];
             SetPx(b, x, y, {v, v, v});
         }
@@ -99,51 +99,51 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ContrastCase>& i) { return std::string(i.param.name); });
 
 TEST(Contrast, EmptyPictureIsLeftAlone) {
-    TBitmap e(0, 5);
+    Raster e(0, 5);
     Contrast(e, 50); // would divide by a width of 0
-    EXPECT_EQ(e.Height(), 5);
+    EXPECT_EQ(e.height(), 5);
 }
 
-// ---- HistAutoEqualize -----------------------------------------------------------
+// ---- EqualizeHistogram -----------------------------------------------------------
 
-TEST(HistAutoEqualize, UniformPictureIsUnchanged) {
-    TBitmap b = Solid(64, 64, {90, 140, 30});
-    const TBitmap src = b;
-    HistAutoEqualize(b);
-    EXPECT_TRUE(b.SamePixels(src));
+TEST(EqualizeHistogram, UniformPictureIsUnchanged) {
+    Raster b = Solid(64, 64, {90, 140, 30});
+    const Raster src = b;
+    EqualizeHistogram(b);
+    EXPECT_TRUE(b.samePixels(src));
 }
 
-TEST(HistAutoEqualize, FewerThan256PixelsIsUnchanged) {
+TEST(EqualizeHistogram, FewerThan256PixelsIsUnchanged) {
     // The quota would be 0 and the level loop could never finish.
     for (auto [w, h] : {std::pair{15, 17}, std::pair{1, 1}, std::pair{255, 1}}) {
-        TBitmap b = MakePattern(w, h, 7);
-        const TBitmap src = b;
-        HistAutoEqualize(b);
-        EXPECT_TRUE(b.SamePixels(src)) << w << "x" << h;
+        Raster b = MakePattern(w, h, 7);
+        const Raster src = b;
+        EqualizeHistogram(b);
+        EXPECT_TRUE(b.samePixels(src)) << w << "x" << h;
     }
 }
 
-TEST(HistAutoEqualize, BlackAndWhiteHalvesMeetAtNeighbourhoodMeans) {
+TEST(EqualizeHistogram, BlackAndWhiteHalvesMeetAtNeighbourhoodMeans) {
     // 16 x 16, left half black, right half white; quota 1. Black spreads over levels
     // 0..127, white over 127..255. Inside each half the neighbourhood mean is the pixel
     // itself; at the border it is 3 or 6 whites of 9: 85 and 170, both inside the range.
-    TBitmap b(16, 16);
+    Raster b(16, 16);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) SetPx(b, x, y, x < 8 ? Rgb{0, 0, 0} : Rgb{255, 255, 255});
-    HistAutoEqualize(b);
+    EqualizeHistogram(b);
     const std::vector<int> row = {0, 0, 0, 0, 0, 0, 0, 85, 170, 255, 255, 255, 255, 255, 255, 255};
     for (int y = 0; y < 16; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], row) << y;
 }
 
-TEST(HistAutoEqualize, NeighbourhoodDecidesWithinTheSpread) {
+TEST(EqualizeHistogram, NeighbourhoodDecidesWithinTheSpread) {
     // 256 pixels: 255 of grey 100 and one of grey 200 in the corner; quota 1. Level 100
     // spreads over 0..254, level 200 over 254..255. The corner's neighbourhood (limited
     // to the picture) holds it four times: (4 * 200 + 5 * 100) / 9 = 144 < 254, so it
     // maps by low(200) = 254. Its diagonal neighbour sees (200 + 8 * 100) / 9 = 111, inside
     // 0..254: the mean itself. Pixels further in keep 100.
-    TBitmap b = Solid(16, 16, {100, 100, 100});
+    Raster b = Solid(16, 16, {100, 100, 100});
     SetPx(b, 0, 0, {200, 200, 200});
-    HistAutoEqualize(b);
+    EqualizeHistogram(b);
     EXPECT_EQ(Px(b, 0, 0), (Rgb{254, 254, 254}));
     EXPECT_EQ(Px(b, 1, 1), (Rgb{111, 111, 111}));
     EXPECT_EQ(Px(b, 5, 5), (Rgb{100, 100, 100}));
@@ -151,8 +151,8 @@ TEST(HistAutoEqualize, NeighbourhoodDecidesWithinTheSpread) {
 
 // The equalization as its steps read: the level loop one quota at a time, and every
 // neighbourhood summed pixel by pixel.
-TBitmap LiteralEqualize(const TBitmap& src) {
-    const int W = src.Width(), H = src.Height();
+Raster LiteralEqualize(const Raster& src) {
+    const int W = src.width(), H = src.height();
     auto lum = [](Rgb c) { return (21 * c.r + 71 * c.g + 8 * c.b) / 100; };
     long long count[256] = {};
     for (int y = 0; y < H; ++y)
@@ -169,7 +169,7 @@ TBitmap LiteralEqualize(const TBitmap& src) {
         }
         high[k] = int(std::min(i, 255LL));
     }
-    TBitmap out(W, H);
+    Raster out(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const Rgb p = Px(src, x, y);
@@ -193,22 +193,22 @@ TBitmap LiteralEqualize(const TBitmap& src) {
     return out;
 }
 
-TEST(HistAutoEqualize, MatchesTheLiteralSteps) {
+TEST(EqualizeHistogram, MatchesTheLiteralSteps) {
     for (auto [w, h, seed] : {std::tuple{16, 16, 1}, std::tuple{61, 37, 2}, std::tuple{300, 2, 3}, std::tuple{1, 400, 4}}) {
-        TBitmap b = MakePattern(w, h, unsigned(seed));
+        Raster b = MakePattern(w, h, unsigned(seed));
         // Fewer distinct levels, so several pixels share one and the spreads differ.
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const Rgb p = Px(b, x, y);
                 SetPx(b, x, y, {p.r / 3 * 3, p.g & 0xF0, p.b});
             }
-        const TBitmap expected = LiteralEqualize(b);
-        HistAutoEqualize(b);
-        EXPECT_TRUE(b.SamePixels(expected)) << w << "x" << h;
+        const Raster expected = LiteralEqualize(b);
+        EqualizeHistogram(b);
+        EXPECT_TRUE(b.samePixels(expected)) << w << "x" << h;
     }
 }
 
-// ---- HSVvar ---------------------------------------------------------------------
+// ---- AdjustHsv ---------------------------------------------------------------------
 
 struct HsvCase {
     const char* name;
@@ -219,8 +219,8 @@ struct HsvCase {
 class Hsv : public testing::TestWithParam<HsvCase> {};
 TEST_P(Hsv, OnePixel) {
     const HsvCase& c = GetParam();
-    TBitmap p = Solid(1, 1, c.in);
-    HSVvar(p, c.h, c.s, c.v);
+    Raster p = Solid(1, 1, c.in);
+    AdjustHsv(p, c.h, c.s, c.v);
     EXPECT_EQ(Px(p, 0, 0), c.out);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -240,12 +240,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HsvCase>& i) { return std::string(i.param.name); });
 
 TEST(HsvIdentity, QuantizesToOneHundredLevels) {
-    // HSVvar(0, 0, 0) of a grey gives round(round(v * 99 / 255) * 255 / 99): never more
+    // AdjustHsv(0, 0, 0) of a grey gives round(round(v * 99 / 255) * 255 / 99): never more
     // than 2 away from v, and only 100 distinct results over all 256 greys.
     std::set<int> results;
-    TBitmap b(256, 1);
+    Raster b(256, 1);
     for (int v = 0; v < 256; ++v) SetPx(b, v, 0, {v, v, v});
-    HSVvar(b, 0, 0, 0);
+    AdjustHsv(b, 0, 0, 0);
     for (int v = 0; v < 256; ++v) {
         EXPECT_LE(std::abs(Px(b, v, 0).r - v), 2) << v;
         results.insert(Px(b, v, 0).r);
@@ -253,7 +253,7 @@ TEST(HsvIdentity, QuantizesToOneHundredLevels) {
     EXPECT_EQ(results.size(), 100u);
 }
 
-// ---- HSLvar ---------------------------------------------------------------------
+// ---- AdjustHsl ---------------------------------------------------------------------
 
 struct HslCase {
     const char* name;
@@ -264,8 +264,8 @@ struct HslCase {
 class Hsl : public testing::TestWithParam<HslCase> {};
 TEST_P(Hsl, OnePixel) {
     const HslCase& c = GetParam();
-    TBitmap p = Solid(1, 1, c.in);
-    HSLvar(p, c.h, c.s, c.l);
+    Raster p = Solid(1, 1, c.in);
+    AdjustHsl(p, c.h, c.s, c.l);
     EXPECT_EQ(Px(p, 0, 0), c.out);
 }
 INSTANTIATE_TEST_SUITE_P(
@@ -291,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HslCase>& i) { return std::string(i.param.name); });
 
 TEST(HslIdentity, NeverRaisesAndLowersByAtMostOne) {
-    const TBitmap src = MakePattern(64, 64, 11);
-    TBitmap b = src;
-    HSLvar(b, 0, 0, 0);
+    const Raster src = MakePattern(64, 64, 11);
+    Raster b = src;
+    AdjustHsl(b, 0, 0, 0);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const Rgb a = Px(src, x, y), o = Px(b, x, y);
@@ -307,18 +307,18 @@ TEST(HslIdentity, NeverRaisesAndLowersByAtMostOne) {
 // ---- Every colour operation keeps the size and accepts empty pictures ----------
 
 TEST(ColourOperations, KeepSizeAndLeaveEmptyPicturesAlone) {
-    const std::vector<std::function<void(TBitmap&)>> ops = {
-        [](TBitmap& b) { Negative(b); },          [](TBitmap& b) { IntensityRGBall(b, 5, -5, 9); },
-        [](TBitmap& b) { Contrast(b, 30); },      [](TBitmap& b) { HistAutoEqualize(b); },
-        [](TBitmap& b) { HSVvar(b, 10, 10, 10); }, [](TBitmap& b) { HSLvar(b, 10, 10, 10); }};
+    const std::vector<std::function<void(Raster&)>> ops = {
+        [](Raster& b) { Negative(b); },          [](Raster& b) { AddChannelOffsets(b, 5, -5, 9); },
+        [](Raster& b) { Contrast(b, 30); },      [](Raster& b) { EqualizeHistogram(b); },
+        [](Raster& b) { AdjustHsv(b, 10, 10, 10); }, [](Raster& b) { AdjustHsl(b, 10, 10, 10); }};
     for (std::size_t i = 0; i < ops.size(); ++i) {
-        TBitmap b = MakePattern(31, 19);
+        Raster b = MakePattern(31, 19);
         ops[i](b);
-        EXPECT_EQ(b.Width(), 31) << i;
-        EXPECT_EQ(b.Height(), 19) << i;
-        TBitmap e;
+        EXPECT_EQ(b.width(), 31) << i;
+        EXPECT_EQ(b.height(), 19) << i;
+        Raster e;
         ops[i](e);
-        EXPECT_TRUE(e.Empty()) << i;
+        EXPECT_TRUE(e.empty()) << i;
     }
 }
 

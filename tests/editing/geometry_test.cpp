@@ -17,9 +17,9 @@ namespace kv::test {
 namespace {
 
 // True when `b` is the part of `src` starting at (x, y).
-::testing::AssertionResult IsRegion(const TBitmap& b, const TBitmap& src, int x0, int y0) {
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x)
+::testing::AssertionResult IsRegion(const Raster& b, const Raster& src, int x0, int y0) {
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
             if (!(Px(b, x, y) == Px(src, x0 + x, y0 + y)))
                 return ::testing::AssertionFailure() << "pixel " << x << "," << y << " differs";
     return ::testing::AssertionSuccess();
@@ -37,15 +37,15 @@ class Crop : public testing::TestWithParam<CropCase> {};
 
 TEST_P(Crop, OfA320x200Picture) {
     const CropCase& c = GetParam();
-    const TBitmap src = MakePattern(320, 200, 4);
-    TBitmap b = src;
+    const Raster src = MakePattern(320, 200, 4);
+    Raster b = src;
     CropRect(b, c.x, c.y, c.w, c.h);
     if (c.outW == 0) {
-        EXPECT_TRUE(b.SamePixels(src));
+        EXPECT_TRUE(b.samePixels(src));
         return;
     }
-    ASSERT_EQ(b.Width(), c.outW);
-    ASSERT_EQ(b.Height(), c.outH);
+    ASSERT_EQ(b.width(), c.outW);
+    ASSERT_EQ(b.height(), c.outH);
     EXPECT_TRUE(IsRegion(b, src, c.fromX, c.fromY));
 }
 
@@ -64,37 +64,37 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CropCase>& i) { return std::string(i.param.name); });
 
 TEST(SelectRect, SameColumnOrRowSelectsNothing) {
-    TBitmap b = MakePattern(30, 30);
-    EXPECT_FALSE(SelectRect(b, 5, 5, 5, 20).Active);
-    EXPECT_FALSE(SelectRect(b, 5, 7, 20, 7).Active);
-    const TBitmap before = b;
-    CropSel(b, SelectRect(b, 5, 5, 5, 20));
-    EXPECT_TRUE(b.SamePixels(before));
+    Raster b = MakePattern(30, 30);
+    EXPECT_FALSE(SelectRect(b, 5, 5, 5, 20).active);
+    EXPECT_FALSE(SelectRect(b, 5, 7, 20, 7).active);
+    const Raster before = b;
+    CropToSelection(b, SelectRect(b, 5, 5, 5, 20));
+    EXPECT_TRUE(b.samePixels(before));
 }
 
 TEST(SelectRect, CornersAreLimitedAndOrdered) {
-    const TBitmap src = MakePattern(30, 20);
-    const TSelection s = SelectRect(src, 25, 40, -3, 4);
-    ASSERT_TRUE(s.Active);
+    const Raster src = MakePattern(30, 20);
+    const Selection s = SelectRect(src, 25, 40, -3, 4);
+    ASSERT_TRUE(s.active);
     EXPECT_EQ(s.X1, 0);
     EXPECT_EQ(s.Y1, 4);
     EXPECT_EQ(s.X2, 25);
     EXPECT_EQ(s.Y2, 19);
-    TBitmap b = src;
-    CropSel(b, s);
-    EXPECT_EQ(b.Width(), 26);
-    EXPECT_EQ(b.Height(), 16);
+    Raster b = src;
+    CropToSelection(b, s);
+    EXPECT_EQ(b.width(), 26);
+    EXPECT_EQ(b.height(), 16);
     EXPECT_TRUE(IsRegion(b, src, 0, 4));
 }
 
 TEST(SelectRect, StaleSelectionIsLimitedToTheSmallerPicture) {
-    const TBitmap big = MakePattern(100, 100);
-    const TSelection s = SelectRect(big, 10, 10, 90, 90);
-    TBitmap small = MakePattern(40, 30);
-    const TBitmap src = small;
-    CropSel(small, s);
-    EXPECT_EQ(small.Width(), 30);
-    EXPECT_EQ(small.Height(), 20);
+    const Raster big = MakePattern(100, 100);
+    const Selection s = SelectRect(big, 10, 10, 90, 90);
+    Raster small = MakePattern(40, 30);
+    const Raster src = small;
+    CropToSelection(small, s);
+    EXPECT_EQ(small.width(), 30);
+    EXPECT_EQ(small.height(), 20);
     EXPECT_TRUE(IsRegion(small, src, 10, 10));
 }
 
@@ -112,10 +112,10 @@ class RotateSize : public testing::TestWithParam<RotateSizeCase> {};
 TEST_P(RotateSize, Matches) {
     const RotateSizeCase& c = GetParam();
     for (bool aa : {false, true}) {
-        TBitmap b = MakePattern(c.w, c.h);
+        Raster b = MakePattern(c.w, c.h);
         Rotate(b, c.angle, aa, kEditorBackground);
-        EXPECT_EQ(b.Width(), c.outW) << "antialias " << aa;
-        EXPECT_EQ(b.Height(), c.outH) << "antialias " << aa;
+        EXPECT_EQ(b.width(), c.outW) << "antialias " << aa;
+        EXPECT_EQ(b.height(), c.outH) << "antialias " << aa;
     }
 }
 
@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RotateSizeCase>& i) { return std::string(i.param.name); });
 
 TEST(ShearSizes, ThirtyDegreesOf100x50) {
-    const TShearSizes z = ShearSizes(100, 50, 30);
+    const ShearSizes z = ShearSizes(100, 50, 30);
     EXPECT_EQ(z.W1, 114);
     EXPECT_EQ(z.d1, 7);
     EXPECT_EQ(z.H2, 108);
@@ -153,59 +153,59 @@ TEST(ShearSizes, ThirtyDegreesOf100x50) {
 // ---- Rotate: pixels ----------------------------------------------------------------
 
 // a b c / d e f, as distinct greys.
-TBitmap Letters() { return Grey({{1, 2, 3}, {4, 5, 6}}); }
+Raster Letters() { return Grey({{1, 2, 3}, {4, 5, 6}}); }
 
 TEST(QuarterTurns, NinetyIsCounterclockwise) {
-    TBitmap b = Letters();
+    Raster b = Letters();
     Rotate(b, 90, false, kEditorBackground);
     // c f / b e / a d: the bottom row is the source's left column.
     EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{3, 6}, {2, 5}, {1, 4}}));
 }
 
 TEST(QuarterTurns, TwoSeventyIsClockwiseAndEqualsMinusNinety) {
-    TBitmap b = Letters();
+    Raster b = Letters();
     Rotate(b, 270, false, kEditorBackground);
     EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{4, 1}, {5, 2}, {6, 3}}));
-    TBitmap m = Letters();
+    Raster m = Letters();
     Rotate(m, -90, true, kEditorBackground);
-    EXPECT_TRUE(m.SamePixels(b));
+    EXPECT_TRUE(m.samePixels(b));
 }
 
 TEST(QuarterTurns, OneEightyReversesBoth) {
-    TBitmap b = Letters();
+    Raster b = Letters();
     Rotate(b, 180, false, kEditorBackground);
     EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{6, 5, 4}, {3, 2, 1}}));
 }
 
 TEST(QuarterTurns, FourTurnsEitherWayRestore) {
-    const TBitmap src = MakePattern(17, 9, 2);
-    TBitmap ccw = src, cw = src;
+    const Raster src = MakePattern(17, 9, 2);
+    Raster ccw = src, cw = src;
     for (int i = 0; i < 4; ++i) {
         Rotate(ccw, 90, false, kEditorBackground);
         TurnClockwise(cw);
     }
-    EXPECT_TRUE(ccw.SamePixels(src));
-    EXPECT_TRUE(cw.SamePixels(src));
-    TBitmap both = src;
+    EXPECT_TRUE(ccw.samePixels(src));
+    EXPECT_TRUE(cw.samePixels(src));
+    Raster both = src;
     TurnClockwise(both);
     TurnCounterclockwise(both);
-    EXPECT_TRUE(both.SamePixels(src));
+    EXPECT_TRUE(both.samePixels(src));
 }
 
 TEST(Rotate, ThreeFiftyNineEqualsMinusOne) {
     for (bool aa : {false, true}) {
-        TBitmap a = MakePattern(40, 30, 6), b = a;
+        Raster a = MakePattern(40, 30, 6), b = a;
         Rotate(a, 359, aa, kEditorBackground);
         Rotate(b, -1, aa, kEditorBackground);
-        EXPECT_TRUE(a.SamePixels(b)) << "antialias " << aa;
+        EXPECT_TRUE(a.samePixels(b)) << "antialias " << aa;
     }
 }
 
 TEST(Rotate, ThirtyLeavesBackgroundCornersAndKeepsTheCentre) {
     const Rgb bg{0xA0, 0xA0, 0x90};
-    TBitmap b = Solid(100, 50, {10, 200, 40});
+    Raster b = Solid(100, 50, {10, 200, 40});
     Rotate(b, 30, false, kEditorBackground);
-    ASSERT_EQ(b.Width(), 112);
+    ASSERT_EQ(b.width(), 112);
     EXPECT_EQ(Px(b, 0, 0), bg);
     EXPECT_EQ(Px(b, 111, 0), bg);
     EXPECT_EQ(Px(b, 0, 93), bg);
@@ -214,10 +214,10 @@ TEST(Rotate, ThirtyLeavesBackgroundCornersAndKeepsTheCentre) {
 }
 
 TEST(Rotate, WithoutAntialiasingEveryPixelIsSourceOrBackground) {
-    TBitmap b = Solid(60, 40, {11, 22, 33});
-    Rotate(b, -17, false, clBlack);
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
+    Raster b = Solid(60, 40, {11, 22, 33});
+    Rotate(b, -17, false, kBlack);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
             const Rgb p = Px(b, x, y);
             ASSERT_TRUE(p == (Rgb{11, 22, 33}) || p == (Rgb{0, 0, 0})) << x << "," << y << " " << p;
         }
@@ -226,17 +226,17 @@ TEST(Rotate, WithoutAntialiasingEveryPixelIsSourceOrBackground) {
 TEST(Rotate, AntialiasingStepsOddChannelsUpInsideAConstantPicture) {
     // blend(v, v) = (4096 v + 2048) / 4096 = v + 1/2, rounded to even: even values stay,
     // odd ones step up by one (255 is limited back to 255).
-    TBitmap b = Solid(100, 50, {255, 101, 100});
+    Raster b = Solid(100, 50, {255, 101, 100});
     Rotate(b, 30, true, kEditorBackground);
     EXPECT_EQ(Px(b, 56, 47), (Rgb{255, 102, 100}));
 }
 
 TEST(Rotate, AntialiasedEdgesMixWithTheBackground) {
-    TBitmap b = Solid(100, 50, {200, 200, 200});
-    Rotate(b, 30, true, clBlack);
+    Raster b = Solid(100, 50, {200, 200, 200});
+    Rotate(b, 30, true, kBlack);
     int between = 0;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
             const int v = Px(b, x, y).r;
             if (v > 0 && v < 200) ++between;
         }
@@ -249,11 +249,11 @@ TEST(Rotate, EveryAngleOfTinyPicturesStaysInsideItsBuffers) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{1, 7}, std::pair{7, 1}, std::pair{2, 3}}) {
         for (double angle = -359.5; angle < 360; angle += 6.25) {
             for (bool aa : {false, true}) {
-                TBitmap b = MakePattern(w, h, 3);
-                Rotate(b, angle, aa, clWhite);
-                ASSERT_FALSE(b.Empty()) << w << "x" << h << " by " << angle;
-                ASSERT_LE(b.Width(), 2 * (w + h) + 4);
-                ASSERT_LE(b.Height(), 2 * (w + h) + 4);
+                Raster b = MakePattern(w, h, 3);
+                Rotate(b, angle, aa, kWhite);
+                ASSERT_FALSE(b.empty()) << w << "x" << h << " by " << angle;
+                ASSERT_LE(b.width(), 2 * (w + h) + 4);
+                ASSERT_LE(b.height(), 2 * (w + h) + 4);
             }
         }
     }
@@ -261,9 +261,9 @@ TEST(Rotate, EveryAngleOfTinyPicturesStaysInsideItsBuffers) {
 
 // The shear passes written literally, one pixel at a time, column by column in pass 2
 // with its running `prev`, as a check on the row-strip form the library uses.
-TBitmap LiteralShears(const TBitmap& src, double degrees, bool aa, Rgb bg) {
-    const int W = src.Width(), H = src.Height();
-    const TShearSizes z = ShearSizes(W, H, degrees);
+Raster LiteralShears(const Raster& src, double degrees, bool aa, Rgb bg) {
+    const int W = src.width(), H = src.height();
+    const ShearSizes z = ShearSizes(W, H, degrees);
     const double theta = degrees * 3.14159265358979323846 / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0)), s = std::fabs(std::sin(theta));
     auto blend = [](Rgb p, Rgb q, int g) {
@@ -273,7 +273,7 @@ TBitmap LiteralShears(const TBitmap& src, double degrees, bool aa, Rgb bg) {
         };
         return Rgb{one(p.r, q.r), one(p.g, q.g), one(p.b, q.b)};
     };
-    TBitmap p1 = Solid(z.W1, H, bg);
+    Raster p1 = Solid(z.W1, H, bg);
     for (int y = 0; y < H; ++y) {
         const long double N = (theta > 0 ? y : H - y) * t;
         const int n = int(std::nearbyint(N)), G = int(std::trunc((N - n) * 4096));
@@ -284,7 +284,7 @@ TBitmap LiteralShears(const TBitmap& src, double degrees, bool aa, Rgb bg) {
         }
         if (aa && G > 0 && n + W < z.W1) SetPx(p1, n + W, y, blend(prev, bg, G));
     }
-    TBitmap p2 = Solid(z.W1, z.H3, bg);
+    Raster p2 = Solid(z.W1, z.H3, bg);
     for (int x = 0; x < z.W1; ++x) {
         const long double Q = (theta > 0 ? z.W1 - x : x) * s;
         const int R = int(std::nearbyint(Q)), G = int(std::nearbyint((Q - R) * 4096)), F = R - z.d1;
@@ -296,7 +296,7 @@ TBitmap LiteralShears(const TBitmap& src, double degrees, bool aa, Rgb bg) {
         }
         if (aa && G > 0 && F + H < z.H3 && F + H >= 0) SetPx(p2, x, F + H, blend(prev, bg, G));
     }
-    TBitmap p3 = Solid(z.W3, z.H3, bg);
+    Raster p3 = Solid(z.W3, z.H3, bg);
     for (int y = 0; y < z.H3; ++y) {
         const long double R = (theta > 0 ? y : z.H3 - y) * t;
         const int S = int(std::nearbyint(R)), G = int(std::nearbyint((R - S) * 4096)), F = S - z.d2;
@@ -315,44 +315,44 @@ TEST(Rotate, ShearsMatchTheLiteralPassesPixelForPixel) {
     const Rgb bg{0xA0, 0xA0, 0x90};
     for (double angle : {30.0, -30.0, 12.5, -44.0, 45.0, 1.0, -0.25}) {
         for (bool aa : {false, true}) {
-            const TBitmap src = MakePattern(150, 70, 4);
-            TBitmap ours = src;
+            const Raster src = MakePattern(150, 70, 4);
+            Raster ours = src;
             Rotate(ours, angle, aa, kEditorBackground);
-            EXPECT_TRUE(ours.SamePixels(LiteralShears(src, angle, aa, bg))) << angle << " antialias " << aa;
+            EXPECT_TRUE(ours.samePixels(LiteralShears(src, angle, aa, bg))) << angle << " antialias " << aa;
         }
     }
 }
 
 TEST(Rotate, NotANumberOrEmptyDoesNothing) {
-    const TBitmap src = MakePattern(5, 4);
-    TBitmap b = src;
-    Rotate(b, std::nan(""), true, clBlack);
-    EXPECT_TRUE(b.SamePixels(src));
-    Rotate(b, 1e300, true, clBlack); // reduces without overflow: 1e303 mod 360000
-    EXPECT_FALSE(b.Empty());
-    TBitmap e;
-    Rotate(e, 30, true, clBlack);
-    EXPECT_TRUE(e.Empty());
+    const Raster src = MakePattern(5, 4);
+    Raster b = src;
+    Rotate(b, std::nan(""), true, kBlack);
+    EXPECT_TRUE(b.samePixels(src));
+    Rotate(b, 1e300, true, kBlack); // reduces without overflow: 1e303 mod 360000
+    EXPECT_FALSE(b.empty());
+    Raster e;
+    Rotate(e, 30, true, kBlack);
+    EXPECT_TRUE(e.empty());
 }
 
 // ---- Flip ----------------------------------------------------------------------------
 
 TEST(Flip, MirrorsRowsOrColumns) {
-    TBitmap h = Letters(), v = Letters();
-    Flip(h, TFlipDirection::Horizontal);
-    Flip(v, TFlipDirection::Vertical);
+    Raster h = Letters(), v = Letters();
+    Flip(h, FlipDirection::Horizontal);
+    Flip(v, FlipDirection::Vertical);
     EXPECT_EQ(Reds(h), (std::vector<std::vector<int>>{{3, 2, 1}, {6, 5, 4}}));
     EXPECT_EQ(Reds(v), (std::vector<std::vector<int>>{{4, 5, 6}, {1, 2, 3}}));
 }
 
 TEST(Flip, TwiceRestores) {
     for (auto [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{8, 5}}) {
-        const TBitmap src = MakePattern(w, h, 8);
-        for (TFlipDirection d : {TFlipDirection::Horizontal, TFlipDirection::Vertical}) {
-            TBitmap b = src;
+        const Raster src = MakePattern(w, h, 8);
+        for (FlipDirection d : {FlipDirection::Horizontal, FlipDirection::Vertical}) {
+            Raster b = src;
             Flip(b, d);
             Flip(b, d);
-            EXPECT_TRUE(b.SamePixels(src)) << w << "x" << h;
+            EXPECT_TRUE(b.samePixels(src)) << w << "x" << h;
         }
     }
 }

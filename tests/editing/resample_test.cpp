@@ -28,7 +28,7 @@ TEST(ResampleFilterList, NamesKeepTheirLeadingSpaceInListOrder) {
 
 struct ContributorCase {
     const char* name;
-    TResampleFilter filter;
+    ResampleFilter filter;
     int n, m, target;
     std::vector<std::pair<int, int>> expected; // (source index, weight), in order of j
 };
@@ -37,7 +37,7 @@ class Contributors : public testing::TestWithParam<ContributorCase> {};
 
 TEST_P(Contributors, MatchHandWorkedWeights) {
     const ContributorCase& c = GetParam();
-    const TContributorTable t = BuildContributors(c.n, c.m, c.filter);
+    const ContributorTable t = BuildContributors(c.n, c.m, c.filter);
     std::vector<std::pair<int, int>> got;
     int total = 0;
     for (int k = t.begin[std::size_t(c.target)]; k < t.begin[std::size_t(c.target) + 1]; ++k) {
@@ -52,57 +52,57 @@ INSTANTIATE_TEST_SUITE_P(
     Weights, Contributors,
     testing::Values(
         // Scale 1: only f(0) survives.
-        ContributorCase{"TriangleSameSizeKeepsCentreOnly", TResampleFilter::Triangle, 4, 4, 1, {{1, 256}}},
+        ContributorCase{"TriangleSameSizeKeepsCentreOnly", ResampleFilter::Triangle, 4, 4, 1, {{1, 256}}},
         // f(1) = 1/6 -> 42.67 -> 43, f(0) = 2/3 -> 170.67 -> 171.
-        ContributorCase{"BSplineSameSizeBlurs", TResampleFilter::BSpline, 4, 4, 1, {{0, 43}, {1, 171}, {2, 43}}},
+        ContributorCase{"BSplineSameSizeBlurs", ResampleFilter::BSpline, 4, 4, 1, {{0, 43}, {1, 171}, {2, 43}}},
         // j = -1 reflects to 1.
-        ContributorCase{"BSplineReflectsAtLeftEnd", TResampleFilter::BSpline, 4, 4, 0, {{1, 43}, {0, 171}, {1, 43}}},
+        ContributorCase{"BSplineReflectsAtLeftEnd", ResampleFilter::BSpline, 4, 4, 0, {{1, 43}, {0, 171}, {1, 43}}},
         // j = 4 reflects to 2n - 1 - 4 = 3.
-        ContributorCase{"BSplineReflectsAtRightEnd", TResampleFilter::BSpline, 4, 4, 3, {{2, 43}, {3, 171}, {3, 43}}},
+        ContributorCase{"BSplineReflectsAtRightEnd", ResampleFilter::BSpline, 4, 4, 3, {{2, 43}, {3, 171}, {3, 43}}},
         // To one sample: scale 1/4, width 4, weights 64 (1 - |j| / 4), reflected both ways.
-        ContributorCase{"TriangleToOneSampleUsesScaleOneOverN", TResampleFilter::Triangle, 4, 1, 0,
+        ContributorCase{"TriangleToOneSampleUsesScaleOneOverN", ResampleFilter::Triangle, 4, 1, 0,
                         {{3, 16}, {2, 32}, {1, 48}, {0, 64}, {1, 48}, {2, 32}, {3, 16}}},
         // Scale (3 - 1) / (2 - 1) = 2, centre 0.5: Hermite(0.5) = 0.5.
-        ContributorCase{"HermiteHalfWay", TResampleFilter::Hermite, 2, 3, 1, {{0, 128}, {1, 128}}},
-        ContributorCase{"LinearHalfWay", TResampleFilter::Linear, 2, 3, 1, {{0, 128}, {1, 128}}},
+        ContributorCase{"HermiteHalfWay", ResampleFilter::Hermite, 2, 3, 1, {{0, 128}, {1, 128}}},
+        ContributorCase{"LinearHalfWay", ResampleFilter::Linear, 2, 3, 1, {{0, 128}, {1, 128}}},
         // Nearest is 1 on (-0.5, 0.5]: x = 0.5 counts, x = -0.5 does not.
-        ContributorCase{"NearestHalfOpen", TResampleFilter::Nearest, 2, 3, 1, {{0, 256}}},
+        ContributorCase{"NearestHalfOpen", ResampleFilter::Nearest, 2, 3, 1, {{0, 256}}},
         // Bell(0.5) = 0.5 * 1 = 0.5 (second piece), Bell(1.5) = 0.
-        ContributorCase{"BellHalfWay", TResampleFilter::Bell, 2, 3, 1, {{0, 128}, {1, 128}}}),
+        ContributorCase{"BellHalfWay", ResampleFilter::Bell, 2, 3, 1, {{0, 128}, {1, 128}}}),
     [](const testing::TestParamInfo<ContributorCase>& i) { return std::string(i.param.name); });
 
 // ---- Whole pictures ----------------------------------------------------------------
 
 TEST(Resample, TriangleAtTheSameSizeReturnsTheSamePixels) {
-    const TBitmap src = MakePattern(4, 4, 3);
-    TBitmap b = src;
-    Resample(b, 4, 4, TResampleFilter::Triangle);
-    EXPECT_TRUE(b.SamePixels(src));
+    const Raster src = MakePattern(4, 4, 3);
+    Raster b = src;
+    Resample(b, 4, 4, ResampleFilter::Triangle);
+    EXPECT_TRUE(b.samePixels(src));
 }
 
 TEST(Resample, BSplineAtTheSameSizeBlursOneColumn) {
     // Weights 43, 171, 43 sum to 257: column 1 keeps 255 * 171 / 257 = 169, column 0 gets
     // both neighbour weights (one reflected) 255 * 86 / 257 = 85, column 2 gets 42.
-    TBitmap b = Grey({{0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}});
-    Resample(b, 4, 4, int(TResampleFilter::BSpline));
+    Raster b = Grey({{0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}});
+    Resample(b, 4, 4, int(ResampleFilter::BSpline));
     for (int y = 0; y < 4; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], (std::vector<int>{85, 169, 42, 0})) << y;
 }
 
 TEST(Resample, ToOnePixelWeighsEveryReflectedColumn) {
     // Column 3 has weight 16 + 16 = 32 of 256: 255 * 32 / 256 = 31.
-    TBitmap b = Grey({{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}});
-    Resample(b, 1, 1, TResampleFilter::Triangle);
-    ASSERT_EQ(b.Width(), 1);
-    ASSERT_EQ(b.Height(), 1);
+    Raster b = Grey({{0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}});
+    Resample(b, 1, 1, ResampleFilter::Triangle);
+    ASSERT_EQ(b.width(), 1);
+    ASSERT_EQ(b.height(), 1);
     EXPECT_EQ(Px(b, 0, 0), (Rgb{31, 31, 31}));
 }
 
 TEST(Resample, ShrinkWithEveryWeightRoundedAwayFollowsTheZeroTotalRule) {
     // 1000 columns to 1 with Triangle: fs = 1000, so no weight reaches 0.5 and every one
     // rounds to 0. With T = 0 the value is S >> 8 = 0: even a white row ends black.
-    TBitmap b = Solid(1000, 1, {255, 255, 255});
-    EXPECT_TRUE(BuildContributors(1000, 1, TResampleFilter::Triangle).pixel.empty());
-    Resample(b, 1, 1, TResampleFilter::Triangle);
+    Raster b = Solid(1000, 1, {255, 255, 255});
+    EXPECT_TRUE(BuildContributors(1000, 1, ResampleFilter::Triangle).pixel.empty());
+    Resample(b, 1, 1, ResampleFilter::Triangle);
     EXPECT_EQ(Px(b, 0, 0), (Rgb{0, 0, 0}));
 }
 
@@ -117,10 +117,10 @@ class FastLinear : public testing::TestWithParam<FastLinearCase> {};
 
 TEST_P(FastLinear, OneRow) {
     const FastLinearCase& c = GetParam();
-    TBitmap b(int(c.row.size()), 1);
-    for (int x = 0; x < b.Width(); ++x) SetPx(b, x, 0, {c.row[std::size_t(x)], c.row[std::size_t(x)], c.row[std::size_t(x)]});
+    Raster b(int(c.row.size()), 1);
+    for (int x = 0; x < b.width(); ++x) SetPx(b, x, 0, {c.row[std::size_t(x)], c.row[std::size_t(x)], c.row[std::size_t(x)]});
     ResampleFastLinear(b, c.newWidth, c.newHeight);
-    ASSERT_EQ(b.Width(), c.newWidth);
+    ASSERT_EQ(b.width(), c.newWidth);
     EXPECT_EQ(Reds(b)[0], c.expected);
 }
 
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FastLinearColumnOne, HalfwayRoundsTowardMinusInfinity) {
     for (auto [a, b, want] : {std::tuple{10, 21, 15}, std::tuple{21, 10, 15}, std::tuple{0, 255, 127}, std::tuple{255, 0, 127}}) {
         std::vector<int> row = Doubled(a, b);
-        TBitmap pic(100, 1);
+        Raster pic(100, 1);
         for (int x = 0; x < 100; ++x) SetPx(pic, x, 0, {row[std::size_t(x)], row[std::size_t(x)], row[std::size_t(x)]});
         ResampleFastLinear(pic, 200, 1);
         EXPECT_EQ(FirstThree(Reds(pic)[0]), (std::vector<int>{a, want, b})) << a << " -> " << b;
@@ -157,30 +157,30 @@ TEST(FastLinearColumnOne, HalfwayRoundsTowardMinusInfinity) {
 }
 
 TEST(FastLinearCopy, SameSizeLeavesThePictureAlone) {
-    const TBitmap src = MakePattern(9, 7, 5);
-    TBitmap b = src;
-    Resample(b, 9, 7, TResampleFilter::FastLinear);
-    EXPECT_TRUE(b.SamePixels(src));
+    const Raster src = MakePattern(9, 7, 5);
+    Raster b = src;
+    Resample(b, 9, 7, ResampleFilter::FastLinear);
+    EXPECT_TRUE(b.samePixels(src));
 }
 
 TEST(PlainStretch, ReplicatesAndDropsWholePixels) {
-    TBitmap b = Grey({{10, 20, 30}});
-    Resample(b, 6, 2, TResampleFilter::None);
+    Raster b = Grey({{10, 20, 30}});
+    Resample(b, 6, 2, ResampleFilter::None);
     EXPECT_EQ(Reds(b), (std::vector<std::vector<int>>{{10, 10, 20, 20, 30, 30}, {10, 10, 20, 20, 30, 30}}));
-    TBitmap d = Grey({{10, 20, 30, 40}});
-    Resample(d, 2, 1, TResampleFilter::None);
+    Raster d = Grey({{10, 20, 30, 40}});
+    Resample(d, 2, 1, ResampleFilter::None);
     EXPECT_EQ(Reds(d)[0], (std::vector<int>{20, 40}));
 }
 
 TEST(PlainStretch, NeverMixesPixels) {
-    const TBitmap src = MakePattern(37, 23, 9);
+    const Raster src = MakePattern(37, 23, 9);
     std::set<std::tuple<int, int, int>> colours;
-    for (int y = 0; y < src.Height(); ++y)
-        for (int x = 0; x < src.Width(); ++x) colours.insert({Px(src, x, y).r, Px(src, x, y).g, Px(src, x, y).b});
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) colours.insert({Px(src, x, y).r, Px(src, x, y).g, Px(src, x, y).b});
     for (auto [w, h] : {std::pair{100, 51}, std::pair{13, 7}, std::pair{1, 1}, std::pair{37, 90}}) {
-        TBitmap b = src;
+        Raster b = src;
         Resample(b, w, h, 0);
-        ASSERT_EQ(b.Width(), w);
+        ASSERT_EQ(b.width(), w);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) ASSERT_TRUE(colours.count({Px(b, x, y).r, Px(b, x, y).g, Px(b, x, y).b})) << x << "," << y;
     }
@@ -194,10 +194,10 @@ TEST_P(ConstantPicture, StaysConstant) {
     const auto [filter, sizes] = GetParam();
     const auto [w, h, nw, nh] = sizes;
     const Rgb colour{37, 201, 255};
-    TBitmap b = Solid(w, h, colour);
+    Raster b = Solid(w, h, colour);
     Resample(b, nw, nh, filter);
-    ASSERT_EQ(b.Width(), nw);
-    ASSERT_EQ(b.Height(), nh);
+    ASSERT_EQ(b.width(), nw);
+    ASSERT_EQ(b.height(), nh);
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x) ASSERT_EQ(Px(b, x, y), colour) << kResampleFilterNames[std::size_t(filter)] << " at " << x << "," << y;
 }
@@ -218,51 +218,51 @@ int LiteralValue(std::int32_t S, std::int32_t T) {
     return int(std::clamp(v, 0LL, 255LL));
 }
 
-TBitmap LiteralKernel(const TBitmap& src, int nw, int nh, TResampleFilter f) {
-    const TContributorTable across = BuildContributors(src.Width(), nw, f);
-    const TContributorTable down = BuildContributors(src.Height(), nh, f);
-    TBitmap work(nw, src.Height()), out(nw, nh);
-    for (int y = 0; y < src.Height(); ++y)
+Raster LiteralKernel(const Raster& src, int nw, int nh, ResampleFilter f) {
+    const ContributorTable across = BuildContributors(src.width(), nw, f);
+    const ContributorTable down = BuildContributors(src.height(), nh, f);
+    Raster work(nw, src.height()), out(nw, nh);
+    for (int y = 0; y < src.height(); ++y)
         for (int i = 0; i < nw; ++i)
             for (int ch = 0; ch < 3; ++ch) {
                 std::int32_t S = 0, T = 0;
                 for (int k = across.begin[std::size_t(i)]; k < across.begin[std::size_t(i) + 1]; ++k) {
-                    S += across.weight[std::size_t(k)] * src.ScanLine(y)[3 * across.pixel[std::size_t(k)] + ch];
+                    S += across.weight[std::size_t(k)] * src.scanLine(y)[3 * across.pixel[std::size_t(k)] + ch];
                     T += across.weight[std::size_t(k)];
                 }
-                work.ScanLine(y)[3 * i + ch] = std::uint8_t(LiteralValue(S, T));
+                work.scanLine(y)[3 * i + ch] = std::uint8_t(LiteralValue(S, T));
             }
     for (int x = 0; x < nw; ++x)
         for (int j = 0; j < nh; ++j)
             for (int ch = 0; ch < 3; ++ch) {
                 std::int32_t S = 0, T = 0;
                 for (int k = down.begin[std::size_t(j)]; k < down.begin[std::size_t(j) + 1]; ++k) {
-                    S += down.weight[std::size_t(k)] * work.ScanLine(down.pixel[std::size_t(k)])[3 * x + ch];
+                    S += down.weight[std::size_t(k)] * work.scanLine(down.pixel[std::size_t(k)])[3 * x + ch];
                     T += down.weight[std::size_t(k)];
                 }
-                out.ScanLine(j)[3 * x + ch] = std::uint8_t(LiteralValue(S, T));
+                out.scanLine(j)[3 * x + ch] = std::uint8_t(LiteralValue(S, T));
             }
     return out;
 }
 
 TEST(KernelPasses, MatchTheLiteralSumsForEveryFilter) {
-    const TBitmap src = MakePattern(61, 43, 17);
+    const Raster src = MakePattern(61, 43, 17);
     for (int f = 1; f <= 8; ++f)
         for (auto [w, h] : {std::pair{20, 13}, std::pair{150, 97}, std::pair{61, 7}, std::pair{3, 43}}) {
-            TBitmap b = src;
+            Raster b = src;
             Resample(b, w, h, f);
-            EXPECT_TRUE(b.SamePixels(LiteralKernel(src, w, h, TResampleFilter(f))))
+            EXPECT_TRUE(b.samePixels(LiteralKernel(src, w, h, ResampleFilter(f))))
                 << kResampleFilterNames[std::size_t(f)] << " to " << w << "x" << h;
         }
 }
 
 // FastLinear as its rules read, floating point per sample; the library keeps floating
 // point out of its pixel loops.
-TBitmap LiteralFastLinear(const TBitmap& src, int nw, int nh) {
-    const int W = src.Width(), H = src.Height();
+Raster LiteralFastLinear(const Raster& src, int nw, int nh) {
+    const int W = src.width(), H = src.height();
     const double sx = double(nw) / W, sy = double(nh) / H;
     auto floorDiv = [](long long a, long long b) { return (a - ((a % b + b) % b)) / b; };
-    TBitmap work(nw, H), out(nw, nh);
+    Raster work(nw, H), out(nw, nh);
     for (int y = 0; y < H; ++y)
         for (int i = 0; i < nw; ++i) {
             const double c = i / sx;
@@ -271,14 +271,14 @@ TBitmap LiteralFastLinear(const TBitmap& src, int nw, int nh) {
             for (int ch = 0; ch < 3; ++ch) {
                 int v;
                 if (sx > 1) {
-                    const int a = src.ScanLine(y)[3 * left + ch], b = src.ScanLine(y)[3 * std::min(left + 1, W - 1) + ch];
+                    const int a = src.scanLine(y)[3 * left + ch], b = src.scanLine(y)[3 * std::min(left + 1, W - 1) + ch];
                     v = int(a + floorDiv((long long)(b - a) * frac, 131072));
                 } else {
                     int sum = 0;
-                    for (int k = left; k <= right; ++k) sum += src.ScanLine(y)[3 * k + ch];
+                    for (int k = left; k <= right; ++k) sum += src.scanLine(y)[3 * k + ch];
                     v = sum / (right - left + 1);
                 }
-                work.ScanLine(y)[3 * i + ch] = std::uint8_t(v);
+                work.scanLine(y)[3 * i + ch] = std::uint8_t(v);
             }
         }
     for (int y = 0; y < nh; ++y)
@@ -288,54 +288,54 @@ TBitmap LiteralFastLinear(const TBitmap& src, int nw, int nh) {
                 if (sy > 1) {
                     const double d = y / sy;
                     const int e = int(std::floor(d)), g = int(std::floor((d - e) * 131072));
-                    const int A = work.ScanLine(e)[3 * x + ch], B = work.ScanLine(e + 1 == H ? e : e + 1)[3 * x + ch];
+                    const int A = work.scanLine(e)[3 * x + ch], B = work.scanLine(e + 1 == H ? e : e + 1)[3 * x + ch];
                     v = int(A + floorDiv((long long)(B - A) * g, 131072));
                 } else {
                     const int lo = int(std::floor(y / sy)), hi = int(std::floor(std::min(y + 1, nh - 1) / sy));
                     int sum = 0;
-                    for (int k = lo; k <= hi; ++k) sum += work.ScanLine(k)[3 * x + ch];
+                    for (int k = lo; k <= hi; ++k) sum += work.scanLine(k)[3 * x + ch];
                     v = sum / (hi - lo + 1);
                 }
-                out.ScanLine(y)[3 * x + ch] = std::uint8_t(v);
+                out.scanLine(y)[3 * x + ch] = std::uint8_t(v);
             }
     return out;
 }
 
 TEST(FastLinearPasses, MatchTheLiteralRules) {
-    const TBitmap src = MakePattern(64, 48, 23);
+    const Raster src = MakePattern(64, 48, 23);
     for (auto [w, h] : {std::pair{21, 16}, std::pair{200, 150}, std::pair{64, 100}, std::pair{100, 48},
                         std::pair{7, 300}, std::pair{1, 1}, std::pair{640, 5}}) {
-        TBitmap b = src;
+        Raster b = src;
         ResampleFastLinear(b, w, h);
-        EXPECT_TRUE(b.SamePixels(LiteralFastLinear(src, w, h))) << w << "x" << h;
+        EXPECT_TRUE(b.samePixels(LiteralFastLinear(src, w, h))) << w << "x" << h;
     }
 }
 
 // ---- Validation -----------------------------------------------------------------------
 
 TEST(ResampleValidation, RejectsBadSizesAndFilters) {
-    TBitmap b = MakePattern(4, 4);
-    EXPECT_THROW(Resample(b, 0, 4, 1), ESizeError);
-    EXPECT_THROW(Resample(b, 4, -1, 9), ESizeError);
-    EXPECT_THROW(Resample(b, 4, 4, 10), EKelvora);
-    EXPECT_THROW(Resample(b, 4, 4, -1), EKelvora);
-    EXPECT_THROW(Resample(b, 1 << 20, 1 << 20, 1), ESizeError);
-    EXPECT_EQ(b.Width(), 4);
+    Raster b = MakePattern(4, 4);
+    EXPECT_THROW(Resample(b, 0, 4, 1), SizeError);
+    EXPECT_THROW(Resample(b, 4, -1, 9), SizeError);
+    EXPECT_THROW(Resample(b, 4, 4, 10), KelvoraError);
+    EXPECT_THROW(Resample(b, 4, 4, -1), KelvoraError);
+    EXPECT_THROW(Resample(b, 1 << 20, 1 << 20, 1), SizeError);
+    EXPECT_EQ(b.width(), 4);
 }
 
 TEST(ResampleValidation, EmptyPictureStaysEmpty) {
-    TBitmap b;
+    Raster b;
     for (int f = 0; f < kResampleFilterCount; ++f) {
         Resample(b, 5, 5, f);
-        EXPECT_TRUE(b.Empty()) << f;
+        EXPECT_TRUE(b.empty()) << f;
     }
 }
 
 TEST(ResampleValidation, PaletteInputComesOut24Bit) {
-    TBitmap b(4, 4, TPixelFormat::pf8bit);
-    Resample(b, 8, 8, TResampleFilter::Lanczos3);
-    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf24bit);
-    EXPECT_EQ(b.Width(), 8);
+    Raster b(4, 4, PixelFormat::Indexed8);
+    Resample(b, 8, 8, ResampleFilter::Lanczos3);
+    EXPECT_EQ(b.pixelFormat(), PixelFormat::Bgr24);
+    EXPECT_EQ(b.width(), 8);
 }
 
 } // namespace

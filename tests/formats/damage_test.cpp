@@ -38,13 +38,13 @@ namespace kv::test {
 namespace {
 
 // What a load of damaged bytes may do: succeed (a partial picture), load nothing (PCX),
-// or throw ELoadError. Anything else fails the test. Returns the error text, if any.
+// or throw LoadError. Anything else fails the test. Returns the error text, if any.
 std::string LoadDamaged(const std::string& name, const std::uint8_t* data, std::size_t size) {
-    TImageIO io;
-    TBitmap out;
+    PictureLoader io;
+    Raster out;
     try {
-        io.LoadFromMemory(name, data, size, out);
-    } catch (const ELoadError& e) {
+        io.loadFromMemory(name, data, size, out);
+    } catch (const LoadError& e) {
         return e.what();
     } catch (const std::exception& e) {
         ADD_FAILURE() << name << " truncated to " << size << " bytes threw a non-load error: " << e.what();
@@ -52,13 +52,13 @@ std::string LoadDamaged(const std::string& name, const std::uint8_t* data, std::
     return {};
 }
 
-class Damage : public ::testing::TestWithParam<TFixtureCase> {
+class Damage : public ::testing::TestWithParam<FixtureCase> {
 protected:
     static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(Damage, EveryTruncationLoadsOrFailsCleanly) {
-    const TFixtureCase& c = GetParam();
+    const FixtureCase& c = GetParam();
     const auto file = MakeFixture(c);
     ASSERT_FALSE(file.empty());
     const std::vector<std::uint8_t> bytes = ReadAll(file);
@@ -90,7 +90,7 @@ TEST_P(Damage, EveryTruncationLoadsOrFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Damage, ::testing::ValuesIn(FixtureCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::uint8_t> Le(std::initializer_list<std::pair<std::uint32_t, int>> fields) {
     std::vector<std::uint8_t> out;
@@ -99,14 +99,14 @@ std::vector<std::uint8_t> Le(std::initializer_list<std::pair<std::uint32_t, int>
     return out;
 }
 
-struct THugeCase {
-    const char* Name;
+struct HugeCase {
+    const char* name;
     const char* File;
     std::vector<std::uint8_t> (*Bytes)();
 };
 
 // Headers of each format announcing 60000 x 60000 pixels over a handful of data bytes.
-const THugeCase kHuge[] = {
+const HugeCase kHuge[] = {
     {"tga", "h.tga", [] { auto v = Le({{0, 2}, {2, 1}, {0, 4}, {0, 1}, {0, 4}, {60000, 2}, {60000, 2}, {24, 1}, {0x20, 1}}); v.resize(200, 7); return v; }},
     {"tga_rle", "h.tga", [] { auto v = Le({{0, 2}, {10, 1}, {0, 4}, {0, 1}, {0, 4}, {60000, 2}, {60000, 2}, {24, 1}, {0x20, 1}}); v.resize(200, 0xFF); return v; }},
     {"pcx", "h.pcx", [] { std::vector<std::uint8_t> v(128, 0); v[0] = 10; v[1] = 5; v[2] = 1; v[3] = 8; v[8] = 0x5F; v[9] = 0xEA; v[10] = 0x5F; v[11] = 0xEA; v[65] = 3; v[66] = 0x60; v[67] = 0xEA; v.resize(400, 0xFF); return v; }},
@@ -139,19 +139,19 @@ const THugeCase kHuge[] = {
     {"wmf", "h.wmf", [] { auto v = Le({{0x9AC6CDD7, 4}, {0, 2}, {0, 2}, {0, 2}, {30000, 2}, {30000, 2}, {1, 2}, {0, 4}, {0, 2}, {1, 2}, {9, 2}, {0x300, 2}, {20, 4}, {0, 2}, {3, 4}, {0, 2}, {3, 4}, {0, 2}}); return v; }},
 };
 
-class HugeHeader : public ::testing::TestWithParam<THugeCase> {};
+class HugeHeader : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeHeader, IsRefusedBeforeAllocating) {
     InstallLzwHooks();
     const auto bytes = GetParam().Bytes();
     gLargest = 0;
     gWatching = true;
-    TImageIO io;
-    TBitmap out;
+    PictureLoader io;
+    Raster out;
     bool refused = false;
     try {
-        refused = !io.LoadFromMemory(GetParam().File, bytes.data(), bytes.size(), out);
-    } catch (const ELoadError&) {
+        refused = !io.loadFromMemory(GetParam().File, bytes.data(), bytes.size(), out);
+    } catch (const LoadError&) {
         refused = true;
     }
     gWatching = false;
@@ -160,13 +160,13 @@ TEST_P(HugeHeader, IsRefusedBeforeAllocating) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, HugeHeader, ::testing::ValuesIn(kHuge),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A JPEG 2000 code stream whose size fields claim 60000 x 60000 over a few hundred bytes.
 TEST(HugeHeader, Jpeg2000SizeFields) {
     std::vector<std::uint8_t> j2k;
     for (const auto& c : FixtureCases())
-        if (std::string(c.Name) == "j2k_rgb_lossy") j2k = ReadAll(MakeFixture(c));
+        if (std::string(c.name) == "j2k_rgb_lossy") j2k = ReadAll(MakeFixture(c));
     ASSERT_GT(j2k.size(), 40u);
     ASSERT_EQ(j2k[2], 0xFF);
     ASSERT_EQ(j2k[3], 0x51); // SIZ right after SOC
@@ -186,7 +186,7 @@ TEST(LibraryErrors, CarryTheLibrarysMessage) {
     InstallLzwHooks();
     auto bytesOf = [](const char* name) {
         for (const auto& c : FixtureCases())
-            if (std::string(name) == c.Name) return ReadAll(MakeFixture(c));
+            if (std::string(name) == c.name) return ReadAll(MakeFixture(c));
         return std::vector<std::uint8_t>{};
     };
     // JPEG: the header cut inside the quantization tables.

@@ -12,34 +12,34 @@
 namespace kv::test {
 namespace {
 
-class DecoderOracle : public ::testing::TestWithParam<TFixtureCase> {
+class DecoderOracle : public ::testing::TestWithParam<FixtureCase> {
 protected:
     static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(DecoderOracle, SamePixelsAsTheToolsDecoder) {
-    const TFixtureCase& c = GetParam();
+    const FixtureCase& c = GetParam();
     const auto file = MakeFixture(c);
     ASSERT_FALSE(file.empty());
     const auto ref = OracleDecode(c);
     ASSERT_FALSE(ref.empty());
-    TImageIO io;
-    TBitmap ours;
-    ASSERT_TRUE(io.LoadFromFile(file, ours)) << c.File;
-    EXPECT_EQ(ours.PixelFormat(), TPixelFormat::pf24bit);
-    const TBitmap theirs = ReadRawPnm(ref);
+    PictureLoader io;
+    Raster ours;
+    ASSERT_TRUE(io.loadFromFile(file, ours)) << c.File;
+    EXPECT_EQ(ours.pixelFormat(), PixelFormat::Bgr24);
+    const Raster theirs = ReadRawPnm(ref);
     const int diff = MaxDifference(ours, theirs);
-    EXPECT_GE(diff, 0) << "size " << ours.Width() << "x" << ours.Height() << " vs " << theirs.Width() << "x"
-                       << theirs.Height();
+    EXPECT_GE(diff, 0) << "size " << ours.width() << "x" << ours.height() << " vs " << theirs.width() << "x"
+                       << theirs.height();
     EXPECT_LE(diff, c.Tolerance);
-    EXPECT_EQ(io.Params.Width, kSourceWidth);
-    EXPECT_EQ(io.Params.Height, kSourceHeight);
-    if (c.Bits >= 0) EXPECT_EQ(io.Params.BitsPerSample, c.Bits);
-    if (c.Samples >= 0) EXPECT_EQ(io.Params.SamplesPerPixel, c.Samples);
+    EXPECT_EQ(io.params.width, kSourceWidth);
+    EXPECT_EQ(io.params.height, kSourceHeight);
+    if (c.bits >= 0) EXPECT_EQ(io.params.BitsPerSample, c.bits);
+    if (c.Samples >= 0) EXPECT_EQ(io.params.SamplesPerPixel, c.Samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DecoderOracle, ::testing::ValuesIn(FixtureCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kv::test

@@ -19,7 +19,7 @@ namespace kv::test {
 namespace {
 
 // Grey rows thresholded with a gradient, so the bilevel source has long and short runs.
-TBitmap Source() { return MakePattern(kSourceWidth, kSourceHeight, 7); }
+Raster source() { return MakePattern(kSourceWidth, kSourceHeight, 7); }
 
 std::string Expand(std::string s, const std::map<std::string, std::string>& vars) {
     for (const auto& [k, v] : vars) {
@@ -32,7 +32,7 @@ std::string Expand(std::string s, const std::map<std::string, std::string>& vars
 // A CMYK picture written by libjpeg in the YCCK colour space (ImageMagick writes plain
 // CMYK), with the Adobe marker libjpeg adds for four-component files.
 void WriteYcckJpeg(const std::filesystem::path& out) {
-    const TBitmap src = Source();
+    const Raster src = source();
     jpeg_compress_struct c;
     jpeg_error_mgr err;
     c.err = jpeg_std_error(&err);
@@ -40,18 +40,18 @@ void WriteYcckJpeg(const std::filesystem::path& out) {
     FILE* f = std::fopen(out.c_str(), "wb");
     if (!f) throw std::runtime_error("cannot create " + out.string());
     jpeg_stdio_dest(&c, f);
-    c.image_width = JDIMENSION(src.Width());
-    c.image_height = JDIMENSION(src.Height());
+    c.image_width = JDIMENSION(src.width());
+    c.image_height = JDIMENSION(src.height());
     c.input_components = 4;
     c.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&c);
     jpeg_set_colorspace(&c, JCS_YCCK);
     jpeg_set_quality(&c, 95, TRUE);
     jpeg_start_compress(&c, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(src.Width()) * 4);
+    std::vector<JSAMPLE> row(std::size_t(src.width()) * 4);
     while (c.next_scanline < c.image_height) {
-        const std::uint8_t* s = src.ScanLine(int(c.next_scanline));
-        for (int x = 0; x < src.Width(); ++x) {
+        const std::uint8_t* s = src.scanLine(int(c.next_scanline));
+        for (int x = 0; x < src.width(); ++x) {
             // Adobe-style inverted CMYK: stored values are 255 - ink.
             const int r = s[3 * x + 2], g = s[3 * x + 1], b = s[3 * x];
             const int k = 255 - std::max({r, g, b});
@@ -71,21 +71,21 @@ void WriteYcckJpeg(const std::filesystem::path& out) {
 // A bilevel TIFF in CCITT modified Huffman rows (compression 2), which tiffcp cannot
 // produce, written through libtiff itself.
 void WriteCcittRleTiff(const std::filesystem::path& out) {
-    const TBitmap src = Source();
+    const Raster src = source();
     TIFF* t = TIFFOpen(out.c_str(), "w");
     if (!t) throw std::runtime_error("cannot create " + out.string());
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(src.Width()));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(src.Height()));
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(src.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(src.height()));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTRLE);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
-    std::vector<std::uint8_t> row(std::size_t(src.Width() + 7) / 8);
-    for (int y = 0; y < src.Height(); ++y) {
+    std::vector<std::uint8_t> row(std::size_t(src.width() + 7) / 8);
+    for (int y = 0; y < src.height(); ++y) {
         std::fill(row.begin(), row.end(), 0);
-        for (int x = 0; x < src.Width(); ++x)
-            if (src.ScanLine(y)[3 * x + 1] < 128) row[x / 8] |= std::uint8_t(0x80 >> (x & 7));
+        for (int x = 0; x < src.width(); ++x)
+            if (src.scanLine(y)[3 * x + 1] < 128) row[x / 8] |= std::uint8_t(0x80 >> (x & 7));
         if (TIFFWriteScanline(t, row.data(), std::uint32_t(y), 0) < 0) throw std::runtime_error("libtiff write failed");
     }
     TIFFClose(t);
@@ -96,8 +96,8 @@ void WriteCcittRleTiff(const std::filesystem::path& out) {
 // Default oracle: ImageMagick's own decode, flattened over white, as 8-bit raw PPM.
 constexpr const char* kMagick = "";
 
-const std::vector<TFixtureCase>& FixtureCases() {
-    static const std::vector<TFixtureCase> cases = {
+const std::vector<FixtureCase>& FixtureCases() {
+    static const std::vector<FixtureCase> cases = {
         // JPEG (libjpeg-turbo through ImageMagick on both sides of the comparison)
         {"jpeg_rgb", "rgb.jpg", "convert {ppm} -quality 90 {out}", kMagick, 1, 8, 3},
         {"jpeg_grey", "grey.jpeg", "convert {pgm} -quality 90 {out}", kMagick, 1, 8, 1},
@@ -177,27 +177,27 @@ const std::vector<TFixtureCase>& FixtureCases() {
 const std::filesystem::path& FixtureDir() {
     static TempDir dir;
     static bool ready = [] {
-        const TBitmap src = Source();
+        const Raster src = source();
         WritePpm(dir / "src.ppm", src);
         WritePgm(dir / "src.pgm", src);
         WritePbm(dir / "src.pbm", src);
         return true;
     }();
     (void)ready;
-    return dir.Path();
+    return dir.path();
 }
 
 namespace {
-std::map<std::string, std::string> Vars(const TFixtureCase& c) {
+std::map<std::string, std::string> Vars(const FixtureCase& c) {
     const auto& d = FixtureDir();
     return {{"ppm", Quote(d / "src.ppm")}, {"pgm", Quote(d / "src.pgm")}, {"pbm", Quote(d / "src.pbm")},
-            {"out", Quote(d / c.File)},    {"dir", Quote(d)},            {"ref", Quote(d / (std::string(c.Name) + ".ref"))}};
+            {"out", Quote(d / c.File)},    {"dir", Quote(d)},            {"ref", Quote(d / (std::string(c.name) + ".ref"))}};
 }
 
 // An icon whose only entry is a PNG file (ImageMagick writes them only at 256 x 256).
 void WritePngIcon(const std::filesystem::path& out) {
     const auto& d = FixtureDir();
-    if (Run("convert " + Quote(d / "src.ppm") + " PNG24:" + Quote(d / "icon_entry.png")) != 0)
+    if (run("convert " + Quote(d / "src.ppm") + " PNG24:" + Quote(d / "icon_entry.png")) != 0)
         throw std::runtime_error("convert failed");
     const std::vector<std::uint8_t> png = ReadAll(d / "icon_entry.png");
     std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, std::uint8_t(kSourceWidth), std::uint8_t(kSourceHeight), 0, 0, 1, 0, 32, 0};
@@ -209,7 +209,7 @@ void WritePngIcon(const std::filesystem::path& out) {
 }
 } // namespace
 
-std::filesystem::path MakeFixture(const TFixtureCase& c) {
+std::filesystem::path MakeFixture(const FixtureCase& c) {
     const std::filesystem::path out = FixtureDir() / c.File;
     if (std::filesystem::exists(out)) return out;
     const std::string make = c.Make;
@@ -220,8 +220,8 @@ std::filesystem::path MakeFixture(const TFixtureCase& c) {
     return out;
 }
 
-std::filesystem::path OracleDecode(const TFixtureCase& c) {
-    const std::filesystem::path ref = FixtureDir() / (std::string(c.Name) + ".ref");
+std::filesystem::path OracleDecode(const FixtureCase& c) {
+    const std::filesystem::path ref = FixtureDir() / (std::string(c.name) + ".ref");
     const std::string oracle = *c.Oracle ? c.Oracle : "convert {out}[0] -background white -flatten -depth 8 ppm:{ref}";
     if (!Sh(Expand(oracle, Vars(c)))) return {};
     return ref;

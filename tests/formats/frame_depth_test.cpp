@@ -18,95 +18,95 @@
 namespace kv::test {
 namespace {
 
-const TFixtureCase& Case(const std::string& name) {
+const FixtureCase& Case(const std::string& name) {
     for (const auto& c : FixtureCases())
-        if (name == c.Name) return c;
+        if (name == c.name) return c;
     throw std::runtime_error("no fixture " + name);
 }
 
-struct TBmpFacts {
-    int Bits = 0, Compression = 0, ColoursUsed = 0;
+struct BmpFacts {
+    int bits = 0, Compression = 0, ColoursUsed = 0;
 };
-TBmpFacts Facts(const std::vector<std::uint8_t>& f) {
+BmpFacts Facts(const std::vector<std::uint8_t>& f) {
     auto u32 = [&](std::size_t o) { return int(f[o] | (f[o + 1] << 8) | (f[o + 2] << 16) | (f[o + 3] << 24)); };
     return {f[28] | (f[29] << 8), u32(30), u32(46)};
 }
 
-struct TDepthCase {
-    const char* Name;
+struct DepthCase {
+    const char* name;
     const char* Fixture; // "" for a fresh object that loaded nothing
-    int Bits;            // depth of the next frame file
+    int bits;            // depth of the next frame file
 };
 
-class FrameDepth : public ::testing::TestWithParam<TDepthCase> {
+class FrameDepth : public ::testing::TestWithParam<DepthCase> {
 protected:
     static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(FrameDepth, NextFrameFileTakesTheRecordedDepth) {
-    const TDepthCase& c = GetParam();
-    TImageIO io;
-    TBitmap picture = MakePattern(kSourceWidth, kSourceHeight, 3);
+    const DepthCase& c = GetParam();
+    PictureLoader io;
+    Raster picture = MakePattern(kSourceWidth, kSourceHeight, 3);
     if (*c.Fixture) {
         const auto file = MakeFixture(Case(c.Fixture));
         ASSERT_FALSE(file.empty());
-        ASSERT_TRUE(io.LoadFromFile(file, picture));
+        ASSERT_TRUE(io.loadFromFile(file, picture));
     }
     TempDir dir;
     const auto frame = dir / "gf0.bmp";
-    io.SaveToFileBMP(frame, picture);
+    io.saveToBmpFile(frame, picture);
     const auto bytes = ReadAll(frame);
-    const TBmpFacts f = Facts(bytes);
-    EXPECT_EQ(f.Bits, c.Bits);
+    const BmpFacts f = Facts(bytes);
+    EXPECT_EQ(f.bits, c.bits);
     EXPECT_EQ(f.Compression, 0);
-    EXPECT_EQ(f.ColoursUsed, c.Bits <= 8 ? 1 << c.Bits : 0);
+    EXPECT_EQ(f.ColoursUsed, c.bits <= 8 ? 1 << c.bits : 0);
     EXPECT_EQ(std::vector<int>(bytes.begin() + 38, bytes.begin() + 46), std::vector<int>(8, 0)); // no resolution
-    EXPECT_EQ(int(io.Params.Palette.size()) > 0, c.Bits <= 8);
+    EXPECT_EQ(int(io.params.palette.size()) > 0, c.bits <= 8);
     // ImageMagick reads the frame file to the colours our own reader gives.
     ASSERT_TRUE(Sh("convert bmp:" + Quote(frame) + " -depth 8 ppm:" + Quote(dir / "ref.ppm")));
     EXPECT_EQ(MaxDifference(LoadBmpFile(frame), ReadRawPnm(dir / "ref.ppm")), 0);
     // Reduced pictures stay near the loaded one: the palette came from its colours.
-    if (c.Bits == 8) {
-        const TBitmap back = As24(LoadBmpFile(frame));
+    if (c.bits == 8) {
+        const Raster back = As24(LoadBmpFile(frame));
         double sum = 0;
-        for (int y = 0; y < back.Height(); ++y)
-            for (int i = 0; i < 3 * back.Width(); ++i) sum += std::abs(back.ScanLine(y)[i] - picture.ScanLine(y)[i]);
-        EXPECT_LT(sum / (3.0 * back.Width() * back.Height()), 20.0);
+        for (int y = 0; y < back.height(); ++y)
+            for (int i = 0; i < 3 * back.width(); ++i) sum += std::abs(back.scanLine(y)[i] - picture.scanLine(y)[i]);
+        EXPECT_LT(sum / (3.0 * back.width() * back.height()), 20.0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, FrameDepth,
-    ::testing::Values(TDepthCase{"fresh_object_writes_24_bits", "", 24},
-                      TDepthCase{"gif_256_colours_gives_8_bits", "gif_256", 8},
-                      TDepthCase{"grey_jpeg_gives_8_bits", "jpeg_grey", 8},
-                      TDepthCase{"colour_jpeg_gives_24_bits", "jpeg_rgb", 24},
-                      TDepthCase{"palette_bmp_gives_24_bits", "bmp_palette8", 24},
-                      TDepthCase{"bilevel_bmp_gives_24_bits", "bmp_bilevel", 24},
-                      TDepthCase{"gif_16_colours_gives_4_bits", "gif_16_interlaced", 4},
-                      TDepthCase{"g4_fax_gives_1_bit", "tiff_g4", 1},
-                      TDepthCase{"palette_pcx_gives_8_bits", "pcx_palette8", 8},
-                      TDepthCase{"rgb_png_gives_24_bits", "png_rgb8", 24},
-                      TDepthCase{"rgba_png_gives_24_bits", "png_rgba", 24}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    ::testing::Values(DepthCase{"fresh_object_writes_24_bits", "", 24},
+                      DepthCase{"gif_256_colours_gives_8_bits", "gif_256", 8},
+                      DepthCase{"grey_jpeg_gives_8_bits", "jpeg_grey", 8},
+                      DepthCase{"colour_jpeg_gives_24_bits", "jpeg_rgb", 24},
+                      DepthCase{"palette_bmp_gives_24_bits", "bmp_palette8", 24},
+                      DepthCase{"bilevel_bmp_gives_24_bits", "bmp_bilevel", 24},
+                      DepthCase{"gif_16_colours_gives_4_bits", "gif_16_interlaced", 4},
+                      DepthCase{"g4_fax_gives_1_bit", "tiff_g4", 1},
+                      DepthCase{"palette_pcx_gives_8_bits", "pcx_palette8", 8},
+                      DepthCase{"rgb_png_gives_24_bits", "png_rgb8", 24},
+                      DepthCase{"rgba_png_gives_24_bits", "png_rgba", 24}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameDepth, RunLengthOnlyAt4And8Bits) {
-    TIOParamsVals p;
+    PictureParams p;
     p.BmpCompression = 1;
-    const TBitmap picture = MakePattern(9, 5, 2);
+    const Raster picture = MakePattern(9, 5, 2);
     for (auto [bps, spp, bits, rle] : {std::tuple{8, 1, 8, 1}, {4, 1, 4, 2}, {8, 3, 24, 0}, {1, 1, 1, 0}}) {
         p.BitsPerSample = bps;
         p.SamplesPerPixel = spp;
-        TMemoryStream s;
+        MemoryStream s;
         WriteBmpWithParams(s, picture, p);
-        const TBmpFacts f = Facts(s.Data());
-        EXPECT_EQ(f.Bits, bits);
+        const BmpFacts f = Facts(s.data());
+        EXPECT_EQ(f.bits, bits);
         EXPECT_EQ(f.Compression, rle) << bits;
         // The core reader and ImageMagick agree on what was written.
         TempDir dir;
-        WriteAll(dir / "x.bmp", s.Data());
+        WriteAll(dir / "x.bmp", s.data());
         ASSERT_TRUE(Sh("convert bmp:" + Quote(dir / "x.bmp") + " -depth 8 ppm:" + Quote(dir / "x.ppm")));
-        EXPECT_EQ(MaxDifference(DecodeBmp(s.Data().data(), s.Data().size()), ReadRawPnm(dir / "x.ppm")), 0);
+        EXPECT_EQ(MaxDifference(DecodeBmp(s.data().data(), s.data().size()), ReadRawPnm(dir / "x.ppm")), 0);
     }
     // "65536" colours (5 bits x 3 samples) is a 24-bit file.
     p.BitsPerSample = 5;
@@ -116,42 +116,42 @@ TEST(FrameDepth, RunLengthOnlyAt4And8Bits) {
 
 // Only red and blue: blue (brightness 20) is darker than red (54), so it is entry 0.
 TEST(BlackWhite, TwoColoursKeepThemDarkerFirst) {
-    TBitmap b(4, 2);
+    Raster b(4, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) {
-            std::uint8_t* p = b.ScanLine(y) + 3 * x;
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
             const bool red = (x + y) % 2 == 0; // red is met first
             p[0] = red ? 0 : 255, p[1] = 0, p[2] = red ? 255 : 0;
         }
-    TImageIO io;
-    io.Params.BitsPerSample = 1;
-    io.Params.SamplesPerPixel = 1;
+    PictureLoader io;
+    io.params.BitsPerSample = 1;
+    io.params.SamplesPerPixel = 1;
     TempDir dir;
-    io.SaveToFileBMP(dir / "bw.bmp", b);
+    io.saveToBmpFile(dir / "bw.bmp", b);
     const auto f = ReadAll(dir / "bw.bmp");
-    EXPECT_EQ(Facts(f).Bits, 1);
+    EXPECT_EQ(Facts(f).bits, 1);
     // Colour table at 54: blue, green, red, 0 per entry.
     EXPECT_EQ(std::vector<int>(f.begin() + 54, f.begin() + 62), (std::vector<int>{255, 0, 0, 0, 0, 0, 255, 0}));
-    const TBitmap back = LoadBmpFile(dir / "bw.bmp");
-    EXPECT_EQ(back.PixelIndex(0, 0), 1); // red
-    EXPECT_EQ(back.PixelIndex(1, 0), 0); // blue
-    ASSERT_EQ(io.Params.Palette.size(), 2u);
-    EXPECT_EQ(io.Params.Palette[0], (TRGBTriple{255, 0, 0}));
+    const Raster back = LoadBmpFile(dir / "bw.bmp");
+    EXPECT_EQ(back.pixelIndex(0, 0), 1); // red
+    EXPECT_EQ(back.pixelIndex(1, 0), 0); // blue
+    ASSERT_EQ(io.params.palette.size(), 2u);
+    EXPECT_EQ(io.params.palette[0], (BgrTriple{255, 0, 0}));
 }
 
 // Three or more colours, or one: ordered dither against B[x mod 8][y mod 8]. Grey 40
 // gives v = 4000 div 400 = 10: (0, 2) has B = 8 < 10 (white), (2, 0) has B = 12 (black).
 TEST(BlackWhite, OneColourIsOrderedDithered) {
-    TBitmap b(8, 8);
-    for (int y = 0; y < 8; ++y) std::fill_n(b.ScanLine(y), 24, std::uint8_t(40));
-    const TBitmap bw = ConvertToBlackWhite(b);
-    EXPECT_EQ(bw.Palette(), (std::vector<TColor>{clBlack, clWhite}));
-    EXPECT_EQ(bw.PixelIndex(0, 0), 1);
-    EXPECT_EQ(bw.PixelIndex(0, 2), 1);
-    EXPECT_EQ(bw.PixelIndex(2, 0), 0);
+    Raster b(8, 8);
+    for (int y = 0; y < 8; ++y) std::fill_n(b.scanLine(y), 24, std::uint8_t(40));
+    const Raster bw = ConvertToBlackWhite(b);
+    EXPECT_EQ(bw.palette(), (std::vector<Rgb>{kBlack, kWhite}));
+    EXPECT_EQ(bw.pixelIndex(0, 0), 1);
+    EXPECT_EQ(bw.pixelIndex(0, 2), 1);
+    EXPECT_EQ(bw.pixelIndex(2, 0), 0);
     int white = 0;
     for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) white += bw.PixelIndex(x, y);
+        for (int x = 0; x < 8; ++x) white += bw.pixelIndex(x, y);
     EXPECT_EQ(white, 10); // thresholds 0..9 are below 10
 }
 
@@ -161,51 +161,51 @@ TEST(Loader, ExtensionEdgeCases) {
     const auto jpg = MakeFixture(Case("jpeg_rgb"));
     ASSERT_FALSE(jpg.empty());
     std::filesystem::copy_file(jpg, dir / "SHOUT.JPG");
-    TImageIO io;
-    TBitmap lower, upper;
-    ASSERT_TRUE(io.LoadFromFile(jpg, lower));
-    ASSERT_TRUE(io.LoadFromFile(dir / "SHOUT.JPG", upper));
-    EXPECT_EQ(io.Params.SamplesPerPixel, 3); // recorded by the JPEG decoder
-    EXPECT_TRUE(lower.SamePixels(upper));
+    PictureLoader io;
+    Raster lower, upper;
+    ASSERT_TRUE(io.loadFromFile(jpg, lower));
+    ASSERT_TRUE(io.loadFromFile(dir / "SHOUT.JPG", upper));
+    EXPECT_EQ(io.params.SamplesPerPixel, 3); // recorded by the JPEG decoder
+    EXPECT_TRUE(lower.samePixels(upper));
 
     // An unknown extension loads nothing, raises nothing, sets the aborted flag.
     std::filesystem::copy_file(jpg, dir / "photo.xyz");
-    TBitmap keep = MakePattern(3, 3, 1), before = keep;
-    io.Params.BitsPerSample = 1;
-    EXPECT_FALSE(io.LoadFromFile(dir / "photo.xyz", keep));
+    Raster keep = MakePattern(3, 3, 1), before = keep;
+    io.params.BitsPerSample = 1;
+    EXPECT_FALSE(io.loadFromFile(dir / "photo.xyz", keep));
     EXPECT_TRUE(io.Aborted);
-    EXPECT_TRUE(keep.SamePixels(before));
+    EXPECT_TRUE(keep.samePixels(before));
     EXPECT_FALSE(LoadPictureFile(dir / "photo.xyz").has_value());
 
     // A frame file copied under .dib loads like the .bmp.
-    const TBitmap frame = MakePattern(5, 4, 9);
+    const Raster frame = MakePattern(5, 4, 9);
     SaveBitmapFile(dir / "gf3.bmp", frame);
     std::filesystem::copy_file(dir / "gf3.bmp", dir / "gf3.dib");
     const auto a = LoadPictureFile(dir / "gf3.bmp"), b = LoadPictureFile(dir / "gf3.dib");
     ASSERT_TRUE(a && b);
-    EXPECT_TRUE(a->SamePixels(frame));
-    EXPECT_TRUE(b->SamePixels(frame));
+    EXPECT_TRUE(a->samePixels(frame));
+    EXPECT_TRUE(b->samePixels(frame));
 
-    EXPECT_EQ(PictureFormatOf("x.g3f"), TPictureFormat::Tiff);
-    EXPECT_EQ(PictureFormatOf("x.PnG"), TPictureFormat::Png);
-    EXPECT_EQ(PictureFormatOf(".png"), TPictureFormat::Png);
-    EXPECT_EQ(PictureFormatOf("archive.png.gz"), TPictureFormat::None);
-    EXPECT_EQ(PictureFormatOf("noextension"), TPictureFormat::None);
+    EXPECT_EQ(PictureFormatOf("x.g3f"), PictureFormat::Tiff);
+    EXPECT_EQ(PictureFormatOf("x.PnG"), PictureFormat::Png);
+    EXPECT_EQ(PictureFormatOf(".png"), PictureFormat::Png);
+    EXPECT_EQ(PictureFormatOf("archive.png.gz"), PictureFormat::None);
+    EXPECT_EQ(PictureFormatOf("noextension"), PictureFormat::None);
 }
 
 // A load starts from fresh parameters: nothing of the previous file survives it.
 TEST(Loader, EveryLoadResetsTheParameters) {
     InstallLzwHooks();
     const auto gif = MakeFixture(Case("gif_256")), bmp = MakeFixture(Case("bmp_rgb"));
-    TImageIO io;
-    TBitmap b;
-    ASSERT_TRUE(io.LoadFromFile(gif, b));
-    EXPECT_EQ(io.Params.SamplesPerPixel, 1);
-    EXPECT_FALSE(io.Params.Palette.empty());
-    ASSERT_TRUE(io.LoadFromFile(bmp, b));
-    EXPECT_EQ(io.Params.BitsPerSample, 8);
-    EXPECT_EQ(io.Params.SamplesPerPixel, 3);
-    EXPECT_TRUE(io.Params.Palette.empty());
+    PictureLoader io;
+    Raster b;
+    ASSERT_TRUE(io.loadFromFile(gif, b));
+    EXPECT_EQ(io.params.SamplesPerPixel, 1);
+    EXPECT_FALSE(io.params.palette.empty());
+    ASSERT_TRUE(io.loadFromFile(bmp, b));
+    EXPECT_EQ(io.params.BitsPerSample, 8);
+    EXPECT_EQ(io.params.SamplesPerPixel, 3);
+    EXPECT_TRUE(io.params.palette.empty());
 }
 
 } // namespace
@@ -220,15 +220,15 @@ TEST(Loader, ResolutionIsRecordedNotWrittenToFrames) {
     WritePpm(dir / "src.ppm", MakePattern(8, 6, 2));
     for (const char* name : {"r.jpg", "r.png", "r.tif", "r.pcx", "r.bmp"}) {
         ASSERT_TRUE(Sh("convert " + Quote(dir / "src.ppm") + " -units PixelsPerInch -density 150 " + Quote(dir / name)));
-        TImageIO io;
-        TBitmap b;
-        ASSERT_TRUE(io.LoadFromFile(dir / name, b));
-        EXPECT_EQ(io.Params.DpiX, 150) << name;
-        EXPECT_EQ(io.Params.DpiY, 150) << name;
-        io.SaveToFileBMP(dir / "frame.bmp", b);
+        PictureLoader io;
+        Raster b;
+        ASSERT_TRUE(io.loadFromFile(dir / name, b));
+        EXPECT_EQ(io.params.DpiX, 150) << name;
+        EXPECT_EQ(io.params.DpiY, 150) << name;
+        io.saveToBmpFile(dir / "frame.bmp", b);
         const auto f = ReadAll(dir / "frame.bmp");
         EXPECT_EQ(std::vector<int>(f.begin() + 38, f.begin() + 46), std::vector<int>(8, 0)) << name;
-        EXPECT_EQ(io.Params.DpiX, 150) << name;
+        EXPECT_EQ(io.params.DpiX, 150) << name;
     }
 }
 

@@ -18,28 +18,28 @@
 namespace kv::test {
 namespace {
 
-struct TBytes {
+struct Bytes {
     std::vector<std::uint8_t> v;
-    TBytes& U16(int x) {
+    Bytes& U16(int x) {
         v.push_back(std::uint8_t(x));
         v.push_back(std::uint8_t(x >> 8));
         return *this;
     }
-    TBytes& U32(std::uint32_t x) {
+    Bytes& U32(std::uint32_t x) {
         for (int i = 0; i < 4; ++i) v.push_back(std::uint8_t(x >> (8 * i)));
         return *this;
     }
 };
 
-TColor At(const TBitmap& b, int x, int y) {
-    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
+Rgb at(const Raster& b, int x, int y) {
+    const std::uint8_t* p = b.scanLine(y) + 3 * x;
+    return MakeRgb(p[2], p[1], p[0]);
 }
 
 // Placeable WMF, 100 x 50 logical units at 96 per inch: a red rectangle without outline,
 // a blue line, and a 2 x 2 bitmap stretched to 20 x 20.
 std::vector<std::uint8_t> MakeWmf() {
-    TBytes b;
+    Bytes b;
     b.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0).U16(0);
     b.U16(1).U16(9).U16(0x300).U32(0).U16(3).U32(0).U16(0);
     auto record = [&](int fn, std::initializer_list<int> words) {
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> MakeWmf() {
     record(0x0214, {45, 5});                   // move to (5, 45)
     record(0x0213, {45, 95});                  // line to (95, 45)
     // STRETCHDIB: rop, usage, srcH, srcW, srcY, srcX, dstH, dstW, dstY, dstX, DIB.
-    TBytes dib;
+    Bytes dib;
     dib.U32(40).U32(2).U32(2).U16(1).U16(24).U32(0).U32(16).U32(0).U32(0).U32(0).U32(0);
     // Rows bottom-up, 8 bytes each: green, yellow / black, white.
     for (int c : {0x00FF00, 0x00FFFF}) dib.v.insert(dib.v.end(), {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
@@ -72,31 +72,31 @@ std::vector<std::uint8_t> MakeWmf() {
 
 TEST(Metafile, WmfRecordsAreDrawn) {
     const auto bytes = MakeWmf();
-    TImageIO io;
-    TBitmap pic;
-    ASSERT_TRUE(io.LoadFromMemory("drawing.wmf", bytes.data(), bytes.size(), pic));
-    ASSERT_EQ(pic.Width(), 100);
-    ASSERT_EQ(pic.Height(), 50);
-    EXPECT_EQ(At(pic, 30, 25), RGB(255, 0, 0));    // inside the rectangle
-    EXPECT_EQ(At(pic, 5, 5), RGB(255, 255, 255));  // background
-    EXPECT_EQ(At(pic, 50, 45), RGB(0, 0, 255));    // on the line
-    EXPECT_EQ(At(pic, 74, 14), RGB(0, 0, 0));      // bitmap, top-left (rows are bottom-up)
-    EXPECT_EQ(At(pic, 85, 14), RGB(255, 255, 255));
-    EXPECT_EQ(At(pic, 74, 25), RGB(0, 255, 0));
-    EXPECT_EQ(At(pic, 85, 25), RGB(255, 255, 0));
-    EXPECT_EQ(io.Params.SamplesPerPixel, 3); // a metafile records nothing
+    PictureLoader io;
+    Raster pic;
+    ASSERT_TRUE(io.loadFromMemory("drawing.wmf", bytes.data(), bytes.size(), pic));
+    ASSERT_EQ(pic.width(), 100);
+    ASSERT_EQ(pic.height(), 50);
+    EXPECT_EQ(at(pic, 30, 25), MakeRgb(255, 0, 0));    // inside the rectangle
+    EXPECT_EQ(at(pic, 5, 5), MakeRgb(255, 255, 255));  // background
+    EXPECT_EQ(at(pic, 50, 45), MakeRgb(0, 0, 255));    // on the line
+    EXPECT_EQ(at(pic, 74, 14), MakeRgb(0, 0, 0));      // bitmap, top-left (rows are bottom-up)
+    EXPECT_EQ(at(pic, 85, 14), MakeRgb(255, 255, 255));
+    EXPECT_EQ(at(pic, 74, 25), MakeRgb(0, 255, 0));
+    EXPECT_EQ(at(pic, 85, 25), MakeRgb(255, 255, 0));
+    EXPECT_EQ(io.params.SamplesPerPixel, 3); // a metafile records nothing
     // Every truncation fails cleanly or draws a part.
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        TBitmap out;
+        Raster out;
         try {
-            io.LoadFromMemory("drawing.wmf", bytes.data(), n, out);
-        } catch (const ELoadError&) {
+            io.loadFromMemory("drawing.wmf", bytes.data(), n, out);
+        } catch (const LoadError&) {
         }
     }
 }
 
 TEST(Metafile, EmfRecordsAreDrawn) {
-    TBytes b;
+    Bytes b;
     // Header: bounds, frame (0.01 mm), signature, version, bytes, records, handles,
     // reserved, description, palette, device 1000 x 1000 px over 1000 x 1000 mm.
     b.U32(1).U32(88).U32(0).U32(0).U32(99).U32(49).U32(0).U32(0).U32(10000).U32(5000);
@@ -107,14 +107,14 @@ TEST(Metafile, EmfRecordsAreDrawn) {
     b.U32(37).U32(12).U32(0x80000008);                      // NULL_PEN
     b.U32(43).U32(24).U32(20).U32(10).U32(80).U32(40);      // rectangle
     b.U32(14).U32(20).U32(0).U32(16).U32(20);               // EOF
-    TImageIO io;
-    TBitmap pic;
-    ASSERT_TRUE(io.LoadFromMemory("drawing.EMF", b.v.data(), b.v.size(), pic));
-    ASSERT_EQ(pic.Width(), 100);
-    ASSERT_EQ(pic.Height(), 50);
-    EXPECT_EQ(At(pic, 50, 25), RGB(0, 255, 0));
-    EXPECT_EQ(At(pic, 90, 25), RGB(255, 255, 255));
-    EXPECT_EQ(At(pic, 50, 45), RGB(255, 255, 255));
+    PictureLoader io;
+    Raster pic;
+    ASSERT_TRUE(io.loadFromMemory("drawing.EMF", b.v.data(), b.v.size(), pic));
+    ASSERT_EQ(pic.width(), 100);
+    ASSERT_EQ(pic.height(), 50);
+    EXPECT_EQ(at(pic, 50, 25), MakeRgb(0, 255, 0));
+    EXPECT_EQ(at(pic, 90, 25), MakeRgb(255, 255, 255));
+    EXPECT_EQ(at(pic, 50, 45), MakeRgb(255, 255, 255));
 }
 
 // Text needs the GUI application's fonts; the program always has one, so make one here.
@@ -127,17 +127,17 @@ void EnsureGuiApplication() {
     static QGuiApplication app(argc, argv);
 }
 
-int DarkPixels(const TBitmap& b, int left, int top, int right, int bottom) {
+int DarkPixels(const Raster& b, int left, int top, int right, int bottom) {
     int n = 0;
     for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) n += GetGValue(At(b, x, y)) < 128;
+        for (int x = left; x < right; ++x) n += GreenOf(at(b, x, y)) < 128;
     return n;
 }
 
 TEST(Metafile, TextIsDrawnWithTheSelectedFontAndColour) {
     EnsureGuiApplication();
     // WMF: font of height -20, text colour black, TEXTOUT "HH" at (10, 10); 100 x 50 units.
-    TBytes w;
+    Bytes w;
     w.U32(0x9AC6CDD7).U16(0).U16(0).U16(0).U16(100).U16(50).U16(96).U32(0).U16(0);
     w.U16(1).U16(9).U16(0x300).U32(0).U16(1).U32(0).U16(0);
     w.U32(3 + 9 + 8).U16(0x02FB).U16(std::uint16_t(-20)).U16(0).U16(0).U16(0).U16(700).U16(0).U16(0).U16(0).U16(0);
@@ -146,17 +146,17 @@ TEST(Metafile, TextIsDrawnWithTheSelectedFontAndColour) {
     w.U32(5).U16(0x0209).U32(0);                        // text colour black
     w.U32(3 + 4).U16(0x0521).U16(2).U16(0x4848).U16(10).U16(10); // TEXTOUT: count, "HH", y, x
     w.U32(3).U16(0);
-    TImageIO io;
-    TBitmap pic;
-    ASSERT_TRUE(io.LoadFromMemory("t.wmf", w.v.data(), w.v.size(), pic));
+    PictureLoader io;
+    Raster pic;
+    ASSERT_TRUE(io.loadFromMemory("t.wmf", w.v.data(), w.v.size(), pic));
     EXPECT_GT(DarkPixels(pic, 10, 10, 60, 35), 20);  // the letters
     EXPECT_EQ(DarkPixels(pic, 0, 36, 100, 50), 0);  // nothing below them
     EXPECT_EQ(DarkPixels(pic, 70, 0, 100, 50), 0);  // nor right of them
 }
 
-const TFixtureCase& Case(const std::string& name) {
+const FixtureCase& Case(const std::string& name) {
     for (const auto& c : FixtureCases())
-        if (name == c.Name) return c;
+        if (name == c.name) return c;
     throw std::runtime_error("no fixture " + name);
 }
 
@@ -164,21 +164,21 @@ TEST(Cli, InfoAndConvertTakeEveryLoaderExtension) {
     TempDir dir;
     const std::string cli = KV_CLI;
     std::string out;
-    struct TRow {
+    struct Row {
         const char* Fixture;
         const char* Info;
         int BmpBits; // depth convert writes
     };
-    for (const TRow& r : {TRow{"gif_256", "23x15 8", 8}, TRow{"jpeg_grey", "23x15 8", 8}, TRow{"jpeg_rgb", "23x15 24", 24},
-                          TRow{"tiff_g3_2d", "23x15 1", 1}, TRow{"tga_rgb_rle", "23x15 24", 24},
-                          TRow{"pbm_plain", "23x15 1", 1}, TRow{"j2c_grey", "23x15 8", 8}}) {
+    for (const Row& r : {Row{"gif_256", "23x15 8", 8}, Row{"jpeg_grey", "23x15 8", 8}, Row{"jpeg_rgb", "23x15 24", 24},
+                          Row{"tiff_g3_2d", "23x15 1", 1}, Row{"tga_rgb_rle", "23x15 24", 24},
+                          Row{"pbm_plain", "23x15 1", 1}, Row{"j2c_grey", "23x15 8", 8}}) {
         const auto file = MakeFixture(Case(r.Fixture));
         ASSERT_FALSE(file.empty());
         out.clear();
-        EXPECT_EQ(kv::test::Run(cli + " info " + Quote(file), &out), 0) << r.Fixture;
+        EXPECT_EQ(kv::test::run(cli + " info " + Quote(file), &out), 0) << r.Fixture;
         EXPECT_EQ(out, std::string(r.Info) + "\n") << r.Fixture;
         const auto bmp = dir / (std::string(r.Fixture) + ".bmp");
-        EXPECT_EQ(kv::test::Run(cli + " convert " + Quote(file) + " " + Quote(bmp)), 0) << r.Fixture;
+        EXPECT_EQ(kv::test::run(cli + " convert " + Quote(file) + " " + Quote(bmp)), 0) << r.Fixture;
         const auto bytes = ReadAll(bmp);
         ASSERT_GE(bytes.size(), 54u);
         EXPECT_EQ(bytes[28], r.BmpBits) << r.Fixture;
@@ -186,19 +186,19 @@ TEST(Cli, InfoAndConvertTakeEveryLoaderExtension) {
     // The help of both commands names every extension of the loader's table.
     for (const char* cmd : {" info --help", " convert --help"}) {
         out.clear();
-        EXPECT_EQ(kv::test::Run(cli + cmd, &out), 0);
+        EXPECT_EQ(kv::test::run(cli + cmd, &out), 0);
         for (const auto& e : PictureExtensions()) EXPECT_NE(out.find(std::string(" ") + e.Extension), std::string::npos) << cmd << e.Extension;
     }
     // Unknown input extension: one line naming the file, exit 1.
     WriteAll(dir / "x.xyz", {1, 2, 3});
     out.clear();
-    EXPECT_EQ(kv::test::Run(cli + " info " + Quote(dir / "x.xyz") + " 2>&1", &out), 1);
+    EXPECT_EQ(kv::test::run(cli + " info " + Quote(dir / "x.xyz") + " 2>&1", &out), 1);
     EXPECT_NE(out.find("x.xyz"), std::string::npos);
-    EXPECT_EQ(kv::test::Run(cli + " convert " + Quote(dir / "x.xyz") + " " + Quote(dir / "y.bmp") + " 2>/dev/null"), 1);
+    EXPECT_EQ(kv::test::run(cli + " convert " + Quote(dir / "x.xyz") + " " + Quote(dir / "y.bmp") + " 2>/dev/null"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "y.bmp"));
     // A damaged file: exit 1, no output file left behind.
     WriteAll(dir / "bad.png", {137, 80, 78, 71, 13, 10, 26, 10, 0, 0});
-    EXPECT_EQ(kv::test::Run(cli + " convert " + Quote(dir / "bad.png") + " " + Quote(dir / "bad.bmp") + " 2>/dev/null"), 1);
+    EXPECT_EQ(kv::test::run(cli + " convert " + Quote(dir / "bad.png") + " " + Quote(dir / "bad.bmp") + " 2>/dev/null"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir / "bad.bmp"));
 }
 

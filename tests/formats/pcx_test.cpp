@@ -21,9 +21,9 @@ std::vector<std::uint8_t> Header(int bits, int planes, int w, int h, int bytesPe
     return v;
 }
 
-TColor At(const TBitmap& b, int x, int y) {
-    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
+Rgb at(const Raster& b, int x, int y) {
+    const std::uint8_t* p = b.scanLine(y) + 3 * x;
+    return MakeRgb(p[2], p[1], p[0]);
 }
 
 TEST(Pcx, FourBitPlaneWithRunCarriedToTheNextLine) {
@@ -33,15 +33,15 @@ TEST(Pcx, FourBitPlaneWithRunCarriedToTheNextLine) {
     f[16] = 10, f[17] = 20, f[18] = 30;              // entry 0
     f[16 + 9] = 200, f[16 + 10] = 100, f[16 + 11] = 50; // entry 3
     f.insert(f.end(), {0xC5, 0x00, 0x33, 0x31, 0x00});
-    TImageIO io;
-    TBitmap b;
-    ASSERT_TRUE(io.LoadFromMemory("x.pcx", f.data(), f.size(), b));
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(At(b, x, 0), RGB(10, 20, 30));
-    EXPECT_EQ(At(b, 1, 1), RGB(10, 20, 30));
-    EXPECT_EQ(At(b, 2, 1), RGB(200, 100, 50));
-    EXPECT_EQ(At(b, 4, 1), RGB(200, 100, 50));
-    EXPECT_EQ(io.Params.BitsPerSample, 4);
-    EXPECT_EQ(io.Params.SamplesPerPixel, 1);
+    PictureLoader io;
+    Raster b;
+    ASSERT_TRUE(io.loadFromMemory("x.pcx", f.data(), f.size(), b));
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(at(b, x, 0), MakeRgb(10, 20, 30));
+    EXPECT_EQ(at(b, 1, 1), MakeRgb(10, 20, 30));
+    EXPECT_EQ(at(b, 2, 1), MakeRgb(200, 100, 50));
+    EXPECT_EQ(at(b, 4, 1), MakeRgb(200, 100, 50));
+    EXPECT_EQ(io.params.BitsPerSample, 4);
+    EXPECT_EQ(io.params.SamplesPerPixel, 1);
 }
 
 TEST(Pcx, FourOneBitPlanesRecordOneFourBitSample) {
@@ -49,15 +49,15 @@ TEST(Pcx, FourOneBitPlanesRecordOneFourBitSample) {
     auto f = Header(1, 4, 8, 1, 2, false);
     for (int i = 0; i < 16; ++i) f[16 + 3 * i] = std::uint8_t(i * 16), f[17 + 3 * i] = std::uint8_t(255 - i * 16), f[18 + 3 * i] = std::uint8_t(i);
     f.insert(f.end(), {0xAA, 0, 0xCC, 0, 0xF0, 0, 0x00, 0});
-    TImageIO io;
-    TBitmap b;
-    ASSERT_TRUE(io.LoadFromMemory("x.pcx", f.data(), f.size(), b));
+    PictureLoader io;
+    Raster b;
+    ASSERT_TRUE(io.loadFromMemory("x.pcx", f.data(), f.size(), b));
     for (int x = 0; x < 8; ++x) {
         const int i = 7 - x;
-        EXPECT_EQ(At(b, x, 0), RGB(std::uint8_t(i * 16), std::uint8_t(255 - i * 16), std::uint8_t(i))) << x;
+        EXPECT_EQ(at(b, x, 0), MakeRgb(std::uint8_t(i * 16), std::uint8_t(255 - i * 16), std::uint8_t(i))) << x;
     }
-    EXPECT_EQ(io.Params.BitsPerSample, 4);
-    EXPECT_EQ(io.Params.SamplesPerPixel, 1);
+    EXPECT_EQ(io.params.BitsPerSample, 4);
+    EXPECT_EQ(io.params.SamplesPerPixel, 1);
 }
 
 TEST(Pcx, EightBitsWithTheTrailingPalette) {
@@ -69,19 +69,19 @@ TEST(Pcx, EightBitsWithTheTrailingPalette) {
     pal[15] = 1, pal[16] = 2, pal[17] = 3;
     pal[3 * 0xC5] = 4, pal[3 * 0xC5 + 1] = 5, pal[3 * 0xC5 + 2] = 6;
     f.insert(f.end(), pal.begin(), pal.end());
-    TImageIO io;
-    TBitmap b;
-    ASSERT_TRUE(io.LoadFromMemory("x.pcx", f.data(), f.size(), b));
-    EXPECT_EQ(At(b, 0, 0), RGB(1, 2, 3));
-    EXPECT_EQ(At(b, 1, 0), RGB(4, 5, 6));
-    EXPECT_EQ(At(b, 2, 0), RGB(1, 2, 3));
-    EXPECT_EQ(io.Params.PaletteCount, 256);
+    PictureLoader io;
+    Raster b;
+    ASSERT_TRUE(io.loadFromMemory("x.pcx", f.data(), f.size(), b));
+    EXPECT_EQ(at(b, 0, 0), MakeRgb(1, 2, 3));
+    EXPECT_EQ(at(b, 1, 0), MakeRgb(4, 5, 6));
+    EXPECT_EQ(at(b, 2, 0), MakeRgb(1, 2, 3));
+    EXPECT_EQ(io.params.PaletteCount, 256);
 }
 
 TEST(Pcx, UnreadableFilesSetTheAbortedFlag) {
     auto good = Header(8, 3, 2, 2, 2, false);
     good.resize(128 + 12, 7);
-    struct TRow {
+    struct Row {
         const char* Why;
         std::vector<std::uint8_t> Bytes;
     };
@@ -90,18 +90,18 @@ TEST(Pcx, UnreadableFilesSetTheAbortedFlag) {
     badBits[3] = 16;
     badEncoding[2] = 2;
     shortData.resize(128 + 5);
-    for (const TRow& r : {TRow{"manufacturer", badMaker}, TRow{"bits", badBits}, TRow{"encoding", badEncoding},
-                          TRow{"data short", shortData}}) {
-        TImageIO io;
-        TBitmap b(1, 1);
+    for (const Row& r : {Row{"manufacturer", badMaker}, Row{"bits", badBits}, Row{"encoding", badEncoding},
+                          Row{"data short", shortData}}) {
+        PictureLoader io;
+        Raster b(1, 1);
         bool loaded = true;
-        EXPECT_NO_THROW(loaded = io.LoadFromMemory("x.pcx", r.Bytes.data(), r.Bytes.size(), b)) << r.Why;
+        EXPECT_NO_THROW(loaded = io.loadFromMemory("x.pcx", r.Bytes.data(), r.Bytes.size(), b)) << r.Why;
         EXPECT_FALSE(loaded) << r.Why;
         EXPECT_TRUE(io.Aborted) << r.Why;
     }
-    TImageIO io;
-    TBitmap b;
-    EXPECT_TRUE(io.LoadFromMemory("x.pcx", good.data(), good.size(), b));
+    PictureLoader io;
+    Raster b;
+    EXPECT_TRUE(io.loadFromMemory("x.pcx", good.data(), good.size(), b));
     EXPECT_FALSE(io.Aborted);
 }
 

@@ -11,9 +11,9 @@
 namespace kv::test {
 namespace {
 
-TColor At(const TBitmap& b, int x, int y) {
-    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
-    return RGB(p[2], p[1], p[0]);
+Rgb at(const Raster& b, int x, int y) {
+    const std::uint8_t* p = b.scanLine(y) + 3 * x;
+    return MakeRgb(p[2], p[1], p[0]);
 }
 
 std::vector<std::uint8_t> TgaHeader(int type, int w, int h, int bits, int descriptor) {
@@ -21,33 +21,33 @@ std::vector<std::uint8_t> TgaHeader(int type, int w, int h, int bits, int descri
             std::uint8_t(bits), std::uint8_t(descriptor)};
 }
 
-TBitmap Load(const std::string& name, const std::vector<std::uint8_t>& bytes, TIOParamsVals* params = nullptr) {
-    TImageIO io;
-    TBitmap b;
-    EXPECT_TRUE(io.LoadFromMemory(name, bytes.data(), bytes.size(), b));
-    if (params) *params = io.Params;
+Raster Load(const std::string& name, const std::vector<std::uint8_t>& bytes, PictureParams* params = nullptr) {
+    PictureLoader io;
+    Raster b;
+    EXPECT_TRUE(io.loadFromMemory(name, bytes.data(), bytes.size(), b));
+    if (params) *params = io.params;
     return b;
 }
 
-struct TTgaCase {
-    const char* Name;
+struct TgaCase {
+    const char* name;
     int Descriptor; // 0x20 top-down, 0x10 right-to-left
-    TColor TopLeft, TopRight, BottomLeft, BottomRight;
+    Rgb TopLeft, TopRight, BottomLeft, BottomRight;
 };
 
-class Tga16 : public ::testing::TestWithParam<TTgaCase> {};
+class Tga16 : public ::testing::TestWithParam<TgaCase> {};
 
 // Stored pixels, in file order: red, green, blue, grey (5-bit 16 -> 132).
 TEST_P(Tga16, RowAndColumnOrder) {
-    const TTgaCase& c = GetParam();
+    const TgaCase& c = GetParam();
     auto bytes = TgaHeader(2, 2, 2, 16, c.Descriptor);
     for (int v : {0x7C00, 0x03E0, 0x001F, 0x4210}) bytes.insert(bytes.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
-    TIOParamsVals p;
-    const TBitmap b = Load("x.tga", bytes, &p);
-    EXPECT_EQ(At(b, 0, 0), c.TopLeft);
-    EXPECT_EQ(At(b, 1, 0), c.TopRight);
-    EXPECT_EQ(At(b, 0, 1), c.BottomLeft);
-    EXPECT_EQ(At(b, 1, 1), c.BottomRight);
+    PictureParams p;
+    const Raster b = Load("x.tga", bytes, &p);
+    EXPECT_EQ(at(b, 0, 0), c.TopLeft);
+    EXPECT_EQ(at(b, 1, 0), c.TopRight);
+    EXPECT_EQ(at(b, 0, 1), c.BottomLeft);
+    EXPECT_EQ(at(b, 1, 1), c.BottomRight);
     EXPECT_EQ(p.BitsPerSample, 5);
     // ImageMagick, told to honour the origin, agrees.
     TempDir dir;
@@ -56,25 +56,25 @@ TEST_P(Tga16, RowAndColumnOrder) {
     EXPECT_LE(MaxDifference(b, ReadRawPnm(dir / "x.ppm")), 1);
 }
 
-const TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255), kGrey = RGB(132, 132, 132);
+const Rgb kRed = MakeRgb(255, 0, 0), kGreen = MakeRgb(0, 255, 0), kBlue = MakeRgb(0, 0, 255), kGrey = MakeRgb(132, 132, 132);
 INSTANTIATE_TEST_SUITE_P(Origins, Tga16,
-                         ::testing::Values(TTgaCase{"bottom_left", 0x00, kBlue, kGrey, kRed, kGreen},
-                                           TTgaCase{"top_left", 0x20, kRed, kGreen, kBlue, kGrey},
-                                           TTgaCase{"top_right", 0x30, kGreen, kRed, kGrey, kBlue},
-                                           TTgaCase{"bottom_right", 0x10, kGrey, kBlue, kGreen, kRed}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ::testing::Values(TgaCase{"bottom_left", 0x00, kBlue, kGrey, kRed, kGreen},
+                                           TgaCase{"top_left", 0x20, kRed, kGreen, kBlue, kGrey},
+                                           TgaCase{"top_right", 0x30, kGreen, kRed, kGrey, kBlue},
+                                           TgaCase{"bottom_right", 0x10, kGrey, kBlue, kGreen, kRed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tga, ThirtyTwoBitsRunLengthAcrossRows) {
     // Type 10, 3 x 2, top-down: one run packet of 4 blue pixels crossing the row end,
     // then a raw packet of 2 (red, white). Alpha is ignored.
     auto bytes = TgaHeader(10, 3, 2, 32, 0x28);
     bytes.insert(bytes.end(), {0x83, 255, 0, 0, 0, 0x01, 0, 0, 255, 255, 255, 255, 255, 9});
-    TIOParamsVals p;
-    const TBitmap b = Load("x.win", bytes, &p);
-    EXPECT_EQ(At(b, 0, 0), kBlue);
-    EXPECT_EQ(At(b, 0, 1), kBlue);
-    EXPECT_EQ(At(b, 1, 1), kRed);
-    EXPECT_EQ(At(b, 2, 1), RGB(255, 255, 255));
+    PictureParams p;
+    const Raster b = Load("x.win", bytes, &p);
+    EXPECT_EQ(at(b, 0, 0), kBlue);
+    EXPECT_EQ(at(b, 0, 1), kBlue);
+    EXPECT_EQ(at(b, 1, 1), kRed);
+    EXPECT_EQ(at(b, 2, 1), MakeRgb(255, 255, 255));
     EXPECT_EQ(p.SamplesPerPixel, 4);
 }
 
@@ -98,16 +98,16 @@ std::vector<std::uint8_t> IconFromBmp(const std::vector<std::uint8_t>& bmp, cons
     return ico;
 }
 
-struct TIconCase {
-    const char* Name;
+struct IconCase {
+    const char* name;
     const char* MakeBmp; // ImageMagick command writing {bmp} from {ppm}
-    int Bits;
+    int bits;
 };
 
-class IconDepths : public ::testing::TestWithParam<TIconCase> {};
+class IconDepths : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(IconDepths, OpaqueEntryMatchesTheBitmap) {
-    const TIconCase& c = GetParam();
+    const IconCase& c = GetParam();
     TempDir dir;
     WritePpm(dir / "src.ppm", MakePattern(kSourceWidth, kSourceHeight, 4));
     std::string cmd = c.MakeBmp;
@@ -115,22 +115,22 @@ TEST_P(IconDepths, OpaqueEntryMatchesTheBitmap) {
     cmd.replace(cmd.find("{bmp}"), 5, Quote(dir / "x.bmp"));
     ASSERT_TRUE(Sh(cmd));
     const auto bmp = ReadAll(dir / "x.bmp");
-    ASSERT_EQ(bmp[28], c.Bits);
+    ASSERT_EQ(bmp[28], c.bits);
     ASSERT_TRUE(Sh("convert bmp:" + Quote(dir / "x.bmp") + " -depth 8 ppm:" + Quote(dir / "x.ppm")));
     for (bool cursor : {false, true}) {
-        TIOParamsVals p;
-        const TBitmap b = Load(cursor ? "x.cur" : "x.ico", IconFromBmp(bmp, {}, cursor), &p);
+        PictureParams p;
+        const Raster b = Load(cursor ? "x.cur" : "x.ico", IconFromBmp(bmp, {}, cursor), &p);
         EXPECT_EQ(MaxDifference(b, ReadRawPnm(dir / "x.ppm")), 0);
-        EXPECT_EQ(p.BitsPerSample * p.SamplesPerPixel, c.Bits);
+        EXPECT_EQ(p.BitsPerSample * p.SamplesPerPixel, c.bits);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, IconDepths,
-                         ::testing::Values(TIconCase{"bits_24", "convert {ppm} BMP3:{bmp}", 24},
-                                           TIconCase{"bits_8", "convert {ppm} -colors 200 -type Palette -compress none BMP3:{bmp}", 8},
-                                           TIconCase{"bits_4", "convert {ppm} -colors 16 -type Palette -compress none BMP3:{bmp}", 4},
-                                           TIconCase{"bits_1", "convert {ppm} -monochrome -type Bilevel BMP3:{bmp}", 1}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ::testing::Values(IconCase{"bits_24", "convert {ppm} BMP3:{bmp}", 24},
+                                           IconCase{"bits_8", "convert {ppm} -colors 200 -type Palette -compress none BMP3:{bmp}", 8},
+                                           IconCase{"bits_4", "convert {ppm} -colors 16 -type Palette -compress none BMP3:{bmp}", 4},
+                                           IconCase{"bits_1", "convert {ppm} -monochrome -type Bilevel BMP3:{bmp}", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // 8 x 1, palette black, white; XOR 00001111, AND 10101010. Masked pixels are drawn over
 // white as Windows draws them: black shows white, white shows inverted (black).
@@ -139,10 +139,10 @@ TEST(Icon, AndMaskOverWhite) {
                                      1, 0, 1, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
     bmp.insert(bmp.end(), {0, 0, 0, 0, 255, 255, 255, 0}); // palette
     bmp.insert(bmp.end(), {0x0F, 0, 0, 0});                // XOR row
-    const TBitmap b = Load("m.ico", IconFromBmp(bmp, {0xAA, 0, 0, 0}));
-    const TColor W = RGB(255, 255, 255), K = RGB(0, 0, 0);
-    const TColor expect[8] = {W, K, W, K, K, W, K, W};
-    for (int x = 0; x < 8; ++x) EXPECT_EQ(At(b, x, 0), expect[x]) << x;
+    const Raster b = Load("m.ico", IconFromBmp(bmp, {0xAA, 0, 0, 0}));
+    const Rgb W = MakeRgb(255, 255, 255), K = MakeRgb(0, 0, 0);
+    const Rgb expect[8] = {W, K, W, K, K, W, K, W};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(at(b, x, 0), expect[x]) << x;
 }
 
 } // namespace

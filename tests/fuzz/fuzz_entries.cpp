@@ -35,7 +35,7 @@ const std::map<std::string, std::string>& PictureTargets() {
 }
 
 // A private folder for the targets that need files, made once per process.
-const fs::path& Scratch() {
+const fs::path& scratch() {
     static const fs::path dir = [] {
         std::string pattern = (fs::temp_directory_path() / "kelvora-fuzz-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
@@ -45,51 +45,51 @@ const fs::path& Scratch() {
 }
 
 fs::path WriteScratch(const char* name, const std::uint8_t* data, std::size_t size) {
-    const fs::path p = Scratch() / name;
+    const fs::path p = scratch() / name;
     std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
     return p;
 }
 
 void GifDocument(const std::uint8_t* data, std::size_t size) {
-    TGIFImage doc;
-    TMemoryStream s(std::vector<std::uint8_t>(data, data + size));
+    GifDocument doc;
+    MemoryStream s(std::vector<std::uint8_t>(data, data + size));
     try {
-        doc.LoadFromStream(s);
-    } catch (const GIFException&) {
+        doc.loadFromStream(s);
+    } catch (const GifError&) {
     }
-    for (int i = 0; i < doc.Count(); ++i) {
+    for (int i = 0; i < doc.count(); ++i) {
         try {
-            doc[i].Bitmap();
-        } catch (const GIFException&) {
+            doc[i].bitmap();
+        } catch (const GifError&) {
         }
     }
 }
 
 void ImportGif(const std::uint8_t* data, std::size_t size) {
     const fs::path file = WriteScratch("import.gif", data, size);
-    Workspace ws(Scratch() / "kvltemp");
-    if (!ws.Open()) throw std::runtime_error("cannot open the scratch workspace");
+    Workspace ws(scratch() / "kvltemp");
+    if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
     AnimationFrameList list;
     CanvasParams params;
     std::int32_t next = 0;
     try {
         ImportGifFile(ws, file, list, params, next);
-    } catch (const EKelvora&) {
+    } catch (const KelvoraError&) {
     }
-    ws.Close();
+    ws.close();
 }
 
 void VideoOpen(const std::uint8_t* data, std::size_t size) {
     const fs::path file = WriteScratch("clip.avi", data, size);
-    TBackendOptions options;
+    BackendOptions options;
     options.Sound = false;
     auto backend = CreateMediaBackend(options);
     try {
-        backend->RenderFile(file);
-        backend->VideoFormat();
-        backend->Duration();
-    } catch (const EBackendError&) {
-    } catch (const EKelvora&) {
+        backend->renderFile(file);
+        backend->videoFormat();
+        backend->duration();
+    } catch (const BackendError&) {
+    } catch (const KelvoraError&) {
     }
 }
 
@@ -109,11 +109,11 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
     static const bool installed = (InstallLzwHooks(), true);
     (void)installed;
     if (auto it = PictureTargets().find(target); it != PictureTargets().end()) {
-        TImageIO io;
-        TBitmap out;
+        PictureLoader io;
+        Raster out;
         try {
-            io.LoadFromMemory(it->second, data, size, out);
-        } catch (const ELoadError&) {
+            io.loadFromMemory(it->second, data, size, out);
+        } catch (const LoadError&) {
         }
         return;
     }
@@ -123,7 +123,7 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
     if (target == "bmp_frame") {
         try {
             DecodeBmp(data, size);
-        } catch (const ELoadError&) {
+        } catch (const LoadError&) {
         }
         return;
     }

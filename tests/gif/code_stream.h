@@ -7,11 +7,11 @@
 
 namespace kv::test {
 
-class TGifCodeWriter {
+class GifCodeWriter {
 public:
-    explicit TGifCodeWriter(int cs) : cs_(cs) { Reset(); }
+    explicit GifCodeWriter(int cs) : cs_(cs) { reset(); }
     // Appends a code at the current width, then advances the width like a decoder would.
-    void Put(int code) {
+    void put(int code) {
         acc_ |= std::uint64_t(code) << bits_;
         bits_ += width_;
         while (bits_ >= 8) {
@@ -20,7 +20,7 @@ public:
             bits_ -= 8;
         }
         if (code == (1 << cs_)) {
-            Reset();
+            reset();
             return;
         }
         if (first_) {
@@ -30,10 +30,10 @@ public:
         if (next_ < 4096) ++next_;
         if (next_ == (1 << width_) && width_ < 12) ++width_;
     }
-    int NextFree() const { return next_; }
-    int Width() const { return width_; }
+    int nextFree() const { return next_; }
+    int width() const { return width_; }
     // The image-data block: code size byte, 255-byte sub-blocks, terminator.
-    std::vector<std::uint8_t> Block() const {
+    std::vector<std::uint8_t> block() const {
         std::vector<std::uint8_t> data = bytes_;
         if (bits_ > 0) data.push_back(std::uint8_t(acc_));
         std::vector<std::uint8_t> out = {std::uint8_t(cs_)};
@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    void Reset() {
+    void reset() {
         width_ = cs_ + 1;
         next_ = (1 << cs_) + 2;
         first_ = true;

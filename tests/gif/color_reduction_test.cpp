@@ -1,4 +1,4 @@
-// ReduceToPalette, BuildOctreePalette and TFastColorLookup: hand-worked Floyd-Steinberg
+// ReduceToPalette, BuildOctreePalette and FastColorLookup: hand-worked Floyd-Steinberg
 // values, the octree's palette order, the system-colour cells and the method table.
 #include "palette/color_reduction.h"
 #include "gif/gif_exception.h"
@@ -12,37 +12,37 @@
 namespace kv {
 namespace {
 
-TBitmap Flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    TBitmap bmp(w, h);
+Raster Flat(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    Raster bmp(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            std::uint8_t* p = bmp.ScanLine(y) + 3 * x;
+            std::uint8_t* p = bmp.scanLine(y) + 3 * x;
             p[0] = b, p[1] = g, p[2] = r;
         }
     return bmp;
 }
 
-std::vector<int> Indices(const TBitmap& b) {
+std::vector<int> Indices(const Raster& b) {
     std::vector<int> v;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) v.push_back(b.ScanLine(y)[x]);
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) v.push_back(b.scanLine(y)[x]);
     return v;
 }
 
-const TGIFPalette kBlackWhite = {{0, 0, 0}, {255, 255, 255}};
+const GifPalette kBlackWhite = {{0, 0, 0}, {255, 255, 255}};
 
-struct TFsCase {
+struct FsCase {
     const char* name;
     int width, height, grey;
     std::vector<int> indices;
 };
-class FloydSteinbergExact : public ::testing::TestWithParam<TFsCase> {};
+class FloydSteinbergExact : public ::testing::TestWithParam<FsCase> {};
 
 // Worked by hand with the errors kept times 16 and the serpentine slots.
 TEST_P(FloydSteinbergExact, MatchesHandWorkedIndices) {
     const auto& c = GetParam();
-    auto out = ReduceToPalette(Flat(c.width, c.height, c.grey, c.grey, c.grey), rmPalette, dmFloydSteinberg, &kBlackWhite);
-    ASSERT_EQ(out.PixelFormat(), TPixelFormat::pf8bit);
+    auto out = ReduceToPalette(Flat(c.width, c.height, c.grey, c.grey, c.grey), ReductionMethod::Palette, DitherMode::FloydSteinberg, &kBlackWhite);
+    ASSERT_EQ(out.pixelFormat(), PixelFormat::Indexed8);
     EXPECT_EQ(Indices(out), c.indices);
 }
 
@@ -51,14 +51,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Row 0: 100 -> black (e 100), 100+44=144 -> white (e -111), 100-48=52 -> black.
         // Row 1 right to left from slot 4: 100 -> black, 100+53=153 -> white, 100-62=38 -> black.
-        TFsCase{"ThreeByTwoGrey100", 3, 2, 100, {0, 1, 0, 0, 1, 0}},
+        FsCase{"ThreeByTwoGrey100", 3, 2, 100, {0, 1, 0, 0, 1, 0}},
         // One pixel wide: row 0 uses slot 0, row 1 slot 2 (empty: 120 stays black), row 2
         // slot 0 again: 120 + (360 + 8) / 16 = 143 -> white.
-        TFsCase{"OnePixelWideAlternatesSlots", 1, 3, 120, {0, 0, 1}}),
+        FsCase{"OnePixelWideAlternatesSlots", 1, 3, 120, {0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Colours ordered as the octree walks them: bits interleaved red, green, blue from the top.
-std::uint32_t TreeOrder(const TPaletteEntry& e) {
+std::uint32_t TreeOrder(const PaletteEntry& e) {
     std::uint32_t k = 0;
     for (int bit = 7; bit >= 0; --bit)
         k = (k << 3) | (((e.r >> bit) & 1) << 2) | (((e.g >> bit) & 1) << 1) | ((e.b >> bit) & 1);
@@ -66,13 +66,13 @@ std::uint32_t TreeOrder(const TPaletteEntry& e) {
 }
 
 TEST(OctreePalette, FewColoursAreKeptExactlyInTreeOrder) {
-    TBitmap bmp(20, 10);
-    std::vector<TPaletteEntry> colours;
+    Raster bmp(20, 10);
+    std::vector<PaletteEntry> colours;
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x) {
             const int i = (x * 7 + y * 13) % 150; // 150 distinct colours
-            const TPaletteEntry e{std::uint8_t(i * 37 % 256), std::uint8_t(i * 11 % 256), std::uint8_t(255 - i)};
-            std::uint8_t* p = bmp.ScanLine(y) + 3 * x;
+            const PaletteEntry e{std::uint8_t(i * 37 % 256), std::uint8_t(i * 11 % 256), std::uint8_t(255 - i)};
+            std::uint8_t* p = bmp.scanLine(y) + 3 * x;
             p[0] = e.b, p[1] = e.g, p[2] = e.r;
             colours.push_back(e);
         }
@@ -104,8 +104,8 @@ TEST(OctreePalette, ManyColoursAreReducedTo236) {
 TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
     // (6,6,6) shares black's 5-5-5 cell: the octree holds it at entry 10 but black wins the
     // cell; the diffused error (6 + 50/16 = 9) then reaches a cell where entry 10 is nearest.
-    auto out = ReduceToPalette(Flat(16, 4, 6, 6, 6), rmQuantizeWindows, dmFloydSteinberg);
-    EXPECT_EQ(GetRValue(out.Palette()[10]), 6);
+    auto out = ReduceToPalette(Flat(16, 4, 6, 6, 6), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+    EXPECT_EQ(RedOf(out.palette()[10]), 6);
     EXPECT_EQ(Indices(out)[1], 10);
     auto idx = Indices(out);
     EXPECT_EQ(idx[0], 0);
@@ -115,56 +115,56 @@ TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
 
 TEST(ReduceToPalette, OctreeColourTakesTheCellOfALateSystemColour) {
     // White is entry 255, but the octree's exact white at entry 10 comes first in its cell.
-    auto out = ReduceToPalette(Flat(5, 5, 255, 255, 255), rmQuantizeWindows, dmFloydSteinberg);
+    auto out = ReduceToPalette(Flat(5, 5, 255, 255, 255), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
     for (int i : Indices(out)) EXPECT_EQ(i, 10);
 }
 
 TEST(ReduceToPalette, SingleColourImageUsesEntry10) {
-    auto out = ReduceToPalette(Flat(7, 3, 90, 30, 200), rmQuantizeWindows, dmFloydSteinberg);
-    EXPECT_EQ(out.Palette().size(), 256u);
-    EXPECT_EQ(out.Palette()[10], RGB(90, 30, 200));
+    auto out = ReduceToPalette(Flat(7, 3, 90, 30, 200), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+    EXPECT_EQ(out.palette().size(), 256u);
+    EXPECT_EQ(out.palette()[10], MakeRgb(90, 30, 200));
     for (int i : Indices(out)) EXPECT_EQ(i, 10);
 }
 
-struct TMethodCase {
+struct MethodCase {
     const char* name;
     int method;
     std::uint8_t r, g, b;
     int index;
 };
-class ReductionMethods : public ::testing::TestWithParam<TMethodCase> {};
+class ReductionMethods : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(ReductionMethods, NearestIndex) {
     const auto& c = GetParam();
-    auto out = ReduceToPalette(Flat(1, 1, c.r, c.g, c.b), c.method, dmNearest);
-    ASSERT_EQ(out.PixelFormat(), TPixelFormat::pf8bit);
-    EXPECT_EQ(out.ScanLine(0)[0], c.index);
+    auto out = ReduceToPalette(Flat(1, 1, c.r, c.g, c.b), c.method, DitherMode::Nearest);
+    ASSERT_EQ(out.pixelFormat(), PixelFormat::Indexed8);
+    EXPECT_EQ(out.scanLine(0)[0], c.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReductionMethods,
-    ::testing::Values(TMethodCase{"MonoJustWhite", rmMonochrome, 128, 128, 128, 1},   // 32768 >= 32513
-                      TMethodCase{"MonoJustBlack", rmMonochrome, 127, 127, 127, 0},   // 32512
-                      TMethodCase{"Grey", rmGrayScale, 10, 20, 30, 18},               // 4640 >> 8
-                      TMethodCase{"Cube", rmNetscape, 48, 100, 255, 53},              // 36*1 + 6*2 + 5
-                      TMethodCase{"Grey4", rmGrey4, 150, 150, 150, 1},                // nearest of 0,128,192,255
-                      TMethodCase{"Windows20Teal", rmWindows20, 0, 120, 130, 6},
-                      TMethodCase{"HalftoneRedFromTheCube", rmHalftone, 255, 0, 0, 10 + 36 * 5}),
+    ::testing::Values(MethodCase{"MonoJustWhite", ReductionMethod::Monochrome, 128, 128, 128, 1},   // 32768 >= 32513
+                      MethodCase{"MonoJustBlack", ReductionMethod::Monochrome, 127, 127, 127, 0},   // 32512
+                      MethodCase{"Grey", ReductionMethod::GrayScale, 10, 20, 30, 18},               // 4640 >> 8
+                      MethodCase{"Cube", ReductionMethod::Netscape, 48, 100, 255, 53},              // 36*1 + 6*2 + 5
+                      MethodCase{"Grey4", ReductionMethod::Grey4, 150, 150, 150, 1},                // nearest of 0,128,192,255
+                      MethodCase{"Windows20Teal", ReductionMethod::Windows20, 0, 120, 130, 6},
+                      MethodCase{"HalftoneRedFromTheCube", ReductionMethod::Halftone, 255, 0, 0, 10 + 36 * 5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReduceToPalette, OutOfRangeSettingsGiveAnEmptyBitmap) {
     auto src = Flat(4, 4, 1, 2, 3);
-    EXPECT_TRUE(ReduceToPalette(src, 10, dmNearest).Empty());
-    EXPECT_TRUE(ReduceToPalette(src, rmQuantizeWindows, 7).Empty());
-    TGIFPalette none;
-    EXPECT_TRUE(ReduceToPalette(src, rmPalette, dmNearest, &none).Empty());
-    auto copy = ReduceToPalette(src, rmNone, dmNearest);
-    EXPECT_EQ(copy.PixelFormat(), TPixelFormat::pf24bit);
-    EXPECT_TRUE(copy.SamePixels(src));
+    EXPECT_TRUE(ReduceToPalette(src, 10, DitherMode::Nearest).empty());
+    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::QuantizeWindows, 7).empty());
+    GifPalette none;
+    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::Palette, DitherMode::Nearest, &none).empty());
+    auto copy = ReduceToPalette(src, ReductionMethod::None, DitherMode::Nearest);
+    EXPECT_EQ(copy.pixelFormat(), PixelFormat::Bgr24);
+    EXPECT_TRUE(copy.samePixels(src));
     try {
-        ReduceToPalette(TBitmap(0, 3), rmQuantizeWindows, dmFloydSteinberg);
+        ReduceToPalette(Raster(0, 3), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Invalid image dimensions");
     }
 }
@@ -174,7 +174,7 @@ class DitherModes : public ::testing::TestWithParam<int> {};
 // Every error-diffusion kernel keeps the mean: grey 100 over black and white is about
 // 100/255 white.
 TEST_P(DitherModes, KeepTheMeanOfAFlatGrey) {
-    auto out = ReduceToPalette(Flat(64, 64, 100, 100, 100), rmPalette, GetParam(), &kBlackWhite);
+    auto out = ReduceToPalette(Flat(64, 64, 100, 100, 100), ReductionMethod::Palette, GetParam(), &kBlackWhite);
     auto idx = Indices(out);
     const double white = double(std::count(idx.begin(), idx.end(), 1)) / double(idx.size());
     EXPECT_NEAR(white, 100.0 / 255.0, 0.03);
@@ -183,15 +183,15 @@ TEST_P(DitherModes, KeepTheMeanOfAFlatGrey) {
 INSTANTIATE_TEST_SUITE_P(Modes, DitherModes, ::testing::Values(1, 2, 3, 4, 5, 6));
 
 TEST(FastColorLookup, CachesTheFirstAnswerOfACell) {
-    TGIFPalette pal = {{0, 0, 0}, {6, 6, 6}, {100, 100, 100}};
-    TFastColorLookup lookup(pal);
+    GifPalette pal = {{0, 0, 0}, {6, 6, 6}, {100, 100, 100}};
+    FastColorLookup lookup(pal);
     int r = 3, g = 3, b = 3;
-    EXPECT_EQ(lookup.Lookup(r, g, b), 0); // cell of black: entry 0 holds it, not the nearer 1
+    EXPECT_EQ(lookup.lookup(r, g, b), 0); // cell of black: entry 0 holds it, not the nearer 1
     EXPECT_EQ(r, 0);
     r = g = b = 60; // empty cell: searched, nearest is entry 2
-    EXPECT_EQ(lookup.Lookup(r, g, b), 2);
+    EXPECT_EQ(lookup.lookup(r, g, b), 2);
     r = g = b = 63; // same cell: the cached answer
-    EXPECT_EQ(lookup.Lookup(r, g, b), 2);
+    EXPECT_EQ(lookup.lookup(r, g, b), 2);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// The document LZW codec (TLZWEncoder and the image loader's decoder): exact bytes, where
+// The document LZW codec (LzwEncoder and the image loader's decoder): exact bytes, where
 // it differs from the hook codec, giflib both ways, damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
@@ -22,23 +22,23 @@ std::vector<std::uint8_t> Noise(int n, int bits, unsigned seed, int run = 1) {
 
 std::vector<std::uint8_t> DocEncode(int w, int h, bool interlaced, const std::vector<std::uint8_t>& px, int bits,
                                     int colours = -1) {
-    TMemoryStream s;
-    TLZWEncoder().Encode(s, bits, colours < 0 ? 1 << bits : colours, px.data(), interlaced, h, w);
-    return s.Data();
+    MemoryStream s;
+    LzwEncoder().encode(s, bits, colours < 0 ? 1 << bits : colours, px.data(), interlaced, h, w);
+    return s.data();
 }
 
-struct TDecoded {
+struct Decoded {
     std::vector<std::uint8_t> pixels;
     std::vector<std::string> warnings;
     std::uint64_t position = 0;
 };
 
-TDecoded DocDecode(const std::vector<std::uint8_t>& block, int w, int h, bool interlaced, std::uint8_t fill = 0) {
-    TDecoded d;
-    TMemoryStream s(block);
-    TGIFWarning warn = [&](const void*, TGIFSeverity, const std::string& m) { d.warnings.push_back(m); };
+Decoded DocDecode(const std::vector<std::uint8_t>& block, int w, int h, bool interlaced, std::uint8_t fill = 0) {
+    Decoded d;
+    MemoryStream s(block);
+    GifWarning warn = [&](const void*, GifSeverity, const std::string& m) { d.warnings.push_back(m); };
     DecodeGIFImageData(s, d.pixels, w, h, interlaced, fill, warn, nullptr);
-    d.position = s.Position();
+    d.position = s.position();
     return d;
 }
 
@@ -76,33 +76,33 @@ TEST(DocLzw, AssignsCodesUpTo4094ThenClearsAndBothDecodersAgree) {
     ASSERT_LT(second, codes.size());
     EXPECT_EQ(second - 1, std::size_t(4094 - 258 + 1 + 1));
     // The hook encoder's stream (up to 4095) and ours decode the same in both decoders.
-    TMemoryStream hs;
-    GIFLZWCompress(hs, 80, 64, false, px.data(), 8);
-    for (const auto& block : {doc, hs.Data()}) {
+    MemoryStream hs;
+    GifLzwCompress(hs, 80, 64, false, px.data(), 8);
+    for (const auto& block : {doc, hs.data()}) {
         EXPECT_EQ(DocDecode(block, 64, 80, false).pixels, px);
         std::vector<std::uint8_t> out(px.size());
-        TMemoryStream s(block);
-        GIFLZWDecompress(s, 80, 64, false, out.data());
+        MemoryStream s(block);
+        GifLzwDecompress(s, 80, 64, false, out.data());
         EXPECT_EQ(out, px);
     }
-    EXPECT_NE(doc, hs.Data());
+    EXPECT_NE(doc, hs.data());
 }
 
 TEST(DocLzw, RejectsAnIndexBeyondTheColourCount) {
     try {
         DocEncode(3, 1, false, {0, 1, 5}, 2, 5);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Color not in color table");
     }
 }
 
-struct TRoundCase {
+struct RoundCase {
     int width, height, bits;
     bool interlaced;
     int run;
 };
-class DocAgainstGiflib : public ::testing::TestWithParam<TRoundCase> {};
+class DocAgainstGiflib : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(DocAgainstGiflib, BothWays) {
     const auto& c = GetParam();
@@ -119,37 +119,37 @@ TEST_P(DocAgainstGiflib, BothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DocAgainstGiflib,
-                         ::testing::Values(TRoundCase{1, 1, 1, false, 1}, TRoundCase{9, 7, 2, true, 1},
-                                           TRoundCase{40, 30, 4, false, 2}, TRoundCase{100, 70, 6, true, 1},
-                                           TRoundCase{200, 150, 8, false, 1}, TRoundCase{333, 211, 8, true, 6},
-                                           TRoundCase{4, 2, 8, true, 1}, TRoundCase{640, 480, 8, false, 50}));
+                         ::testing::Values(RoundCase{1, 1, 1, false, 1}, RoundCase{9, 7, 2, true, 1},
+                                           RoundCase{40, 30, 4, false, 2}, RoundCase{100, 70, 6, true, 1},
+                                           RoundCase{200, 150, 8, false, 1}, RoundCase{333, 211, 8, true, 6},
+                                           RoundCase{4, 2, 8, true, 1}, RoundCase{640, 480, 8, false, 50}));
 
 TEST(DocLzw, FirstCodeNeedNotBeClear) {
-    test::TGifCodeWriter withClear(2), without(2);
-    withClear.Put(4);
+    test::GifCodeWriter withClear(2), without(2);
+    withClear.put(4);
     for (int c : {1, 2, 6, 3, 5}) {
-        withClear.Put(c);
-        without.Put(c);
+        withClear.put(c);
+        without.put(c);
     }
-    auto a = DocDecode(withClear.Block(), 4, 2, false, 9);
+    auto a = DocDecode(withClear.block(), 4, 2, false, 9);
     EXPECT_EQ(a.pixels, (std::vector<std::uint8_t>{1, 2, 1, 2, 3, 9, 9, 9}));
-    EXPECT_EQ(DocDecode(without.Block(), 4, 2, false, 9).pixels, a.pixels);
+    EXPECT_EQ(DocDecode(without.block(), 4, 2, false, 9).pixels, a.pixels);
 }
 
 TEST(DocLzw, AcceptsDeferredClearCodes) {
-    test::TGifCodeWriter w(8);
+    test::GifCodeWriter w(8);
     std::vector<std::uint8_t> expected;
-    w.Put(256);
-    for (int k = 0; w.NextFree() < 4096; ++k) {
-        w.Put(k & 0xFF);
+    w.put(256);
+    for (int k = 0; w.nextFree() < 4096; ++k) {
+        w.put(k & 0xFF);
         expected.push_back(std::uint8_t(k & 0xFF));
     }
     for (int i = 0; i < 50; ++i) {
-        w.Put(i);
+        w.put(i);
         expected.push_back(std::uint8_t(i));
     }
-    w.Put(257);
-    auto d = DocDecode(w.Block(), int(expected.size()), 1, false);
+    w.put(257);
+    auto d = DocDecode(w.block(), int(expected.size()), 1, false);
     EXPECT_EQ(d.pixels, expected);
     EXPECT_TRUE(d.warnings.empty());
 }
@@ -157,27 +157,27 @@ TEST(DocLzw, AcceptsDeferredClearCodes) {
 TEST(DocLzw, CircularEntryRaises) {
     // cs 2: first code 0, then 7 (beyond next free 6) makes entry 7 its own prefix once
     // code 1 defines it; reading 7 again walks into the loop.
-    test::TGifCodeWriter w(2);
-    for (int c : {4, 0, 7, 1, 7, 5}) w.Put(c);
+    test::GifCodeWriter w(2);
+    for (int c : {4, 0, 7, 1, 7, 5}) w.put(c);
     try {
-        DocDecode(w.Block(), 8, 8, false);
+        DocDecode(w.block(), 8, 8, false);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Circular decoder table entry");
     }
 }
 
 TEST(DocLzw, CodesBeyondTheTableNeverReadOutsideIt) {
-    // Random code streams: whatever they hold, decoding ends in pixels or a GIFException.
+    // Random code streams: whatever they hold, decoding ends in pixels or a GifError.
     std::mt19937 rng(4);
     for (int trial = 0; trial < 300; ++trial) {
         const int cs = 2 + int(rng() % 7);
-        test::TGifCodeWriter w(cs);
-        for (int i = 0; i < 400; ++i) w.Put(int(rng() % (1u << w.Width())));
+        test::GifCodeWriter w(cs);
+        for (int i = 0; i < 400; ++i) w.put(int(rng() % (1u << w.width())));
         try {
-            auto d = DocDecode(w.Block(), 31, 17, trial % 2 == 1, 3);
+            auto d = DocDecode(w.block(), 31, 17, trial % 2 == 1, 3);
             EXPECT_EQ(d.pixels.size(), 31u * 17u);
-        } catch (const GIFException& e) {
+        } catch (const GifError& e) {
             EXPECT_STREQ(e.what(), "Circular decoder table entry");
         }
     }
@@ -187,7 +187,7 @@ TEST(DocLzw, CodeSizeBeyondTheTableIsRefused) {
     try {
         DocDecode({12, 2, 0xFF, 0xFF, 0}, 4, 1, false);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Invalid GIF data");
     }
 }
@@ -205,17 +205,17 @@ TEST(DocLzw, TruncatedDataKeepsTheFillAndWarns) {
 }
 
 TEST(DocLzw, DataEndingWithoutEndCodeWarnsUnderRun) {
-    test::TGifCodeWriter w(2);
-    for (int c : {4, 1, 2, 1, 2}) w.Put(c); // 3+3+3+3+4 bits: exactly two bytes
-    auto d = DocDecode(w.Block(), 8, 1, false, 7);
+    test::GifCodeWriter w(2);
+    for (int c : {4, 1, 2, 1, 2}) w.put(c); // 3+3+3+3+4 bits: exactly two bytes
+    auto d = DocDecode(w.block(), 8, 1, false, 7);
     EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{1, 2, 1, 2, 7, 7, 7, 7}));
     EXPECT_EQ(d.warnings, (std::vector<std::string>{"Decoder bit buffer under-run"}));
 }
 
 TEST(DocLzw, SurplusDataIsSteppedOver) {
-    test::TGifCodeWriter w(2);
-    for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.Put(c);
-    auto block = w.Block();
+    test::GifCodeWriter w(2);
+    for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.put(c);
+    auto block = w.block();
     auto d = DocDecode(block, 2, 1, false);
     EXPECT_EQ(d.pixels, (std::vector<std::uint8_t>{1, 1}));
     EXPECT_EQ(d.position, block.size());

@@ -14,10 +14,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Save(TGIFImage& doc) {
-    TMemoryStream s;
-    doc.SaveToStream(s);
-    return s.Data();
+Bytes Save(GifDocument& doc) {
+    MemoryStream s;
+    doc.saveToStream(s);
+    return s.data();
 }
 
 Bytes Slice(const Bytes& b, std::size_t at, std::size_t n) { return Bytes(b.begin() + long(at), b.begin() + long(at + n)); }
@@ -38,7 +38,7 @@ std::size_t BlockLength(const Bytes& b, std::size_t at, int fullSize) {
 TEST(GifWriter, SaveGifWritesTheDocumentedLayout) {
     const int W = 37, H = 23;
     const std::uint16_t D = 7;
-    std::vector<TBitmap> frames = {test::MakePattern(W, H, 1), test::MakePattern(W, H, 2)};
+    std::vector<Raster> frames = {test::MakePattern(W, H, 1), test::MakePattern(W, H, 2)};
     auto doc = NewAnimationDocument();
     for (const auto& f : frames) AddAnimationFrame(*doc, f, D);
     Bytes b = Save(*doc);
@@ -56,9 +56,9 @@ TEST(GifWriter, SaveGifWritesTheDocumentedLayout) {
         EXPECT_EQ(Slice(b, p, 10), desc) << i;
         p += 10;
         // 768 bytes: the 256 palette entries of the reduction, in order.
-        const TGIFColorMap& map = (*doc)[i].ColorMap;
-        ASSERT_EQ(map.Count(), 256);
-        EXPECT_EQ(Slice(b, p, 768), map.Triples());
+        const GifColorTable& map = (*doc)[i].ColorMap;
+        ASSERT_EQ(map.count(), 256);
+        EXPECT_EQ(Slice(b, p, 768), map.triples());
         p += 768;
         EXPECT_EQ(b[p], 8) << "minimum code size";
         p += BlockLength(b, p, 255);
@@ -72,32 +72,32 @@ TEST(GifWriter, SaveGifWritesTheDocumentedLayout) {
     ASSERT_EQ(g.images.size(), 2u);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(g.images[i].pixels, (*doc)[i].Pixels);
-        EXPECT_EQ(g.images[i].localMap, (*doc)[i].ColorMap.Triples());
+        EXPECT_EQ(g.images[i].localMap, (*doc)[i].ColorMap.triples());
     }
 }
 
 TEST(GifWriter, BytesDoNotDependOnTheThreadCount) {
-    std::vector<TBitmap> frames;
+    std::vector<Raster> frames;
     for (unsigned i = 0; i < 5; ++i) frames.push_back(test::MakePattern(60 + int(i), 40, i + 3));
-    TMemoryStream one, three;
+    MemoryStream one, three;
     SaveAnimatedGIF(frames, 12, one, 1);
     SaveAnimatedGIF(frames, 12, three, 3);
-    EXPECT_EQ(one.Data(), three.Data());
+    EXPECT_EQ(one.data(), three.data());
     auto doc = NewAnimationDocument();
     for (const auto& f : frames) AddAnimationFrame(*doc, f, 12);
-    EXPECT_EQ(Save(*doc), one.Data()) << "same as adding 24-bit frames one by one";
-    auto g = test::GiflibDecode(one.Data());
+    EXPECT_EQ(Save(*doc), one.data()) << "same as adding 24-bit frames one by one";
+    auto g = test::GiflibDecode(one.data());
     ASSERT_TRUE(g.ok);
     EXPECT_EQ(g.images.size(), 5u);
     EXPECT_EQ(g.screenWidth, 64);
 }
 
 TEST(GifWriter, FiveColourMapIsPaddedToEightAndDocumentIs87a) {
-    TGIFImage doc;
-    TBitmap bmp(3, 2, TPixelFormat::pf8bit);
-    bmp.Palette() = {RGB(1, 2, 3), RGB(4, 5, 6), RGB(7, 8, 9), RGB(10, 11, 12), RGB(13, 14, 15)};
-    for (int x = 0; x < 3; ++x) bmp.ScanLine(0)[x] = std::uint8_t(x), bmp.ScanLine(1)[x] = std::uint8_t(4 - x);
-    doc.Add(bmp);
+    GifDocument doc;
+    Raster bmp(3, 2, PixelFormat::Indexed8);
+    bmp.palette() = {MakeRgb(1, 2, 3), MakeRgb(4, 5, 6), MakeRgb(7, 8, 9), MakeRgb(10, 11, 12), MakeRgb(13, 14, 15)};
+    for (int x = 0; x < 3; ++x) bmp.scanLine(0)[x] = std::uint8_t(x), bmp.scanLine(1)[x] = std::uint8_t(4 - x);
+    doc.add(bmp);
     Bytes b = Save(doc);
     EXPECT_EQ(Slice(b, 0, 6), (Bytes{'G', 'I', 'F', '8', '7', 'a'}));
     EXPECT_EQ(b[10], 0x22) << "resolution 2, size bits 2, no global table";
@@ -112,24 +112,24 @@ TEST(GifWriter, FiveColourMapIsPaddedToEightAndDocumentIs87a) {
 }
 
 TEST(GifWriter, OneAndFourBitBitmapsAreUnpacked) {
-    TGIFImage doc;
-    TBitmap one(10, 3, TPixelFormat::pf1bit), four(5, 2, TPixelFormat::pf4bit);
-    one.Palette() = {RGB(0, 0, 0), RGB(255, 255, 255)};
-    four.Palette().clear();
-    for (int i = 0; i < 16; ++i) four.Palette().push_back(RGB(std::uint8_t(i * 16), 0, 0));
+    GifDocument doc;
+    Raster one(10, 3, PixelFormat::Indexed1), four(5, 2, PixelFormat::Indexed4);
+    one.palette() = {MakeRgb(0, 0, 0), MakeRgb(255, 255, 255)};
+    four.palette().clear();
+    for (int i = 0; i < 16; ++i) four.palette().push_back(MakeRgb(std::uint8_t(i * 16), 0, 0));
     Bytes onePx, fourPx;
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 10; ++x) {
-            one.SetPixelIndex(x, y, (x + y) % 3 == 0);
+            one.setPixelIndex(x, y, (x + y) % 3 == 0);
             onePx.push_back(std::uint8_t((x + y) % 3 == 0));
         }
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 5; ++x) {
-            four.SetPixelIndex(x, y, (x * 3 + y * 7) % 16);
+            four.setPixelIndex(x, y, (x * 3 + y * 7) % 16);
             fourPx.push_back(std::uint8_t((x * 3 + y * 7) % 16));
         }
-    doc.Add(one);
-    doc.Add(four);
+    doc.add(one);
+    doc.add(four);
     auto g = test::GiflibDecode(Save(doc));
     ASSERT_TRUE(g.ok) << g.error;
     EXPECT_EQ(g.images[0].pixels, onePx);
@@ -139,82 +139,82 @@ TEST(GifWriter, OneAndFourBitBitmapsAreUnpacked) {
 }
 
 TEST(GifWriter, EmptyImageWritesOnlyItsExtensions) {
-    TGIFImage doc;
-    doc.Add(TBitmap());
-    doc[0].AddExtension<TGIFCommentExtension>().Text = {"hi"};
+    GifDocument doc;
+    doc.add(Raster());
+    doc[0].addExtension<GifCommentExtension>().text = {"hi"};
     Bytes b = Save(doc);
     Bytes expected = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0, 0x21, 0xFE, 2, 'h', 'i', 0, 0x3B};
     EXPECT_EQ(b, expected);
 }
 
 TEST(GifWriter, EmptyDocumentIsRefusedWithoutWritingAnything) {
-    TGIFImage doc;
-    TMemoryStream s;
+    GifDocument doc;
+    MemoryStream s;
     try {
-        doc.SaveToStream(s);
+        doc.saveToStream(s);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Unsupported GIF version");
     }
     EXPECT_EQ(s.Size(), 0u);
     test::TempDir dir;
     test::WriteAll(dir / "keep.gif", {1, 2, 3});
-    EXPECT_THROW(doc.SaveToFile(dir / "keep.gif"), GIFException);
+    EXPECT_THROW(doc.saveToFile(dir / "keep.gif"), GifError);
     EXPECT_EQ(test::ReadAll(dir / "keep.gif"), (Bytes{1, 2, 3}));
 }
 
 TEST(GifWriter, ScreenGrowsWithWarnings) {
-    TGIFImage doc;
+    GifDocument doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](const void*, TGIFSeverity, const std::string& m) { warnings.push_back(m); };
-    doc.ReductionMethod = rmQuantizeWindows;
-    doc.Add(test::MakePattern(20, 10));
+    doc.OnWarning = [&](const void*, GifSeverity, const std::string& m) { warnings.push_back(m); };
+    doc.ReductionMethod = ReductionMethod::QuantizeWindows;
+    doc.add(test::MakePattern(20, 10));
     EXPECT_TRUE(warnings.empty());
-    doc.Add(test::MakePattern(15, 8));
+    doc.add(test::MakePattern(15, 8));
     EXPECT_TRUE(warnings.empty());
-    EXPECT_EQ(doc.ScreenWidth(), 20);
-    doc.Add(test::MakePattern(25, 9));
+    EXPECT_EQ(doc.screenWidth(), 20);
+    doc.add(test::MakePattern(25, 9));
     EXPECT_EQ(warnings, (std::vector<std::string>{"Image width too small for contained frames",
                                                   "Image exceeds Logical Screen size"}));
-    EXPECT_EQ(doc.ScreenWidth(), 25);
-    EXPECT_EQ(doc.ScreenHeight(), 10);
+    EXPECT_EQ(doc.screenWidth(), 25);
+    EXPECT_EQ(doc.screenHeight(), 10);
 }
 
 TEST(GifWriter, ColourOverflowLeavesTheDocumentUnchanged) {
-    TGIFImage doc;
-    doc.ReductionMethod = rmNone; // 24-bit frames keep their colours: more than 256 overflow
+    GifDocument doc;
+    doc.ReductionMethod = ReductionMethod::None; // 24-bit frames keep their colours: more than 256 overflow
     try {
-        doc.Add(test::MakePattern(40, 40));
+        doc.add(test::MakePattern(40, 40));
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Color table overflow");
     }
-    EXPECT_EQ(doc.Count(), 0);
-    EXPECT_EQ(doc.ScreenWidth(), 0);
+    EXPECT_EQ(doc.count(), 0);
+    EXPECT_EQ(doc.screenWidth(), 0);
 }
 
 TEST(GifWriter, TransparentIndexBeyondTheMapWarnsAndStoresZero) {
-    TGIFImage doc;
+    GifDocument doc;
     std::vector<std::string> warnings;
-    doc.OnWarning = [&](const void*, TGIFSeverity, const std::string& m) { warnings.push_back(m); };
-    TBitmap bmp(2, 2, TPixelFormat::pf8bit);
-    bmp.Palette() = {RGB(0, 0, 0), RGB(9, 9, 9), RGB(255, 0, 0)};
-    doc.Add(bmp);
-    auto& gce = doc[0].AddExtension<TGIFGraphicControlExtension>();
+    doc.OnWarning = [&](const void*, GifSeverity, const std::string& m) { warnings.push_back(m); };
+    Raster bmp(2, 2, PixelFormat::Indexed8);
+    bmp.palette() = {MakeRgb(0, 0, 0), MakeRgb(9, 9, 9), MakeRgb(255, 0, 0)};
+    doc.add(bmp);
+    auto& gce = doc[0].addExtension<GifGraphicControlExtension>();
     EXPECT_EQ(doc[0].GraphicControlExtension, &gce);
-    gce.SetTransparentColor(3);
+    gce.setTransparentColor(3);
     EXPECT_EQ(gce.TransparentColorIndex, 0);
     EXPECT_EQ(warnings, (std::vector<std::string>{"Invalid color index"}));
-    gce.SetTransparent(true);
-    EXPECT_TRUE(doc[0].Transparent);
+    gce.setTransparent(true);
+    EXPECT_TRUE(doc[0].transparent);
 }
 
 TEST(GifWriter, CopyWritesTheSameBytes) {
     auto doc = NewAnimationDocument();
     for (unsigned i = 0; i < 3; ++i) AddAnimationFrame(*doc, test::MakePattern(16, 12, i), 9);
-    (*doc)[1].AddExtension<TGIFCommentExtension>().Text = {"one", std::string(300, 'x')};
-    TGIFImage copy;
-    copy.Assign(*doc);
+    (*doc)[1].addExtension<GifCommentExtension>().text = {"one", std::string(300, 'x')};
+    GifDocument copy;
+    copy.assign(*doc);
     EXPECT_EQ(Save(copy), Save(*doc));
 }
 

@@ -1,5 +1,5 @@
 // The GIF reader: files from giflib, ImageMagick and FFmpeg load to giflib's pixels; the
-// reader's edge cases; damaged files end in GIFException or warnings, never worse.
+// reader's edge cases; damaged files end in GifError or warnings, never worse.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
 #include "gif/gif_animation.h"
@@ -17,21 +17,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct TLoaded {
-    std::unique_ptr<TGIFImage> doc = std::make_unique<TGIFImage>();
+struct Loaded {
+    std::unique_ptr<GifDocument> doc = std::make_unique<GifDocument>();
     std::vector<std::string> warnings;
-    std::string error; // GIFException text, empty when loading succeeded
+    std::string error; // GifError text, empty when loading succeeded
 };
 
-TLoaded Load(const Bytes& file) {
-    TLoaded r;
-    r.doc->OnWarning = [w = &r.warnings](const void*, TGIFSeverity, const std::string& m) { w->push_back(m); };
-    TMemoryStream s(file);
+Loaded Load(const Bytes& file) {
+    Loaded r;
+    r.doc->OnWarning = [w = &r.warnings](const void*, GifSeverity, const std::string& m) { w->push_back(m); };
+    MemoryStream s(file);
     try {
-        r.doc->LoadFromStream(s);
-    } catch (const GIFException& e) {
+        r.doc->loadFromStream(s);
+    } catch (const GifError& e) {
         r.error = e.what();
-        EXPECT_EQ(s.Position(), 0u) << "a failed load puts the stream back";
+        EXPECT_EQ(s.position(), 0u) << "a failed load puts the stream back";
     }
     return r;
 }
@@ -42,28 +42,28 @@ void ExpectSameAsGiflib(const Bytes& file) {
     ASSERT_TRUE(g.ok) << g.error;
     auto r = Load(file);
     ASSERT_EQ(r.error, "");
-    std::vector<TGIFSubImage*> images;
+    std::vector<GifFrame*> images;
     for (auto& im : r.doc->Images)
-        if (!im->Empty()) images.push_back(im.get());
+        if (!im->empty()) images.push_back(im.get());
     ASSERT_EQ(images.size(), g.images.size());
-    EXPECT_EQ(r.doc->ScreenWidth(), g.screenWidth);
+    EXPECT_EQ(r.doc->screenWidth(), g.screenWidth);
     for (std::size_t i = 0; i < images.size(); ++i) {
         const auto& gi = g.images[i];
-        TGIFSubImage& im = *images[i];
-        EXPECT_EQ(im.Left(), gi.left);
-        EXPECT_EQ(im.Top(), gi.top);
-        ASSERT_EQ(im.Width(), gi.width);
-        ASSERT_EQ(im.Height(), gi.height);
-        const TBitmap* bmp = im.Bitmap();
+        GifFrame& im = *images[i];
+        EXPECT_EQ(im.left(), gi.left);
+        EXPECT_EQ(im.top(), gi.top);
+        ASSERT_EQ(im.width(), gi.width);
+        ASSERT_EQ(im.height(), gi.height);
+        const Raster* bmp = im.bitmap();
         ASSERT_NE(bmp, nullptr);
-        ASSERT_EQ(bmp->PixelFormat(), TPixelFormat::pf8bit);
+        ASSERT_EQ(bmp->pixelFormat(), PixelFormat::Indexed8);
         Bytes px;
-        for (int y = 0; y < bmp->Height(); ++y) px.insert(px.end(), bmp->ScanLine(y), bmp->ScanLine(y) + bmp->Width());
+        for (int y = 0; y < bmp->height(); ++y) px.insert(px.end(), bmp->scanLine(y), bmp->scanLine(y) + bmp->width());
         EXPECT_EQ(px, gi.pixels) << "image " << i;
         const Bytes& map = gi.localMap.empty() ? g.globalMap : gi.localMap;
-        ASSERT_EQ(bmp->Palette().size(), 256u);
+        ASSERT_EQ(bmp->palette().size(), 256u);
         for (std::size_t k = 0; k < map.size() / 3; ++k)
-            EXPECT_EQ(bmp->Palette()[k], RGB(map[3 * k], map[3 * k + 1], map[3 * k + 2])) << "entry " << k;
+            EXPECT_EQ(bmp->palette()[k], MakeRgb(map[3 * k], map[3 * k + 1], map[3 * k + 2])) << "entry " << k;
     }
 }
 
@@ -79,55 +79,55 @@ TEST_P(ReadGiflibFiles, OneToEightBits) {
     ExpectSameAsGiflib(file);
     // Written back (global table, interlace bit kept), giflib reads the same pixels.
     auto r = Load(file);
-    TMemoryStream out;
-    r.doc->SaveToStream(out);
-    auto g = test::GiflibDecode(out.Data());
+    MemoryStream out;
+    r.doc->saveToStream(out);
+    auto g = test::GiflibDecode(out.data());
     ASSERT_TRUE(g.ok) << g.error;
     EXPECT_EQ(g.images[0].interlaced, interlaced);
     EXPECT_EQ(g.images[0].pixels, px);
     EXPECT_EQ(g.globalMap, test::GiflibDecode(file).globalMap);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, ReadGiflibFiles,
+INSTANTIATE_TEST_SUITE_P(bits, ReadGiflibFiles,
                          ::testing::Combine(::testing::Range(1, 9), ::testing::Bool()));
 
-struct TToolCase {
+struct ToolCase {
     const char* name;
     const char* tool;
     const char* args; // output file appended
 };
-class ReadToolFiles : public ::testing::TestWithParam<TToolCase> {};
+class ReadToolFiles : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ReadToolFiles, LoadsToGiflibsPixels) {
     const auto& c = GetParam();
     KV_REQUIRE_TOOL(c.tool);
     test::TempDir dir;
     const auto out = dir / "t.gif";
-    ASSERT_EQ(test::Run(std::string(c.tool) + " " + c.args + " " + test::Quote(out) + " >/dev/null 2>&1"), 0);
+    ASSERT_EQ(test::run(std::string(c.tool) + " " + c.args + " " + test::Quote(out) + " >/dev/null 2>&1"), 0);
     ExpectSameAsGiflib(test::ReadAll(out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ReadToolFiles,
     ::testing::Values(
-        TToolCase{"MagickInterlacedComment", "convert",
+        ToolCase{"MagickInterlacedComment", "convert",
                   "-size 48x32 plasma:fractal -seed 3 -comment 'made by a test' -interlace GIF"},
-        TToolCase{"MagickFramesLocalTablesLoop", "convert",
+        ToolCase{"MagickFramesLocalTablesLoop", "convert",
                   "-seed 4 -delay 10 -size 40x30 plasma:red-blue -size 40x30 gradient:green-yellow "
                   "-size 20x10 xc:navy -loop 3 +map"},
-        TToolCase{"MagickTwoColours", "convert", "-size 33x21 pattern:checkerboard -colors 2"},
-        TToolCase{"MagickPageOffsets", "convert",
+        ToolCase{"MagickTwoColours", "convert", "-size 33x21 pattern:checkerboard -colors 2"},
+        ToolCase{"MagickPageOffsets", "convert",
                   "-size 50x40 xc:white \\( -size 10x8 xc:red -repage +12+9 \\) -loop 0"},
-        TToolCase{"FfmpegTestsrc", "ffmpeg",
+        ToolCase{"FfmpegTestsrc", "ffmpeg",
                   "-v error -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 4 -loop 0 -y"},
-        TToolCase{"FfmpegNoLoop", "ffmpeg",
+        ToolCase{"FfmpegNoLoop", "ffmpeg",
                   "-v error -f lavfi -i mandelbrot=size=40x30:rate=5 -frames:v 3 -loop -1 -y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small GIF built by hand: 4x2, 2-bit global table, optional pieces around one image.
-struct TGifBuilder {
+struct GifBuilder {
     Bytes b;
-    explicit TGifBuilder(int sw = 4, int sh = 2, bool global = true, const char* version = "89a") {
+    explicit GifBuilder(int sw = 4, int sh = 2, bool global = true, const char* version = "89a") {
         b = {'G', 'I', 'F', std::uint8_t(version[0]), std::uint8_t(version[1]), std::uint8_t(version[2])};
         U16(sw);
         U16(sh);
@@ -141,29 +141,29 @@ struct TGifBuilder {
         b.push_back(std::uint8_t(v));
         b.push_back(std::uint8_t(v >> 8));
     }
-    TGifBuilder& Raw(const Bytes& x) {
+    GifBuilder& raw(const Bytes& x) {
         b.insert(b.end(), x.begin(), x.end());
         return *this;
     }
     // Image of w x h with pixels 0,1,2,3,... coded by the test's code writer.
-    TGifBuilder& Image(int w = 4, int h = 2, int left = 0, int top = 0, int codes = -1) {
+    GifBuilder& image(int w = 4, int h = 2, int left = 0, int top = 0, int codes = -1) {
         b.push_back(0x2C);
         U16(left);
         U16(top);
         U16(w);
         U16(h);
         b.push_back(0);
-        test::TGifCodeWriter cw(2);
-        cw.Put(4);
+        test::GifCodeWriter cw(2);
+        cw.put(4);
         const int n = codes < 0 ? w * h : codes;
         for (int i = 0; i < n; ++i) {
-            cw.Put(i % 4);
-            if (i % 4 == 3) cw.Put(4); // keep every code a literal
+            cw.put(i % 4);
+            if (i % 4 == 3) cw.put(4); // keep every code a literal
         }
-        cw.Put(5);
-        return Raw(cw.Block());
+        cw.put(5);
+        return raw(cw.block());
     }
-    Bytes End() {
+    Bytes end() {
         Bytes x = b;
         x.push_back(0x3B);
         return x;
@@ -174,19 +174,19 @@ TEST(GifReader, HandBuiltFilesMatchGiflib) {
     Bytes comment = {0x21, 0xFE, 3, 'a', 'b', 'c', 2, 'd', 'e', 0};
     Bytes plain = {0x21, 0x01, 12, 0, 0, 0, 0, 4, 0, 2, 0, 1, 1, 0, 1, 5, 'h', 'e', 'l', 'l', 'o', 0};
     Bytes loop = {0x21, 0xFF, 11, 'A', 'N', 'I', 'M', 'E', 'X', 'T', 'S', '1', '.', '0', 3, 1, 5, 0, 0};
-    auto file = TGifBuilder().Raw(comment).Raw(plain).Raw(loop).Image().Image(2, 1, 1, 1).End();
+    auto file = GifBuilder().raw(comment).raw(plain).raw(loop).image().image(2, 1, 1, 1).end();
     ExpectSameAsGiflib(file);
     auto r = Load(file);
-    ASSERT_EQ(r.doc->Count(), 2);
+    ASSERT_EQ(r.doc->count(), 2);
     auto& ext = r.doc->Images[0]->Extensions;
     ASSERT_EQ(ext.size(), 3u);
-    auto* c = dynamic_cast<TGIFCommentExtension*>(ext[0].get());
+    auto* c = dynamic_cast<GifCommentExtension*>(ext[0].get());
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->Text, (std::vector<std::string>{"abc", "de"}));
-    auto* t = dynamic_cast<TGIFTextExtension*>(ext[1].get());
+    EXPECT_EQ(c->text, (std::vector<std::string>{"abc", "de"}));
+    auto* t = dynamic_cast<GifTextExtension*>(ext[1].get());
     ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->Text, (std::vector<std::string>{"hello"}));
-    auto* l = dynamic_cast<TGIFAppExtNSLoop*>(ext[2].get());
+    EXPECT_EQ(t->text, (std::vector<std::string>{"hello"}));
+    auto* l = dynamic_cast<GifLoopExtension*>(ext[2].get());
     ASSERT_NE(l, nullptr) << "ANIMEXTS1.0 is read as a loop extension";
     EXPECT_EQ(l->Loops, 5);
     EXPECT_TRUE(r.warnings.empty());
@@ -194,12 +194,12 @@ TEST(GifReader, HandBuiltFilesMatchGiflib) {
 
 TEST(GifReader, DeferredClearAndSeveralLoopExtensionsMatchGiflib) {
     // An 8-bit image whose dictionary fills up and then goes on with 12-bit codes.
-    test::TGifCodeWriter w(8);
-    w.Put(256);
+    test::GifCodeWriter w(8);
+    w.put(256);
     int n = 0;
-    for (int k = 0; w.NextFree() < 4096; ++k, ++n) w.Put(k & 0xFF);
-    for (int i = 0; i < 60 || n % 64 != 0; ++i, ++n) w.Put(i & 0xFF);
-    w.Put(257);
+    for (int k = 0; w.nextFree() < 4096; ++k, ++n) w.put(k & 0xFF);
+    for (int i = 0; i < 60 || n % 64 != 0; ++i, ++n) w.put(i & 0xFF);
+    w.put(257);
     const int width = 64, height = n / width;
     Bytes file = {'G', 'I', 'F', '8', '9', 'a', width, 0, std::uint8_t(height), 0, 0xF7, 0, 0};
     for (int i = 0; i < 256; ++i) file.insert(file.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7});
@@ -207,25 +207,25 @@ TEST(GifReader, DeferredClearAndSeveralLoopExtensionsMatchGiflib) {
     for (int copy = 0; copy < 2; ++copy) {
         file.insert(file.end(), loop.begin(), loop.end());
         file.insert(file.end(), {0x2C, 0, 0, 0, 0, width, 0, std::uint8_t(height), 0, 0});
-        auto block = w.Block();
+        auto block = w.block();
         file.insert(file.end(), block.begin(), block.end());
     }
     file.push_back(0x3B);
     ExpectSameAsGiflib(file);
     auto r = Load(file);
-    ASSERT_EQ(r.doc->Count(), 2);
+    ASSERT_EQ(r.doc->count(), 2);
     for (int i = 0; i < 2; ++i) {
-        auto* l = dynamic_cast<TGIFAppExtNSLoop*>((*r.doc)[i].Extensions[0].get());
+        auto* l = dynamic_cast<GifLoopExtension*>((*r.doc)[i].Extensions[0].get());
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->Loops, 2);
     }
 }
 
 TEST(GifReader, LeadingBytesAndOddVersionsLoad) {
-    Bytes plain = TGifBuilder().Image().End();
+    Bytes plain = GifBuilder().image().end();
     Bytes junk = {1, 2, 3, 4};
     junk.insert(junk.end(), plain.begin(), plain.end());
-    auto a = Load(plain), b = Load(junk), c = Load(TGifBuilder(4, 2, true, "x1z").Image().End());
+    auto a = Load(plain), b = Load(junk), c = Load(GifBuilder(4, 2, true, "x1z").image().end());
     ASSERT_EQ(a.error, "");
     ASSERT_EQ(b.error, "");
     ASSERT_EQ(c.error, "");
@@ -234,39 +234,39 @@ TEST(GifReader, LeadingBytesAndOddVersionsLoad) {
 }
 
 TEST(GifReader, CommentBeforeTheTrailerMakesAnEmptyImage) {
-    auto r = Load(TGifBuilder().Image().Raw({0x21, 0xFE, 1, 'x', 0}).End());
-    ASSERT_EQ(r.doc->Count(), 2);
-    EXPECT_TRUE((*r.doc)[1].Empty());
+    auto r = Load(GifBuilder().image().raw({0x21, 0xFE, 1, 'x', 0}).end());
+    ASSERT_EQ(r.doc->count(), 2);
+    EXPECT_TRUE((*r.doc)[1].empty());
     EXPECT_EQ((*r.doc)[1].Extensions.size(), 1u);
-    TMemoryStream s(TGifBuilder().Image().Raw({0x21, 0xFE, 1, 'x', 0}).End());
+    MemoryStream s(GifBuilder().image().raw({0x21, 0xFE, 1, 'x', 0}).end());
     auto imported = ImportAnimatedGIF(s);
     ASSERT_EQ(imported.frames.size(), 2u);
     EXPECT_TRUE(imported.frames[1].empty);
     EXPECT_FALSE(imported.frames[0].empty);
-    EXPECT_EQ(imported.frames[0].bitmap.Width(), 4);
+    EXPECT_EQ(imported.frames[0].bitmap.width(), 4);
 }
 
 TEST(GifReader, ZeroWidthDescriptorTakesTheScreenSize) {
-    auto r = Load(TGifBuilder(6, 3).Image(0, 2, 0, 0, 18).End());
+    auto r = Load(GifBuilder(6, 3).image(0, 2, 0, 0, 18).end());
     ASSERT_EQ(r.error, "");
-    EXPECT_EQ((*r.doc)[0].Width(), 6);
-    EXPECT_EQ((*r.doc)[0].Height(), 3);
+    EXPECT_EQ((*r.doc)[0].width(), 6);
+    EXPECT_EQ((*r.doc)[0].height(), 3);
     EXPECT_EQ(r.warnings, (std::vector<std::string>{"Image exceeds Logical Screen size"}));
 }
 
 TEST(GifReader, TransparentIndexFillsWhatTheDataDoesNotReach) {
     Bytes gce = {0x21, 0xF9, 4, 0x01, 0, 0, 3, 0};
-    auto r = Load(TGifBuilder().Raw(gce).Image(4, 2, 0, 0, 3).End());
+    auto r = Load(GifBuilder().raw(gce).image(4, 2, 0, 0, 3).end());
     ASSERT_EQ(r.error, "");
     EXPECT_EQ((*r.doc)[0].Pixels, (Bytes{0, 1, 2, 3, 3, 3, 3, 3}));
-    EXPECT_TRUE((*r.doc)[0].Transparent);
-    ASSERT_NE((*r.doc)[0].Bitmap(), nullptr);
-    EXPECT_FALSE((*r.doc)[0].Mask().empty());
+    EXPECT_TRUE((*r.doc)[0].transparent);
+    ASSERT_NE((*r.doc)[0].bitmap(), nullptr);
+    EXPECT_FALSE((*r.doc)[0].mask().empty());
 }
 
 TEST(GifReader, ImportKeepsOffsetsAndScreen) {
-    auto file = TGifBuilder(300, 200).Image(4, 2, 10, 20).Image(2, 2, 299, 199).End();
-    TMemoryStream s(file);
+    auto file = GifBuilder(300, 200).image(4, 2, 10, 20).image(2, 2, 299, 199).end();
+    MemoryStream s(file);
     auto imp = ImportAnimatedGIF(s);
     EXPECT_EQ(imp.screenWidth, 300);
     EXPECT_EQ(imp.screenHeight, 200);
@@ -274,35 +274,35 @@ TEST(GifReader, ImportKeepsOffsetsAndScreen) {
     EXPECT_EQ(imp.frames[0].left, 10);
     EXPECT_EQ(imp.frames[0].top, 20);
     EXPECT_EQ(imp.frames[1].left, 299) << "an image reaching outside the screen loads as it is";
-    EXPECT_EQ(imp.frames[1].bitmap.Width(), 2);
+    EXPECT_EQ(imp.frames[1].bitmap.width(), 2);
 }
 
 TEST(GifReader, ReadsWhatWeWrite) {
     auto doc = NewAnimationDocument();
     for (unsigned i = 0; i < 3; ++i) AddAnimationFrame(*doc, test::MakePattern(30 + int(i), 20, i), 25);
-    TMemoryStream s;
-    doc->SaveToStream(s);
-    auto r = Load(s.Data());
+    MemoryStream s;
+    doc->saveToStream(s);
+    auto r = Load(s.data());
     ASSERT_EQ(r.error, "");
-    ASSERT_EQ(r.doc->Count(), 3);
+    ASSERT_EQ(r.doc->count(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ((*r.doc)[i].Pixels, (*doc)[i].Pixels);
         ASSERT_NE((*r.doc)[i].GraphicControlExtension, nullptr);
         EXPECT_EQ((*r.doc)[i].GraphicControlExtension->Delay, 25);
     }
-    EXPECT_NE(dynamic_cast<TGIFAppExtNSLoop*>((*r.doc)[0].Extensions[0].get()), nullptr);
-    TMemoryStream again;
-    r.doc->SaveToStream(again);
-    EXPECT_EQ(again.Data(), s.Data()) << "a loaded file saves to the same bytes";
+    EXPECT_NE(dynamic_cast<GifLoopExtension*>((*r.doc)[0].Extensions[0].get()), nullptr);
+    MemoryStream again;
+    r.doc->saveToStream(again);
+    EXPECT_EQ(again.data(), s.data()) << "a loaded file saves to the same bytes";
 }
 
-struct TDamaged {
+struct Damaged {
     const char* name;
     Bytes file;
-    std::string error;                 // expected GIFException, "" for none
+    std::string error;                 // expected GifError, "" for none
     std::vector<std::string> warnings; // expected warnings (checked when error is "")
 };
-class DamagedFiles : public ::testing::TestWithParam<TDamaged> {};
+class DamagedFiles : public ::testing::TestWithParam<Damaged> {};
 
 TEST_P(DamagedFiles, FailCleanly) {
     const auto& c = GetParam();
@@ -313,104 +313,104 @@ TEST_P(DamagedFiles, FailCleanly) {
     }
 }
 
-Bytes WithHugeScreen() { return TGifBuilder(65535, 65535).Image(4, 2, 3, 3).Image(2, 1, 65534, 65534).End(); }
+Bytes WithHugeScreen() { return GifBuilder(65535, 65535).image(4, 2, 3, 3).image(2, 1, 65534, 65534).end(); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedFiles,
     ::testing::Values(
-        TDamaged{"NotAGif", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Invalid GIF signature", {}},
-        TDamaged{"Empty", {}, "Invalid GIF signature", {}},
-        TDamaged{"ShortScreenDescriptor", {'G', 'I', 'F', '8', '9', 'a', 1, 0}, "Premature end of data", {}},
-        TDamaged{"UnknownExtension", TGifBuilder().Raw({0x21, 0x99, 0}).Image().End(), "Unknown extension type", {}},
-        TDamaged{"AppBlockSizeFive", TGifBuilder().Raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).Image().End(),
+        Damaged{"NotAGif", {'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, "Invalid GIF signature", {}},
+        Damaged{"Empty", {}, "Invalid GIF signature", {}},
+        Damaged{"ShortScreenDescriptor", {'G', 'I', 'F', '8', '9', 'a', 1, 0}, "Premature end of data", {}},
+        Damaged{"UnknownExtension", GifBuilder().raw({0x21, 0x99, 0}).image().end(), "Unknown extension type", {}},
+        Damaged{"AppBlockSizeFive", GifBuilder().raw({0x21, 0xFF, 5, 1, 2, 3, 4, 5, 0}).image().end(),
                  "Unsupported Application Extension block size", {}},
-        TDamaged{"AppBlockSizeTwelve",
-                 TGifBuilder().Raw({0x21, 0xFF, 12, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 9, 0}).Image().End(),
+        Damaged{"AppBlockSizeTwelve",
+                 GifBuilder().raw({0x21, 0xFF, 12, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 9, 0}).image().end(),
                  "Unsupported Application Extension block size", {}},
-        TDamaged{"LoopSubBlockTooShort",
-                 TGifBuilder().Raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0}).Image().End(),
+        Damaged{"LoopSubBlockTooShort",
+                 GifBuilder().raw({0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 2, 1, 0, 0}).image().end(),
                  "Invalid GIF data", {}},
-        TDamaged{"AbsurdSubBlockCount",
-                 TGifBuilder().Raw({0x21, 0xFF, 11, 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', '1', '.', '0', 255, 1, 2}).End(),
+        Damaged{"AbsurdSubBlockCount",
+                 GifBuilder().raw({0x21, 0xFF, 11, 'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X', '1', '.', '0', 255, 1, 2}).end(),
                  "Premature end of data", {}},
-        TDamaged{"CommentRunsOffTheEnd", TGifBuilder().Raw({0x21, 0xFE, 200, 'a'}).End(), "Premature end of data", {}},
-        TDamaged{"UnknownBlockType", TGifBuilder().Image().Raw({0x55}).End(), "",
+        Damaged{"CommentRunsOffTheEnd", GifBuilder().raw({0x21, 0xFE, 200, 'a'}).end(), "Premature end of data", {}},
+        Damaged{"UnknownBlockType", GifBuilder().image().raw({0x55}).end(), "",
                  {"Unknown GIF block type", "Invalid Image trailer"}},
         // The stray byte warns "Invalid extension introducer", then starts a descriptor that
         // the file cannot complete.
-        TDamaged{"StrayByteAfterExtension", TGifBuilder().Raw({0x21, 0xFE, 0, 0x77}).End(), "Premature end of data", {}},
-        TDamaged{"NoTrailer", TGifBuilder().Image().b, "", {}},
-        TDamaged{"ScreenWithTinyImages", WithHugeScreen(), "", {}},
-        TDamaged{"ZeroWidthOnHugeScreen", TGifBuilder(65535, 65535).Image(0, 5).End(), "Invalid image dimensions", {}}),
+        Damaged{"StrayByteAfterExtension", GifBuilder().raw({0x21, 0xFE, 0, 0x77}).end(), "Premature end of data", {}},
+        Damaged{"NoTrailer", GifBuilder().image().b, "", {}},
+        Damaged{"ScreenWithTinyImages", WithHugeScreen(), "", {}},
+        Damaged{"ZeroWidthOnHugeScreen", GifBuilder(65535, 65535).image(0, 5).end(), "Invalid image dimensions", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Images that declare 4000 x 4000 pixels over a few bytes of data: the first is refused
 // before its memory is taken.
 TEST(GifReader, HugeImagesOverTinyDataAreRefused) {
-    TGifBuilder g(4000, 4000);
-    for (int i = 0; i < 40; ++i) g.Image(4000, 4000, 0, 0, 4);
-    TGIFImage doc;
-    TMemoryStream s(g.End());
+    GifBuilder g(4000, 4000);
+    for (int i = 0; i < 40; ++i) g.image(4000, 4000, 0, 0, 4);
+    GifDocument doc;
+    MemoryStream s(g.end());
     try {
-        doc.LoadFromStream(s);
+        doc.loadFromStream(s);
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Image is larger than its data could fill");
     }
-    EXPECT_EQ(doc.Count(), 0);
+    EXPECT_EQ(doc.count(), 0);
 }
 
 // The budgets of one load: all images' pixels together, and the number of images. A file
 // that declares more is refused before any image is decoded.
-struct TLoadLimit {
+struct LoadLimit {
     const char* name;
     std::uint64_t maxPixelBytes;
     int maxImages;
     std::string error;
     int kept;
 };
-class GifLoadLimits : public ::testing::TestWithParam<TLoadLimit> {};
+class GifLoadLimits : public ::testing::TestWithParam<LoadLimit> {};
 TEST_P(GifLoadLimits, RefuseAndKeepTheImagesBefore) {
-    const TLoadLimit& p = GetParam();
-    TGifBuilder g(8, 8);
-    for (int i = 0; i < 6; ++i) g.Image(8, 8);
-    TGIFImage doc;
+    const LoadLimit& p = GetParam();
+    GifBuilder g(8, 8);
+    for (int i = 0; i < 6; ++i) g.image(8, 8);
+    GifDocument doc;
     doc.MaxPixelBytes = p.maxPixelBytes;
     doc.MaxImages = p.maxImages;
-    TMemoryStream s(g.End());
+    MemoryStream s(g.end());
     std::string error;
     try {
-        doc.LoadFromStream(s);
-    } catch (const GIFException& e) {
+        doc.loadFromStream(s);
+    } catch (const GifError& e) {
         error = e.what();
     }
     EXPECT_EQ(error, p.error);
-    EXPECT_EQ(doc.Count(), p.kept);
+    EXPECT_EQ(doc.count(), p.kept);
 }
 INSTANTIATE_TEST_SUITE_P(
     Budget, GifLoadLimits,
-    ::testing::Values(TLoadLimit{"WithinBoth", 6 * 64, 6, "", 6},
-                      TLoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 0},
-                      TLoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 0}),
+    ::testing::Values(LoadLimit{"WithinBoth", 6 * 64, 6, "", 6},
+                      LoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 0},
+                      LoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifReader, NoColourTableFailsToRender) {
-    auto r = Load(TGifBuilder(4, 2, false).Image().End());
+    auto r = Load(GifBuilder(4, 2, false).image().end());
     ASSERT_EQ(r.error, "");
     try {
-        (*r.doc)[0].Bitmap();
+        (*r.doc)[0].bitmap();
         FAIL();
-    } catch (const GIFException& e) {
+    } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "No global or local color table defined");
     }
 }
 
 TEST(GifReader, CircularEntryInAFileRaises) {
-    test::TGifCodeWriter w(2);
-    for (int c : {4, 0, 7, 1, 7, 5}) w.Put(c);
-    TGifBuilder g;
+    test::GifCodeWriter w(2);
+    for (int c : {4, 0, 7, 1, 7, 5}) w.put(c);
+    GifBuilder g;
     g.b.insert(g.b.end(), {0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0});
-    auto r = Load(g.Raw(w.Block()).End());
+    auto r = Load(g.raw(w.block()).end());
     EXPECT_EQ(r.error, "Circular decoder table entry");
 }
 
@@ -419,10 +419,10 @@ TEST(GifReader, EveryTruncationFailsCleanly) {
     auto doc = NewAnimationDocument();
     AddAnimationFrame(*doc, test::MakePattern(12, 9, 1), 5);
     AddAnimationFrame(*doc, test::MakePattern(7, 5, 2), 5);
-    (*doc)[1].AddExtension<TGIFCommentExtension>().Text = {"tail"};
-    TMemoryStream s;
-    doc->SaveToStream(s);
-    const Bytes& full = s.Data();
+    (*doc)[1].addExtension<GifCommentExtension>().text = {"tail"};
+    MemoryStream s;
+    doc->saveToStream(s);
+    const Bytes& full = s.data();
     static const std::set<std::string> allowed = {"Invalid GIF signature", "Premature end of data"};
     for (std::size_t n = 0; n < full.size(); ++n) {
         auto r = Load(Bytes(full.begin(), full.begin() + long(n)));
@@ -431,9 +431,9 @@ TEST(GifReader, EveryTruncationFailsCleanly) {
             continue;
         }
         for (auto& im : r.doc->Images) {
-            if (im->Empty()) continue;
-            EXPECT_EQ(im->Pixels.size(), std::size_t(im->Width()) * std::size_t(im->Height()));
-            EXPECT_NE(im->Bitmap(), nullptr);
+            if (im->empty()) continue;
+            EXPECT_EQ(im->Pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
+            EXPECT_NE(im->bitmap(), nullptr);
         }
     }
 }
@@ -441,20 +441,20 @@ TEST(GifReader, EveryTruncationFailsCleanly) {
 TEST(GifReader, RandomDamageNeverCrashes) {
     auto doc = NewAnimationDocument();
     AddAnimationFrame(*doc, test::MakePattern(16, 10, 7), 5);
-    TMemoryStream s;
-    doc->SaveToStream(s);
+    MemoryStream s;
+    doc->saveToStream(s);
     std::mt19937 rng(11);
     for (int trial = 0; trial < 400; ++trial) {
-        Bytes f = s.Data();
+        Bytes f = s.data();
         for (int k = 0; k < 3; ++k) f[13 + rng() % (f.size() - 13)] = std::uint8_t(rng());
         auto r = Load(f);
         if (!r.error.empty()) continue;
         for (auto& im : r.doc->Images) {
-            if (im->Empty()) continue;
-            EXPECT_EQ(im->Pixels.size(), std::size_t(im->Width()) * std::size_t(im->Height()));
+            if (im->empty()) continue;
+            EXPECT_EQ(im->Pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
             try {
-                im->Bitmap();
-            } catch (const GIFException&) {
+                im->bitmap();
+            } catch (const GifError&) {
             }
         }
     }

@@ -9,13 +9,13 @@
 namespace kv::test {
 namespace {
 
-struct TReadCursor {
+struct ReadCursor {
     const std::vector<std::uint8_t>* data;
     std::size_t pos;
 };
 
 int ReadFn(GifFileType* gif, GifByteType* buf, int n) {
-    auto* c = static_cast<TReadCursor*>(gif->UserData);
+    auto* c = static_cast<ReadCursor*>(gif->UserData);
     std::size_t k = std::min<std::size_t>(std::size_t(n), c->data->size() - c->pos);
     std::memcpy(buf, c->data->data() + c->pos, k);
     c->pos += k;
@@ -32,18 +32,18 @@ std::vector<std::uint8_t> MapBytes(const ColorMapObject* m) {
     std::vector<std::uint8_t> v;
     if (!m) return v;
     for (int i = 0; i < m->ColorCount; ++i) {
-        v.push_back(m->Colors[i].Red);
-        v.push_back(m->Colors[i].Green);
-        v.push_back(m->Colors[i].Blue);
+        v.push_back(m->colors[i].Red);
+        v.push_back(m->colors[i].Green);
+        v.push_back(m->colors[i].Blue);
     }
     return v;
 }
 
 } // namespace
 
-TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
-    TOracleGif r;
-    TReadCursor cur{&file, 0};
+OracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
+    OracleGif r;
+    ReadCursor cur{&file, 0};
     int err = 0;
     GifFileType* gif = DGifOpen(&cur, ReadFn, &err);
     if (!gif) {
@@ -51,7 +51,7 @@ TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
         return r;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        r.error = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "slurp failed";
+        r.error = GifErrorString(gif->error) ? GifErrorString(gif->error) : "slurp failed";
         DGifCloseFile(gif, &err);
         return r;
     }
@@ -61,11 +61,11 @@ TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
     r.globalMap = MapBytes(gif->SColorMap);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& s = gif->SavedImages[i];
-        TOracleImage im;
-        im.left = s.ImageDesc.Left;
-        im.top = s.ImageDesc.Top;
-        im.width = s.ImageDesc.Width;
-        im.height = s.ImageDesc.Height;
+        OracleImage im;
+        im.left = s.ImageDesc.left;
+        im.top = s.ImageDesc.top;
+        im.width = s.ImageDesc.width;
+        im.height = s.ImageDesc.height;
         im.interlaced = s.ImageDesc.Interlace;
         im.localMap = MapBytes(s.ImageDesc.ColorMap);
         if (s.RasterBits) im.pixels.assign(s.RasterBits, s.RasterBits + std::size_t(im.width) * im.height);

@@ -7,23 +7,23 @@
 
 namespace kv::test {
 
-struct TOracleImage {
+struct OracleImage {
     int left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
     std::vector<std::uint8_t> pixels;    // width x height, rows from the top (deinterlaced)
     std::vector<std::uint8_t> localMap;  // r,g,b triples as stored (empty without a local table)
 };
 
-struct TOracleGif {
+struct OracleGif {
     bool ok = false;
     std::string error;
     int screenWidth = 0, screenHeight = 0;
     std::vector<std::uint8_t> globalMap; // r,g,b triples
-    std::vector<TOracleImage> images;
+    std::vector<OracleImage> images;
 };
 
 // Decodes a whole GIF file with DGifSlurp.
-TOracleGif GiflibDecode(const std::vector<std::uint8_t>& file);
+OracleGif GiflibDecode(const std::vector<std::uint8_t>& file);
 
 // Encodes one image with giflib (EGifPutLine row by row, interlaced rows in pass order);
 // `colours` triples form the global table (2^bits entries, padded with black).

@@ -1,4 +1,4 @@
-// The hook GIF LZW codec (GIFLZWCompress / GIFLZWDecompress): exact bytes for small cases,
+// The hook GIF LZW codec (GifLzwCompress / GifLzwDecompress): exact bytes for small cases,
 // giflib as the oracle both ways, the 4096 boundary and damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
@@ -20,9 +20,9 @@ std::vector<std::uint8_t> RandomPixels(int n, int bits, unsigned seed, int runs 
 }
 
 std::vector<std::uint8_t> HookEncode(int w, int h, bool interlaced, const std::vector<std::uint8_t>& px, int bits) {
-    TMemoryStream s;
-    GIFLZWCompress(s, h, w, interlaced, px.data(), bits);
-    return s.Data();
+    MemoryStream s;
+    GifLzwCompress(s, h, w, interlaced, px.data(), bits);
+    return s.data();
 }
 
 // Sizes of the sub-blocks of an image-data block.
@@ -37,7 +37,7 @@ std::vector<int> SubBlockSizes(const std::vector<std::uint8_t>& block) {
     return sizes;
 }
 
-struct TByteCase {
+struct ByteCase {
     const char* name;
     int width, height, bits;
     bool interlaced;
@@ -45,10 +45,10 @@ struct TByteCase {
     std::vector<std::uint8_t> block;
 };
 
-class HookExactBytes : public ::testing::TestWithParam<TByteCase> {};
+class HookExactBytes : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P(HookExactBytes, WritesTheseBytes) {
-    const TByteCase& c = GetParam();
+    const ByteCase& c = GetParam();
     EXPECT_EQ(HookEncode(c.width, c.height, c.interlaced, c.pixels, c.bits), c.block);
 }
 
@@ -57,26 +57,26 @@ TEST_P(HookExactBytes, WritesTheseBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HookExactBytes,
     ::testing::Values(
-        TByteCase{"OnePixelIndex1", 1, 1, 1, false, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
-        TByteCase{"OnePixelIndex0", 1, 1, 1, false, {0}, {0x02, 0x02, 0x44, 0x01, 0x00}},
+        ByteCase{"OnePixelIndex1", 1, 1, 1, false, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
+        ByteCase{"OnePixelIndex0", 1, 1, 1, false, {0}, {0x02, 0x02, 0x44, 0x01, 0x00}},
         // Rows 0,1,2 = 0,1,2. Interlaced order 0,2,1: codes 4,0,2,1,5 at 3 bits:
         // 100 000 010 001 101 -> bits LSB-first: byte0 = 4 | 0<<3 | (2&3)<<6 = 0x84,
         // byte1 = 2>>2 | 1<<1 | 5<<4 = 0x52.
-        TByteCase{"InterlacedThreeRows", 1, 3, 2, true, {0, 1, 2}, {0x02, 0x02, 0x84, 0x52, 0x00}},
+        ByteCase{"InterlacedThreeRows", 1, 3, 2, true, {0, 1, 2}, {0x02, 0x02, 0x84, 0x52, 0x00}},
         // Plain order 0,1,2: codes 4,0,1,2,5 -> byte0 = 4 | 0 | (1&3)<<6 = 0x44, byte1 = 0 | 2<<1 | 5<<4 = 0x54.
-        TByteCase{"PlainThreeRows", 1, 3, 2, false, {0, 1, 2}, {0x02, 0x02, 0x44, 0x54, 0x00}}),
+        ByteCase{"PlainThreeRows", 1, 3, 2, false, {0, 1, 2}, {0x02, 0x02, 0x44, 0x54, 0x00}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct TRoundCase {
+struct RoundCase {
     int width, height, bits;
     bool interlaced;
     int runs; // length of runs of equal pixels (1 = noise)
 };
 
-class HookAgainstGiflib : public ::testing::TestWithParam<TRoundCase> {};
+class HookAgainstGiflib : public ::testing::TestWithParam<RoundCase> {};
 
 TEST_P(HookAgainstGiflib, GiflibReadsOurBlock) {
-    const TRoundCase& c = GetParam();
+    const RoundCase& c = GetParam();
     auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.width * 31 + c.bits), c.runs);
     auto file = test::WrapImageBlock(c.width, c.height, c.bits < 2 ? 1 : c.bits, c.interlaced,
                                      HookEncode(c.width, c.height, c.interlaced, px, c.bits));
@@ -87,24 +87,24 @@ TEST_P(HookAgainstGiflib, GiflibReadsOurBlock) {
 }
 
 TEST_P(HookAgainstGiflib, WeReadGiflibsBlock) {
-    const TRoundCase& c = GetParam();
+    const RoundCase& c = GetParam();
     auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.height * 17 + c.bits), c.runs);
     auto block = test::FirstImageBlock(test::GiflibEncode(c.width, c.height, c.bits, px, c.interlaced));
-    TMemoryStream s(block);
+    MemoryStream s(block);
     std::vector<std::uint8_t> out(px.size(), 0xEE);
-    GIFLZWDecompress(s, c.height, c.width, c.interlaced, out.data());
+    GifLzwDecompress(s, c.height, c.width, c.interlaced, out.data());
     EXPECT_EQ(out, px);
-    EXPECT_EQ(s.Position(), block.size());
+    EXPECT_EQ(s.position(), block.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, HookAgainstGiflib,
-                         ::testing::Values(TRoundCase{1, 1, 1, false, 1}, TRoundCase{7, 5, 1, false, 1},
-                                           TRoundCase{13, 9, 2, true, 1}, TRoundCase{33, 17, 3, false, 3},
-                                           TRoundCase{64, 50, 4, true, 1}, TRoundCase{100, 61, 5, false, 7},
-                                           TRoundCase{120, 90, 6, true, 2}, TRoundCase{160, 120, 7, false, 1},
-                                           TRoundCase{320, 240, 8, false, 1}, TRoundCase{321, 243, 8, true, 4},
-                                           TRoundCase{2, 3, 8, true, 1}, TRoundCase{5, 4, 8, true, 1},
-                                           TRoundCase{640, 480, 8, false, 40}));
+                         ::testing::Values(RoundCase{1, 1, 1, false, 1}, RoundCase{7, 5, 1, false, 1},
+                                           RoundCase{13, 9, 2, true, 1}, RoundCase{33, 17, 3, false, 3},
+                                           RoundCase{64, 50, 4, true, 1}, RoundCase{100, 61, 5, false, 7},
+                                           RoundCase{120, 90, 6, true, 2}, RoundCase{160, 120, 7, false, 1},
+                                           RoundCase{320, 240, 8, false, 1}, RoundCase{321, 243, 8, true, 4},
+                                           RoundCase{2, 3, 8, true, 1}, RoundCase{5, 4, 8, true, 1},
+                                           RoundCase{640, 480, 8, false, 40}));
 
 TEST(HookLzw, Splits600DataBytesAs254_254_92) {
     // Grow a noise image until its code stream is exactly 600 bytes long.
@@ -138,36 +138,36 @@ TEST(HookLzw, AssignsCodesUpTo4095ThenClears) {
 }
 
 TEST(HookLzw, FirstCodeNeedNotBeClear) {
-    test::TGifCodeWriter withClear(2), without(2);
-    withClear.Put(4);
+    test::GifCodeWriter withClear(2), without(2);
+    withClear.put(4);
     for (int c : {1, 2, 6, 3, 5}) {
-        withClear.Put(c);
-        without.Put(c);
+        withClear.put(c);
+        without.put(c);
     }
     std::vector<std::uint8_t> a(8, 0xEE), b(8, 0xEE);
-    TMemoryStream sa(withClear.Block()), sb(without.Block());
-    GIFLZWDecompress(sa, 2, 4, false, a.data());
-    GIFLZWDecompress(sb, 2, 4, false, b.data());
+    MemoryStream sa(withClear.block()), sb(without.block());
+    GifLzwDecompress(sa, 2, 4, false, a.data());
+    GifLzwDecompress(sb, 2, 4, false, b.data());
     EXPECT_EQ(a, (std::vector<std::uint8_t>{1, 2, 1, 2, 3, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(a, b);
 }
 
 // A dictionary filled to 4095 and then 12-bit codes without a clear.
 std::vector<std::uint8_t> DeferredClearBlock(std::vector<std::uint8_t>& expected) {
-    test::TGifCodeWriter w(8);
-    w.Put(256);
+    test::GifCodeWriter w(8);
+    w.put(256);
     int k = 0;
-    while (w.NextFree() < 4096) {
-        w.Put(k & 0xFF);
+    while (w.nextFree() < 4096) {
+        w.put(k & 0xFF);
         expected.push_back(std::uint8_t(k & 0xFF));
         ++k;
     }
     for (int i = 0; i < 50; ++i) {
-        w.Put(i);
+        w.put(i);
         expected.push_back(std::uint8_t(i));
     }
-    w.Put(257);
-    return w.Block();
+    w.put(257);
+    return w.block();
 }
 
 TEST(HookLzw, StopsAtTheFirstCodeAfterAFullDictionary) {
@@ -177,81 +177,81 @@ TEST(HookLzw, StopsAtTheFirstCodeAfterAFullDictionary) {
     ASSERT_TRUE(g.ok) << g.error;
     ASSERT_EQ(g.images[0].pixels, expected) << "giflib accepts deferred clears";
     std::vector<std::uint8_t> out(expected.size(), 0xEE);
-    TMemoryStream s(block);
-    GIFLZWDecompress(s, 1, int(out.size()), false, out.data());
+    MemoryStream s(block);
+    GifLzwDecompress(s, 1, int(out.size()), false, out.data());
     const std::size_t filled = expected.size() - 50 + 1; // the code that filled the table was used
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(filled - 1), expected.begin()));
     EXPECT_EQ(out.back(), 0xEE);
-    EXPECT_EQ(s.Position(), 0u) << "abandoned decoding puts the stream back";
+    EXPECT_EQ(s.position(), 0u) << "abandoned decoding puts the stream back";
 }
 
-struct TDamageCase {
+struct DamageCase {
     const char* name;
     std::vector<std::uint8_t> block;
     std::vector<std::uint8_t> pixels; // expected, 4 x 1, prefilled 0xEE
     std::uint64_t position;           // stream position afterwards
 };
 
-class HookDamaged : public ::testing::TestWithParam<TDamageCase> {};
+class HookDamaged : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(HookDamaged, LeavesQuietly) {
     const auto& c = GetParam();
-    TMemoryStream s(c.block);
+    MemoryStream s(c.block);
     std::vector<std::uint8_t> out(4, 0xEE);
-    GIFLZWDecompress(s, 1, 4, false, out.data());
+    GifLzwDecompress(s, 1, 4, false, out.data());
     EXPECT_EQ(out, c.pixels);
-    EXPECT_EQ(s.Position(), c.position);
+    EXPECT_EQ(s.position(), c.position);
 }
 
 // cs=2: clear 4, end 5, first free 6; codes are 3 bits until entry 7 is defined.
 INSTANTIATE_TEST_SUITE_P(
     Cases, HookDamaged,
     ::testing::Values(
-        TDamageCase{"CodeSizeTooLarge", {10, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
-        TDamageCase{"CodeSizeTooSmall", {1, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
-        TDamageCase{"Empty", {}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
-        TDamageCase{"NoDataSubBlocks", {2, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 2},
+        DamageCase{"CodeSizeTooLarge", {10, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        DamageCase{"CodeSizeTooSmall", {1, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        DamageCase{"Empty", {}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        DamageCase{"NoDataSubBlocks", {2, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 2},
         // codes 4, 1, 7 (beyond next free 6): pixel 1 written, then abandoned.
         // bits: 100 001 111 -> 0x4C? 4 | 1<<3 | 7<<6 = 0x1CC -> bytes 0xCC 0x01
-        TDamageCase{"CodeBeyondTable", {2, 2, 0xCC, 0x01, 0}, {1, 0xEE, 0xEE, 0xEE}, 0},
+        DamageCase{"CodeBeyondTable", {2, 2, 0xCC, 0x01, 0}, {1, 0xEE, 0xEE, 0xEE}, 0},
         // codes 4, 5 with a further byte: end right after clear with data left
-        TDamageCase{"EndAfterClearWithDataLeft", {2, 2, 0x2C, 0xFF, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
+        DamageCase{"EndAfterClearWithDataLeft", {2, 2, 0x2C, 0xFF, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
         // truncated sub-block: announces 9 bytes, holds 2 (codes 4, 1, 1, then zero bits)
-        TDamageCase{"TruncatedSubBlock", {2, 9, 0x4C, 0x00}, {1, 1, 0, 0}, 4}),
+        DamageCase{"TruncatedSubBlock", {2, 9, 0x4C, 0x00}, {1, 1, 0, 0}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HookLzw, SurplusDataIsIgnored) {
-    test::TGifCodeWriter w(2);
-    for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.Put(c);
-    auto block = w.Block();
-    TMemoryStream s(block);
+    test::GifCodeWriter w(2);
+    for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.put(c);
+    auto block = w.block();
+    MemoryStream s(block);
     std::vector<std::uint8_t> out(4, 0xEE);
-    GIFLZWDecompress(s, 1, 4, false, out.data());
+    GifLzwDecompress(s, 1, 4, false, out.data());
     EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 1, 0, 2}));
-    EXPECT_EQ(s.Position(), block.size());
+    EXPECT_EQ(s.position(), block.size());
 }
 
 TEST(HookLzw, RandomCodeStreamsStayInsideTheImage) {
     std::mt19937 rng(6);
     for (int trial = 0; trial < 300; ++trial) {
         const int cs = 2 + int(rng() % 8);
-        test::TGifCodeWriter w(cs);
-        for (int i = 0; i < 300; ++i) w.Put(int(rng() % (1u << w.Width())));
-        auto block = w.Block();
-        TMemoryStream s(block);
+        test::GifCodeWriter w(cs);
+        for (int i = 0; i < 300; ++i) w.put(int(rng() % (1u << w.width())));
+        auto block = w.block();
+        MemoryStream s(block);
         std::vector<std::uint8_t> out(13 * 7, 0xEE);
-        GIFLZWDecompress(s, 7, 13, trial % 2 == 1, out.data());
-        EXPECT_TRUE(s.Position() == 0 || s.Position() == block.size());
+        GifLzwDecompress(s, 7, 13, trial % 2 == 1, out.data());
+        EXPECT_TRUE(s.position() == 0 || s.position() == block.size());
     }
 }
 
 TEST(HookLzw, InstallStoresAllFourRoutines) {
-    EXPECT_EQ(GIFDecompressHook, nullptr);
+    EXPECT_EQ(GifDecompressHook, nullptr);
     InstallLzwHooks();
-    EXPECT_EQ(GIFDecompressHook, &GIFLZWDecompress);
-    EXPECT_EQ(GIFCompressHook, &GIFLZWCompress);
-    EXPECT_EQ(TIFFDecompressHook, &TIFFLZWDecompress);
-    EXPECT_EQ(TIFFCompressHook, &TIFFLZWCompress);
+    EXPECT_EQ(GifDecompressHook, &GifLzwDecompress);
+    EXPECT_EQ(GifCompressHook, &GifLzwCompress);
+    EXPECT_EQ(TiffDecompressHook, &TiffLzwDecompress);
+    EXPECT_EQ(TiffCompressHook, &TiffLzwCompress);
 }
 
 } // namespace

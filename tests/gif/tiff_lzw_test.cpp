@@ -12,29 +12,29 @@
 namespace kv {
 namespace {
 
-std::vector<std::uint8_t> Compress(const std::vector<std::uint8_t>& data, int rowBytes) {
-    TMemoryStream s;
-    TTIFFLZWEncoder* state = nullptr;
+std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& data, int rowBytes) {
+    MemoryStream s;
+    TiffLzwEncoder* state = nullptr;
     for (std::size_t i = 0; i < data.size(); i += std::size_t(rowBytes))
-        TIFFLZWCompress(data.data() + i, int(std::min<std::size_t>(rowBytes, data.size() - i)), s, state);
-    TIFFLZWCompress(nullptr, 0, s, state);
+        TiffLzwCompress(data.data() + i, int(std::min<std::size_t>(rowBytes, data.size() - i)), s, state);
+    TiffLzwCompress(nullptr, 0, s, state);
     EXPECT_EQ(state, nullptr);
-    return s.Data();
+    return s.data();
 }
 
 // Decodes row by row; an empty result when the decoder reports damage.
 std::vector<std::uint8_t> Decompress(const std::vector<std::uint8_t>& strip, int rowBytes, int rows) {
     std::vector<std::uint8_t> out;
-    TTIFFLZWDecoder* state = nullptr;
+    TiffLzwDecoder* state = nullptr;
     for (int r = 0; r < rows; ++r) {
-        const std::uint8_t* p = TIFFLZWDecompress(strip.data(), rowBytes, state, strip.size());
+        const std::uint8_t* p = TiffLzwDecompress(strip.data(), rowBytes, state, strip.size());
         if (!p) {
-            TIFFLZWDecompress(nullptr, 0, state, 0);
+            TiffLzwDecompress(nullptr, 0, state, 0);
             return {};
         }
         out.insert(out.end(), p, p + rowBytes);
     }
-    EXPECT_EQ(TIFFLZWDecompress(nullptr, 0, state, 0), nullptr);
+    EXPECT_EQ(TiffLzwDecompress(nullptr, 0, state, 0), nullptr);
     EXPECT_EQ(state, nullptr);
     return out;
 }
@@ -48,7 +48,7 @@ std::vector<std::uint8_t> Noise(std::size_t n, unsigned seed, int levels, int ru
 
 TEST(TiffLzw, ThreeHundredEqualBytesGiveGrowingStrings) {
     std::vector<std::uint8_t> data(300, 'A');
-    auto strip = Compress(data, 300);
+    auto strip = compress(data, 300);
     // 300 = 1 + 2 + ... + 23 + 24: 'A', then entries 258..280 holding 2..24 bytes.
     std::vector<int> expected = {256, 'A'};
     for (int c = 258; c <= 280; ++c) expected.push_back(c);
@@ -63,7 +63,7 @@ TEST(TiffLzw, StringsLongerThanFiftyChunksStillFit) {
     // 50 bytes, so whole strings must be kept beyond it.
     std::vector<std::uint8_t> data(5000, 7);
     data[4000] = 9;
-    EXPECT_EQ(Decompress(Compress(data, 5000), 1, 5000), data);
+    EXPECT_EQ(Decompress(compress(data, 5000), 1, 5000), data);
 }
 
 TEST(TiffLzw, RandomStripsNeverReadOutside) {
@@ -72,19 +72,19 @@ TEST(TiffLzw, RandomStripsNeverReadOutside) {
         std::vector<std::uint8_t> strip(1 + rng() % 64);
         for (auto& b : strip) b = std::uint8_t(rng());
         if (trial % 2) strip[0] = 0x80; // start with a clear code
-        TTIFFLZWDecoder* state = nullptr;
+        TiffLzwDecoder* state = nullptr;
         for (int row = 0; row < 20; ++row) {
-            const std::uint8_t* p = TIFFLZWDecompress(strip.data(), 1 + trial % 7, state, strip.size());
+            const std::uint8_t* p = TiffLzwDecompress(strip.data(), 1 + trial % 7, state, strip.size());
             if (!p) break;
         }
-        TIFFLZWDecompress(nullptr, 0, state, 0);
+        TiffLzwDecompress(nullptr, 0, state, 0);
         EXPECT_EQ(state, nullptr);
     }
 }
 
 TEST(TiffLzw, LargestAssignedCodeIs4093ThenClear) {
     auto data = Noise(6000, 3, 256, 1);
-    auto codes = test::ParseTiffCodes(Compress(data, 100));
+    auto codes = test::ParseTiffCodes(compress(data, 100));
     ASSERT_EQ(codes[0], 256);
     std::size_t second = 1;
     while (second < codes.size() && codes[second] != 256) ++second;
@@ -94,7 +94,7 @@ TEST(TiffLzw, LargestAssignedCodeIs4093ThenClear) {
 
 TEST(TiffLzw, EndBeforeCountLeavesZeros) {
     std::vector<std::uint8_t> data = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    auto strip = Compress(data, 10);
+    auto strip = compress(data, 10);
     auto out = Decompress(strip, 16, 1);
     ASSERT_EQ(out.size(), 16u);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin()));
@@ -136,17 +136,17 @@ std::vector<std::uint8_t> WrapStrip(int width, int height, const std::vector<std
     return f;
 }
 
-struct TTiffCase {
+struct TiffCase {
     int width, height, levels, run;
 };
 
-class TiffAgainstLibtiff : public ::testing::TestWithParam<TTiffCase> {};
+class TiffAgainstLibtiff : public ::testing::TestWithParam<TiffCase> {};
 
 TEST_P(TiffAgainstLibtiff, LibtiffReadsOurStrip) {
     const auto& c = GetParam();
     auto data = Noise(std::size_t(c.width) * c.height, unsigned(c.width + c.levels), c.levels, c.run);
     test::TempDir dir;
-    test::WriteAll(dir / "a.tif", WrapStrip(c.width, c.height, Compress(data, c.width)));
+    test::WriteAll(dir / "a.tif", WrapStrip(c.width, c.height, compress(data, c.width)));
     TIFFSetWarningHandler(nullptr);
     TIFF* t = TIFFOpen((dir / "a.tif").c_str(), "r");
     ASSERT_NE(t, nullptr);
@@ -182,9 +182,9 @@ TEST_P(TiffAgainstLibtiff, WeReadLibtiffsStrip) {
 
 // Noise with 256 levels passes 511, 1023, 2047 and the 4093 clear several times.
 INSTANTIATE_TEST_SUITE_P(Sizes, TiffAgainstLibtiff,
-                         ::testing::Values(TTiffCase{1, 1, 256, 1}, TTiffCase{17, 3, 2, 1},
-                                           TTiffCase{64, 64, 16, 3}, TTiffCase{300, 100, 256, 1},
-                                           TTiffCase{640, 200, 256, 5}, TTiffCase{3, 400, 7, 2}));
+                         ::testing::Values(TiffCase{1, 1, 256, 1}, TiffCase{17, 3, 2, 1},
+                                           TiffCase{64, 64, 16, 3}, TiffCase{300, 100, 256, 1},
+                                           TiffCase{640, 200, 256, 5}, TiffCase{3, 400, 7, 2}));
 
 } // namespace
 } // namespace kv

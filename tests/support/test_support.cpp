@@ -22,7 +22,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-int Run(const std::string& commandLine, std::string* out) {
+int run(const std::string& commandLine, std::string* out) {
     FILE* p = ::popen(commandLine.c_str(), "r");
     if (!p) return -1;
     char buf[4096];
@@ -33,7 +33,7 @@ int Run(const std::string& commandLine, std::string* out) {
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-bool HaveTool(const std::string& name) { return Run("command -v " + name + " >/dev/null 2>&1") == 0; }
+bool HaveTool(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1") == 0; }
 
 std::string Quote(const std::filesystem::path& p) {
     std::string s = "'";
@@ -41,11 +41,11 @@ std::string Quote(const std::filesystem::path& p) {
     return s + "'";
 }
 
-TBitmap MakePattern(int width, int height, unsigned seed) {
-    TBitmap b(width, height);
+Raster MakePattern(int width, int height, unsigned seed) {
+    Raster b(width, height);
     unsigned s = seed * 2654435761u + 1;
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
+        std::uint8_t* row = b.scanLine(y);
         for (int x = 0; x < width; ++x) {
             s = s * 1103515245u + 12345u;
             row[3 * x] = std::uint8_t(x * 255 / std::max(1, width - 1));

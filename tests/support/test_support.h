@@ -15,7 +15,7 @@ public:
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
@@ -23,14 +23,14 @@ private:
 };
 
 // Runs a shell command line; returns its exit status, stdout in `out` when given.
-int Run(const std::string& commandLine, std::string* out = nullptr);
+int run(const std::string& commandLine, std::string* out = nullptr);
 // Whether a program is on PATH.
 bool HaveTool(const std::string& name);
 // Quotes a path for a shell command line.
 std::string Quote(const std::filesystem::path& p);
 
 // A 24-bit picture with distinct, deterministic pixel values (a colour ramp with noise).
-TBitmap MakePattern(int width, int height, unsigned seed = 1);
+Raster MakePattern(int width, int height, unsigned seed = 1);
 // Whole-file helpers.
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p);
 void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);

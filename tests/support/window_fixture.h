@@ -1,6 +1,6 @@
 // The main window on a private workspace with scripted answers: what every GUI test
-// starts from. A test class derives from MainWindowTestBase, calls StartWindow() in its
-// init and StopWindow() in its cleanup.
+// starts from. A test class derives from MainWindowTestBase, calls startWindow() in its
+// init and stopWindow() in its cleanup.
 #pragma once
 #include "shell/scripted_prompts.h"
 #include "app/main_window.h"
@@ -18,21 +18,21 @@ protected:
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<Workspace> ws_;
     std::unique_ptr<ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> w_;
+    std::unique_ptr<MainWindow> w_;
 
     // Opens a fresh workspace and shows a new main window; false when the workspace
     // could not be opened.
-    bool StartWindow() {
+    bool startWindow() {
         dir_ = std::make_unique<TempDir>();
-        ws_ = std::make_unique<Workspace>(dir_->Path() / "kvltemp", BmpFrameFiles());
-        if (!ws_->Open()) return false;
+        ws_ = std::make_unique<Workspace>(dir_->path() / "kvltemp", BmpFrameFiles());
+        if (!ws_->open()) return false;
         prompts_ = std::make_unique<ScriptedPrompts>();
-        w_ = std::make_unique<TForm1>(*ws_, *prompts_);
+        w_ = std::make_unique<MainWindow>(*ws_, *prompts_);
         w_->show();
         return true;
     }
 
-    void StopWindow() {
+    void stopWindow() {
         w_.reset();
         ws_.reset();
         prompts_.reset();

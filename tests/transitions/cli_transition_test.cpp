@@ -24,7 +24,7 @@ const std::string kCli = KV_CLI;
 std::vector<std::uint8_t> DecodeRgb(const std::filesystem::path& bmp, const TempDir& dir) {
     const std::filesystem::path raw = dir / "decoded.rgb";
     std::filesystem::remove(raw);
-    EXPECT_EQ(kv::test::Run("convert " + Quote(bmp) + " -depth 8 rgb:" + Quote(raw)), 0) << bmp;
+    EXPECT_EQ(kv::test::run("convert " + Quote(bmp) + " -depth 8 rgb:" + Quote(raw)), 0) << bmp;
     return ReadAll(raw);
 }
 
@@ -42,7 +42,7 @@ protected:
 TEST_F(CliTransition, CrossDissolveStepsAreTheRoundedBlend) {
     SaveBitmapFile(dir / "a.bmp", Filled(5, 3, 0, 0, 0));
     SaveBitmapFile(dir / "b.bmp", Filled(5, 3, 255, 255, 255));
-    ASSERT_EQ(kv::test::Run(kCli + " transition --effect CrossDissolve " + Quote(dir / "a.bmp") + " " + Quote(dir / "b.bmp") +
+    ASSERT_EQ(kv::test::run(kCli + " transition --effect CrossDissolve " + Quote(dir / "a.bmp") + " " + Quote(dir / "b.bmp") +
                   " " + Quote(dir / "out")),
               0);
     const int expected[10] = {0, 26, 51, 76, 102, 128, 153, 178, 204, 230};
@@ -60,7 +60,7 @@ TEST_F(CliTransition, CrossDissolveStepsAreTheRoundedBlend) {
 TEST_F(CliTransition, SizeAndBackgroundComposeTheEndsOnTheCanvas) {
     SaveBitmapFile(dir / "a.bmp", Filled(3, 3, 0, 255, 0));  // green
     SaveBitmapFile(dir / "b.bmp", Filled(2, 2, 0, 0, 255));  // red
-    ASSERT_EQ(kv::test::Run(kCli + " transition --effect LeftRight --background 0000ff --size 10x4 " + Quote(dir / "a.bmp") +
+    ASSERT_EQ(kv::test::run(kCli + " transition --effect LeftRight --background 0000ff --size 10x4 " + Quote(dir / "a.bmp") +
                   " " + Quote(dir / "b.bmp") + " " + Quote(dir / "out")),
               0);
     for (int k : {1, 3, 9}) {
@@ -85,7 +85,7 @@ TEST_F(CliTransition, RandomEffectIsTheSameEveryRun) {
     SaveBitmapFile(dir / "a.bmp", Filled(40, 30, 10, 20, 30));
     SaveBitmapFile(dir / "b.bmp", Filled(40, 30, 200, 100, 50));
     for (const char* out : {"one", "two"})
-        ASSERT_EQ(kv::test::Run(kCli + " transition --effect randomboxes " + Quote(dir / "a.bmp") + " " + Quote(dir / "b.bmp") +
+        ASSERT_EQ(kv::test::run(kCli + " transition --effect randomboxes " + Quote(dir / "a.bmp") + " " + Quote(dir / "b.bmp") +
                       " " + Quote(dir / out)),
                   0);
     for (int k = 1; k <= 9; ++k) EXPECT_EQ(ReadAll(dir / "one" / StepFile(k)), ReadAll(dir / "two" / StepFile(k))) << k;
@@ -96,23 +96,23 @@ TEST_F(CliTransition, UsageAndRuntimeErrors) {
     SaveBitmapFile(dir / "a.bmp", Filled(4, 4, 1, 2, 3));
     const std::string a = Quote(dir / "a.bmp"), out = Quote(dir / "out");
     std::string text;
-    EXPECT_EQ(kv::test::Run(kCli + " transition --help", &text), 0);
+    EXPECT_EQ(kv::test::run(kCli + " transition --help", &text), 0);
     EXPECT_NE(text.find("CenterZoom2"), std::string::npos);
-    EXPECT_EQ(kv::test::Run(kCli + " transition --effect Spiral " + a + " " + a + " " + out + " 2>/dev/null"), 2);
-    EXPECT_EQ(kv::test::Run(kCli + " transition " + a + " " + a + " " + out + " 2>/dev/null"), 2);
-    EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown " + a + " " + a + " 2>/dev/null"), 2);
-    EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown --size 0x5 " + a + " " + a + " " + out + " 2>/dev/null"), 2);
+    EXPECT_EQ(kv::test::run(kCli + " transition --effect Spiral " + a + " " + a + " " + out + " 2>/dev/null"), 2);
+    EXPECT_EQ(kv::test::run(kCli + " transition " + a + " " + a + " " + out + " 2>/dev/null"), 2);
+    EXPECT_EQ(kv::test::run(kCli + " transition --effect UpDown " + a + " " + a + " 2>/dev/null"), 2);
+    EXPECT_EQ(kv::test::run(kCli + " transition --effect UpDown --size 0x5 " + a + " " + a + " " + out + " 2>/dev/null"), 2);
     // A missing end picture: exit 1, one line naming the file.
     const std::filesystem::path missing = dir / "missing.bmp";
     text.clear();
-    EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown " + a + " " + Quote(missing) + " " + out + " 2>&1", &text), 1);
+    EXPECT_EQ(kv::test::run(kCli + " transition --effect UpDown " + a + " " + Quote(missing) + " " + out + " 2>&1", &text), 1);
     EXPECT_NE(text.find(missing.string()), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_FALSE(std::filesystem::exists(dir / "out" / StepFile(1)));
     // A damaged end picture.
     WriteAll(dir / "bad.bmp", {'B', 'M', 1, 2, 3});
     text.clear();
-    EXPECT_EQ(kv::test::Run(kCli + " transition --effect UpDown " + a + " " + Quote(dir / "bad.bmp") + " " + out + " 2>&1", &text), 1);
+    EXPECT_EQ(kv::test::run(kCli + " transition --effect UpDown " + a + " " + Quote(dir / "bad.bmp") + " " + out + " 2>&1", &text), 1);
     EXPECT_NE(text.find("bad.bmp"), std::string::npos) << text;
 }
 

@@ -28,10 +28,10 @@ struct Size {
 bool IsRandom(int effect) { return effect == int(E::RandomPoints) || effect == int(E::RandomBoxes); }
 
 // The padding bytes of every row still hold the guard value.
-::testing::AssertionResult PaddingIntact(const TBitmap& b) {
-    for (int y = 0; y < b.Height(); ++y)
-        for (std::size_t i = 3 * std::size_t(b.Width()); i < b.RowStride(); ++i)
-            if (b.ScanLine(y)[i] != kGuard)
+::testing::AssertionResult PaddingIntact(const Raster& b) {
+    for (int y = 0; y < b.height(); ++y)
+        for (std::size_t i = 3 * std::size_t(b.width()); i < b.rowStride(); ++i)
+            if (b.scanLine(y)[i] != kGuard)
                 return ::testing::AssertionFailure() << "padding byte " << i << " of row " << y << " changed";
     return ::testing::AssertionSuccess();
 }
@@ -41,9 +41,9 @@ class EveryEffect : public ::testing::TestWithParam<std::tuple<int, Size>> {};
 TEST_P(EveryEffect, StaysInsideTheCanvasAndEndsOnTheSecondPicture) {
     const int effect = std::get<0>(GetParam());
     const auto [W, H] = std::get<1>(GetParam());
-    const TBitmap A = Coded(W, H, Pic::A, kGuard), B = Coded(W, H, Pic::B, kGuard), G = Coded(W, H, Pic::G, kGuard);
+    const Raster A = Coded(W, H, Pic::A, kGuard), B = Coded(W, H, Pic::B, kGuard), G = Coded(W, H, Pic::G, kGuard);
     // Whatever an earlier command left in the step picture.
-    TBitmap M = Coded(W, H, Pic::Other, kGuard);
+    Raster M = Coded(W, H, Pic::Other, kGuard);
     std::int32_t placed = 0;
     for (int k = 0; k <= 10; ++k) {
         TransitionStep(effect, k, 10, W, H, A, B, G, M, placed);
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 // dissolves off the canvas.
 TEST(RandomDissolves, StrayRunningCountStaysInside) {
     for (auto [W, H] : {Size{0, 4}, Size{4, 0}, Size{3, 5}}) {
-        const TBitmap A = Coded(W, H, Pic::A, kGuard), B = Coded(W, H, Pic::B, kGuard), G = Coded(W, H, Pic::G, kGuard);
-        TBitmap M = A;
+        const Raster A = Coded(W, H, Pic::A, kGuard), B = Coded(W, H, Pic::B, kGuard), G = Coded(W, H, Pic::G, kGuard);
+        Raster M = A;
         for (int effect : {int(E::RandomPoints), int(E::RandomBoxes)}) {
             std::int32_t placed = -50;
             TransitionStep(effect, 3, 10, W, H, A, B, G, M, placed);
@@ -93,19 +93,19 @@ TEST(RandomDissolves, StrayRunningCountStaysInside) {
 
 // The whole run of the generator, with the end frames hanging off every side.
 TEST(Generator, RunsEveryEffectWithFramesOffTheCanvas) {
-    const TBitmap big = Coded(40, 30, Pic::A), small = Coded(3, 2, Pic::B);
+    const Raster big = Coded(40, 30, Pic::A), small = Coded(3, 2, Pic::B);
     TransitionScratch s;
     for (int effect = 0; effect < kTransitionEffectCount; ++effect)
         for (auto [W, H] : {Size{1, 1}, Size{7, 3}, Size{101, 51}}) {
-            ComposeTransitionEnds(s, W, H, clWhite, {&big, -17, -3}, {&small, W - 1, H - 1});
-            RenderTransitionSteps(s, effect, [&](int, const TBitmap& picture) {
-                ASSERT_EQ(picture.Width(), W);
-                ASSERT_EQ(picture.Height(), H);
+            ComposeTransitionEnds(s, W, H, kWhite, {&big, -17, -3}, {&small, W - 1, H - 1});
+            RenderTransitionSteps(s, effect, [&](int, const Raster& picture) {
+                ASSERT_EQ(picture.width(), W);
+                ASSERT_EQ(picture.height(), H);
             });
-            ComposeTransitionEnds(s, W, H, clWhite, {&small, INT_MIN, INT_MAX}, {nullptr, 0, 0});
+            ComposeTransitionEnds(s, W, H, kWhite, {&small, INT_MIN, INT_MAX}, {nullptr, 0, 0});
             RenderTransitionSteps(s, effect, {});
             RenderTransitionSample(s, Coded(W, H, Pic::A, kGuard), Coded(W, H, Pic::B, kGuard), effect,
-                                   [&](int, const TBitmap& picture) { ASSERT_EQ(picture.Width(), W); });
+                                   [&](int, const Raster& picture) { ASSERT_EQ(picture.width(), W); });
         }
 }
 

@@ -24,12 +24,12 @@ constexpr int kN = 10;
 
 // Runs `steps` in order on a step picture that starts as a copy of A, as a generator run
 // does. Returns the step picture.
-TBitmap RunSteps(E effect, const std::vector<int>& steps, const TBitmap& A, const TBitmap& B, const TBitmap& G,
+Raster RunSteps(E effect, const std::vector<int>& steps, const Raster& A, const Raster& B, const Raster& G,
                  std::int32_t* placed = nullptr) {
-    TBitmap M = A;
+    Raster M = A;
     std::int32_t count = 0;
     for (int k : steps)
-        TransitionStep(int(effect), k, kN, A.Width(), A.Height(), A, B, G, M, placed ? *placed : count);
+        TransitionStep(int(effect), k, kN, A.width(), A.height(), A, B, G, M, placed ? *placed : count);
     return M;
 }
 
@@ -47,12 +47,12 @@ class BlendExamples : public ::testing::TestWithParam<BlendCase> {};
 
 TEST_P(BlendExamples, EveryByteRoundsAsWorkedOut) {
     const BlendCase& c = GetParam();
-    const TBitmap A = Filled(3, 2, c.a, c.a, c.a), B = Filled(3, 2, c.b, c.b, c.b), G = Filled(3, 2, c.g, c.g, c.g);
-    TBitmap M = Filled(3, 2, 7, 7, 7);
+    const Raster A = Filled(3, 2, c.a, c.a, c.a), B = Filled(3, 2, c.b, c.b, c.b), G = Filled(3, 2, c.g, c.g, c.g);
+    Raster M = Filled(3, 2, 7, 7, 7);
     std::int32_t placed = 0;
     TransitionStep(int(c.effect), c.k, kN, 3, 2, A, B, G, M, placed);
     for (int y = 0; y < 2; ++y)
-        for (int i = 0; i < 9; ++i) ASSERT_EQ(M.ScanLine(y)[i], c.expected) << "row " << y << " byte " << i;
+        for (int i = 0; i < 9; ++i) ASSERT_EQ(M.scanLine(y)[i], c.expected) << "row " << y << " byte " << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FadeOutIn, HalfWayStepIsTheBackgroundCanvas) {
-    const TBitmap A = Coded(13, 5, Pic::A), B = Coded(13, 5, Pic::B), G = Coded(13, 5, Pic::G);
-    const TBitmap M = RunSteps(E::FadeOutIn, {4, 5}, A, B, G);
+    const Raster A = Coded(13, 5, Pic::A), B = Coded(13, 5, Pic::B), G = Coded(13, 5, Pic::G);
+    const Raster M = RunSteps(E::FadeOutIn, {4, 5}, A, B, G);
     EXPECT_TRUE(SamePixelBytes(M, G));
 }
 
@@ -98,8 +98,8 @@ class PixelSourceExamples : public ::testing::TestWithParam<MapCase> {};
 
 TEST_P(PixelSourceExamples, EveryPixelComesFromTheExpectedPlace) {
     const MapCase& c = GetParam();
-    const TBitmap A = Coded(c.W, c.H, Pic::A), B = Coded(c.W, c.H, Pic::B), G = Coded(c.W, c.H, Pic::G);
-    const TBitmap M = RunSteps(c.effect, c.steps, A, B, G);
+    const Raster A = Coded(c.W, c.H, Pic::A), B = Coded(c.W, c.H, Pic::B), G = Coded(c.W, c.H, Pic::G);
+    const Raster M = RunSteps(c.effect, c.steps, A, B, G);
     for (int y = 0; y < c.H; ++y)
         for (int x = 0; x < c.W; ++x) {
             const Src want = c.expect(x, y), got = Decode(M, x, y);
@@ -176,10 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VerticalMoves, CopyWholeRowsWithTheirPadding) {
     // Width 7: 21 pixel bytes and 3 padding bytes per row.
-    const TBitmap A = Coded(7, 10, Pic::A, 0x11), B = Coded(7, 10, Pic::B, 0x22), G = Coded(7, 10, Pic::G);
-    const TBitmap M = RunSteps(E::MoveUpDown1, {3}, A, B, G);
+    const Raster A = Coded(7, 10, Pic::A, 0x11), B = Coded(7, 10, Pic::B, 0x22), G = Coded(7, 10, Pic::G);
+    const Raster M = RunSteps(E::MoveUpDown1, {3}, A, B, G);
     for (int y = 0; y < 10; ++y)
-        for (int i = 21; i < 24; ++i) EXPECT_EQ(M.ScanLine(y)[i], y < 3 ? 0x22 : 0x11) << "row " << y;
+        for (int i = 21; i < 24; ++i) EXPECT_EQ(M.scanLine(y)[i], y < 3 ? 0x22 : 0x11) << "row " << y;
 }
 
 // ---- Zooms: nearest-neighbour shrinking ---------------------------------------------------
@@ -200,8 +200,8 @@ TEST_P(ZoomShrinks, RectangleHoldsEvenlySampledPicture) {
     const int f = grows ? c.k : 10 - c.k;
     const int cx = c.W / 2, cy = c.H / 2;
     const int left = cx - f * cx / 10, top = cy - f * cy / 10, w = f * c.W / 10, h = f * c.H / 10;
-    const TBitmap A = Coded(c.W, c.H, Pic::A), B = Coded(c.W, c.H, Pic::B), G = Coded(c.W, c.H, Pic::G);
-    const TBitmap M = RunSteps(c.effect, {c.k}, A, B, G);
+    const Raster A = Coded(c.W, c.H, Pic::A), B = Coded(c.W, c.H, Pic::B), G = Coded(c.W, c.H, Pic::G);
+    const Raster M = RunSteps(c.effect, {c.k}, A, B, G);
     const Pic inside = grows ? Pic::B : Pic::A, outside = grows ? Pic::A : Pic::B;
     for (int y = 0; y < c.H; ++y)
         for (int x = 0; x < c.W; ++x) {
@@ -257,8 +257,8 @@ TEST(NextRandom, RangeZeroGivesZeroAndStillAdvances) {
 
 TEST(RandomPoints, WidthFourPlacesNothingAtStep1AndTwoPerRowAtStep2) {
     const int W = 4, H = 6;
-    const TBitmap A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
-    TBitmap M = A;
+    const Raster A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
+    Raster M = A;
     std::int32_t placed = 0;
     RandomSeed = 12345;
     TransitionStep(int(E::RandomPoints), 1, kN, W, H, A, B, G, M, placed);
@@ -281,8 +281,8 @@ TEST(RandomPoints, WidthFourPlacesNothingAtStep1AndTwoPerRowAtStep2) {
 
 TEST(RandomBoxes, CanvasUnder64PixelsNeverPlacesABox) {
     const int W = 9, H = 7; // 63 pixels
-    const TBitmap A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
-    TBitmap M = Coded(W, H, Pic::G);
+    const Raster A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
+    Raster M = Coded(W, H, Pic::G);
     std::int32_t placed = 0;
     RandomSeed = 777;
     for (int k = 0; k <= 10; ++k) {
@@ -295,8 +295,8 @@ TEST(RandomBoxes, CanvasUnder64PixelsNeverPlacesABox) {
 
 TEST(RandomBoxes, BoxesSitOnTheEightPixelGridAndCountGrowsAsWorkedOut) {
     const int W = 20, H = 13; // cells = 260 / 64 = 4; partial cells at the right and bottom
-    const TBitmap A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
-    TBitmap M = A;
+    const Raster A = Coded(W, H, Pic::A), B = Coded(W, H, Pic::B), G = Coded(W, H, Pic::G);
+    Raster M = A;
     std::int32_t placed = 0;
     const std::vector<std::int32_t> totals = {0, 0, 2, 4, 6, 10, 14, 20, 26, 32, 40}; // round10(4 k^2)
     for (int k = 1; k <= 10; ++k) {
@@ -343,16 +343,16 @@ TEST(Rounding, ExtendedFractionMatchesX87LongDouble) {
 // ---- Operands -------------------------------------------------------------------------------
 
 TEST(TransitionStep, UnknownEffectLeavesTheStepPictureAlone) {
-    const TBitmap A = Coded(5, 4, Pic::A), B = Coded(5, 4, Pic::B), G = Coded(5, 4, Pic::G);
-    TBitmap M = Coded(5, 4, Pic::G);
+    const Raster A = Coded(5, 4, Pic::A), B = Coded(5, 4, Pic::B), G = Coded(5, 4, Pic::G);
+    Raster M = Coded(5, 4, Pic::G);
     std::int32_t placed = 0;
     for (int effect : {-1, 24, 1000}) TransitionStep(effect, 3, kN, 5, 4, A, B, G, M, placed);
     EXPECT_TRUE(SamePixelBytes(M, G));
 }
 
 TEST(TransitionStep, MismatchedOperandsAreRefused) {
-    const TBitmap A = Coded(5, 4, Pic::A), B = Coded(5, 4, Pic::B), G = Coded(5, 4, Pic::G), small = Coded(4, 4, Pic::B);
-    TBitmap M = A, palette(5, 4, TPixelFormat::pf8bit);
+    const Raster A = Coded(5, 4, Pic::A), B = Coded(5, 4, Pic::B), G = Coded(5, 4, Pic::G), small = Coded(4, 4, Pic::B);
+    Raster M = A, palette(5, 4, PixelFormat::Indexed8);
     std::int32_t placed = 0;
     EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, small, G, M, placed), std::invalid_argument);
     EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, B, G, palette, placed), std::invalid_argument);

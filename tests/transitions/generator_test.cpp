@@ -17,20 +17,20 @@ using E = TransitionEffect;
 
 namespace {
 
-constexpr TColor kBackground = RGB(0x12, 0x34, 0x56);
+constexpr Rgb kBackground = MakeRgb(0x12, 0x34, 0x56);
 const Src kBack{Pic::Other, 0x56, 0x34}; // how Decode reads the background colour (blue, green)
 
 // Two frames of different sizes, at (5, 5) and (0, 0), on a larger canvas: each end
 // picture shows the background where its frame does not reach.
 TEST(ComposeTransitionEnds, FramesAtTheirOffsetsOnTheBackground) {
-    const TBitmap first = Coded(4, 3, Pic::A), second = Coded(6, 9, Pic::B);
+    const Raster first = Coded(4, 3, Pic::A), second = Coded(6, 9, Pic::B);
     TransitionScratch s;
-    s.MixBitmap = TBitmap(2, 2, TPixelFormat::pf8bit); // left over from an earlier command
+    s.MixBitmap = Raster(2, 2, PixelFormat::Indexed8); // left over from an earlier command
     ComposeTransitionEnds(s, 12, 10, kBackground, {&first, 5, 5}, {&second, 0, 0});
-    for (const TBitmap* b : {&s.FromBitmap, &s.ToBitmap, &s.BackBitmap, &s.MixBitmap}) {
-        ASSERT_EQ(b->Width(), 12);
-        ASSERT_EQ(b->Height(), 10);
-        ASSERT_EQ(b->PixelFormat(), TPixelFormat::pf24bit);
+    for (const Raster* b : {&s.FromBitmap, &s.ToBitmap, &s.BackBitmap, &s.MixBitmap}) {
+        ASSERT_EQ(b->width(), 12);
+        ASSERT_EQ(b->height(), 10);
+        ASSERT_EQ(b->pixelFormat(), PixelFormat::Bgr24);
     }
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) {
@@ -43,7 +43,7 @@ TEST(ComposeTransitionEnds, FramesAtTheirOffsetsOnTheBackground) {
 }
 
 TEST(ComposeTransitionEnds, ClipsAtEveryEdgeAndSurvivesExtremeOffsets) {
-    const TBitmap picture = Coded(5, 5, Pic::A);
+    const Raster picture = Coded(5, 5, Pic::A);
     TransitionScratch s;
     ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, -2, 4}, {&picture, INT_MIN, INT_MAX});
     for (int y = 0; y < 6; ++y)
@@ -58,7 +58,7 @@ TEST(ComposeTransitionEnds, ClipsAtEveryEdgeAndSurvivesExtremeOffsets) {
 }
 
 TEST(ComposeTransitionEnds, MissingFrameIsTheBareBackground) {
-    const TBitmap second = Coded(8, 6, Pic::B);
+    const Raster second = Coded(8, 6, Pic::B);
     TransitionScratch s;
     ComposeTransitionEnds(s, 8, 6, kBackground, {nullptr, 0, 0}, {&second, 0, 0});
     EXPECT_TRUE(SamePixelBytes(s.FromBitmap, s.BackBitmap));
@@ -66,19 +66,19 @@ TEST(ComposeTransitionEnds, MissingFrameIsTheBareBackground) {
 }
 
 TEST(ComposeTransitionEnds, PalettePictureIsDrawnInItsColours) {
-    TBitmap first(3, 2, TPixelFormat::pf8bit);
-    first.Palette() = {RGB(1, 2, 3), RGB(200, 100, 50)};
-    first.SetPixelIndex(1, 1, 1);
+    Raster first(3, 2, PixelFormat::Indexed8);
+    first.palette() = {MakeRgb(1, 2, 3), MakeRgb(200, 100, 50)};
+    first.setPixelIndex(1, 1, 1);
     TransitionScratch s;
     ComposeTransitionEnds(s, 4, 4, kBackground, {&first, 1, 1}, {nullptr, 0, 0});
-    EXPECT_EQ(s.FromBitmap.PixelColor(1, 1), RGB(1, 2, 3));
-    EXPECT_EQ(s.FromBitmap.PixelColor(2, 2), RGB(200, 100, 50));
-    EXPECT_EQ(s.FromBitmap.PixelColor(0, 0), kBackground);
+    EXPECT_EQ(s.FromBitmap.pixelColor(1, 1), MakeRgb(1, 2, 3));
+    EXPECT_EQ(s.FromBitmap.pixelColor(2, 2), MakeRgb(200, 100, 50));
+    EXPECT_EQ(s.FromBitmap.pixelColor(0, 0), kBackground);
 }
 
 TEST(RenderTransitionSteps, NineFullCanvasStepsInOrderReadingTheEffectEachStep) {
     const int W = 10, H = 4;
-    const TBitmap first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
+    const Raster first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
     TransitionScratch s;
     ComposeTransitionEnds(s, W, H, kBackground, {&first, 0, 0}, {&second, 0, 0});
     std::vector<int> asked, seen;
@@ -87,10 +87,10 @@ TEST(RenderTransitionSteps, NineFullCanvasStepsInOrderReadingTheEffectEachStep) 
         asked.push_back(k);
         return int(k < 5 ? E::LeftRight : E::UpDown);
     };
-    RenderTransitionSteps(s, effectAt, [&](int k, const TBitmap& picture) {
+    RenderTransitionSteps(s, effectAt, [&](int k, const Raster& picture) {
         seen.push_back(k);
-        ASSERT_EQ(picture.Width(), W);
-        ASSERT_EQ(picture.Height(), H);
+        ASSERT_EQ(picture.width(), W);
+        ASSERT_EQ(picture.height(), H);
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 // LeftRight: k columns of B; UpDown on top of step 4: 4k/10 rows, rounded.
@@ -105,14 +105,14 @@ TEST(RenderTransitionSteps, NineFullCanvasStepsInOrderReadingTheEffectEachStep) 
 
 TEST(RenderTransitionSteps, RandomCountStartsAfreshButTheSequenceRunsOn) {
     const int W = 20, H = 5;
-    const TBitmap first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
+    const Raster first = Coded(W, H, Pic::A), second = Coded(W, H, Pic::B);
     TransitionScratch s;
-    std::vector<TBitmap> step1;
+    std::vector<Raster> step1;
     RandomSeed = 0;
     for (int run = 0; run < 2; ++run) {
         ComposeTransitionEnds(s, W, H, kBackground, {&first, 0, 0}, {&second, 0, 0});
         const std::uint32_t seedBefore = RandomSeed;
-        RenderTransitionSteps(s, int(E::RandomPoints), [&](int k, const TBitmap& picture) {
+        RenderTransitionSteps(s, int(E::RandomPoints), [&](int k, const Raster& picture) {
             if (k == 1) step1.push_back(picture);
         });
         // c after step 9 is round10(81 * 20) = 162 draws per row in all.
@@ -122,7 +122,7 @@ TEST(RenderTransitionSteps, RandomCountStartsAfreshButTheSequenceRunsOn) {
     }
     ASSERT_EQ(step1.size(), 2u);
     EXPECT_FALSE(SamePixelBytes(step1[0], step1[1])) << "the second run repeated the first run's points";
-    for (const TBitmap& p : step1)
+    for (const Raster& p : step1)
         for (int y = 0; y < H; ++y) {
             int fromB = 0;
             for (int x = 0; x < W; ++x) fromB += Decode(p, x, y).pic == Pic::B;
@@ -132,14 +132,14 @@ TEST(RenderTransitionSteps, RandomCountStartsAfreshButTheSequenceRunsOn) {
 }
 
 TEST(RenderTransitionSteps, EmptyCanvasRendersNothingAndDoesNotFail) {
-    const TBitmap first = Coded(3, 3, Pic::A);
+    const Raster first = Coded(3, 3, Pic::A);
     TransitionScratch s;
     ComposeTransitionEnds(s, 0, 0, kBackground, {&first, 0, 0}, {&first, 0, 0});
     int steps = 0;
     for (int effect = 0; effect < kTransitionEffectCount; ++effect)
-        RenderTransitionSteps(s, effect, [&](int, const TBitmap& picture) {
+        RenderTransitionSteps(s, effect, [&](int, const Raster& picture) {
             ++steps;
-            EXPECT_TRUE(picture.Empty());
+            EXPECT_TRUE(picture.empty());
         });
     EXPECT_EQ(steps, 9 * kTransitionEffectCount);
 }
@@ -147,12 +147,12 @@ TEST(RenderTransitionSteps, EmptyCanvasRendersNothingAndDoesNotFail) {
 // The sample dialog: eleven steps from the first picture to the second, whatever the
 // step picture held before (here another size, then another run's last step).
 TEST(RenderTransitionSample, ElevenStepsFromFirstToSecondPicture) {
-    const TBitmap first = Coded(150, 109, Pic::A), second = Coded(150, 109, Pic::B);
+    const Raster first = Coded(150, 109, Pic::A), second = Coded(150, 109, Pic::B);
     TransitionScratch s;
     s.MixBitmap = Coded(7, 3, Pic::G);
     for (int effect = 0; effect < kTransitionEffectCount; ++effect) {
         std::vector<int> seen;
-        RenderTransitionSample(s, first, second, effect, [&](int k, const TBitmap& picture) {
+        RenderTransitionSample(s, first, second, effect, [&](int k, const Raster& picture) {
             seen.push_back(k);
             if (k == 0) {
                 EXPECT_TRUE(SamePixelBytes(picture, first)) << TransitionEffectName(effect);

@@ -20,22 +20,22 @@ struct Src {
 
 // A W x H picture whose pixel (x, y) holds blue = x, green = y, red = the marker
 // (W and H below 256). The row padding is set to `padding`.
-inline TBitmap Coded(int W, int H, Pic pic, std::uint8_t padding = 0xA5) {
-    TBitmap b(W, H);
+inline Raster Coded(int W, int H, Pic pic, std::uint8_t padding = 0xA5) {
+    Raster b(W, H);
     for (int y = 0; y < H; ++y) {
-        std::uint8_t* row = b.ScanLine(y);
+        std::uint8_t* row = b.scanLine(y);
         for (int x = 0; x < W; ++x) {
             row[3 * x] = std::uint8_t(x);
             row[3 * x + 1] = std::uint8_t(y);
             row[3 * x + 2] = std::uint8_t(pic);
         }
-        std::memset(row + 3 * W, padding, b.RowStride() - 3 * std::size_t(W));
+        std::memset(row + 3 * W, padding, b.rowStride() - 3 * std::size_t(W));
     }
     return b;
 }
 
-inline Src Decode(const TBitmap& b, int x, int y) {
-    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
+inline Src Decode(const Raster& b, int x, int y) {
+    const std::uint8_t* p = b.scanLine(y) + 3 * x;
     switch (p[2]) {
     case std::uint8_t(Pic::A): return {Pic::A, p[0], p[1]};
     case std::uint8_t(Pic::B): return {Pic::B, p[0], p[1]};
@@ -45,11 +45,11 @@ inline Src Decode(const TBitmap& b, int x, int y) {
 }
 
 // A W x H picture of one colour, given as its blue, green and red bytes.
-inline TBitmap Filled(int W, int H, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-    TBitmap b(W, H);
+inline Raster Filled(int W, int H, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    Raster b(W, H);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            std::uint8_t* p = b.ScanLine(y) + 3 * x;
+            std::uint8_t* p = b.scanLine(y) + 3 * x;
             p[0] = blue;
             p[1] = green;
             p[2] = red;
@@ -57,10 +57,10 @@ inline TBitmap Filled(int W, int H, std::uint8_t blue, std::uint8_t green, std::
     return b;
 }
 
-inline bool SamePixelBytes(const TBitmap& a, const TBitmap& b) {
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        if (std::memcmp(a.ScanLine(y), b.ScanLine(y), 3 * std::size_t(a.Width())) != 0) return false;
+inline bool SamePixelBytes(const Raster& a, const Raster& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.scanLine(y), b.scanLine(y), 3 * std::size_t(a.width())) != 0) return false;
     return true;
 }
 

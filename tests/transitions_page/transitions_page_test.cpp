@@ -35,10 +35,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kW = 24, kH = 16;
-const TColor kBackground = RGB(10, 20, 30);
+const Rgb kBackground = MakeRgb(10, 20, 30);
 
-void PutColor(TBitmap& b, int x, int y, TColor c) {
-    std::uint8_t* p = b.ScanLine(y) + 3 * x;
+void PutColor(Raster& b, int x, int y, Rgb c) {
+    std::uint8_t* p = b.scanLine(y) + 3 * x;
     p[0] = std::uint8_t(c >> 16);
     p[1] = std::uint8_t(c >> 8);
     p[2] = std::uint8_t(c);
@@ -46,25 +46,25 @@ void PutColor(TBitmap& b, int x, int y, TColor c) {
 
 // The canvas in the background colour with `picture` copied in at (ox, oy), clipped,
 // pixel by pixel: an end picture made without the program's canvas code.
-TBitmap ComposeByHand(const TBitmap* picture, int ox, int oy, int W = kW, int H = kH) {
-    TBitmap c(W, H, TPixelFormat::pf24bit);
+Raster ComposeByHand(const Raster* picture, int ox, int oy, int W = kW, int H = kH) {
+    Raster c(W, H, PixelFormat::Bgr24);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) PutColor(c, x, y, kBackground);
     if (!picture) return c;
-    for (int sy = 0; sy < picture->Height(); ++sy)
-        for (int sx = 0; sx < picture->Width(); ++sx) {
+    for (int sy = 0; sy < picture->height(); ++sy)
+        for (int sx = 0; sx < picture->width(); ++sx) {
             const int x = ox + sx, y = oy + sy;
             if (x < 0 || y < 0 || x >= W || y >= H) continue;
-            std::memcpy(c.ScanLine(y) + 3 * x, picture->ScanLine(sy) + 3 * sx, 3);
+            std::memcpy(c.scanLine(y) + 3 * x, picture->scanLine(sy) + 3 * sx, 3);
         }
     return c;
 }
 
-std::set<std::uint32_t> Colours(const TBitmap& b) {
+std::set<std::uint32_t> Colours(const Raster& b) {
     std::set<std::uint32_t> out;
-    for (int y = 0; y < b.Height(); ++y)
-        for (int x = 0; x < b.Width(); ++x) {
-            const std::uint8_t* p = b.ScanLine(y) + 3 * x;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const std::uint8_t* p = b.scanLine(y) + 3 * x;
             out.insert(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16);
         }
     return out;
@@ -77,52 +77,52 @@ class TransitionsUiTest : public test::MainWindowTestBase {
 
     TransitionGroupControls* group_ = nullptr;
     // The three frames of the fixture: one reaching past the canvas, one full-height, one small.
-    const TBitmap a_ = test::MakePattern(20, 10, 1), b_ = test::MakePattern(12, kH, 2), c_ = test::MakePattern(8, 8, 3);
+    const Raster a_ = test::MakePattern(20, 10, 1), b_ = test::MakePattern(12, kH, 2), c_ = test::MakePattern(8, 8, 3);
 
-    GifManagerPage* Page() { return w_->GifManager(); }
-    TTransitForm* Form() { return group_->TransitForm(); }
+    GifManagerPage* page() { return w_->gifManager(); }
+    TransitionSampleDialog* form() { return group_->sampleDialog(); }
 
     // Entries gf0 (a at 5, 5), gf1 (b at 0, 0), gf2 (c at 3, 2) on a kW x kH canvas, with
     // the next animation number at 7 so that the new numbers cannot be mistaken for counts.
-    void AddThreeEntries() {
-        const TBitmap* pictures[] = {&a_, &b_, &c_};
+    void addThreeEntries() {
+        const Raster* pictures[] = {&a_, &b_, &c_};
         const int offsets[3][2] = {{5, 5}, {0, 0}, {3, 2}};
         for (int i = 0; i < 3; ++i) {
-            ws_->WriteFrame(FrameKind::Animation, i, *pictures[i]);
-            Page()->InsertEntry(i, i);
-            Page()->List().SetOffX(i, offsets[i][0]);
-            Page()->List().SetOffY(i, offsets[i][1]);
+            ws_->writeFrame(FrameKind::Animation, i, *pictures[i]);
+            page()->insertEntry(i, i);
+            page()->list().setOffX(i, offsets[i][0]);
+            page()->list().setOffY(i, offsets[i][1]);
         }
-        w_->State().NextAnimationNumber = 7;
-        Page()->SetGlobalSize(kW, kH);
-        Page()->Panel2()->SetColor(kBackground);
+        w_->state().NextAnimationNumber = 7;
+        page()->setGlobalSize(kW, kH);
+        page()->backgroundSwatch()->setColor(kBackground);
     }
-    QStringList Labels() {
+    QStringList labels() {
         QStringList out;
-        for (int i = 0; i < Page()->ListBox3()->count(); ++i) out << Page()->ListBox3()->item(i)->text();
+        for (int i = 0; i < page()->frameList()->count(); ++i) out << page()->frameList()->item(i)->text();
         return out;
     }
-    void ClickAdd() { QTest::mouseClick(group_->AddButton(), Qt::LeftButton); }
+    void clickAdd() { QTest::mouseClick(group_->addButton(), Qt::LeftButton); }
 
 private slots:
     void init() {
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
         // The main window installed the group; installing again returns the same controls.
-        group_ = InstallTransitionGroup(*w_->GifManager(), w_->Context());
+        group_ = InstallTransitionGroup(*w_->gifManager(), w_->context());
         QVERIFY(group_);
-        w_->Pages()->setCurrentIndex(int(PageId::GifManager));
+        w_->pages()->setCurrentIndex(int(PageId::GifManager));
     }
     void cleanup() {
         group_ = nullptr;
-        StopWindow();
+        stopWindow();
     }
 
     void groupControls() {
-        QCOMPARE(InstallTransitionGroup(*Page(), w_->Context()), group_);
-        QCOMPARE(FindTransitionGroup(*Page()), group_);
-        QCOMPARE(Page()->TransitionGroup()->title(), QString(" Transition effect "));
-        QComboBox* combo = group_->ComboBox8();
-        QCOMPARE(combo->parentWidget(), Page()->TransitionGroup());
+        QCOMPARE(InstallTransitionGroup(*page(), w_->context()), group_);
+        QCOMPARE(FindTransitionGroup(*page()), group_);
+        QCOMPARE(page()->transitionGroup()->title(), QString(" Transition effect "));
+        QComboBox* combo = group_->effectCombo();
+        QCOMPARE(combo->parentWidget(), page()->transitionGroup());
         QCOMPARE(combo->count(), 24);
         const QStringList expected{"CrossDissolve",  "FadeOutIn",      "LeftRight",      "RightLeft",
                                    "UpDown",         "DownUp",         "FromUpLeft",     "FromUpRight",
@@ -134,16 +134,16 @@ private slots:
         QCOMPARE(combo->currentIndex(), 0);
         QVERIFY(!combo->isEditable());
         QCOMPARE(combo->maxVisibleItems(), 20);
-        QCOMPARE(group_->SampleButton()->text(), QString("Sample"));
-        QCOMPARE(group_->AddButton()->text(), QString("Add"));
-        QCOMPARE(group_->AddButton()->toolTip(),
+        QCOMPARE(group_->sampleButton()->text(), QString("Sample"));
+        QCOMPARE(group_->addButton()->text(), QString("Add"));
+        QCOMPARE(group_->addButton()->toolTip(),
                  QString("Add the transition effect \nfrom the marked image \nup to the next image"));
-        QVERIFY(group_->AddButton()->isVisible());
+        QVERIFY(group_->addButton()->isVisible());
         // The filled group still fits the window at its least size.
         QCOMPARE(w_->size(), QSize(800, 500));
         // The sample dialog exists from the start, hidden.
-        QVERIFY(Form());
-        QVERIFY(!Form()->isVisible());
+        QVERIFY(form());
+        QVERIFY(!form()->isVisible());
     }
 
     void addWithFirstMarked_data() {
@@ -159,27 +159,27 @@ private slots:
     void addWithFirstMarked() {
         QFETCH(int, effect);
         QFETCH(bool, secondMissing);
-        AddThreeEntries();
-        if (secondMissing) ws_->DeleteFrame(FrameKind::Animation, 1);
-        Page()->SelectRow(0);
-        QCOMPARE(Page()->SelectedIndex(), 0);
-        group_->ComboBox8()->setCurrentIndex(effect);
+        addThreeEntries();
+        if (secondMissing) ws_->deleteFrame(FrameKind::Animation, 1);
+        page()->selectRow(0);
+        QCOMPARE(page()->selectedIndex(), 0);
+        group_->effectCombo()->setCurrentIndex(effect);
         const std::uint32_t seedBefore = RandomSeed;
-        QSignalSpy gauge(w_->Gauge(), &QProgressBar::valueChanged);
+        QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
-        ClickAdd();
+        clickAdd();
 
         // The marked entry, nine new ones in step order, then the former second and third.
-        QCOMPARE(Page()->Count(), 12);
-        QCOMPARE(Page()->List().NumGif,
+        QCOMPARE(page()->count(), 12);
+        QCOMPARE(page()->list().NumGif,
                  (QStringList{"0", "7", "8", "9", "10", "11", "12", "13", "14", "15", "1", "2"}));
-        QCOMPARE(Page()->List().OffX, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"}));
-        QCOMPARE(Page()->List().OffY, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "2"}));
+        QCOMPARE(page()->list().OffX, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"}));
+        QCOMPARE(page()->list().OffY, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "2"}));
         QStringList labels;
         for (int i = 1; i <= 12; ++i) labels << QString("Image %1").arg(i);
-        QCOMPARE(Labels(), labels);
-        QCOMPARE(w_->State().NextAnimationNumber, 16);
-        QCOMPARE(Page()->SelectedIndex(), 0);
+        QCOMPARE(labels(), labels);
+        QCOMPARE(w_->state().NextAnimationNumber, 16);
+        QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
 
         // Gauge: 2..10 by step, then full, then 0 and hidden; the cursor is back.
@@ -187,13 +187,13 @@ private slots:
         for (const QList<QVariant>& v : gauge) values << v[0].toInt();
         if (!values.isEmpty() && values.first() == 0) values.removeFirst();
         QCOMPARE(values, (QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}));
-        QCOMPARE(w_->Gauge()->maximum(), 11);
-        QVERIFY(!w_->Gauge()->isVisible());
+        QCOMPARE(w_->gauge()->maximum(), 11);
+        QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
 
         // The expected steps, from end pictures composed by hand.
-        const TBitmap from = ComposeByHand(&a_, 5, 5);
-        const TBitmap to = ComposeByHand(secondMissing ? nullptr : &b_, 0, 0);
+        const Raster from = ComposeByHand(&a_, 5, 5);
+        const Raster to = ComposeByHand(secondMissing ? nullptr : &b_, 0, 0);
         TransitionScratch oracle;
         oracle.FromBitmap = from;
         oracle.ToBitmap = to;
@@ -201,62 +201,62 @@ private slots:
         oracle.MixBitmap = from;
         const std::uint32_t seedAfter = RandomSeed;
         RandomSeed = seedBefore;
-        std::vector<TBitmap> steps;
-        RenderTransitionSteps(oracle, effect, [&](int, const TBitmap& m) { steps.push_back(m); });
+        std::vector<Raster> steps;
+        RenderTransitionSteps(oracle, effect, [&](int, const Raster& m) { steps.push_back(m); });
         QCOMPARE(RandomSeed, seedAfter);
         QCOMPARE(int(steps.size()), 9);
 
         for (int k = 1; k <= 9; ++k) {
-            const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 6 + k);
+            const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 6 + k);
             QVERIFY(frame);
-            QCOMPARE(frame->Width(), kW);
-            QCOMPARE(frame->Height(), kH);
-            QCOMPARE(frame->PixelFormat(), TPixelFormat::pf24bit);
-            QVERIFY2(frame->SamePixels(steps[std::size_t(k - 1)]), qPrintable(QString("step %1").arg(k)));
+            QCOMPARE(frame->width(), kW);
+            QCOMPARE(frame->height(), kH);
+            QCOMPARE(frame->pixelFormat(), PixelFormat::Bgr24);
+            QVERIFY2(frame->samePixels(steps[std::size_t(k - 1)]), qPrintable(QString("step %1").arg(k)));
             if (effect == int(TransitionEffect::LeftRight)) {
                 // Worked by hand: step k shows the first floor(k * 24 / 10) columns of the second picture.
                 for (int y = 0; y < kH; ++y)
                     for (int x = 0; x < kW; ++x)
-                        QCOMPARE(frame->PixelColor(x, y), (x < k * kW / 10 ? to : from).PixelColor(x, y));
+                        QCOMPARE(frame->pixelColor(x, y), (x < k * kW / 10 ? to : from).pixelColor(x, y));
             }
         }
         // The stored file of the first new frame is a 24-bit BMP of the canvas size, as
         // ImageMagick and the header's bit count field see it.
-        const fs::path stored = ws_->StoredName(FrameKind::Animation, 7);
+        const fs::path stored = ws_->storedName(FrameKind::Animation, 7);
         const std::vector<std::uint8_t> bytes = test::ReadAll(stored);
         QVERIFY(bytes.size() > 30);
         QCOMPARE(int(bytes[28] | bytes[29] << 8), 24);
         QVERIFY2(test::HaveTool("identify") || !test::OnCi(), "ImageMagick is required under CI=true");
         if (test::HaveTool("identify")) {
             std::string out;
-            QCOMPARE(test::Run("identify -format '%w %h %m' BMP:" + test::Quote(stored) + " 2>/dev/null", &out), 0);
+            QCOMPARE(test::run("identify -format '%w %h %m' BMP:" + test::Quote(stored) + " 2>/dev/null", &out), 0);
             QCOMPARE(QString::fromStdString(out).trimmed(), QString("24 16 BMP3"));
         }
         // The existing frame files keep their names.
-        for (int n : {0, 2}) QVERIFY(ws_->Exists(FrameKind::Animation, n));
+        for (int n : {0, 2}) QVERIFY(ws_->exists(FrameKind::Animation, n));
     }
 
     void effectIsReadAtEveryStep() {
         // The list changes while the first step lets messages run: steps 2 to 9 take the new effect.
-        AddThreeEntries();
-        Page()->SelectRow(0);
-        group_->ComboBox8()->setCurrentIndex(int(TransitionEffect::UpDown));
-        QComboBox* combo = group_->ComboBox8();
+        addThreeEntries();
+        page()->selectRow(0);
+        group_->effectCombo()->setCurrentIndex(int(TransitionEffect::UpDown));
+        QComboBox* combo = group_->effectCombo();
         QTimer::singleShot(0, combo, [combo] { combo->setCurrentIndex(int(TransitionEffect::Center2)); });
-        ClickAdd();
-        QCOMPARE(Page()->Count(), 12);
+        clickAdd();
+        QCOMPARE(page()->count(), 12);
 
         TransitionScratch oracle;
         oracle.FromBitmap = ComposeByHand(&a_, 5, 5);
         oracle.ToBitmap = ComposeByHand(&b_, 0, 0);
         oracle.BackBitmap = ComposeByHand(nullptr, 0, 0);
         oracle.MixBitmap = oracle.FromBitmap;
-        std::vector<TBitmap> steps;
+        std::vector<Raster> steps;
         RenderTransitionSteps(
             oracle, [](int k) { return int(k == 1 ? TransitionEffect::UpDown : TransitionEffect::Center2); },
-            [&](int, const TBitmap& m) { steps.push_back(m); });
+            [&](int, const Raster& m) { steps.push_back(m); });
         for (int k = 1; k <= 9; ++k)
-            QVERIFY2(ws_->ReadFrame(FrameKind::Animation, 6 + k)->SamePixels(steps[std::size_t(k - 1)]),
+            QVERIFY2(ws_->readFrame(FrameKind::Animation, 6 + k)->samePixels(steps[std::size_t(k - 1)]),
                      qPrintable(QString("step %1").arg(k)));
     }
 
@@ -276,28 +276,28 @@ private slots:
         QFETCH(int, offX);
         QFETCH(int, offY);
         QFETCH(int, effect);
-        AddThreeEntries();
-        Page()->List().SetOffX(0, offX);
-        Page()->List().SetOffY(0, offY);
-        Page()->SetGlobalSize(width, height);
-        Page()->SelectRow(0);
-        group_->ComboBox8()->setCurrentIndex(effect);
-        ClickAdd();
+        addThreeEntries();
+        page()->list().setOffX(0, offX);
+        page()->list().setOffY(0, offY);
+        page()->setGlobalSize(width, height);
+        page()->selectRow(0);
+        group_->effectCombo()->setCurrentIndex(effect);
+        clickAdd();
         QVERIFY(prompts_->asked.isEmpty());
-        QCOMPARE(Page()->Count(), 12);
+        QCOMPARE(page()->count(), 12);
 
         TransitionScratch oracle;
         oracle.FromBitmap = ComposeByHand(&a_, offX, offY, width, height);
         oracle.ToBitmap = ComposeByHand(&b_, 0, 0, width, height);
         oracle.BackBitmap = ComposeByHand(nullptr, 0, 0, width, height);
         oracle.MixBitmap = oracle.FromBitmap;
-        std::vector<TBitmap> steps;
-        RenderTransitionSteps(oracle, effect, [&](int, const TBitmap& m) { steps.push_back(m); });
+        std::vector<Raster> steps;
+        RenderTransitionSteps(oracle, effect, [&](int, const Raster& m) { steps.push_back(m); });
         for (int k = 1; k <= 9; ++k) {
-            const std::optional<TBitmap> frame = ws_->ReadFrame(FrameKind::Animation, 6 + k);
+            const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 6 + k);
             QVERIFY(frame);
-            QCOMPARE(QSize(frame->Width(), frame->Height()), QSize(width, height));
-            QVERIFY2(frame->SamePixels(steps[std::size_t(k - 1)]), qPrintable(QString("step %1").arg(k)));
+            QCOMPARE(QSize(frame->width(), frame->height()), QSize(width, height));
+            QVERIFY2(frame->samePixels(steps[std::size_t(k - 1)]), qPrintable(QString("step %1").arg(k)));
         }
     }
 
@@ -314,67 +314,67 @@ private slots:
         QFETCH(int, entries);
         QFETCH(int, marked);
         QFETCH(int, width);
-        if (entries) AddThreeEntries();
-        Page()->SetGlobalSize(width, kH);
+        if (entries) addThreeEntries();
+        page()->setGlobalSize(width, kH);
         if (marked >= 0) {
-            Page()->SelectRow(marked);
+            page()->selectRow(marked);
         } else {
-            Page()->ListBox3()->clearSelection();
-            Page()->ListBox3()->setCurrentRow(-1);
+            page()->frameList()->clearSelection();
+            page()->frameList()->setCurrentRow(-1);
         }
-        QCOMPARE(Page()->SelectedIndex(), marked);
-        const QStringList numbers = Page()->List().NumGif, labels = Labels();
-        const int next = w_->State().NextAnimationNumber;
-        QSignalSpy gauge(w_->Gauge(), &QProgressBar::valueChanged);
+        QCOMPARE(page()->selectedIndex(), marked);
+        const QStringList numbers = page()->list().NumGif, labels = labels();
+        const int next = w_->state().NextAnimationNumber;
+        QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
-        ClickAdd();
+        clickAdd();
 
-        QCOMPARE(Page()->List().NumGif, numbers);
-        QCOMPARE(Labels(), labels);
-        QCOMPARE(w_->State().NextAnimationNumber, next);
-        QVERIFY(!ws_->Exists(FrameKind::Animation, next));
+        QCOMPARE(page()->list().NumGif, numbers);
+        QCOMPARE(labels(), labels);
+        QCOMPARE(w_->state().NextAnimationNumber, next);
+        QVERIFY(!ws_->exists(FrameKind::Animation, next));
         QVERIFY(prompts_->asked.isEmpty());
         QCOMPARE(gauge.count(), 0);
         QVERIFY(!QApplication::overrideCursor());
     }
 
     void samplePictures() {
-        const TBitmap first = FirstSamplePicture(), second = SecondSamplePicture();
-        for (const TBitmap* b : {&first, &second}) {
-            QCOMPARE(b->Width(), 150);
-            QCOMPARE(b->Height(), 109);
-            QCOMPARE(b->PixelFormat(), TPixelFormat::pf24bit);
+        const Raster first = FirstSamplePicture(), second = SecondSamplePicture();
+        for (const Raster* b : {&first, &second}) {
+            QCOMPARE(b->width(), 150);
+            QCOMPARE(b->height(), 109);
+            QCOMPARE(b->pixelFormat(), PixelFormat::Bgr24);
             const std::size_t colours = Colours(*b).size();
             QVERIFY2(colours >= 12 && colours <= 256, qPrintable(QString::number(colours)));
         }
         // Distinct nearly everywhere, so every effect shows.
         int same = 0;
         for (int y = 0; y < 109; ++y)
-            for (int x = 0; x < 150; ++x) same += first.PixelColor(x, y) == second.PixelColor(x, y);
+            for (int x = 0; x < 150; ++x) same += first.pixelColor(x, y) == second.pixelColor(x, y);
         QVERIFY2(same < 150 * 109 / 20, qPrintable(QString::number(same)));
     }
 
     void sampleDialogAtStart() {
-        TTransitForm* f = Form();
+        TransitionSampleDialog* f = form();
         QCOMPARE(f->windowTitle(), QString("Transition effect (sample)"));
         QCOMPARE(f->size(), QSize(352, 326));
         QCOMPARE(f->minimumSize(), f->maximumSize());
-        QCOMPARE(f->ComboBox8()->count(), 24);
-        for (int i = 0; i < 24; ++i) QCOMPARE(f->ComboBox8()->itemText(i), group_->ComboBox8()->itemText(i));
-        QCOMPARE(f->ComboBox8()->currentText(), QString("CrossDissolve"));
-        QCOMPARE(f->ComboBox8()->maxVisibleItems(), 20);
-        QCOMPARE(f->PlaybackTimer().interval(), 200);
-        QVERIFY(!f->PlaybackTimer().isActive());
-        QCOMPARE(f->StartButton()->text(), QString("Start"));
-        QCOMPARE(f->CancelButton()->text(), QString("Cancel"));
-        QVERIFY(f->FirstImage()->Picture().SamePixels(FirstSamplePicture()));
-        QVERIFY(f->SecondImage()->Picture().SamePixels(SecondSamplePicture()));
-        QCOMPARE(f->Result()->size(), QSize(150, 109));
+        QCOMPARE(f->effectCombo()->count(), 24);
+        for (int i = 0; i < 24; ++i) QCOMPARE(f->effectCombo()->itemText(i), group_->effectCombo()->itemText(i));
+        QCOMPARE(f->effectCombo()->currentText(), QString("CrossDissolve"));
+        QCOMPARE(f->effectCombo()->maxVisibleItems(), 20);
+        QCOMPARE(f->playbackTimer().interval(), 200);
+        QVERIFY(!f->playbackTimer().isActive());
+        QCOMPARE(f->startButton()->text(), QString("Start"));
+        QCOMPARE(f->cancelButton()->text(), QString("Cancel"));
+        QVERIFY(f->firstImage()->picture().samePixels(FirstSamplePicture()));
+        QVERIFY(f->secondImage()->picture().samePixels(SecondSamplePicture()));
+        QCOMPARE(f->resultPicture()->size(), QSize(150, 109));
         // The two effect lists are independent of each other.
-        f->ComboBox8()->setCurrentIndex(5);
-        QCOMPARE(group_->ComboBox8()->currentIndex(), 0);
-        group_->ComboBox8()->setCurrentIndex(9);
-        QCOMPARE(f->ComboBox8()->currentIndex(), 5);
+        f->effectCombo()->setCurrentIndex(5);
+        QCOMPARE(group_->effectCombo()->currentIndex(), 0);
+        group_->effectCombo()->setCurrentIndex(9);
+        QCOMPARE(f->effectCombo()->currentIndex(), 5);
     }
 
     void sampleStartPlaysElevenFrames_data() {
@@ -386,84 +386,84 @@ private slots:
     }
     void sampleStartPlaysElevenFrames() {
         QFETCH(int, effect);
-        TTransitForm* f = Form();
+        TransitionSampleDialog* f = form();
         // What an earlier generator run left in the scratch pictures must not show.
-        w_->State().MixBitmap = TBitmap(150, 109, TPixelFormat::pf24bit);
+        w_->state().MixBitmap = Raster(150, 109, PixelFormat::Bgr24);
         f->show();
-        f->ComboBox8()->setCurrentIndex(effect);
+        f->effectCombo()->setCurrentIndex(effect);
         const std::uint32_t seedBefore = RandomSeed;
-        QTest::mouseClick(f->StartButton(), Qt::LeftButton);
-        QVERIFY(f->PlaybackTimer().isActive());
-        QCOMPARE(f->PlaybackIndex(), 0);
+        QTest::mouseClick(f->startButton(), Qt::LeftButton);
+        QVERIFY(f->playbackTimer().isActive());
+        QCOMPARE(f->playbackIndex(), 0);
 
-        const TBitmap first = FirstSamplePicture(), second = SecondSamplePicture();
+        const Raster first = FirstSamplePicture(), second = SecondSamplePicture();
         TransitionScratch oracle;
         const std::uint32_t seedAfter = RandomSeed;
         RandomSeed = seedBefore;
-        std::vector<TBitmap> steps;
-        RenderTransitionSample(oracle, first, second, effect, [&](int, const TBitmap& m) { steps.push_back(m); });
+        std::vector<Raster> steps;
+        RenderTransitionSample(oracle, first, second, effect, [&](int, const Raster& m) { steps.push_back(m); });
         QCOMPARE(RandomSeed, seedAfter);
         QCOMPARE(int(steps.size()), 11);
         for (int k = 0; k <= 10; ++k)
-            QVERIFY2(f->Frame(k).SamePixels(steps[std::size_t(k)]), qPrintable(QString("frame %1").arg(k)));
+            QVERIFY2(f->frame(k).samePixels(steps[std::size_t(k)]), qPrintable(QString("frame %1").arg(k)));
         if (effect != int(TransitionEffect::RandomPoints)) {
-            QVERIFY(f->Frame(0).SamePixels(first));
-            QVERIFY(f->Frame(10).SamePixels(second));
+            QVERIFY(f->frame(0).samePixels(first));
+            QVERIFY(f->frame(10).samePixels(second));
         }
-        QVERIFY(!f->Frame(1).SamePixels(f->Frame(0)));
+        QVERIFY(!f->frame(1).samePixels(f->frame(0)));
         // The scratch pictures are left at the sample's size with its last step.
-        QVERIFY(w_->State().MixBitmap.SamePixels(f->Frame(10)));
-        QCOMPARE(w_->State().BackBitmap.PixelColor(75, 54), TColor(0x00FFFFFF));
+        QVERIFY(w_->state().MixBitmap.samePixels(f->frame(10)));
+        QCOMPARE(w_->state().BackBitmap.pixelColor(75, 54), Rgb(0x00FFFFFF));
 
         // Frames 0..10, then 0 again.
         for (int i = 0; i < 13; ++i) {
-            f->TimerTick();
-            QVERIFY2(f->Result()->Picture().SamePixels(f->Frame(i % 11)), qPrintable(QString("tick %1").arg(i)));
-            QCOMPARE(f->PlaybackIndex(), (i + 1) % 11);
+            f->timerTick();
+            QVERIFY2(f->resultPicture()->picture().samePixels(f->frame(i % 11)), qPrintable(QString("tick %1").arg(i)));
+            QCOMPARE(f->playbackIndex(), (i + 1) % 11);
         }
         f->reject();
     }
 
     void playbackRunsOnTheTimerUntilClosed() {
-        TTransitForm* f = Form();
+        TransitionSampleDialog* f = form();
         f->show();
-        f->ComboBox8()->setCurrentIndex(3);
-        QTest::mouseClick(f->StartButton(), Qt::LeftButton);
-        QSignalSpy ticks(&f->PlaybackTimer(), &QTimer::timeout);
+        f->effectCombo()->setCurrentIndex(3);
+        QTest::mouseClick(f->startButton(), Qt::LeftButton);
+        QSignalSpy ticks(&f->playbackTimer(), &QTimer::timeout);
         QVERIFY(ticks.wait(2000));
-        QVERIFY(f->Result()->Picture().SamePixels(f->Frame(0)));
-        QCOMPARE(f->PlaybackIndex(), 1);
+        QVERIFY(f->resultPicture()->picture().samePixels(f->frame(0)));
+        QCOMPARE(f->playbackIndex(), 1);
 
-        QTest::mouseClick(f->CancelButton(), Qt::LeftButton);
+        QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
         QVERIFY(!f->isVisible());
-        QVERIFY(!f->PlaybackTimer().isActive());
-        for (int k = 0; k <= 10; ++k) QCOMPARE(f->Frame(k).Width(), 1);
+        QVERIFY(!f->playbackTimer().isActive());
+        for (int k = 0; k <= 10; ++k) QCOMPARE(f->frame(k).width(), 1);
         // Reopened: idle, the result pane as last drawn, the effect kept.
-        const TBitmap shown = f->Result()->Picture();
+        const Raster shown = f->resultPicture()->picture();
         f->show();
-        QVERIFY(!f->PlaybackTimer().isActive());
-        QVERIFY(f->Result()->Picture().SamePixels(shown));
-        QCOMPARE(f->ComboBox8()->currentIndex(), 3);
+        QVERIFY(!f->playbackTimer().isActive());
+        QVERIFY(f->resultPicture()->picture().samePixels(shown));
+        QCOMPARE(f->effectCombo()->currentIndex(), 3);
         f->reject();
     }
 
     void sampleButtonShowsTheDialogModally() {
-        TTransitForm* f = Form();
+        TransitionSampleDialog* f = form();
         bool sawModal = false, played = false;
         QTimer::singleShot(0, f, [&] {
             sawModal = f->isVisible() && f->isModal();
-            QTest::mouseClick(f->StartButton(), Qt::LeftButton);
-            played = f->PlaybackTimer().isActive();
-            QTest::mouseClick(f->CancelButton(), Qt::LeftButton);
+            QTest::mouseClick(f->startButton(), Qt::LeftButton);
+            played = f->playbackTimer().isActive();
+            QTest::mouseClick(f->cancelButton(), Qt::LeftButton);
         });
-        QTest::mouseClick(group_->SampleButton(), Qt::LeftButton);
+        QTest::mouseClick(group_->sampleButton(), Qt::LeftButton);
         QVERIFY(sawModal);
         QVERIFY(played);
         QVERIFY(!f->isVisible());
-        QVERIFY(!f->PlaybackTimer().isActive());
+        QVERIFY(!f->playbackTimer().isActive());
         // Nothing in the list or the workspace changed.
-        QCOMPARE(Page()->Count(), 0);
-        QCOMPARE(w_->State().NextAnimationNumber, 0);
+        QCOMPARE(page()->count(), 0);
+        QCOMPARE(w_->state().NextAnimationNumber, 0);
     }
 };
 

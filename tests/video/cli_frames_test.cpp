@@ -15,23 +15,23 @@ using test::Quote;
 
 std::string Cli(const std::string& args, int* status) {
     std::string out;
-    *status = test::Run(std::string(KV_CLI) + " " + args + " 2>&1", &out);
+    *status = test::run(std::string(KV_CLI) + " " + args + " 2>&1", &out);
     return out;
 }
 
 TEST(VideoCliFrames, WritesTheRequestedFramesAsGotoFrameAndCaptureDo) {
     test::TempDir t;
     for (const auto& v : test::TestVideos()) {
-        SCOPED_TRACE(v.Name);
-        const auto out = t / v.Name;
+        SCOPED_TRACE(v.name);
+        const auto out = t / v.name;
         int status;
-        const std::string text = Cli("frames " + Quote(v.Path) + " " + Quote(out) +
+        const std::string text = Cli("frames " + Quote(v.path) + " " + Quote(out) +
                                          " --frame 17 --frame 0 --frame 29 --frame 4",
                                      &status);
         ASSERT_EQ(status, 0) << text;
         for (int n : {17, 0, 29, 4}) {
-            const TBitmap b = LoadBmpFile(out / ("frame" + std::to_string(n) + ".bmp"));
-            EXPECT_EQ(test::IdentifyFrame(v.Path, b), n) << n;
+            const Raster b = LoadBmpFile(out / ("frame" + std::to_string(n) + ".bmp"));
+            EXPECT_EQ(test::IdentifyFrame(v.path, b), n) << n;
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 4)
             << "only the frame files, no temporary leftovers";
@@ -42,16 +42,16 @@ TEST(VideoCliFrames, WithoutFrameOptionsWritesEveryFrame) {
     test::TempDir t;
     const auto& v = test::TestVideos()[2];
     int status;
-    const std::string text = Cli("frames " + Quote(v.Path) + " " + Quote(t / "all"), &status);
+    const std::string text = Cli("frames " + Quote(v.path) + " " + Quote(t / "all"), &status);
     ASSERT_EQ(status, 0) << text;
     for (int n = 0; n < test::kVideoFrames; ++n)
-        EXPECT_EQ(test::IdentifyFrame(v.Path, LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"))), n);
+        EXPECT_EQ(test::IdentifyFrame(v.path, LoadBmpFile(t / "all" / ("frame" + std::to_string(n) + ".bmp"))), n);
     EXPECT_FALSE(std::filesystem::exists(t / "all" / "frame30.bmp"));
 }
 
 TEST(VideoCliFrames, Errors) {
     test::TempDir t;
-    const auto& v = test::TestVideos()[0].Path;
+    const auto& v = test::TestVideos()[0].path;
     int status;
     std::string text = Cli("frames " + Quote(v) + " " + Quote(t / "o") + " --frame 30", &status);
     EXPECT_EQ(status, 1) << text;
@@ -68,13 +68,13 @@ TEST(VideoCliFrames, Errors) {
 TEST(VideoCliInfo, VideoLineForVideosOnly) {
     for (const auto& v : test::TestVideos()) {
         int status;
-        EXPECT_EQ(Cli("info " + Quote(v.Path), &status), "64x48 30 1200\n") << v.Name;
+        EXPECT_EQ(Cli("info " + Quote(v.path), &status), "64x48 30 1200\n") << v.name;
         EXPECT_EQ(status, 0);
     }
     // Still pictures are not videos, whatever FFmpeg could make of them.
     test::TempDir t;
     for (const char* name : {"p.bmp", "p.png", "p.jpg"}) {
-        ASSERT_EQ(test::Run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + Quote(t / name)), 0);
+        ASSERT_EQ(test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + Quote(t / name)), 0);
         int status;
         const std::string text = Cli("info " + Quote(t / name), &status);
         EXPECT_FALSE(std::regex_search(text, std::regex("^\\d+x\\d+ \\d+ \\d+$"))) << name << ": " << text;

@@ -20,212 +20,212 @@ namespace {
 
 using test::IdentifyFrame;
 using test::TestVideos;
-using test::TTestVideo;
+using test::TestVideo;
 
-TBackendOptions Silent() {
-    TBackendOptions o;
+BackendOptions Silent() {
+    BackendOptions o;
     o.Sound = false;
     return o;
 }
 
-std::int64_t ShownFrame(TFilterGraph& g) {
-    g.SetTimeFormat(TTimeFormat::Frame);
-    std::int64_t n = g.CurrentPosition();
-    g.SetTimeFormat(TTimeFormat::MediaTime);
+std::int64_t shownFrame(Playback& g) {
+    g.setTimeFormat(TimeFormat::Frame);
+    std::int64_t n = g.currentPosition();
+    g.setTimeFormat(TimeFormat::MediaTime);
     return n;
 }
 
 // The grab bitmap as the page would paint it now (under its lock).
-TBitmap GrabNow(TVideoSource& s) {
-    TCanvasLock lock(s.GrabBitmap().Canvas());
-    return s.GrabBitmap();
+Raster GrabNow(VideoSource& s) {
+    RasterLock lock(s.grabBitmap().canvas());
+    return s.grabBitmap();
 }
 
-class VideoFile : public ::testing::TestWithParam<TTestVideo> {
+class VideoFile : public ::testing::TestWithParam<TestVideo> {
 protected:
     // Opens as the page does and pauses, so frames come only on request.
-    void OpenPaused(TVideoSource& s) {
-        s.Render(GetParam().Path);
-        s.SoundLevelChange(2000);
-        opened_ = s.StartPlayback();
-        s.Graph().Pause();
+    void openPaused(VideoSource& s) {
+        s.render(GetParam().path);
+        s.soundLevelChange(2000);
+        opened_ = s.startPlayback();
+        s.graph().pause();
     }
-    TOpenedVideo opened_;
+    OpenedVideo opened_;
 };
 
 TEST_P(VideoFile, OpensWithItsFrameCountSizeAndDuration) {
-    TVideoSource s(Silent());
-    OpenPaused(s);
-    EXPECT_EQ(opened_.FrameCount, test::kVideoFrames);
-    EXPECT_EQ(opened_.MediaDuration, 12'000'000); // 1.2 s in 100-ns units
+    VideoSource s(Silent());
+    openPaused(s);
+    EXPECT_EQ(opened_.frameCount, test::kVideoFrames);
+    EXPECT_EQ(opened_.mediaDuration, 12'000'000); // 1.2 s in 100-ns units
     EXPECT_TRUE(opened_.Running);
-    EXPECT_EQ(opened_.Width, test::kVideoWidth);
-    EXPECT_EQ(opened_.Height, test::kVideoHeight);
-    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames);
-    EXPECT_TRUE(s.Graph().IsUsingMediaTime());
+    EXPECT_EQ(opened_.width, test::kVideoWidth);
+    EXPECT_EQ(opened_.height, test::kVideoHeight);
+    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames);
+    EXPECT_TRUE(s.graph().isUsingMediaTime());
 }
 
 TEST_P(VideoFile, GotoFrameDeliversExactlyThatFrameAndStepTheNext) {
-    TVideoSource s(Silent());
-    OpenPaused(s);
+    VideoSource s(Silent());
+    openPaused(s);
     // Forward and backward jumps, into and across groups of pictures.
     for (int n : {13, 7, 29, 1, 22, 9, 10, 0 + 2}) {
         SCOPED_TRACE("frame " + std::to_string(n));
-        ASSERT_EQ(s.GotoFrame(std::to_string(n)), "");
-        EXPECT_EQ(IdentifyFrame(GetParam().Path, GrabNow(s)), n) << "shown at once";
-        EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n);
-        EXPECT_EQ(s.SeekBar().Position(), n);
+        ASSERT_EQ(s.gotoFrame(std::to_string(n)), "");
+        EXPECT_EQ(IdentifyFrame(GetParam().path, GrabNow(s)), n) << "shown at once";
+        EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n);
+        EXPECT_EQ(s.seekBar().position(), n);
         if (n + 1 < test::kVideoFrames) {
-            EXPECT_EQ(s.StepFrame(), "Frame: " + std::to_string(n + 1) + "/30");
-            EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n + 1);
-            EXPECT_EQ(s.Graph().State(), TGraphState::Paused);
+            EXPECT_EQ(s.stepFrame(), "Frame: " + std::to_string(n + 1) + "/30");
+            EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n + 1);
+            EXPECT_EQ(s.graph().state(), GraphState::Paused);
         }
     }
 }
 
 TEST_P(VideoFile, StepsThroughEveryFrameInOrder) {
-    TVideoSource s(Silent());
-    OpenPaused(s);
-    ASSERT_EQ(s.GotoFrame("1"), "");
+    VideoSource s(Silent());
+    openPaused(s);
+    ASSERT_EQ(s.gotoFrame("1"), "");
     for (int n = 2; n < test::kVideoFrames; ++n) {
-        s.StepFrame();
-        ASSERT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), n);
+        s.stepFrame();
+        ASSERT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n);
     }
 }
 
 TEST_P(VideoFile, FieldTextsBehaveAsTheRangeCheckSays) {
-    TVideoSource s(Silent());
-    OpenPaused(s);
-    ASSERT_EQ(s.GotoFrame("5"), "");
+    VideoSource s(Silent());
+    openPaused(s);
+    ASSERT_EQ(s.gotoFrame("5"), "");
     const std::string warning = "The frame number is 1...30.\r\nPut the correct value.";
     for (const char* bad : {"0", "-3", "31"}) {
-        EXPECT_EQ(s.GotoFrame(bad), warning) << bad;
-        EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 5) << bad << " must not seek";
+        EXPECT_EQ(s.gotoFrame(bad), warning) << bad;
+        EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 5) << bad << " must not seek";
     }
-    EXPECT_EQ(s.GotoFrame("abc"), "");
-    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 1);
+    EXPECT_EQ(s.gotoFrame("abc"), "");
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 1);
     // The count itself is accepted; its time is the end, where the last frame stands.
-    EXPECT_EQ(s.GotoFrame("30"), "");
-    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
-    EXPECT_EQ(s.SeekBar().Position(), 30);
+    EXPECT_EQ(s.gotoFrame("30"), "");
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
+    EXPECT_EQ(s.seekBar().position(), 30);
     // Step at the end: no frame follows and the thumb stays at the maximum.
-    EXPECT_EQ(s.StepFrame(), "Frame: 30/30");
-    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
+    EXPECT_EQ(s.stepFrame(), "Frame: 30/30");
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
 }
 
 TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
-    TVideoSource s(Silent());
+    VideoSource s(Silent());
     std::mutex m;
     std::vector<double> times;
     std::vector<std::chrono::steady_clock::time_point> when;
-    QObject::connect(&s.Grabber(), &TSampleGrabber::FrameReceived, &s.Grabber(), [&](double t) {
+    QObject::connect(&s.grabber(), &FrameGrabber::frameReceived, &s.grabber(), [&](double t) {
         std::lock_guard<std::mutex> lock(m);
         times.push_back(t);
         when.push_back(std::chrono::steady_clock::now());
     }, Qt::DirectConnection);
-    OpenPaused(s);
-    s.GotoFrame("1");
-    s.SeekBar().SeekTo(0);
+    openPaused(s);
+    s.gotoFrame("1");
+    s.seekBar().seekTo(0);
     {
         std::lock_guard<std::mutex> lock(m);
         times.clear();
         when.clear();
     }
-    s.Graph().Play();
+    s.graph().play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (ShownFrame(s.Graph()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
+    while (shownFrame(s.graph()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    s.Graph().Stop();
+    s.graph().stop();
     std::lock_guard<std::mutex> lock(m);
     ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
     for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], (i + 1) * 0.04, 1e-9);
     // 28 frame intervals of 40 ms between the first and the last delivery.
     EXPECT_GE(when.back() - when.front(), std::chrono::milliseconds(28 * 40 - 60));
-    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), 29);
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
 }
 
 TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {
-    TVideoSource s(Silent());
-    OpenPaused(s);
-    s.SeekBar().SeekTo(0);
-    s.Graph().Play();
+    VideoSource s(Silent());
+    openPaused(s);
+    s.seekBar().seekTo(0);
+    s.graph().play();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.Graph().Pause();
-    const std::int64_t at = ShownFrame(s.Graph());
+    s.graph().pause();
+    const std::int64_t at = shownFrame(s.graph());
     EXPECT_GT(at, 0);
     EXPECT_LT(at, test::kVideoFrames - 1) << "played faster than its timestamps";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(ShownFrame(s.Graph()), at);
-    EXPECT_EQ(IdentifyFrame(GetParam().Path, s.CaptureFrame()), at);
+    EXPECT_EQ(shownFrame(s.graph()), at);
+    EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), at);
     // The seeking bar's tick shows the position in frames proportionally to the time.
-    auto tick = s.SeekBar().Tick();
+    auto tick = s.seekBar().tick();
     ASSERT_TRUE(tick);
     EXPECT_EQ(tick->DurationMs, 1200);
     EXPECT_EQ(tick->CurrentMs, at * 40);
     EXPECT_EQ(tick->Thumb, at);
 }
 
-INSTANTIATE_TEST_SUITE_P(Video, VideoFile, ::testing::ValuesIn(TestVideos()),
-                         [](const auto& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(video, VideoFile, ::testing::ValuesIn(TestVideos()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(VideoLargeMpeg, CountsItsFramesAndLandsExactlyNearBothEnds) {
     // The program stream keeps no frame count, times its first packet before the first
     // picture and has no picture to decode after the last key frame's group.
     const auto video = test::MakeLargeMpeg();
-    TVideoSource s(Silent());
-    s.Render(video);
-    EXPECT_EQ(s.StartPlayback().FrameCount, test::kLargeFrames);
-    s.Graph().Pause();
+    VideoSource s(Silent());
+    s.render(video);
+    EXPECT_EQ(s.startPlayback().frameCount, test::kLargeFrames);
+    s.graph().pause();
     for (int n : {99, 0, 98, 97, 1, 50, 44, 45, 31, 32}) {
-        s.SeekBar().SeekTo(n);
-        EXPECT_EQ(test::IdentifyLargeFrame(video, s.CaptureFrame()), n) << n;
+        s.seekBar().seekTo(n);
+        EXPECT_EQ(test::IdentifyLargeFrame(video, s.captureFrame()), n) << n;
     }
-    s.SeekBar().SeekTo(97);
-    s.StepFrame();
-    EXPECT_EQ(test::IdentifyLargeFrame(video, s.CaptureFrame()), 98);
+    s.seekBar().seekTo(97);
+    s.stepFrame();
+    EXPECT_EQ(test::IdentifyLargeFrame(video, s.captureFrame()), 98);
 }
 
 TEST(VideoOpen, SizesOf640x480Then320x240) {
-    TVideoSource s(Silent());
-    s.Render(test::MakeSizedVideo(640, 480));
-    TOpenedVideo a = s.StartPlayback();
-    EXPECT_EQ(a.Width, 640);
-    EXPECT_EQ(a.Height, 480);
-    s.Render(test::MakeSizedVideo(320, 240));
-    TOpenedVideo b = s.StartPlayback();
-    EXPECT_EQ(b.Width, 320);
-    EXPECT_EQ(b.Height, 240);
-    EXPECT_EQ(b.FrameCount, 3);
+    VideoSource s(Silent());
+    s.render(test::MakeSizedVideo(640, 480));
+    OpenedVideo a = s.startPlayback();
+    EXPECT_EQ(a.width, 640);
+    EXPECT_EQ(a.height, 480);
+    s.render(test::MakeSizedVideo(320, 240));
+    OpenedVideo b = s.startPlayback();
+    EXPECT_EQ(b.width, 320);
+    EXPECT_EQ(b.height, 240);
+    EXPECT_EQ(b.frameCount, 3);
 }
 
 TEST(VideoOpen, GraphTellsTheSeekingBarWhenItRunsPausesAndStops) {
-    TVideoSource s(Silent());
+    VideoSource s(Silent());
     std::vector<std::string> events;
-    QObject::connect(&s.Graph(), &TFilterGraph::GraphRunning, [&] { events.push_back("run"); });
-    QObject::connect(&s.Graph(), &TFilterGraph::GraphPaused, [&] { events.push_back("pause"); });
-    QObject::connect(&s.Graph(), &TFilterGraph::GraphStopped, [&] { events.push_back("stop"); });
-    s.Render(TestVideos()[0].Path);
-    s.StartPlayback();
-    EXPECT_EQ(s.Graph().State(), TGraphState::Running);
-    s.Graph().Pause();
-    EXPECT_EQ(s.Graph().State(), TGraphState::Paused);
-    s.Graph().Stop();
-    EXPECT_EQ(s.Graph().State(), TGraphState::Stopped);
-    s.Graph().Play();
-    s.Graph().ClearGraph(); // closing the program, or the next open
-    EXPECT_EQ(s.Graph().State(), TGraphState::Stopped);
-    EXPECT_FALSE(s.Graph().HasFile());
+    QObject::connect(&s.graph(), &Playback::graphRunning, [&] { events.push_back("run"); });
+    QObject::connect(&s.graph(), &Playback::graphPaused, [&] { events.push_back("pause"); });
+    QObject::connect(&s.graph(), &Playback::graphStopped, [&] { events.push_back("stop"); });
+    s.render(TestVideos()[0].path);
+    s.startPlayback();
+    EXPECT_EQ(s.graph().state(), GraphState::Running);
+    s.graph().pause();
+    EXPECT_EQ(s.graph().state(), GraphState::Paused);
+    s.graph().stop();
+    EXPECT_EQ(s.graph().state(), GraphState::Stopped);
+    s.graph().play();
+    s.graph().clearGraph(); // closing the program, or the next open
+    EXPECT_EQ(s.graph().state(), GraphState::Stopped);
+    EXPECT_FALSE(s.graph().hasFile());
     EXPECT_EQ(events, (std::vector<std::string>{"run", "pause", "stop", "run", "stop"}));
 }
 
 TEST(VideoOpen, CaptureBeforeAnyFrameIsEmpty) {
-    TVideoSource s(Silent());
-    EXPECT_TRUE(s.CaptureFrame().Empty());
+    VideoSource s(Silent());
+    EXPECT_TRUE(s.captureFrame().empty());
     // Without a graph, the page's buttons do nothing and the volume is only stored.
-    s.Graph().Play();
-    EXPECT_EQ(s.Graph().State(), TGraphState::NoGraph);
-    EXPECT_EQ(s.SoundLevelChange(3000), "Volume (30%)");
-    EXPECT_EQ(s.Graph().Volume(), 3000);
+    s.graph().play();
+    EXPECT_EQ(s.graph().state(), GraphState::NoGraph);
+    EXPECT_EQ(s.soundLevelChange(3000), "Volume (30%)");
+    EXPECT_EQ(s.graph().volume(), 3000);
 }
 
 // Damaged inputs: each must raise the backend's error and keep what the page had.
@@ -235,26 +235,26 @@ struct BadFile {
 };
 
 std::filesystem::path Truncated(const test::TempDir& t) {
-    auto bytes = test::ReadAll(TestVideos()[2].Path);
+    auto bytes = test::ReadAll(TestVideos()[2].path);
     bytes.resize(bytes.size() / 4); // the headers and no complete picture
     test::WriteAll(t / "truncated.avi", bytes);
     return t / "truncated.avi";
 }
-std::filesystem::path Empty(const test::TempDir& t) {
+std::filesystem::path empty(const test::TempDir& t) {
     test::WriteAll(t / "empty.avi", {});
     return t / "empty.avi";
 }
 std::filesystem::path PictureAsAvi(const test::TempDir& t) {
-    test::Run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + test::Quote(t / "p.png"));
+    test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=red:s=32x16 -frames:v 1 " + test::Quote(t / "p.png"));
     std::filesystem::rename(t / "p.png", t / "picture.avi");
     return t / "picture.avi";
 }
 std::filesystem::path BitmapAsMpg(const test::TempDir& t) {
-    test::Run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=blue:s=32x16 -frames:v 1 " + test::Quote(t / "p.bmp"));
+    test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=blue:s=32x16 -frames:v 1 " + test::Quote(t / "p.bmp"));
     std::filesystem::rename(t / "p.bmp", t / "picture.mpg");
     return t / "picture.mpg";
 }
-std::filesystem::path Text(const test::TempDir& t) {
+std::filesystem::path text(const test::TempDir& t) {
     test::WriteAll(t / "notes.avi", std::vector<std::uint8_t>(400, 'x'));
     return t / "notes.avi";
 }
@@ -265,56 +265,56 @@ class VideoDamagedFile : public ::testing::TestWithParam<BadFile> {};
 TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
     test::TempDir t;
     const auto bad = GetParam().make(t);
-    const auto& good = TestVideos()[0].Path;
-    TVideoSource s(Silent());
-    s.Render(good);
-    s.StartPlayback();
-    s.Graph().Pause();
-    ASSERT_EQ(s.GotoFrame("5"), "");
+    const auto& good = TestVideos()[0].path;
+    VideoSource s(Silent());
+    s.render(good);
+    s.startPlayback();
+    s.graph().pause();
+    ASSERT_EQ(s.gotoFrame("5"), "");
     try {
-        s.Render(bad);
+        s.render(bad);
         FAIL() << "opened " << bad;
-    } catch (const EBackendError& e) {
+    } catch (const BackendError& e) {
         EXPECT_TRUE(std::regex_match(e.what(), std::regex(".+ \\(\\$[0-9A-F]{8}\\)\\.")))
             << e.what();
-        EXPECT_NE(e.Code(), 0);
+        EXPECT_NE(e.code(), 0);
     }
-    EXPECT_EQ(IdentifyFrame(good, s.CaptureFrame()), 5);
-    EXPECT_EQ(s.SeekBar().Maximum(), test::kVideoFrames);
-    EXPECT_EQ(s.SeekBar().Position(), 5);
-    s.Graph().Play(); // no file: nothing to do, nothing to crash
-    s.Graph().Stop();
+    EXPECT_EQ(IdentifyFrame(good, s.captureFrame()), 5);
+    EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames);
+    EXPECT_EQ(s.seekBar().position(), 5);
+    s.graph().play(); // no file: nothing to do, nothing to crash
+    s.graph().stop();
     // The page stays usable: the next open works.
-    s.Render(good);
-    s.StartPlayback();
-    s.Graph().Pause();
-    ASSERT_EQ(s.GotoFrame("12"), "");
-    EXPECT_EQ(IdentifyFrame(good, s.CaptureFrame()), 12);
+    s.render(good);
+    s.startPlayback();
+    s.graph().pause();
+    ASSERT_EQ(s.gotoFrame("12"), "");
+    EXPECT_EQ(IdentifyFrame(good, s.captureFrame()), 12);
 }
 
 TEST_P(VideoDamagedFile, BackendKeepsTheFileItHad) {
     test::TempDir t;
     const auto bad = GetParam().make(t);
     auto backend = CreateMediaBackend(Silent());
-    backend->RenderFile(TestVideos()[0].Path);
-    EXPECT_THROW(backend->RenderFile(bad), EBackendError);
-    EXPECT_TRUE(backend->HasFile());
-    backend->SetTimeFormat(TTimeFormat::Frame);
-    backend->SetPositions(3, backend->StopPosition());
-    backend->Step();
-    EXPECT_EQ(backend->CurrentPosition(), 4);
+    backend->renderFile(TestVideos()[0].path);
+    EXPECT_THROW(backend->renderFile(bad), BackendError);
+    EXPECT_TRUE(backend->hasFile());
+    backend->setTimeFormat(TimeFormat::Frame);
+    backend->setPositions(3, backend->stopPosition());
+    backend->step();
+    EXPECT_EQ(backend->currentPosition(), 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Video, VideoDamagedFile,
-                         ::testing::Values(BadFile{"TruncatedVideo", Truncated}, BadFile{"EmptyFile", Empty},
+INSTANTIATE_TEST_SUITE_P(video, VideoDamagedFile,
+                         ::testing::Values(BadFile{"TruncatedVideo", Truncated}, BadFile{"EmptyFile", empty},
                                            BadFile{"PngRenamedAvi", PictureAsAvi},
-                                           BadFile{"BmpRenamedMpg", BitmapAsMpg}, BadFile{"TextFile", Text},
+                                           BadFile{"BmpRenamedMpg", BitmapAsMpg}, BadFile{"TextFile", text},
                                            BadFile{"MissingFile", Missing}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoTruncated, CutShortPlaysWhatIsThereAndSeeksSafelyPastIt) {
     test::TempDir t;
-    const auto& full = TestVideos()[0].Path;
+    const auto& full = TestVideos()[0].path;
     auto bytes = test::ReadAll(full);
     bytes.resize(bytes.size() * 4 / 5);
     test::WriteAll(t / "cut.avi", bytes);
@@ -325,17 +325,17 @@ TEST(VideoTruncated, CutShortPlaysWhatIsThereAndSeeksSafelyPastIt) {
     ASSERT_GT(lastThere, 1);
     ASSERT_LT(lastThere, 29);
 
-    TVideoSource s(Silent());
-    s.Render(t / "cut.avi");
-    s.StartPlayback();
-    s.Graph().Pause();
-    ASSERT_EQ(s.GotoFrame("1"), "");
-    EXPECT_EQ(IdentifyFrame(full, s.CaptureFrame()), 1);
+    VideoSource s(Silent());
+    s.render(t / "cut.avi");
+    s.startPlayback();
+    s.graph().pause();
+    ASSERT_EQ(s.gotoFrame("1"), "");
+    EXPECT_EQ(IdentifyFrame(full, s.captureFrame()), 1);
     // Past the decodable end the last decodable frame stands; no hang, no crash.
-    ASSERT_EQ(s.GotoFrame("29"), "");
-    EXPECT_EQ(IdentifyFrame(full, s.CaptureFrame()), lastThere);
-    s.StepFrame();
-    EXPECT_EQ(IdentifyFrame(full, s.CaptureFrame()), lastThere);
+    ASSERT_EQ(s.gotoFrame("29"), "");
+    EXPECT_EQ(IdentifyFrame(full, s.captureFrame()), lastThere);
+    s.stepFrame();
+    EXPECT_EQ(IdentifyFrame(full, s.captureFrame()), lastThere);
 }
 
 TEST(VideoSound, PlaysWithTheSoundPathAndWithoutAnAudioDevice) {
@@ -347,21 +347,21 @@ TEST(VideoSound, PlaysWithTheSoundPathAndWithoutAnAudioDevice) {
     QCoreApplication app(argc, argv);
     const auto& video = TestVideos()[1];
     ASSERT_TRUE(video.HasSound);
-    TVideoSource s; // sound on
-    s.Render(video.Path);
-    EXPECT_EQ(s.SoundLevelChange(2000), "Volume (20%)");
-    s.StartPlayback();
+    VideoSource s; // sound on
+    s.render(video.path);
+    EXPECT_EQ(s.soundLevelChange(2000), "Volume (20%)");
+    s.startPlayback();
     for (int i = 0; i < 10; ++i) {
         QCoreApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    s.SoundLevelChange(0);
-    s.Graph().Pause();
-    ASSERT_EQ(s.GotoFrame("17"), "");
-    EXPECT_EQ(IdentifyFrame(video.Path, s.CaptureFrame()), 17);
-    s.Graph().Play();
-    s.SoundLevelChange(10000);
-    s.Graph().Stop();
+    s.soundLevelChange(0);
+    s.graph().pause();
+    ASSERT_EQ(s.gotoFrame("17"), "");
+    EXPECT_EQ(IdentifyFrame(video.path, s.captureFrame()), 17);
+    s.graph().play();
+    s.soundLevelChange(10000);
+    s.graph().stop();
 }
 
 } // namespace

@@ -22,15 +22,15 @@ namespace kv {
 namespace {
 
 TEST(VideoGrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
-    const auto& video = test::TestVideos()[2].Path;
-    TBackendOptions o;
+    const auto& video = test::TestVideos()[2].path;
+    BackendOptions o;
     o.Sound = false;
-    TVideoSource s(o);
+    VideoSource s(o);
     std::atomic<int> repaints{0};
-    s.SetRepaint([&] { repaints.fetch_add(1, std::memory_order_relaxed); });
-    s.Graph().SetRate(4.0); // 100 frames a second: many deliveries in a short run
-    s.Render(video);
-    s.StartPlayback();
+    s.setRepaint([&] { repaints.fetch_add(1, std::memory_order_relaxed); });
+    s.graph().setRate(4.0); // 100 frames a second: many deliveries in a short run
+    s.render(video);
+    s.startPlayback();
 
     // At least 1.5 s and 20 captures, however slow the sanitized build runs.
     const auto start = std::chrono::steady_clock::now();
@@ -38,27 +38,27 @@ TEST(VideoGrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
     for (;;) {
         const auto elapsed = std::chrono::steady_clock::now() - start;
         if ((elapsed > std::chrono::milliseconds(1500) && captures >= 20) || elapsed > std::chrono::seconds(30)) break;
-        const TBitmap b = s.CaptureFrame();
+        const Raster b = s.captureFrame();
         ++captures;
-        if (!b.Empty() && test::IdentifyFrame(video, b) < 0) ++torn;
-        s.SeekBar().Tick();
+        if (!b.empty() && test::IdentifyFrame(video, b) < 0) ++torn;
+        s.seekBar().tick();
         {
-            TCanvasLock lock(s.GrabBitmap().Canvas()); // as the page's repaint reads it
-            (void)s.GrabBitmap().Width();
+            RasterLock lock(s.grabBitmap().canvas()); // as the page's repaint reads it
+            (void)s.grabBitmap().width();
         }
         // Keep frames flowing: start again from the beginning now and then, and mix in
         // seeks and steps from this thread while the streaming thread runs.
         if (++round % 40 == 0) {
-            s.SeekBar().SeekTo(0);
-            s.Graph().Play();
+            s.seekBar().seekTo(0);
+            s.graph().play();
         } else if (round % 40 == 20) {
-            s.GotoFrame("15");
-            s.StepFrame();
-            s.Graph().Play();
+            s.gotoFrame("15");
+            s.stepFrame();
+            s.graph().play();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    s.Graph().Stop();
+    s.graph().stop();
     EXPECT_GE(captures, 20);
     EXPECT_GT(repaints.load(), 10);
     EXPECT_EQ(torn, 0) << "a capture mixed two frames";

@@ -18,7 +18,7 @@ TEST_P(VideoThumbPosition, FollowsTheTimeProportionally) {
     EXPECT_EQ(ThumbPositionFor(t.c, t.d, t.minimum, t.maximum), t.thumb);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Video, VideoThumbPosition,
+    video, VideoThumbPosition,
     ::testing::Values(ThumbCase{"HundredSecondsAt40s", 40000, 100000, 0, 2500, 1000},
                       ThumbCase{"Start", 0, 100000, 0, 2500, 0},
                       ThumbCase{"End", 100000, 100000, 0, 2500, 2500},
@@ -48,7 +48,7 @@ TEST_P(VideoSeekTarget, IsTheBarValueScaledToTheDuration) {
     EXPECT_EQ(SeekTargetFor(t.v, t.minimum, t.maximum, t.d), t.target);
 }
 INSTANTIATE_TEST_SUITE_P(
-    Video, VideoSeekTarget,
+    video, VideoSeekTarget,
     ::testing::Values(TargetCase{"Frame1000Of2500In100s", 1000, 0, 2500, 1'000'000'000, 400'000'000},
                       TargetCase{"LastValueIsTheDuration", 2500, 0, 2500, 1'000'000'000, 1'000'000'000},
                       TargetCase{"AboveMaximumClamps", 3000, 0, 2500, 1'000'000'000, 1'000'000'000},
@@ -70,7 +70,7 @@ TEST_P(VideoVolume, MapsTheSliderToHundredthsOfADecibel) {
     EXPECT_EQ(VolumeToHundredthsDb(GetParam().slider), GetParam().hundredthsDb);
 }
 // Expected values worked out with ln and 1085.73 by hand (Python's math.log).
-INSTANTIATE_TEST_SUITE_P(Video, VideoVolume,
+INSTANTIATE_TEST_SUITE_P(video, VideoVolume,
                          ::testing::Values(VolumeCase{"Silence", 0, -10000}, VolumeCase{"Full", 10000, 0},
                                            VolumeCase{"OpeningLevel2000", 2000, -1747},
                                            VolumeCase{"One", 1, -9247}, VolumeCase{"Half", 5000, -752},
@@ -94,14 +94,14 @@ struct GotoCase {
 };
 class VideoGotoFrame : public ::testing::TestWithParam<GotoCase> {};
 TEST_P(VideoGotoFrame, ReadsTheFieldAndChecksTheRange) {
-    const TGotoFrame g = CheckGotoFrame(GetParam().text, 250);
-    EXPECT_EQ(g.Frame, GetParam().frame);
+    const GotoFrame g = CheckGotoFrame(GetParam().text, 250);
+    EXPECT_EQ(g.frame, GetParam().frame);
     if (GetParam().frame)
-        EXPECT_EQ(g.Warning, "");
+        EXPECT_EQ(g.warning, "");
     else
-        EXPECT_EQ(g.Warning, "The frame number is 1...250.\r\nPut the correct value.");
+        EXPECT_EQ(g.warning, "The frame number is 1...250.\r\nPut the correct value.");
 }
-INSTANTIATE_TEST_SUITE_P(Video, VideoGotoFrame,
+INSTANTIATE_TEST_SUITE_P(video, VideoGotoFrame,
                          ::testing::Values(GotoCase{"Plain", "7", 7}, GotoCase{"NotANumberReadsAsOne", "abc", 1},
                                            GotoCase{"EmptyReadsAsOne", "", 1},
                                            GotoCase{"TrailingTextReadsAsOne", "12x", 1},
@@ -113,14 +113,14 @@ INSTANTIATE_TEST_SUITE_P(Video, VideoGotoFrame,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoLayout, WindowGrowsForLargeVideosOnly) {
-    const TVideoLayout big = LayoutForVideo(800, 600, 640, 480);
-    EXPECT_EQ(big.WindowWidth, 890);
-    EXPECT_EQ(big.WindowHeight, 640);
+    const VideoLayout big = LayoutForVideo(800, 600, 640, 480);
+    EXPECT_EQ(big.windowWidth, 890);
+    EXPECT_EQ(big.windowHeight, 640);
     EXPECT_EQ(big.AreaWidth, 640);
     EXPECT_EQ(big.AreaHeight, 480);
-    const TVideoLayout small = LayoutForVideo(big.WindowWidth, big.WindowHeight, 320, 240);
-    EXPECT_EQ(small.WindowWidth, 890);
-    EXPECT_EQ(small.WindowHeight, 640);
+    const VideoLayout small = LayoutForVideo(big.windowWidth, big.windowHeight, 320, 240);
+    EXPECT_EQ(small.windowWidth, 890);
+    EXPECT_EQ(small.windowHeight, 640);
     EXPECT_EQ(small.AreaWidth, 320);
     EXPECT_EQ(small.AreaHeight, 240);
     EXPECT_EQ(SizePanelText(640, 480), "Size: 640x480 pixels");

@@ -34,27 +34,27 @@ void Make(const std::string& args, const std::filesystem::path& out) {
     const std::filesystem::path temp =
         out.parent_path() / (out.stem().string() + ".tmp" + std::to_string(::getpid()) + out.extension().string());
     const std::string cmd = "ffmpeg -v error -nostdin -y " + args + " " + Quote(temp);
-    if (Run(cmd) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
+    if (run(cmd) != 0) throw std::runtime_error("ffmpeg failed: " + cmd);
     std::filesystem::rename(temp, out);
 }
 
-std::string Source(int w, int h) {
+std::string source(int w, int h) {
     return "-f lavfi -i \"color=c=black:s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=1.2," +
            kPattern + "\"";
 }
 
 } // namespace
 
-const std::vector<TTestVideo>& TestVideos() {
-    static const std::vector<TTestVideo> videos = [] {
+const std::vector<TestVideo>& TestVideos() {
+    static const std::vector<TestVideo> videos = [] {
         const auto dir = Fixtures();
-        const std::string src = Source(kVideoWidth, kVideoHeight);
+        const std::string src = source(kVideoWidth, kVideoHeight);
         Make(src + " -c:v mpeg4 -q:v 2 -g 10 -bf 2 -pix_fmt yuv420p", dir / "mpeg4.avi");
         Make(src + " -f lavfi -i sine=frequency=440:duration=1.2 -c:v mpeg1video -q:v 2 -g 10 -bf 2"
                    " -pix_fmt yuv420p -c:a mp2",
              dir / "mpeg1.mpg");
         Make(src + " -c:v libx264 -crf 8 -g 12 -bf 3 -pix_fmt yuv420p", dir / "h264.avi");
-        return std::vector<TTestVideo>{{"mpeg4_avi", dir / "mpeg4.avi", false},
+        return std::vector<TestVideo>{{"mpeg4_avi", dir / "mpeg4.avi", false},
                                        {"mpeg1_mpg_with_sound", dir / "mpeg1.mpg", true},
                                        {"h264_avi", dir / "h264.avi", false}};
     }();
@@ -63,7 +63,7 @@ const std::vector<TTestVideo>& TestVideos() {
 
 std::filesystem::path MakeSizedVideo(int width, int height) {
     const auto path = Fixtures() / ("sized" + std::to_string(width) + "x" + std::to_string(height) + ".avi");
-    Make(Source(width, height) + " -frames:v 3 -c:v mpeg4 -q:v 5 -pix_fmt yuv420p", path);
+    Make(source(width, height) + " -frames:v 3 -c:v mpeg4 -q:v 5 -pix_fmt yuv420p", path);
     return path;
 }
 
@@ -83,7 +83,7 @@ const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesys
     auto it = cache.find(video.string());
     if (it != cache.end()) return it->second;
     std::string raw;
-    if (Run("ffmpeg -v error -nostdin -i " + Quote(video) +
+    if (run("ffmpeg -v error -nostdin -i " + Quote(video) +
                 " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
             &raw) != 0)
         throw std::runtime_error("ffmpeg could not decode " + video.string());
@@ -94,23 +94,23 @@ const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesys
     return cache[video.string()] = std::move(frames);
 }
 
-TBitmap ReferenceBitmap(const std::filesystem::path& video, int index) {
+Raster ReferenceBitmap(const std::filesystem::path& video, int index) {
     const auto& frame = ReferenceFrames(video).at(std::size_t(index));
-    TBitmap b(kVideoWidth, kVideoHeight);
+    Raster b(kVideoWidth, kVideoHeight);
     for (int y = 0; y < kVideoHeight; ++y)
-        std::copy_n(frame.data() + std::size_t(y) * kVideoWidth * 3, kVideoWidth * 3, b.ScanLine(y));
+        std::copy_n(frame.data() + std::size_t(y) * kVideoWidth * 3, kVideoWidth * 3, b.scanLine(y));
     return b;
 }
 
 namespace {
-int Identify(const std::vector<std::vector<std::uint8_t>>& frames, int width, int height, const TBitmap& picture) {
-    if (picture.Width() != width || picture.Height() != height || picture.PixelFormat() != TPixelFormat::pf24bit)
+int Identify(const std::vector<std::vector<std::uint8_t>>& frames, int width, int height, const Raster& picture) {
+    if (picture.width() != width || picture.height() != height || picture.pixelFormat() != PixelFormat::Bgr24)
         return -1;
     int found = -1;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         bool same = true;
         for (int y = 0; y < height && same; ++y) {
-            const std::uint8_t* row = picture.ScanLine(y);
+            const std::uint8_t* row = picture.scanLine(y);
             const std::uint8_t* ref = frames[i].data() + std::size_t(y) * width * 3;
             for (int x = 0; x < width * 3; ++x)
                 if (std::abs(int(row[x]) - int(ref[x])) > 6) {
@@ -127,11 +127,11 @@ int Identify(const std::vector<std::vector<std::uint8_t>>& frames, int width, in
 }
 } // namespace
 
-int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture) {
+int IdentifyFrame(const std::filesystem::path& video, const Raster& picture) {
     return Identify(ReferenceFrames(video), kVideoWidth, kVideoHeight, picture);
 }
 
-int IdentifyLargeFrame(const std::filesystem::path& video, const TBitmap& picture) {
+int IdentifyLargeFrame(const std::filesystem::path& video, const Raster& picture) {
     return Identify(ReferenceFrames(video, kLargeWidth, kLargeHeight), kLargeWidth, kLargeHeight, picture);
 }
 

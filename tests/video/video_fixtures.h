@@ -9,9 +9,9 @@
 
 namespace kv::test {
 
-struct TTestVideo {
-    std::string Name;            // "mpeg4_avi", ...
-    std::filesystem::path Path;
+struct TestVideo {
+    std::string name;            // "mpeg4_avi", ...
+    std::filesystem::path path;
     bool HasSound;
 };
 
@@ -21,7 +21,7 @@ constexpr int kVideoFrames = 30; // at 25 frames per second: 1.2 s
 
 // MPEG-4 Part 2 in AVI, MPEG-1 with an MP2 sound track in .mpg, H.264 in AVI; made once
 // per test program (GOPs of 10 to 12 frames with B-frames, so seeks land between key frames).
-const std::vector<TTestVideo>& TestVideos();
+const std::vector<TestVideo>& TestVideos();
 // A video of another size (no B-frames), made on request in the same folder.
 std::filesystem::path MakeSizedVideo(int width, int height);
 
@@ -35,12 +35,12 @@ const std::vector<std::vector<std::uint8_t>>& ReferenceFrames(const std::filesys
                                                               int width = kVideoWidth, int height = kVideoHeight);
 
 // Reference frame `index` of `video` as a picture.
-TBitmap ReferenceBitmap(const std::filesystem::path& video, int index);
+Raster ReferenceBitmap(const std::filesystem::path& video, int index);
 
 // The index of the reference frame `picture` matches (every pixel within 6 levels), or
 // -1 when it matches none or more than one.
-int IdentifyFrame(const std::filesystem::path& video, const TBitmap& picture);
+int IdentifyFrame(const std::filesystem::path& video, const Raster& picture);
 // The same for the large MPEG file.
-int IdentifyLargeFrame(const std::filesystem::path& video, const TBitmap& picture);
+int IdentifyLargeFrame(const std::filesystem::path& video, const Raster& picture);
 
 } // namespace kv::test

@@ -44,14 +44,14 @@ std::string ColourRamp(int w, int h, double seconds) {
 }
 
 bool MakeVideo(const fs::path& out, const std::string& source, const std::string& codec) {
-    return test::Run("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -pix_fmt yuv420p " + codec + " " +
+    return test::run("ffmpeg -v error -y -f lavfi -i \"" + source + "\" -pix_fmt yuv420p " + codec + " " +
                      test::Quote(out) + " 2>&1") == 0;
 }
 
 // What FFmpeg decodes from a file: every frame as blue-green-red bytes, rows from the top.
 std::vector<std::uint8_t> FfmpegBgr(const fs::path& in, const std::string& inputOptions = {}) {
     std::string out;
-    test::Run("ffmpeg -v error " + inputOptions + " -i " + test::Quote(in) +
+    test::run("ffmpeg -v error " + inputOptions + " -i " + test::Quote(in) +
                   " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
               &out);
     return {out.begin(), out.end()};
@@ -76,29 +76,29 @@ class VideoPageTest : public test::MainWindowTestBase {
     const std::vector<std::uint8_t>* oracle_ = nullptr; // of the ramp opened last
 
 
-    VideoPage* Page() const { return w_->Video(); }
-    TFilterGraph& Graph() const { return Page()->Source().Graph(); }
+    VideoPage* page() const { return w_->video(); }
+    Playback& graph() const { return page()->source().graph(); }
 
-    void Open(const fs::path& path) {
+    void open(const fs::path& path) {
         if (auto it = oracles_.find(path.filename().string()); it != oracles_.end()) oracle_ = &it->second;
         prompts_->files.enqueue(QString::fromStdString(path.string()));
-        QTest::mouseClick(Page()->OpenButton(), Qt::LeftButton);
+        QTest::mouseClick(page()->openButton(), Qt::LeftButton);
     }
-    void Click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
-    void GotoFrame(const QString& text) {
-        Page()->FrameNumberField()->setText(text);
-        Click(Page()->GotoButton());
+    void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    void gotoFrame(const QString& text) {
+        page()->frameNumberField()->setText(text);
+        click(page()->gotoButton());
     }
     // Opens a ramp video (by default the MPEG-4 one) and pauses it at frame `n`.
-    void OpenPausedAt(int n, const fs::path& video = {}) {
-        Open(video.empty() ? ramp_ : video);
-        Click(Page()->PauseButton());
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        GotoFrame(QString::number(n));
+    void openPausedAt(int n, const fs::path& video = {}) {
+        open(video.empty() ? ramp_ : video);
+        click(page()->pauseButton());
+        QCOMPARE(graph().state(), GraphState::Paused);
+        gotoFrame(QString::number(n));
     }
 
     // The ramp frame (by FFmpeg's decoding) closest to `bgr`, and how far it is.
-    std::pair<int, int> ClosestFrame(const std::vector<std::uint8_t>& bgr) const {
+    std::pair<int, int> closestFrame(const std::vector<std::uint8_t>& bgr) const {
         int best = -1, bestDiff = 256;
         for (int i = 0; i < kFrames; ++i) {
             const int d = MaxDiff(bgr.data(), oracle_->data() + std::size_t(i) * kFrameBytes, kFrameBytes);
@@ -108,18 +108,18 @@ class VideoPageTest : public test::MainWindowTestBase {
     }
     // Presses Capture and returns the ramp frame the new frame file holds (read by FFmpeg);
     // -1 when it is not one of them.
-    int CaptureFrame() {
-        Click(Page()->CaptureButton());
-        const int n = w_->State().NextCapturedNumber - 1;
-        const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->StoredName(FrameKind::Captured, n), "-f bmp_pipe");
+    int captureFrame() {
+        click(page()->captureButton());
+        const int n = w_->state().NextCapturedNumber - 1;
+        const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->storedName(FrameKind::Captured, n), "-f bmp_pipe");
         if (bgr.size() != kFrameBytes) return -1;
-        const auto [frame, diff] = ClosestFrame(bgr);
+        const auto [frame, diff] = closestFrame(bgr);
         return diff <= 3 ? frame : -1;
     }
     // The ramp frame the video area shows now (after pending repaints), -1 when none.
-    int ShownFrame() {
+    int shownFrame() {
         QCoreApplication::processEvents();
-        const QImage shown = Page()->VideoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
+        const QImage shown = page()->videoWindow()->grab().toImage().convertToFormat(QImage::Format_RGB888);
         const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
         for (int i = 0; i < kFrames; ++i) {
             const std::uint8_t* o = oracle_->data() + std::size_t(i) * kFrameBytes;
@@ -129,7 +129,7 @@ class VideoPageTest : public test::MainWindowTestBase {
         return -1;
     }
     // Where the thumb of the seeking bar is, to press it.
-    static QPoint HandleCentre(QSlider* bar) {
+    static QPoint handleCentre(QSlider* bar) {
         QStyleOptionSlider opt;
         opt.initFrom(bar);
         opt.orientation = Qt::Horizontal;
@@ -142,13 +142,13 @@ class VideoPageTest : public test::MainWindowTestBase {
         opt.subControls = QStyle::SC_All;
         return bar->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar).center();
     }
-    QString Panel(int i) const { return w_->StatusPanel(i)->text(); }
+    QString panel(int i) const { return w_->statusPanel(i)->text(); }
     // Panels are as wide as their text followed by "00" in the status bar's font.
-    bool PanelFitsText(int i) const {
-        return w_->StatusPanel(i)->width() ==
-               w_->statusBar()->fontMetrics().horizontalAdvance(Panel(i) + QStringLiteral("00"));
+    bool panelFitsText(int i) const {
+        return w_->statusPanel(i)->width() ==
+               w_->statusBar()->fontMetrics().horizontalAdvance(panel(i) + QStringLiteral("00"));
     }
-    static QString Warning30() { return QStringLiteral("The frame number is 1...30.\r\nPut the correct value."); }
+    static QString warning30() { return QStringLiteral("The frame number is 1...30.\r\nPut the correct value."); }
 
 private slots:
     void initTestCase() {
@@ -171,7 +171,7 @@ private slots:
         QVERIFY(MakeVideo(*videos_ / "bframes.mpg", ColourRamp(kW, kH, 1.2), "-c:v mpeg1video -q:v 2 -g 12 -bf 2 -f mpeg"));
         QVERIFY(MakeVideo(*videos_ / "h264.avi", ColourRamp(kW, kH, 1.2),
                           "-c:v libx264 -preset veryfast -crf 4 -g 10 -bf 2"));
-        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i \"" + ColourRamp(kW, kH, 1.2) +
                            "\" -f lavfi -i sine=frequency=440:duration=1.2 -pix_fmt yuv420p -c:v mpeg4 -q:v 1 -g 10 "
                            "-c:a pcm_s16le -shortest " + test::Quote(*videos_ / "sound.avi") + " 2>&1"),
                  0);
@@ -184,124 +184,124 @@ private slots:
         test::WriteAll(truncated_, {whole.begin(), whole.begin() + 1024});
         test::WriteAll(empty_, {});
         const fs::path png = *videos_ / "picture.png";
-        QCOMPARE(test::Run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
+        QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
         fs::rename(png, picture_);
     }
     void cleanupTestCase() { videos_.reset(); }
 
     void init() {
-        QVERIFY(StartWindow());
+        QVERIFY(startWindow());
     }
     void cleanup() {
-        StopWindow();
+        stopWindow();
     }
 
     void beforeOpenNothingPlays() {
-        VideoPage* p = Page();
-        QVERIFY(p->FileNameLabel()->text().isEmpty());
-        QVERIFY(!p->CaptureButton()->isEnabled());
-        QVERIFY(!p->StepButton()->isEnabled());
-        QVERIFY(!p->GotoButton()->isEnabled());
-        QVERIFY(p->PlayButton()->isEnabled() && p->PauseButton()->isEnabled() && p->StopButton()->isEnabled());
-        QVERIFY(p->VideoWindow()->isHidden());
-        QVERIFY(p->VolumeLabel()->isHidden());
-        QVERIFY(!p->VideoWindow()->PopupMenu());
-        QCOMPARE(p->FrameNumberField()->text(), QString("1"));
-        QCOMPARE(p->SoundLevel()->value(), 0);
+        VideoPage* p = page();
+        QVERIFY(p->fileNameLabel()->text().isEmpty());
+        QVERIFY(!p->captureButton()->isEnabled());
+        QVERIFY(!p->stepButton()->isEnabled());
+        QVERIFY(!p->gotoButton()->isEnabled());
+        QVERIFY(p->playButton()->isEnabled() && p->pauseButton()->isEnabled() && p->stopButton()->isEnabled());
+        QVERIFY(p->videoWindow()->isHidden());
+        QVERIFY(p->volumeLabel()->isHidden());
+        QVERIFY(!p->videoWindow()->popupMenu());
+        QCOMPARE(p->frameNumberField()->text(), QString("1"));
+        QCOMPARE(p->soundLevel()->value(), 0);
         // Play, Pause and Stop have no graph to talk to.
-        for (QAbstractButton* b : {(QAbstractButton*)p->PlayButton(), (QAbstractButton*)p->PauseButton(),
-                                   (QAbstractButton*)p->StopButton()})
-            Click(b);
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        QVERIFY(!p->TrackBar()->TimerRunning());
+        for (QAbstractButton* b : {(QAbstractButton*)p->playButton(), (QAbstractButton*)p->pauseButton(),
+                                   (QAbstractButton*)p->stopButton()})
+            click(b);
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QVERIFY(!p->trackBar()->timerRunning());
         QVERIFY(prompts_->asked.isEmpty());
         // A cancelled open dialog changes nothing.
-        Click(p->OpenButton());
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        QVERIFY(p->FileNameLabel()->text().isEmpty());
+        click(p->openButton());
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QVERIFY(p->fileNameLabel()->text().isEmpty());
     }
 
     void controlsCarryTheirTexts() {
         const QList<std::pair<QString, QString>> hints{
-            {"btOpen", "Open"},
-            {"btCapture", "Captures the current frame"},
+            {"openButton", "Open"},
+            {"captureButton", "Captures the current frame"},
             {"btnPlay", "Play"},
             {"btnPause", "Pause"},
             {"btnStop", "Stop"},
             {"btnStep", "frame step forward"},
             {"btnGoto", "jump to the specified frame"},
-            {"FrameNumber", "jump to the specified frame"},
-            {"SoundLevel", "Sound Level"},
-            {"TrackBar", "Seeking bar"},
+            {"frameNumber", "jump to the specified frame"},
+            {"soundLevel", "Sound Level"},
+            {"seekBar", "Seeking bar"},
         };
         for (const auto& [name, hint] : hints) {
-            const QWidget* c = Page()->findChild<QWidget*>(name);
+            const QWidget* c = page()->findChild<QWidget*>(name);
             QVERIFY2(c, qPrintable(name));
             QCOMPARE(c->toolTip(), hint);
         }
-        QCOMPARE(Page()->OpenButton()->text(), QString("Open"));
-        QCOMPARE(Page()->CaptureButton()->text(), QString("Capture"));
-        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (0%)"));
-        QVERIFY(Page()->FileNameLabel()->font().bold());
-        QCOMPARE(Page()->FrameNumberField()->width(), 45);
-        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Base), QColor(Qt::black));
-        QCOMPARE(Page()->FrameNumberField()->palette().color(QPalette::Text), QColor(0xF0, 0xCA, 0xA6));
-        QCOMPARE(Page()->SoundLevel()->width(), 59);
-        QCOMPARE(Page()->SoundLevel()->maximum(), 10000);
-        QCOMPARE(Page()->SoundLevel()->tickPosition(), QSlider::NoTicks);
-        TSeekTrackBar* bar = Page()->TrackBar();
+        QCOMPARE(page()->openButton()->text(), QString("Open"));
+        QCOMPARE(page()->captureButton()->text(), QString("Capture"));
+        QCOMPARE(page()->volumeLabel()->text(), QString("Volume (0%)"));
+        QVERIFY(page()->fileNameLabel()->font().bold());
+        QCOMPARE(page()->frameNumberField()->width(), 45);
+        QCOMPARE(page()->frameNumberField()->palette().color(QPalette::Base), QColor(Qt::black));
+        QCOMPARE(page()->frameNumberField()->palette().color(QPalette::Text), QColor(0xF0, 0xCA, 0xA6));
+        QCOMPARE(page()->soundLevel()->width(), 59);
+        QCOMPARE(page()->soundLevel()->maximum(), 10000);
+        QCOMPARE(page()->soundLevel()->tickPosition(), QSlider::NoTicks);
+        SeekBar* bar = page()->trackBar();
         QCOMPARE(bar->style()->pixelMetric(QStyle::PM_SliderLength, nullptr, bar), 16);
         QCOMPARE(bar->tickPosition(), QSlider::NoTicks);
-        QCOMPARE(Page()->VideoWindow()->geometry(), QRect(3, 80, 550, 340));
+        QCOMPARE(page()->videoWindow()->geometry(), QRect(3, 80, 550, 340));
     }
 
     void openPlaysAndSizesThePage() {
-        Open(ramp_);
-        VideoPage* p = Page();
+        open(ramp_);
+        VideoPage* p = page();
         QCOMPARE(prompts_->lastFilter,
                  QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)"));
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(p->FileNameLabel()->text(), QString("ramp.avi"));
-        QVERIFY(p->CaptureButton()->isEnabled() && p->StepButton()->isEnabled() && p->GotoButton()->isEnabled());
-        QVERIFY(p->VideoWindow()->isVisible());
-        QCOMPARE(p->VideoWindow()->geometry(), QRect(3, 80, kW, kH));
-        QVERIFY(p->VolumeLabel()->isVisible());
-        QCOMPARE(p->VolumeLabel()->text(), QString("Volume (20%)"));
-        QCOMPARE(p->SoundLevel()->value(), 2000);
-        QCOMPARE(Graph().Volume(), 2000);
-        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
-        QVERIFY(PanelFitsText(2));
-        QCOMPARE(p->FrameCount(), std::int64_t(kFrames));
-        QCOMPARE(p->TrackBar()->minimum(), 0);
-        QCOMPARE(p->TrackBar()->maximum(), kFrames);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(p->fileNameLabel()->text(), QString("ramp.avi"));
+        QVERIFY(p->captureButton()->isEnabled() && p->stepButton()->isEnabled() && p->gotoButton()->isEnabled());
+        QVERIFY(p->videoWindow()->isVisible());
+        QCOMPARE(p->videoWindow()->geometry(), QRect(3, 80, kW, kH));
+        QVERIFY(p->volumeLabel()->isVisible());
+        QCOMPARE(p->volumeLabel()->text(), QString("Volume (20%)"));
+        QCOMPARE(p->soundLevel()->value(), 2000);
+        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
+        QVERIFY(panelFitsText(2));
+        QCOMPARE(p->frameCount(), std::int64_t(kFrames));
+        QCOMPARE(p->trackBar()->minimum(), 0);
+        QCOMPARE(p->trackBar()->maximum(), kFrames);
         QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        QVERIFY(p->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QVERIFY(p->trackBar()->timerRunning());
         // Frames reach the screen and the seeking bar reports the position.
-        QTRY_VERIFY(p->VideoWindow()->FramesShown() > 0);
-        QVERIFY(ShownFrame() >= 0);
-        QTRY_VERIFY(Panel(0).startsWith("Position: ") && Panel(0).contains(" Duration: "));
-        QVERIFY(QRegularExpression("^Frame: \\d+/30$").match(Panel(1)).hasMatch());
-        QVERIFY(PanelFitsText(0) && PanelFitsText(1));
+        QTRY_VERIFY(p->videoWindow()->framesShown() > 0);
+        QVERIFY(shownFrame() >= 0);
+        QTRY_VERIFY(panel(0).startsWith("Position: ") && panel(0).contains(" Duration: "));
+        QVERIFY(QRegularExpression("^Frame: \\d+/30$").match(panel(1)).hasMatch());
+        QVERIFY(panelFitsText(0) && panelFitsText(1));
     }
 
     void popupMenuDrivesTheGraph() {
-        Open(ramp_);
-        QMenu* menu = Page()->VideoWindow()->PopupMenu();
+        open(ramp_);
+        QMenu* menu = page()->videoWindow()->popupMenu();
         QVERIFY(menu);
         QStringList texts;
         for (QAction* a : menu->actions()) texts << a->text();
         QCOMPARE(texts, (QStringList{"&Play", "P&ause", "&Stop"}));
         menu->actions()[1]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Paused);
+        QVERIFY(!page()->trackBar()->timerRunning());
         menu->actions()[0]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        QVERIFY(Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Running);
+        QVERIFY(page()->trackBar()->timerRunning());
         menu->actions()[2]->trigger();
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
     }
 
     // Go to frame N while paused shows and delivers frame N at once; Capture writes it;
@@ -316,28 +316,28 @@ private slots:
     }
     void gotoStepAndCapture() {
         QFETCH(int, n);
-        Open(ramp_);
-        Click(Page()->PauseButton());
+        open(ramp_);
+        click(page()->pauseButton());
         QCoreApplication::processEvents();
-        const int shownBefore = Page()->VideoWindow()->FramesShown();
-        GotoFrame(QString::number(n));
-        QCOMPARE(Page()->TrackBar()->Position(), n);
-        QCOMPARE(Page()->TrackBar()->value(), n);
-        QCOMPARE(ShownFrame(), n);
-        QVERIFY(Page()->VideoWindow()->FramesShown() > shownBefore);
-        QCOMPARE(CaptureFrame(), n);
+        const int shownBefore = page()->videoWindow()->framesShown();
+        gotoFrame(QString::number(n));
+        QCOMPARE(page()->trackBar()->position(), n);
+        QCOMPARE(page()->trackBar()->value(), n);
+        QCOMPARE(shownFrame(), n);
+        QVERIFY(page()->videoWindow()->framesShown() > shownBefore);
+        QCOMPARE(captureFrame(), n);
 
-        Click(Page()->StepButton());
-        QCOMPARE(Page()->TrackBar()->Position(), n + 1);
-        QCOMPARE(Panel(1), QString("Frame: %1/30").arg(n + 1));
-        QVERIFY(PanelFitsText(1));
-        QCOMPARE(ShownFrame(), n + 1);
-        QCOMPARE(CaptureFrame(), n + 1);
-        QCOMPARE(Graph().State(), TGraphState::Paused);
+        click(page()->stepButton());
+        QCOMPARE(page()->trackBar()->position(), n + 1);
+        QCOMPARE(panel(1), QString("Frame: %1/30").arg(n + 1));
+        QVERIFY(panelFitsText(1));
+        QCOMPARE(shownFrame(), n + 1);
+        QCOMPARE(captureFrame(), n + 1);
+        QCOMPARE(graph().state(), GraphState::Paused);
 
-        QCOMPARE(w_->Strip().CapImage(), (QStringList{"0", "1"}));
-        QCOMPARE(w_->Strip().View()->toolTip(), QString("2 Images"));
-        QCOMPARE(w_->State().CurrentCapturedIndex, 0);
+        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "1"}));
+        QCOMPARE(w_->strip().view()->toolTip(), QString("2 Images"));
+        QCOMPARE(w_->state().CurrentCapturedIndex, 0);
         QVERIFY(prompts_->asked.size() == 1); // the open dialog only
     }
 
@@ -359,12 +359,12 @@ private slots:
         QFETCH(bool, warns);
         QFETCH(int, thumb);
         QFETCH(int, frame);
-        OpenPausedAt(5);
-        GotoFrame(text);
-        QCOMPARE(prompts_->Texts("warn"), warns ? QStringList{Warning30()} : QStringList());
-        QCOMPARE(Page()->TrackBar()->Position(), thumb);
-        QCOMPARE(CaptureFrame(), frame);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
+        openPausedAt(5);
+        gotoFrame(text);
+        QCOMPARE(prompts_->texts("warn"), warns ? QStringList{warning30()} : QStringList());
+        QCOMPARE(page()->trackBar()->position(), thumb);
+        QCOMPARE(captureFrame(), frame);
+        QCOMPARE(prompts_->texts("error"), QStringList());
     }
 
     // The same Go to frame, Step and Capture in other codecs and containers.
@@ -376,62 +376,62 @@ private slots:
     }
     void otherFormats() {
         QFETCH(QString, name);
-        OpenPausedAt(13, *videos_ / name.toStdString());
-        QCOMPARE(prompts_->Texts("error"), QStringList());
-        QCOMPARE(Page()->FrameCount(), std::int64_t(kFrames));
-        QCOMPARE(ShownFrame(), 13);
-        QCOMPARE(CaptureFrame(), 13);
-        Click(Page()->StepButton());
-        QCOMPARE(ShownFrame(), 14);
-        QCOMPARE(CaptureFrame(), 14);
+        openPausedAt(13, *videos_ / name.toStdString());
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(page()->frameCount(), std::int64_t(kFrames));
+        QCOMPARE(shownFrame(), 13);
+        QCOMPARE(captureFrame(), 13);
+        click(page()->stepButton());
+        QCOMPARE(shownFrame(), 14);
+        QCOMPARE(captureFrame(), 14);
         // Playing on from there (with sound where there is a device) reaches later frames.
-        Page()->SoundLevel()->setValue(10000);
-        Click(Page()->PlayButton());
-        QTRY_VERIFY(ShownFrame() > 14);
+        page()->soundLevel()->setValue(10000);
+        click(page()->playButton());
+        QTRY_VERIFY(shownFrame() > 14);
     }
 
     void stepAtTheLastFrameKeepsTheThumbAtTheMaximum() {
-        OpenPausedAt(30);
-        Click(Page()->StepButton());
-        QCOMPARE(Page()->TrackBar()->Position(), 30);
-        QCOMPARE(Panel(1), QString("Frame: 30/30"));
-        QCOMPARE(CaptureFrame(), kFrames - 1);
+        openPausedAt(30);
+        click(page()->stepButton());
+        QCOMPARE(page()->trackBar()->position(), 30);
+        QCOMPARE(panel(1), QString("Frame: 30/30"));
+        QCOMPARE(captureFrame(), kFrames - 1);
     }
 
     // Moving the thumb by code never seeks; releasing it with the right button does not
     // either; releasing it with the left button seeks to where it stands.
     void seekingBarSeeksOnLeftRelease() {
-        OpenPausedAt(3);
-        TSeekTrackBar* bar = Page()->TrackBar();
-        bar->SetPosition(12);
+        openPausedAt(3);
+        SeekBar* bar = page()->trackBar();
+        bar->setPosition(12);
         QCOMPARE(bar->value(), 12);
-        QCOMPARE(CaptureFrame(), 3);
+        QCOMPARE(captureFrame(), 3);
 
-        const QPoint handle = HandleCentre(bar);
+        const QPoint handle = handleCentre(bar);
 
         QTest::mousePress(bar, Qt::RightButton, {}, handle);
         QTest::mouseRelease(bar, Qt::RightButton, {}, handle);
-        QCOMPARE(CaptureFrame(), 3);
+        QCOMPARE(captureFrame(), 3);
         QTest::mousePress(bar, Qt::LeftButton, {}, handle);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
-        QCOMPARE(bar->Position(), 12);
-        QCOMPARE(ShownFrame(), 12);
-        QCOMPARE(CaptureFrame(), 12);
+        QCOMPARE(bar->position(), 12);
+        QCOMPARE(shownFrame(), 12);
+        QCOMPARE(captureFrame(), 12);
     }
 
     // While the left button holds the thumb the ticks leave it alone; playback goes on.
     void ticksLeaveAHeldThumbAlone() {
-        Open(longMpg_);
-        TSeekTrackBar* bar = Page()->TrackBar();
+        open(longMpg_);
+        SeekBar* bar = page()->trackBar();
         QCOMPARE(bar->maximum(), 200);
         QTRY_VERIFY(bar->value() >= 3);
-        QTest::mousePress(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        QTest::mousePress(bar, Qt::LeftButton, {}, handleCentre(bar));
         const int held = bar->value();
-        const int shown = Page()->VideoWindow()->FramesShown();
+        const int shown = page()->videoWindow()->framesShown();
         QTest::qWait(200);
         QCOMPARE(bar->value(), held);
-        QVERIFY(Page()->VideoWindow()->FramesShown() > shown);
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, HandleCentre(bar));
+        QVERIFY(page()->videoWindow()->framesShown() > shown);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, handleCentre(bar));
         QTRY_VERIFY(bar->value() > held);
     }
 
@@ -450,45 +450,45 @@ private slots:
     void volumeLabel() {
         QFETCH(int, position);
         QFETCH(QString, label);
-        Page()->SoundLevel()->setValue(position == 0 ? 1 : position);
-        Page()->SoundLevel()->setValue(position);
-        QCOMPARE(Graph().Volume(), position);
-        QVERIFY(Page()->VolumeLabel()->isHidden());
-        Open(ramp_);
-        QCOMPARE(Page()->SoundLevel()->value(), 2000);
-        QCOMPARE(Graph().Volume(), 2000);
-        QCOMPARE(Page()->VolumeLabel()->text(), QString("Volume (20%)"));
-        Page()->SoundLevel()->setValue(position);
-        QCOMPARE(Page()->VolumeLabel()->text(), label);
-        QCOMPARE(Graph().Volume(), position);
+        page()->soundLevel()->setValue(position == 0 ? 1 : position);
+        page()->soundLevel()->setValue(position);
+        QCOMPARE(graph().volume(), position);
+        QVERIFY(page()->volumeLabel()->isHidden());
+        open(ramp_);
+        QCOMPARE(page()->soundLevel()->value(), 2000);
+        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(page()->volumeLabel()->text(), QString("Volume (20%)"));
+        page()->soundLevel()->setValue(position);
+        QCOMPARE(page()->volumeLabel()->text(), label);
+        QCOMPARE(graph().volume(), position);
     }
 
     void windowGrowsForLargeVideosOnly() {
-        Open(big_);
-        QCOMPARE(prompts_->Texts("error"), QStringList());
+        open(big_);
+        QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(w_->size(), QSize(890, 640));
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(640, 480));
-        QCOMPARE(Panel(2), QString("Size: 640x480 pixels"));
-        Open(small_);
+        QCOMPARE(page()->videoWindow()->size(), QSize(640, 480));
+        QCOMPARE(panel(2), QString("Size: 640x480 pixels"));
+        open(small_);
         QCOMPARE(w_->size(), QSize(890, 640));
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(320, 240));
-        QCOMPARE(Panel(2), QString("Size: 320x240 pixels"));
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("small.avi"));
+        QCOMPARE(page()->videoWindow()->size(), QSize(320, 240));
+        QCOMPARE(panel(2), QString("Size: 320x240 pixels"));
+        QCOMPARE(page()->fileNameLabel()->text(), QString("small.avi"));
     }
 
     void leavingThePageStopsPlayback() {
         // Without a video, switching pages leaves the graph alone.
-        w_->Pages()->setCurrentIndex(1);
-        w_->Pages()->setCurrentIndex(0);
-        QCOMPARE(Graph().State(), TGraphState::NoGraph);
-        Open(ramp_);
-        QCOMPARE(Graph().State(), TGraphState::Running);
-        w_->Pages()->setCurrentIndex(2);
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
-        w_->Pages()->setCurrentIndex(0);
-        QCOMPARE(Graph().State(), TGraphState::Stopped);
-        QVERIFY(!Page()->TrackBar()->TimerRunning());
+        w_->pages()->setCurrentIndex(1);
+        w_->pages()->setCurrentIndex(0);
+        QCOMPARE(graph().state(), GraphState::NoGraph);
+        open(ramp_);
+        QCOMPARE(graph().state(), GraphState::Running);
+        w_->pages()->setCurrentIndex(2);
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
+        w_->pages()->setCurrentIndex(0);
+        QCOMPARE(graph().state(), GraphState::Stopped);
+        QVERIFY(!page()->trackBar()->timerRunning());
     }
 
     // A file that cannot be played shows the backend's error and leaves the page as it was:
@@ -504,48 +504,48 @@ private slots:
         const fs::path bad = *videos_ / name.toStdString();
         const QRegularExpression backendError(QStringLiteral("^.+ \\(\\$[0-9A-F]+\\)\\.$"));
 
-        Open(bad);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        QVERIFY2(backendError.match(prompts_->Texts("error")[0]).hasMatch(), qPrintable(prompts_->Texts("error")[0]));
-        QVERIFY(Page()->FileNameLabel()->text().isEmpty());
-        QVERIFY(!Page()->CaptureButton()->isEnabled());
-        QVERIFY(Page()->VideoWindow()->isHidden());
-        QVERIFY(!Graph().HasFile());
+        open(bad);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        QVERIFY2(backendError.match(prompts_->texts("error")[0]).hasMatch(), qPrintable(prompts_->texts("error")[0]));
+        QVERIFY(page()->fileNameLabel()->text().isEmpty());
+        QVERIFY(!page()->captureButton()->isEnabled());
+        QVERIFY(page()->videoWindow()->isHidden());
+        QVERIFY(!graph().hasFile());
 
-        OpenPausedAt(5);
-        QCOMPARE(prompts_->Texts("error").size(), 1);
-        Open(bad);
-        QCOMPARE(prompts_->Texts("error").size(), 2);
-        QVERIFY(backendError.match(prompts_->Texts("error")[1]).hasMatch());
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("ramp.avi"));
-        QVERIFY(Page()->CaptureButton()->isEnabled() && Page()->StepButton()->isEnabled() &&
-                Page()->GotoButton()->isEnabled());
-        QVERIFY(Page()->VideoWindow()->isVisible());
-        QCOMPARE(Page()->VideoWindow()->size(), QSize(kW, kH));
-        QCOMPARE(Panel(2), QString("Size: 64x48 pixels"));
-        QCOMPARE(Page()->TrackBar()->maximum(), kFrames);
-        QCOMPARE(Graph().State(), TGraphState::Paused);
-        QCOMPARE(CaptureFrame(), 5);
+        openPausedAt(5);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        open(bad);
+        QCOMPARE(prompts_->texts("error").size(), 2);
+        QVERIFY(backendError.match(prompts_->texts("error")[1]).hasMatch());
+        QCOMPARE(page()->fileNameLabel()->text(), QString("ramp.avi"));
+        QVERIFY(page()->captureButton()->isEnabled() && page()->stepButton()->isEnabled() &&
+                page()->gotoButton()->isEnabled());
+        QVERIFY(page()->videoWindow()->isVisible());
+        QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
+        QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
+        QCOMPARE(page()->trackBar()->maximum(), kFrames);
+        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(captureFrame(), 5);
         // Still usable.
-        GotoFrame(QStringLiteral("9"));
-        QCOMPARE(CaptureFrame(), 9);
-        Click(Page()->StepButton());
-        QCOMPARE(CaptureFrame(), 10);
-        QCOMPARE(prompts_->Texts("error").size(), 2);
+        gotoFrame(QStringLiteral("9"));
+        QCOMPARE(captureFrame(), 9);
+        click(page()->stepButton());
+        QCOMPARE(captureFrame(), 10);
+        QCOMPARE(prompts_->texts("error").size(), 2);
     }
 
     // Closing with a video playing ends the stream before the workspace goes.
     void closingWhilePlayingStopsTheStream() {
-        Open(longMpg_);
-        QCOMPARE(Page()->FileNameLabel()->text(), QString("long.mpg"));
-        QCOMPARE(Graph().State(), TGraphState::Running);
+        open(longMpg_);
+        QCOMPARE(page()->fileNameLabel()->text(), QString("long.mpg"));
+        QCOMPARE(graph().state(), GraphState::Running);
         std::atomic<int> received{0};
-        connect(&Page()->Source().Grabber(), &TSampleGrabber::FrameReceived, this, [&] { ++received; },
+        connect(&page()->source().grabber(), &FrameGrabber::frameReceived, this, [&] { ++received; },
                 Qt::DirectConnection);
         QTRY_VERIFY(received.load() >= 2);
         QVERIFY(w_->close());
-        QVERIFY(!Graph().HasFile());
-        QVERIFY(!fs::exists(ws_->Root()));
+        QVERIFY(!graph().hasFile());
+        QVERIFY(!fs::exists(ws_->root()));
         const int after = received.load();
         QTest::qWait(150);
         QCOMPARE(received.load(), after);

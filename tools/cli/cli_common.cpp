@@ -11,12 +11,12 @@
 
 namespace kv::cli {
 
-std::string Args::Value(const std::string& name, const std::string& fallback) const {
+std::string Args::value(const std::string& name, const std::string& fallback) const {
     auto it = options.find(name);
     return it == options.end() || it->second.empty() ? fallback : it->second.back();
 }
 
-const std::vector<std::string>& Args::Values(const std::string& name) const {
+const std::vector<std::string>& Args::values(const std::string& name) const {
     static const std::vector<std::string> none;
     auto it = options.find(name);
     return it == options.end() ? none : it->second;
@@ -106,14 +106,14 @@ int RunCommand(const std::string& name, const std::string& usage, const std::fun
 
 RunWorkspace::RunWorkspace() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw EWriteError("cannot create a temporary folder in " + pattern);
+    if (!::mkdtemp(pattern.data())) throw WriteError("cannot create a temporary folder in " + pattern);
     parent_ = pattern;
     ws_ = std::make_unique<Workspace>(parent_ / "kvltemp", BmpFrameFiles());
-    if (!ws_->Open()) throw EWriteError(parent_.string() + ": cannot open the workspace folder");
+    if (!ws_->open()) throw WriteError(parent_.string() + ": cannot open the workspace folder");
 }
 
 RunWorkspace::~RunWorkspace() {
-    ws_->Close();
+    ws_->close();
     std::error_code ec;
     std::filesystem::remove_all(parent_, ec);
 }
@@ -124,7 +124,7 @@ Progress::~Progress() {
     if (tty_) std::fprintf(stderr, "\n");
 }
 
-void Progress::Step(int done) {
+void Progress::step(int done) {
     if (!tty_ || total_ <= 0) return;
     const int width = 30, filled = int(long(done) * width / total_);
     std::fprintf(stderr, "\r%s [%.*s%*s] %d/%d", label_.c_str(), filled, "##############################",

@@ -29,10 +29,10 @@ struct Args {
     std::vector<std::string> positional;
     bool help = false;
 
-    bool Has(const std::string& name) const { return options.count(name) != 0; }
+    bool has(const std::string& name) const { return options.count(name) != 0; }
     // Last value of an option, or `fallback`.
-    std::string Value(const std::string& name, const std::string& fallback = {}) const;
-    const std::vector<std::string>& Values(const std::string& name) const;
+    std::string value(const std::string& name, const std::string& fallback = {}) const;
+    const std::vector<std::string>& values(const std::string& name) const;
 };
 
 // Parses argv[first..argc). `valued` names the options that take a value; `flags` those
@@ -43,7 +43,7 @@ Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>&
 int ParseInt(const std::string& text, const std::string& what);
 // "WxH" -> (W, H), both positive.
 std::pair<int, int> ParseSize(const std::string& text);
-// "RRGGBB" -> TColor (0x00BBGGRR).
+// "RRGGBB" -> Rgb (0x00BBGGRR).
 unsigned ParseRgb(const std::string& text);
 
 // Runs `body`, mapping UsageError to exit 2 (usage printed), other errors to exit 1 with
@@ -70,7 +70,7 @@ class Progress {
 public:
     Progress(std::string label, int total);
     ~Progress();
-    void Step(int done);
+    void step(int done);
 
 private:
     std::string label_;

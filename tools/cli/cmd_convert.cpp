@@ -37,12 +37,12 @@ int CmdConvert(int argc, char** argv) {
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         if (PictureExtensionOf(out) != ".bmp")
             throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
-        if (PictureFormatOf(in) == TPictureFormat::None)
-            throw ELoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
-        TImageIO io;
-        TBitmap b;
-        if (!io.LoadFromFile(in, b)) throw ELoadError(in.string() + ": the picture could not be read");
-        SaveFileAtomically(out, [&](const std::filesystem::path& temp) { io.SaveToFileBMP(temp, b); });
+        if (PictureFormatOf(in) == PictureFormat::None)
+            throw LoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
+        PictureLoader io;
+        Raster b;
+        if (!io.loadFromFile(in, b)) throw LoadError(in.string() + ": the picture could not be read");
+        SaveFileAtomically(out, [&](const std::filesystem::path& temp) { io.saveToBmpFile(temp, b); });
         return int(kOk);
     });
 }

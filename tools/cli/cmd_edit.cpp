@@ -34,7 +34,7 @@ const char* kUsage =
     "    hsv:H:S:V             H -180..180, S and V -100..100\n"
     "    hsl:H:S:L             H -180..180, S and L -100..100\n";
 
-using Operation = std::function<void(TBitmap&)>;
+using Operation = std::function<void(Raster&)>;
 
 std::vector<std::string> Split(const std::string& text) {
     std::vector<std::string> parts;
@@ -65,57 +65,57 @@ Operation ParseOperation(const std::string& text) {
         expect(3);
         const int w = Ranged(p[1], "width", 1, 9999), h = Ranged(p[2], "height", 1, 9999);
         const int f = Ranged(p[3], "filter", 0, kResampleFilterCount - 1);
-        return [=](TBitmap& b) { Resample(b, w, h, f); };
+        return [=](Raster& b) { Resample(b, w, h, f); };
     }
     if (name == "crop") {
         expect(4);
         const int x = Ranged(p[1], "offset X", 0, 9999), y = Ranged(p[2], "offset Y", 0, 9999);
         const int w = Ranged(p[3], "width", 0, 9999), h = Ranged(p[4], "height", 0, 9999);
-        return [=](TBitmap& b) { CropRect(b, x, y, w, h); };
+        return [=](Raster& b) { CropRect(b, x, y, w, h); };
     }
     if (name == "rotate") {
         if (p.size() != 2 && p.size() != 3) throw UsageError("operation \"" + text + "\" needs ANGLE[:aa]");
         const int angle = Ranged(p[1], "angle", -359, 359);
         if (p.size() == 3 && p[2] != "aa") throw UsageError("unknown rotate option \"" + p[2] + "\"");
         const bool aa = p.size() == 3;
-        return [=](TBitmap& b) { Rotate(b, angle, aa, kWorkImageBackground); };
+        return [=](Raster& b) { Rotate(b, angle, aa, kWorkImageBackground); };
     }
     if (name == "flip") {
         expect(1);
-        if (p[1] == "h") return [](TBitmap& b) { Flip(b, TFlipDirection::Horizontal); };
-        if (p[1] == "v") return [](TBitmap& b) { Flip(b, TFlipDirection::Vertical); };
+        if (p[1] == "h") return [](Raster& b) { Flip(b, FlipDirection::Horizontal); };
+        if (p[1] == "v") return [](Raster& b) { Flip(b, FlipDirection::Vertical); };
         throw UsageError("flip direction must be h or v, not \"" + p[1] + "\"");
     }
     if (name == "negative") {
         expect(0);
-        return [](TBitmap& b) { Negative(b); };
+        return [](Raster& b) { Negative(b); };
     }
     if (name == "equalize") {
         expect(0);
-        return [](TBitmap& b) { HistAutoEqualize(b); };
+        return [](Raster& b) { EqualizeHistogram(b); };
     }
     if (name == "contrast") {
         expect(1);
         const int c = Ranged(p[1], "contrast", -100, 100);
-        return [=](TBitmap& b) { Contrast(b, c); };
+        return [=](Raster& b) { Contrast(b, c); };
     }
     if (name == "brightness") {
         expect(1);
         const int v = Ranged(p[1], "brightness", -255, 255);
-        return [=](TBitmap& b) { IntensityRGBall(b, v, v, v); };
+        return [=](Raster& b) { AddChannelOffsets(b, v, v, v); };
     }
     if (name == "rgb") {
         expect(3);
         const int r = Ranged(p[1], "red", -255, 255), g = Ranged(p[2], "green", -255, 255),
                   bl = Ranged(p[3], "blue", -255, 255);
-        return [=](TBitmap& b) { IntensityRGBall(b, r, g, bl); };
+        return [=](Raster& b) { AddChannelOffsets(b, r, g, bl); };
     }
     if (name == "hsv" || name == "hsl") {
         expect(3);
         const int h = Ranged(p[1], "hue", -180, 180), s = Ranged(p[2], "saturation", -100, 100),
                   v = Ranged(p[3], name == "hsv" ? "value" : "luminosity", -100, 100);
-        if (name == "hsv") return [=](TBitmap& b) { HSVvar(b, h, s, v); };
-        return [=](TBitmap& b) { HSLvar(b, h, s, v); };
+        if (name == "hsv") return [=](Raster& b) { AdjustHsv(b, h, s, v); };
+        return [=](Raster& b) { AdjustHsl(b, h, s, v); };
     }
     throw UsageError("unknown operation \"" + text + "\"");
 }
@@ -141,22 +141,22 @@ int CmdEdit(int argc, char** argv) {
         std::vector<Operation> ops;
         for (std::size_t i = 2; i < a.positional.size(); ++i) ops.push_back(ParseOperation(a.positional[i]));
 
-        std::optional<TBitmap> picture;
+        std::optional<Raster> picture;
         try {
             picture = LoadPictureFile(in);
-        } catch (const ELoadError&) {
+        } catch (const LoadError&) {
             throw; // the loader's message already names the file
         } catch (const std::exception& e) {
-            throw EKelvora(in.string() + ": " + e.what());
+            throw KelvoraError(in.string() + ": " + e.what());
         }
-        if (!picture) throw EKelvora(in.string() + ": not a picture type that can be read");
+        if (!picture) throw KelvoraError(in.string() + ": not a picture type that can be read");
         // Frame files are always 24-bit, whatever form the loader delivered.
-        picture->SetPixelFormat(TPixelFormat::pf24bit);
+        picture->setPixelFormat(PixelFormat::Bgr24);
         for (const Operation& op : ops) op(*picture);
         try {
             SaveFileAtomically(out, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, *picture); });
         } catch (const std::exception& e) {
-            throw EKelvora(out.string() + ": " + e.what());
+            throw KelvoraError(out.string() + ": " + e.what());
         }
         return int(kOk);
     });

@@ -18,19 +18,19 @@ const char* kUsage = "usage: kelvora-cli frames VIDEO OUTDIR [--frame N]...\n"
                      "  without --frame, every frame from 0\n";
 
 // The index of the frame the page shows now.
-std::int64_t ShownFrame(TFilterGraph& graph) {
-    graph.SetTimeFormat(TTimeFormat::Frame);
-    const std::int64_t n = graph.CurrentPosition();
-    graph.SetTimeFormat(TTimeFormat::MediaTime);
+std::int64_t shownFrame(Playback& graph) {
+    graph.setTimeFormat(TimeFormat::Frame);
+    const std::int64_t n = graph.currentPosition();
+    graph.setTimeFormat(TimeFormat::MediaTime);
     return n;
 }
 
-void WriteFrame(const std::filesystem::path& outDir, std::int64_t n, const TBitmap& picture) {
+void writeFrame(const std::filesystem::path& outDir, std::int64_t n, const Raster& picture) {
     const std::filesystem::path target = outDir / ("frame" + std::to_string(n) + ".bmp");
     try {
         SaveFileAtomically(target, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, picture); });
-    } catch (const EKelvora& e) {
-        throw EWriteError(target.string() + ": " + e.what());
+    } catch (const KelvoraError& e) {
+        throw WriteError(target.string() + ": " + e.what());
     }
 }
 } // namespace
@@ -45,39 +45,39 @@ int CmdFrames(int argc, char** argv) {
         if (a.positional.size() != 2) throw UsageError("expected VIDEO and OUTDIR");
         const std::filesystem::path video = a.positional[0], outDir = a.positional[1];
         std::vector<int> wanted;
-        for (const std::string& v : a.Values("--frame")) {
+        for (const std::string& v : a.values("--frame")) {
             const int n = ParseInt(v, "--frame");
             if (n < 0) throw UsageError("--frame must be 0 or more");
             wanted.push_back(n);
         }
 
-        TBackendOptions options;
+        BackendOptions options;
         options.Sound = false;
-        TVideoSource source(options);
+        VideoSource source(options);
         try {
-            source.Render(video);
-        } catch (const EBackendError& e) {
-            throw ELoadError(video.string() + ": " + e.what());
+            source.render(video);
+        } catch (const BackendError& e) {
+            throw LoadError(video.string() + ": " + e.what());
         }
-        const TOpenedVideo opened = source.StartPlayback();
+        const OpenedVideo opened = source.startPlayback();
         // Frames are taken with playback paused, so each is the one sought.
-        source.Graph().Pause();
-        const std::int64_t count = opened.FrameCount;
+        source.graph().pause();
+        const std::int64_t count = opened.frameCount;
         for (int n : wanted)
             if (n >= count)
-                throw EKelvora(video.string() + ": frame " + std::to_string(n) + " is beyond its " +
+                throw KelvoraError(video.string() + ": frame " + std::to_string(n) + " is beyond its " +
                                std::to_string(count) + " frames");
 
         std::error_code ec;
         std::filesystem::create_directories(outDir, ec);
-        if (!std::filesystem::is_directory(outDir)) throw EWriteError(outDir.string() + ": cannot create the folder");
+        if (!std::filesystem::is_directory(outDir)) throw WriteError(outDir.string() + ": cannot create the folder");
 
         if (!wanted.empty()) {
             Progress progress("frames", int(wanted.size()));
             for (std::size_t i = 0; i < wanted.size(); ++i) {
-                source.SeekBar().SeekTo(wanted[i]);
-                WriteFrame(outDir, wanted[i], source.CaptureFrame());
-                progress.Step(int(i + 1));
+                source.seekBar().seekTo(wanted[i]);
+                writeFrame(outDir, wanted[i], source.captureFrame());
+                progress.step(int(i + 1));
             }
             return int(kOk);
         }
@@ -86,36 +86,36 @@ int CmdFrames(int argc, char** argv) {
         Progress progress("frames", int(std::min<std::int64_t>(count, INT32_MAX)));
         for (std::int64_t n = 0; n < count; ++n) {
             if (n == 0)
-                source.SeekBar().SeekTo(0);
+                source.seekBar().seekTo(0);
             else
-                source.Graph().Step();
-            if (ShownFrame(source.Graph()) != n) {
+                source.graph().step();
+            if (shownFrame(source.graph()) != n) {
                 std::cerr << "kelvora-cli frames: " << video.string() << ": the stream ends after " << n
                           << " of its " << count << " frames\n";
                 break;
             }
-            WriteFrame(outDir, n, source.CaptureFrame());
-            progress.Step(int(std::min<std::int64_t>(n + 1, INT32_MAX)));
+            writeFrame(outDir, n, source.captureFrame());
+            progress.step(int(std::min<std::int64_t>(n + 1, INT32_MAX)));
         }
         return int(kOk);
     });
 }
 
 std::optional<std::string> VideoInfoLine(const std::filesystem::path& path) {
-    TBackendOptions options;
+    BackendOptions options;
     options.Sound = false;
     auto backend = CreateMediaBackend(options);
     try {
-        backend->RenderFile(path);
-    } catch (const EBackendError&) {
+        backend->renderFile(path);
+    } catch (const BackendError&) {
         return std::nullopt; // not a video: pictures go on to the picture loader
     }
-    const TVideoFormat f = backend->VideoFormat();
-    backend->SetTimeFormat(TTimeFormat::Frame);
-    const std::int64_t frames = backend->Duration();
-    backend->SetTimeFormat(TTimeFormat::MediaTime);
-    const std::int64_t ms = backend->Duration() / 10000;
-    return std::to_string(f.Width) + "x" + std::to_string(f.Height) + " " + std::to_string(frames) + " " +
+    const VideoFormat f = backend->videoFormat();
+    backend->setTimeFormat(TimeFormat::Frame);
+    const std::int64_t frames = backend->duration();
+    backend->setTimeFormat(TimeFormat::MediaTime);
+    const std::int64_t ms = backend->duration() / 10000;
+    return std::to_string(f.width) + "x" + std::to_string(f.height) + " " + std::to_string(frames) + " " +
            std::to_string(ms);
 }
 

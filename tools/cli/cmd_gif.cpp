@@ -34,23 +34,23 @@ const char* kUsage =
 
 // The GIF page's "Add" with entry j marked: nine steps of `effect` between entries j and
 // j + 1, written through the work image and inserted at j + 1 .. j + 9.
-void InsertTransition(const Workspace& ws, TImageIO& workImage, AnimationFrameList& list, int j, int effect,
+void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFrameList& list, int j, int effect,
                       const CanvasParams& params, std::int32_t& next) {
-    const FrameEntry a = list.Entry(j), b = list.Entry(j + 1);
-    const std::optional<TBitmap> first = ws.ReadFrame(FrameKind::Animation, a.number);
-    const std::optional<TBitmap> second = ws.ReadFrame(FrameKind::Animation, b.number);
+    const FrameEntry a = list.entry(j), b = list.entry(j + 1);
+    const std::optional<Raster> first = ws.readFrame(FrameKind::Animation, a.number);
+    const std::optional<Raster> second = ws.readFrame(FrameKind::Animation, b.number);
     TransitionScratch scratch;
     ComposeTransitionEnds(scratch, params.width, params.height, params.background,
                           {first ? &*first : nullptr, a.offX, a.offY}, {second ? &*second : nullptr, b.offX, b.offY});
-    RenderTransitionSteps(scratch, effect, [&](int k, const TBitmap& mix) {
-        TBitmap work(mix.Width(), mix.Height(), TPixelFormat::pf24bit);
-        work.Canvas().Brush.Color = params.background;
-        work.Canvas().FillRect(0, 0, params.width, params.height);
-        work.Canvas().Draw(0, 0, mix);
+    RenderTransitionSteps(scratch, effect, [&](int k, const Raster& mix) {
+        Raster work(mix.width(), mix.height(), PixelFormat::Bgr24);
+        work.canvas().brush.color = params.background;
+        work.canvas().fillRect(0, 0, params.width, params.height);
+        work.canvas().draw(0, 0, mix);
         const int n = next;
-        ws.WriteFrame(FrameKind::Animation, n,
-                      [&](const std::filesystem::path& p) { workImage.SaveToFileBMP(p, work); });
-        list.Insert(j + k, n);
+        ws.writeFrame(FrameKind::Animation, n,
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work); });
+        list.insert(j + k, n);
         ++next;
     });
 }
@@ -65,34 +65,34 @@ int CmdGif(int argc, char** argv) {
             std::cout << kUsage;
             return int(kOk);
         }
-        if (!a.Has("-o")) throw UsageError("-o OUT.gif is required");
+        if (!a.has("-o")) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
-        const int delay = a.Has("--delay") ? ParseInt(a.Value("--delay"), "--delay") : kDefaultDelay;
+        const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
         if (!GifDelayValid(delay)) throw UsageError("--delay must be 40...5000 milliseconds");
         int effect = -1;
-        if (a.Has("--transition")) {
-            effect = TransitionEffectByName(a.Value("--transition"));
-            if (effect < 0) throw UsageError("unknown transition \"" + a.Value("--transition") + "\"");
+        if (a.has("--transition")) {
+            effect = TransitionEffectByName(a.value("--transition"));
+            if (effect < 0) throw UsageError("unknown transition \"" + a.value("--transition") + "\"");
         }
         CanvasParams params;
-        if (a.Has("--background")) params.background = ParseRgb(a.Value("--background"));
-        params.stretch = a.Has("--stretch");
+        if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
+        params.stretch = a.has("--stretch");
         std::optional<std::pair<int, int>> size;
-        if (a.Has("--size")) {
-            size = ParseSize(a.Value("--size"));
+        if (a.has("--size")) {
+            size = ParseSize(a.value("--size"));
             if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
         }
-        const std::filesystem::path out = a.Value("-o");
+        const std::filesystem::path out = a.value("-o");
 
         RunWorkspace ws;
-        TImageIO workImage;
+        PictureLoader workImage;
         AnimationFrameList list;
         std::int32_t next = 0;
         {
             Progress loading("loading", int(a.positional.size()));
             for (std::size_t i = 0; i < a.positional.size(); ++i) {
                 AppendPictureFile(*ws, workImage, a.positional[i], list, params, next);
-                loading.Step(int(i + 1));
+                loading.step(int(i + 1));
             }
         }
         if (size) {
@@ -102,25 +102,25 @@ int CmdGif(int argc, char** argv) {
         params.width = std::min(params.width, 10000);
         params.height = std::min(params.height, 10000);
         if (effect >= 0) {
-            const int originals = list.Count();
+            const int originals = list.count();
             for (int k = 0; k + 1 < originals; ++k)
                 InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
         }
 
         std::vector<FrameEntry> entries;
-        for (int i = 0; i < list.Count(); ++i) entries.push_back(list.Entry(i));
+        for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
         GifSaveOptions options;
         options.delayHundredths = DelayHundredths(delay);
-        options.backward = a.Has("--backward");
-        Progress saving("gif", list.Count());
+        options.backward = a.has("--backward");
+        Progress saving("gif", list.count());
         GifSaveHooks hooks;
         int done = 0;
-        hooks.progress = [&](int) { saving.Step(++done); };
+        hooks.progress = [&](int) { saving.step(++done); };
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, options, hooks);
         SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
-            TFileStream f(temp, TFileStream::Create);
-            f.Write(bytes.data(), bytes.size());
-            f.Flush();
+            FileStream f(temp, FileStream::Create);
+            f.write(bytes.data(), bytes.size());
+            f.flush();
         });
         return int(kOk);
     });

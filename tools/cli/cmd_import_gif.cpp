@@ -37,7 +37,7 @@ int CmdImportGif(int argc, char** argv) {
         }
         if (a.positional.size() != 2) throw UsageError("expected IN.gif and OUTDIR");
         const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
-        if (!std::filesystem::is_regular_file(in)) throw ELoadError(in.string() + ": no such file");
+        if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
 
         RunWorkspace ws;
         AnimationFrameList list;
@@ -46,17 +46,17 @@ int CmdImportGif(int argc, char** argv) {
         try {
             ImportGifFile(*ws, in, list, params, next);
         } catch (const std::exception& e) {
-            throw ELoadError(in.string() + ": " + e.what());
+            throw LoadError(in.string() + ": " + e.what());
         }
         std::error_code ec;
         std::filesystem::create_directories(outDir, ec);
         if (!std::filesystem::is_directory(outDir))
-            throw EWriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
-        for (int i = 0; i < list.Count(); ++i) {
-            const FrameEntry e = list.Entry(i);
+            throw WriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+        for (int i = 0; i < list.count(); ++i) {
+            const FrameEntry e = list.entry(i);
             const std::filesystem::path target = outDir / FrameName(e.number);
             SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
-                std::filesystem::copy_file((*ws).StoredName(FrameKind::Animation, e.number), temp,
+                std::filesystem::copy_file((*ws).storedName(FrameKind::Animation, e.number), temp,
                                            std::filesystem::copy_options::overwrite_existing);
             });
             std::cout << FrameName(e.number) << " " << e.offX << " " << e.offY << "\n";

@@ -38,25 +38,25 @@ int CmdInfo(int argc, char** argv) {
             std::cout << *video << "\n";
             return int(kOk);
         }
-        const TPictureFormat format = PictureFormatOf(path);
-        if (format == TPictureFormat::None)
-            throw ELoadError(path.string() + ": no picture decoder for \"" + PictureExtensionOf(path) + "\"");
-        if (format == TPictureFormat::Bmp) { // the BMP decoder records no depth: read it from the file
-            TBitmap b;
+        const PictureFormat format = PictureFormatOf(path);
+        if (format == PictureFormat::None)
+            throw LoadError(path.string() + ": no picture decoder for \"" + PictureExtensionOf(path) + "\"");
+        if (format == PictureFormat::Bmp) { // the BMP decoder records no depth: read it from the file
+            Raster b;
             try {
                 b = LoadBmpFile(path);
-            } catch (const ELoadError& e) {
+            } catch (const LoadError& e) {
                 const std::string text = e.what();
                 if (text.rfind(path.string() + ":", 0) == 0) throw;
-                throw ELoadError(path.string() + ": " + text);
+                throw LoadError(path.string() + ": " + text);
             }
-            std::cout << b.Width() << "x" << b.Height() << " " << BitsPerPixel(b.PixelFormat()) << "\n";
+            std::cout << b.width() << "x" << b.height() << " " << bitsPerPixel(b.pixelFormat()) << "\n";
             return int(kOk);
         }
-        TImageIO io;
-        TBitmap b;
-        if (!io.LoadFromFile(path, b)) throw ELoadError(path.string() + ": the picture could not be read");
-        std::cout << b.Width() << "x" << b.Height() << " " << io.Params.BitsPerSample * io.Params.SamplesPerPixel << "\n";
+        PictureLoader io;
+        Raster b;
+        if (!io.loadFromFile(path, b)) throw LoadError(path.string() + ": the picture could not be read");
+        std::cout << b.width() << "x" << b.height() << " " << io.params.BitsPerSample * io.params.SamplesPerPixel << "\n";
         return int(kOk);
     });
 }

@@ -29,15 +29,15 @@ std::string Usage() {
     return u + "\n";
 }
 
-TBitmap LoadEnd(const std::filesystem::path& path) {
-    std::optional<TBitmap> picture;
+Raster LoadEnd(const std::filesystem::path& path) {
+    std::optional<Raster> picture;
     try {
         picture = LoadPictureFile(path);
     } catch (const std::exception& e) {
         const std::string why = e.what();
-        throw ELoadError(why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why);
+        throw LoadError(why.find(path.string()) != std::string::npos ? why : path.string() + ": " + why);
     }
-    if (!picture) throw ELoadError(path.string() + ": not a picture file type that can be loaded");
+    if (!picture) throw LoadError(path.string() + ": not a picture file type that can be loaded");
     return std::move(*picture);
 }
 
@@ -52,32 +52,32 @@ int CmdTransition(int argc, char** argv) {
             return int(kOk);
         }
         if (a.positional.size() != 3) throw UsageError("expected A, B and OUTDIR");
-        if (!a.Has("--effect")) throw UsageError("--effect is required");
-        const int effect = TransitionEffectByName(a.Value("--effect"));
-        if (effect < 0) throw UsageError("unknown effect \"" + a.Value("--effect") + "\"");
-        const TColor background = a.Has("--background") ? ParseRgb(a.Value("--background")) : clWhite;
+        if (!a.has("--effect")) throw UsageError("--effect is required");
+        const int effect = TransitionEffectByName(a.value("--effect"));
+        if (effect < 0) throw UsageError("unknown effect \"" + a.value("--effect") + "\"");
+        const Rgb background = a.has("--background") ? ParseRgb(a.value("--background")) : kWhite;
         std::optional<std::pair<int, int>> size;
-        if (a.Has("--size")) size = ParseSize(a.Value("--size"));
+        if (a.has("--size")) size = ParseSize(a.value("--size"));
 
-        const TBitmap first = LoadEnd(a.positional[0]);
-        const TBitmap second = LoadEnd(a.positional[1]);
-        const int W = size ? size->first : first.Width(), H = size ? size->second : first.Height();
-        if (W <= 0 || H <= 0) throw ELoadError(a.positional[0] + ": the picture is empty");
+        const Raster first = LoadEnd(a.positional[0]);
+        const Raster second = LoadEnd(a.positional[1]);
+        const int W = size ? size->first : first.width(), H = size ? size->second : first.height();
+        if (W <= 0 || H <= 0) throw LoadError(a.positional[0] + ": the picture is empty");
 
         const std::filesystem::path outDir = a.positional[2];
         std::error_code ec;
         std::filesystem::create_directories(outDir, ec);
         if (!std::filesystem::is_directory(outDir))
-            throw EWriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+            throw WriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
 
         TransitionScratch scratch;
         ComposeTransitionEnds(scratch, W, H, background, {&first, 0, 0}, {&second, 0, 0});
         RandomSeed = 0;
         Progress progress("transition", kTransitionStepCount - 1);
-        RenderTransitionSteps(scratch, effect, [&](int k, const TBitmap& picture) {
+        RenderTransitionSteps(scratch, effect, [&](int k, const Raster& picture) {
             const std::filesystem::path target = outDir / ("step" + std::to_string(k) + ".bmp");
             SaveFileAtomically(target, [&](const std::filesystem::path& temp) { SaveBitmapFile(temp, picture); });
-            progress.Step(k);
+            progress.step(k);
         });
         return int(kOk);
     });

@@ -1,4 +1,4 @@
-// TPictureBox: paints its picture over a silver background.
+// PictureBox: paints its picture over a silver background.
 #include "transitions/page/picture_box.h"
 
 #include "shell/thumbnail_view.h"
@@ -7,20 +7,20 @@
 
 namespace kv {
 
-TPictureBox::TPictureBox(int width, int height, QWidget* parent) : QWidget(parent) {
+PictureBox::PictureBox(int width, int height, QWidget* parent) : QWidget(parent) {
     setFixedSize(width, height);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TPictureBox::SetPicture(const TBitmap& picture) {
+void PictureBox::setPicture(const Raster& picture) {
     picture_ = picture;
     repaint();
 }
 
-void TPictureBox::paintEvent(QPaintEvent*) {
+void PictureBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(192, 192, 192));
-    if (!picture_.Empty()) painter.drawImage(0, 0, ToQImage(picture_));
+    if (!picture_.empty()) painter.drawImage(0, 0, ToQImage(picture_));
 }
 
 } // namespace kv

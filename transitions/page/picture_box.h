@@ -1,4 +1,4 @@
-// TPictureBox: a fixed-size view of one TBitmap, drawn at its top-left corner on a silver
+// PictureBox: a fixed-size view of one Raster, drawn at its top-left corner on a silver
 // background with no border (the sample dialog's two pictures and its result pane).
 #pragma once
 #include "core/raster.h"
@@ -7,19 +7,19 @@
 
 namespace kv {
 
-class TPictureBox : public QWidget {
+class PictureBox : public QWidget {
     Q_OBJECT
 public:
-    TPictureBox(int width, int height, QWidget* parent = nullptr);
-    const TBitmap& Picture() const { return picture_; }
+    PictureBox(int width, int height, QWidget* parent = nullptr);
+    const Raster& picture() const { return picture_; }
     // Takes a copy of `picture` and repaints at once.
-    void SetPicture(const TBitmap& picture);
+    void setPicture(const Raster& picture);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    TBitmap picture_;
+    Raster picture_;
 };
 
 } // namespace kv

@@ -16,8 +16,8 @@ struct Rgb {
     int r, g, b;
 };
 
-void Put(TBitmap& b, int x, int y, Rgb c) {
-    std::uint8_t* p = b.ScanLine(y) + std::size_t(x) * 3;
+void put(Raster& b, int x, int y, Rgb c) {
+    std::uint8_t* p = b.scanLine(y) + std::size_t(x) * 3;
     p[0] = std::uint8_t(c.b);
     p[1] = std::uint8_t(c.g);
     p[2] = std::uint8_t(c.r);
@@ -31,10 +31,10 @@ int Square(int v) { return v * v; }
 
 } // namespace
 
-TBitmap FirstSamplePicture() {
+Raster FirstSamplePicture() {
     constexpr int W = kSamplePictureWidth, H = kSamplePictureHeight;
     constexpr int kSkyBands = 12, kSkyBandHeight = 6, kLakeTop = 90;
-    TBitmap b(W, H, TPixelFormat::pf24bit);
+    Raster b(W, H, PixelFormat::Bgr24);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             // Sky in bands from deep blue to pale blue near the horizon.
@@ -61,20 +61,20 @@ TBitmap FirstSamplePicture() {
             // A tree on the near bank.
             if (x >= 20 && x < 24 && y >= 70 && y < 86) c = {110, 70, 30};
             if (Square(x - 21) + Square(y - 66) <= 7 * 7) c = {20, 100, 30};
-            Put(b, x, y, c);
+            put(b, x, y, c);
         }
     }
     return b;
 }
 
-TBitmap SecondSamplePicture() {
+Raster SecondSamplePicture() {
     constexpr int W = kSamplePictureWidth, H = kSamplePictureHeight, kCell = 15;
     static constexpr std::array<Rgb, 5> kWarm = {
         {{230, 90, 40}, {250, 170, 30}, {200, 40, 60}, {240, 200, 120}, {170, 60, 20}}};
     static constexpr std::array<Rgb, 5> kCool = {
         {{30, 150, 160}, {40, 80, 190}, {90, 170, 220}, {20, 110, 90}, {120, 90, 200}}};
     static constexpr std::array<Rgb, 3> kRing = {{{220, 40, 200}, {255, 250, 90}, {255, 255, 255}}};
-    TBitmap b(W, H, TPixelFormat::pf24bit);
+    Raster b(W, H, PixelFormat::Bgr24);
     for (int y = 0; y < H; ++y) {
         for (int x = 0; x < W; ++x) {
             const int cx = x / kCell, cy = y / kCell;
@@ -83,7 +83,7 @@ TBitmap SecondSamplePicture() {
             const int d = int(std::sqrt(double(Square(x - 75) + Square(y - 54))));
             if (d < 50 && (d / 6) % 3 == 0) c = kRing[std::size_t(d / 18) % 3];
             if (std::abs(x - y - 20) < 3) c = {0, 0, 0};
-            Put(b, x, y, c);
+            put(b, x, y, c);
         }
     }
     return b;

@@ -9,8 +9,8 @@ constexpr int kSamplePictureWidth = 150;
 constexpr int kSamplePictureHeight = 109;
 
 // "first image": sky, sun, mountains, hills and a lake.
-TBitmap FirstSamplePicture();
+Raster FirstSamplePicture();
 // "second image": a checkerboard of warm and cool squares under coloured rings.
-TBitmap SecondSamplePicture();
+Raster SecondSamplePicture();
 
 } // namespace kv

@@ -10,16 +10,16 @@ namespace kv {
 
 class ScratchLease {
 public:
-    explicit ScratchLease(SessionState& state) : state_(state) { Exchange(); }
-    ~ScratchLease() { Exchange(); }
+    explicit ScratchLease(SessionState& state) : state_(state) { exchange(); }
+    ~ScratchLease() { exchange(); }
     ScratchLease(const ScratchLease&) = delete;
     ScratchLease& operator=(const ScratchLease&) = delete;
 
-    TransitionScratch& Scratch() { return scratch_; }
+    TransitionScratch& scratch() { return scratch_; }
 
 private:
     // Swapping moves no pixels, and it cannot throw, so the way back is always open.
-    void Exchange() noexcept {
+    void exchange() noexcept {
         std::swap(state_.FromBitmap, scratch_.FromBitmap);
         std::swap(state_.ToBitmap, scratch_.ToBitmap);
         std::swap(state_.BackBitmap, scratch_.BackBitmap);

@@ -29,20 +29,20 @@ constexpr int kGaugeMaximum = kTransitionStepCount + 1;
 } // namespace
 
 TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContext& ctx)
-    : QObject(page.TransitionGroup()), page_(page), ctx_(ctx) {
+    : QObject(page.transitionGroup()), page_(page), ctx_(ctx) {
     setObjectName(kControlsName);
-    QGroupBox* group = page.TransitionGroup();
+    QGroupBox* group = page.transitionGroup();
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(4, 2, 4, 2);
 
-    comboBox8_ = new QComboBox(group);
-    comboBox8_->setObjectName(QStringLiteral("ComboBox8"));
+    effectCombo_ = new QComboBox(group);
+    effectCombo_->setObjectName(QStringLiteral("effectCombo"));
     for (std::string_view name : kTransitionEffectNames)
-        comboBox8_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    comboBox8_->setEditable(false);
-    comboBox8_->setMaxVisibleItems(20);
-    comboBox8_->setCurrentIndex(0);
-    grid->addWidget(comboBox8_, 0, 0, 1, 2);
+        effectCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    effectCombo_->setEditable(false);
+    effectCombo_->setMaxVisibleItems(20);
+    effectCombo_->setCurrentIndex(0);
+    grid->addWidget(effectCombo_, 0, 0, 1, 2);
 
     sample_ = new QPushButton(QStringLiteral("Sample"), group);
     grid->addWidget(sample_, 1, 0);
@@ -50,55 +50,55 @@ TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContex
     add_->setToolTip(QStringLiteral("Add the transition effect \nfrom the marked image \nup to the next image"));
     grid->addWidget(add_, 1, 1);
 
-    connect(add_, &QPushButton::clicked, this, &TransitionGroupControls::AddClick);
-    connect(sample_, &QPushButton::clicked, this, &TransitionGroupControls::SampleClick);
+    connect(add_, &QPushButton::clicked, this, &TransitionGroupControls::add);
+    connect(sample_, &QPushButton::clicked, this, &TransitionGroupControls::showSample);
 
-    transitForm_ = new TTransitForm(ctx.state, ctx.commands, page.window());
-    transitForm_->hide();
+    sampleDialog_ = new TransitionSampleDialog(ctx.state, ctx.commands, page.window());
+    sampleDialog_->hide();
 }
 
-void TransitionGroupControls::AddClick() {
-    ctx_.commands.Run(BusyCursor::AppStarting, [&](CommandScope& s) {
-        const int j = page_.SelectedIndex();
-        const int c0 = page_.Count();
+void TransitionGroupControls::add() {
+    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
+        const int j = page_.selectedIndex();
+        const int c0 = page_.count();
         if (!(c0 > 0 && j != -1 && j < c0 - 1)) return;
-        const CanvasParams canvas = page_.Params();
+        const CanvasParams canvas = page_.params();
         // An empty canvas would give empty frame files that nothing can read back.
         if (canvas.width <= 0 || canvas.height <= 0) return;
-        s.ShowGauge(kGaugeMaximum);
+        s.showGauge(kGaugeMaximum);
 
-        const FrameEntry from = page_.Entry(j), to = page_.Entry(j + 1);
+        const FrameEntry from = page_.entry(j), to = page_.entry(j + 1);
         ScratchLease lease(ctx_.state);
         {
             // A missing frame file leaves its end picture as the bare background.
-            const std::optional<TBitmap> a = ReadAnimationFrame(ctx_.workspace, from.number);
-            const std::optional<TBitmap> b = ReadAnimationFrame(ctx_.workspace, to.number);
-            ComposeTransitionEnds(lease.Scratch(), canvas.width, canvas.height, canvas.background,
+            const std::optional<Raster> a = ReadAnimationFrame(ctx_.workspace, from.number);
+            const std::optional<Raster> b = ReadAnimationFrame(ctx_.workspace, to.number);
+            ComposeTransitionEnds(lease.scratch(), canvas.width, canvas.height, canvas.background,
                                   {a ? &*a : nullptr, from.offX, from.offY}, {b ? &*b : nullptr, to.offX, to.offY});
         }
         RenderTransitionSteps(
-            lease.Scratch(), [&](int) { return comboBox8_->currentIndex(); },
-            [&](int k, const TBitmap& step) {
-                s.SetProgress(k + 1);
-                s.PumpMessages();
+            lease.scratch(), [&](int) { return effectCombo_->currentIndex(); },
+            [&](int k, const Raster& step) {
+                s.setProgress(k + 1);
+                s.pumpMessages();
                 const int n = ctx_.state.NextAnimationNumber;
-                ctx_.workspace.WriteFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                    ctx_.workImage.SaveToFileBMP(path, step);
+                ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
+                    ctx_.workImage.saveToBmpFile(path, step);
                 });
-                page_.InsertEntry(j + k, n);
+                page_.insertEntry(j + k, n);
                 ++ctx_.state.NextAnimationNumber;
             });
     });
 }
 
-void TransitionGroupControls::SampleClick() {
+void TransitionGroupControls::showSample() {
     // The dialog renders into the scratch bitmaps a running command may be using.
-    if (ctx_.commands.Busy()) return;
-    transitForm_->exec();
+    if (ctx_.commands.busy()) return;
+    sampleDialog_->exec();
 }
 
 TransitionGroupControls* FindTransitionGroup(const GifManagerPage& page) {
-    return page.TransitionGroup()->findChild<TransitionGroupControls*>(kControlsName, Qt::FindDirectChildrenOnly);
+    return page.transitionGroup()->findChild<TransitionGroupControls*>(kControlsName, Qt::FindDirectChildrenOnly);
 }
 
 TransitionGroupControls* InstallTransitionGroup(GifManagerPage& page, AppContext& ctx) {

@@ -1,4 +1,4 @@
-// The " Transition effect " group of the GIF manager page: the effect list ComboBox8,
+// The " Transition effect " group of the GIF manager page: the effect list effectCombo,
 // "Sample" (the sample dialog) and "Add", which inserts nine generated frames after the
 // marked entry.
 #pragma once
@@ -11,7 +11,7 @@ namespace kv {
 
 struct AppContext;
 class GifManagerPage;
-class TTransitForm;
+class TransitionSampleDialog;
 
 // The group's controls and commands; a child of the page's group box.
 class TransitionGroupControls : public QObject {
@@ -19,23 +19,23 @@ class TransitionGroupControls : public QObject {
 public:
     TransitionGroupControls(GifManagerPage& page, AppContext& ctx);
 
-    QComboBox* ComboBox8() const { return comboBox8_; }
-    QPushButton* SampleButton() const { return sample_; }
-    QPushButton* AddButton() const { return add_; }
-    TTransitForm* TransitForm() const { return transitForm_; }
+    QComboBox* effectCombo() const { return effectCombo_; }
+    QPushButton* sampleButton() const { return sample_; }
+    QPushButton* addButton() const { return add_; }
+    TransitionSampleDialog* sampleDialog() const { return sampleDialog_; }
 
     // "Add": the transition from the marked entry to the next one, with the effect the
     // list shows at each step.
-    void AddClick();
+    void add();
     // "Sample": shows the sample dialog modally.
-    void SampleClick();
+    void showSample();
 
 private:
     GifManagerPage& page_;
     AppContext& ctx_;
-    QComboBox* comboBox8_ = nullptr;
+    QComboBox* effectCombo_ = nullptr;
     QPushButton *sample_ = nullptr, *add_ = nullptr;
-    TTransitForm* transitForm_ = nullptr;
+    TransitionSampleDialog* sampleDialog_ = nullptr;
 };
 
 // Fills the page's transition group, connects its commands and creates the sample dialog

@@ -1,4 +1,4 @@
-// TTransitForm: the sample dialog's controls, its Start command and the looping playback.
+// TransitionSampleDialog: the sample dialog's controls, its Start command and the looping playback.
 #include "transitions/page/transition_sample_dialog.h"
 
 #include "shell/command_guard.h"
@@ -16,10 +16,10 @@
 
 namespace kv {
 
-TTransitForm::TTransitForm(SessionState& state, CommandGuard& commands, QWidget* parent)
+TransitionSampleDialog::TransitionSampleDialog(SessionState& state, CommandGuard& commands, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state), commands_(commands) {
-    setObjectName(QStringLiteral("TransitForm"));
+    setObjectName(QStringLiteral("transitionSampleDialog"));
     setWindowTitle(QStringLiteral("Transition effect (sample)"));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
@@ -34,47 +34,47 @@ TTransitForm::TTransitForm(SessionState& state, CommandGuard& commands, QWidget*
         l->move(x, y);
     };
     label("first image", kLeft, 6);
-    first_ = new TPictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
+    first_ = new PictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
     first_->move(kLeft, kPictureTop);
-    first_->SetPicture(FirstSamplePicture());
+    first_->setPicture(FirstSamplePicture());
     label("second image", kRight, 6);
-    second_ = new TPictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
+    second_ = new PictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
     second_->move(kRight, kPictureTop);
-    second_->SetPicture(SecondSamplePicture());
+    second_->setPicture(SecondSamplePicture());
 
     label("Effect", kLeft, kLowerTop - 18);
-    comboBox8_ = new QComboBox(this);
-    comboBox8_->setObjectName(QStringLiteral("ComboBox8"));
+    effectCombo_ = new QComboBox(this);
+    effectCombo_->setObjectName(QStringLiteral("effectCombo"));
     for (std::string_view name : kTransitionEffectNames)
-        comboBox8_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    comboBox8_->setEditable(false);
-    comboBox8_->setMaxVisibleItems(20);
-    comboBox8_->setCurrentIndex(0);
-    comboBox8_->setGeometry(kLeft, kLowerTop, kSamplePictureWidth, 22);
+        effectCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
+    effectCombo_->setEditable(false);
+    effectCombo_->setMaxVisibleItems(20);
+    effectCombo_->setCurrentIndex(0);
+    effectCombo_->setGeometry(kLeft, kLowerTop, kSamplePictureWidth, 22);
 
     label("Result", kRight, kLowerTop - 18);
-    result_ = new TPictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
+    result_ = new PictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
     result_->move(kRight, kLowerTop);
 
     start_ = new QPushButton(QStringLiteral("Start"), this);
     start_->setGeometry(kLeft, kLowerTop + 40, 75, 25);
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_->setGeometry(kLeft, kLowerTop + 72, 75, 25);
-    connect(start_, &QPushButton::clicked, this, &TTransitForm::StartClick);
+    connect(start_, &QPushButton::clicked, this, &TransitionSampleDialog::startSample);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
 
     timer_.setInterval(kPlaybackInterval);
-    connect(&timer_, &QTimer::timeout, this, &TTransitForm::TimerTick);
+    connect(&timer_, &QTimer::timeout, this, &TransitionSampleDialog::timerTick);
 }
 
-void TTransitForm::StartClick() {
-    commands_.Run(BusyCursor::None, [&](CommandScope& s) {
+void TransitionSampleDialog::startSample() {
+    commands_.run(BusyCursor::None, [&](CommandScope& s) {
         const int closings = closings_;
         {
             ScratchLease lease(state_);
-            RenderTransitionSample(lease.Scratch(), first_->Picture(), second_->Picture(), comboBox8_->currentIndex(),
-                                   [&](int k, const TBitmap& step) {
-                                       s.PumpMessages();
+            RenderTransitionSample(lease.scratch(), first_->picture(), second_->picture(), effectCombo_->currentIndex(),
+                                   [&](int k, const Raster& step) {
+                                       s.pumpMessages();
                                        if (closings == closings_) frames_[std::size_t(k)] = step;
                                    });
         }
@@ -85,19 +85,19 @@ void TTransitForm::StartClick() {
     });
 }
 
-void TTransitForm::TimerTick() {
-    result_->SetPicture(frames_[std::size_t(index_)]);
+void TransitionSampleDialog::timerTick() {
+    result_->setPicture(frames_[std::size_t(index_)]);
     index_ = index_ >= kFrameCount - 1 ? 0 : index_ + 1;
 }
 
-void TTransitForm::done(int result) {
+void TransitionSampleDialog::done(int result) {
     timer_.stop();
     ++closings_;
-    for (TBitmap& f : frames_) f.SetSize(1, 1);
+    for (Raster& f : frames_) f.setSize(1, 1);
     QDialog::done(result);
 }
 
-void TTransitForm::showEvent(QShowEvent* e) {
+void TransitionSampleDialog::showEvent(QShowEvent* e) {
     // Centred on the desktop rather than on the main window.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();

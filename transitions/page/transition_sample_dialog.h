@@ -1,4 +1,4 @@
-// TTransitForm, "Transition effect (sample)": renders eleven steps of the chosen effect
+// TransitionSampleDialog, "Transition effect (sample)": renders eleven steps of the chosen effect
 // on two fixed pictures and plays them in a loop, every 200 ms, in its result pane.
 #pragma once
 #include "core/raster.h"
@@ -16,9 +16,9 @@ namespace kv {
 
 class CommandGuard;
 struct SessionState;
-class TPictureBox;
+class PictureBox;
 
-class TTransitForm : public QDialog {
+class TransitionSampleDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 352;
@@ -28,22 +28,22 @@ public:
 
     // Renders into the main window's scratch bitmaps in `state`; Start runs as a command of
     // `commands` (so it never overlaps a transition run and its errors are shown).
-    TTransitForm(SessionState& state, CommandGuard& commands, QWidget* parent = nullptr);
+    TransitionSampleDialog(SessionState& state, CommandGuard& commands, QWidget* parent = nullptr);
 
     // Start: fills the eleven frames with the selected effect and starts the playback.
-    void StartClick();
+    void startSample();
     // One tick of the playback timer: shows the next frame.
-    void TimerTick();
+    void timerTick();
 
-    QComboBox* ComboBox8() const { return comboBox8_; }
-    QPushButton* StartButton() const { return start_; }
-    QPushButton* CancelButton() const { return cancel_; }
-    QTimer& PlaybackTimer() { return timer_; }
-    const TBitmap& Frame(int k) const { return frames_[std::size_t(k)]; }
-    int PlaybackIndex() const { return index_; }
-    TPictureBox* FirstImage() const { return first_; }
-    TPictureBox* SecondImage() const { return second_; }
-    TPictureBox* Result() const { return result_; }
+    QComboBox* effectCombo() const { return effectCombo_; }
+    QPushButton* startButton() const { return start_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QTimer& playbackTimer() { return timer_; }
+    const Raster& frame(int k) const { return frames_[std::size_t(k)]; }
+    int playbackIndex() const { return index_; }
+    PictureBox* firstImage() const { return first_; }
+    PictureBox* secondImage() const { return second_; }
+    PictureBox* resultPicture() const { return result_; }
 
     // Closing (Cancel or the close box) stops the playback and empties the frames.
     void done(int result) override;
@@ -54,11 +54,11 @@ protected:
 private:
     SessionState& state_;
     CommandGuard& commands_;
-    QComboBox* comboBox8_ = nullptr;
+    QComboBox* effectCombo_ = nullptr;
     QPushButton *start_ = nullptr, *cancel_ = nullptr;
-    TPictureBox *first_ = nullptr, *second_ = nullptr, *result_ = nullptr;
+    PictureBox *first_ = nullptr, *second_ = nullptr, *result_ = nullptr;
     QTimer timer_;
-    std::array<TBitmap, kFrameCount> frames_;
+    std::array<Raster, kFrameCount> frames_;
     int index_ = 0;
     int closings_ = 0; // counts closings, so a Start interrupted by one does not resume play
 };

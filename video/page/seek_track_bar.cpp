@@ -1,4 +1,4 @@
-// The seeking bar: the widget side of TSeekBarModel.
+// The seeking bar: the widget side of SeekBarModel.
 #include "video/page/seek_track_bar.h"
 
 #include <QMouseEvent>
@@ -10,70 +10,70 @@ namespace kv {
 namespace {
 
 // The application's style with a thumb of fixed length.
-class TThumbLengthStyle : public QProxyStyle {
+class ThumbLengthStyle : public QProxyStyle {
 public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
-        if (metric == PM_SliderLength) return TSeekTrackBar::kThumbLength;
+        if (metric == PM_SliderLength) return SeekBar::kThumbLength;
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
 };
 
 } // namespace
 
-TSeekTrackBar::TSeekTrackBar(TSeekBarModel& model, TFilterGraph& graph, QWidget* parent)
+SeekBar::SeekBar(SeekBarModel& model, Playback& graph, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), model_(model) {
     setTickPosition(QSlider::NoTicks);
     // A widget does not own the style it is given; the bar does, as its child.
-    auto* thumbStyle = new TThumbLengthStyle;
+    auto* thumbStyle = new ThumbLengthStyle;
     thumbStyle->setParent(this);
     setStyle(thumbStyle);
     timer_.setInterval(kTimerInterval);
-    connect(&timer_, &QTimer::timeout, this, &TSeekTrackBar::Tick);
-    connect(&graph, &TFilterGraph::GraphRunning, &timer_, qOverload<>(&QTimer::start));
-    connect(&graph, &TFilterGraph::GraphPaused, &timer_, &QTimer::stop);
-    connect(&graph, &TFilterGraph::GraphStopped, &timer_, &QTimer::stop);
-    ShowModel();
+    connect(&timer_, &QTimer::timeout, this, &SeekBar::tick);
+    connect(&graph, &Playback::graphRunning, &timer_, qOverload<>(&QTimer::start));
+    connect(&graph, &Playback::graphPaused, &timer_, &QTimer::stop);
+    connect(&graph, &Playback::graphStopped, &timer_, &QTimer::stop);
+    showModel();
 }
 
-void TSeekTrackBar::ShowModel() {
+void SeekBar::showModel() {
     const QSignalBlocker block(this);
-    setRange(model_.Minimum(), model_.Maximum());
-    setValue(model_.Position());
+    setRange(model_.minimum(), model_.maximum());
+    setValue(model_.position());
 }
 
-void TSeekTrackBar::SetBarRange(int minimum, int maximum) {
-    model_.SetRange(minimum, maximum);
-    ShowModel();
+void SeekBar::setBarRange(int minimum, int maximum) {
+    model_.setRange(minimum, maximum);
+    showModel();
 }
 
-void TSeekTrackBar::SetPosition(int v) {
-    model_.SetPosition(v);
-    ShowModel();
+void SeekBar::setPosition(int v) {
+    model_.setPosition(v);
+    showModel();
 }
 
-void TSeekTrackBar::SeekTo(int v) {
-    model_.SeekTo(v);
-    ShowModel();
+void SeekBar::seekTo(int v) {
+    model_.seekTo(v);
+    showModel();
 }
 
-void TSeekTrackBar::Tick() {
-    const auto tick = model_.Tick();
+void SeekBar::tick() {
+    const auto tick = model_.tick();
     if (!tick) return;
-    ShowModel();
-    emit TrackBarTimer(tick->CurrentMs, tick->DurationMs);
+    showModel();
+    emit trackBarTimer(tick->CurrentMs, tick->DurationMs);
 }
 
-void TSeekTrackBar::mousePressEvent(QMouseEvent* e) {
+void SeekBar::mousePressEvent(QMouseEvent* e) {
     // While the left button holds the thumb the ticks leave it alone.
-    if (e->button() == Qt::LeftButton) model_.SetDragging(true);
+    if (e->button() == Qt::LeftButton) model_.setDragging(true);
     QSlider::mousePressEvent(e);
 }
 
-void TSeekTrackBar::mouseReleaseEvent(QMouseEvent* e) {
+void SeekBar::mouseReleaseEvent(QMouseEvent* e) {
     QSlider::mouseReleaseEvent(e);
     if (e->button() != Qt::LeftButton) return;
-    model_.SetDragging(false);
-    SeekTo(value());
+    model_.setDragging(false);
+    seekTo(value());
 }
 
 } // namespace kv

@@ -1,4 +1,4 @@
-// TSeekTrackBar: the seeking bar of the "Video" page, a track bar bound to the playback
+// SeekBar: the seeking bar of the "Video" page, a track bar bound to the playback
 // graph. It follows the position every 25 ms while the graph runs and seeks when the user
 // releases it with the left button; moving it by code never seeks.
 #pragma once
@@ -11,7 +11,7 @@
 
 namespace kv {
 
-class TSeekTrackBar : public QSlider {
+class SeekBar : public QSlider {
     Q_OBJECT
 public:
     static constexpr int kTimerInterval = 25; // ms
@@ -19,32 +19,32 @@ public:
 
     // `model` holds range, position and the dragging flag; the graph's run, pause and
     // stop start and stop the timer.
-    TSeekTrackBar(TSeekBarModel& model, TFilterGraph& graph, QWidget* parent = nullptr);
+    SeekBar(SeekBarModel& model, Playback& graph, QWidget* parent = nullptr);
 
-    void SetBarRange(int minimum, int maximum);
+    void setBarRange(int minimum, int maximum);
     // Clamped into the range; never seeks.
-    void SetPosition(int v);
-    int Position() const { return model_.Position(); }
+    void setPosition(int v);
+    int position() const { return model_.position(); }
     // Seeks the graph to bar value `v` (clamped) and moves the thumb there.
-    void SeekTo(int v);
+    void seekTo(int v);
 
-    bool TimerRunning() const { return timer_.isActive(); }
+    bool timerRunning() const { return timer_.isActive(); }
     // One tick of the timer: moves the thumb to the playback position and reports it.
-    void Tick();
+    void tick();
 
 signals:
     // After each tick that read the graph: position and duration in milliseconds (frames
     // when the graph is not in media time).
-    void TrackBarTimer(std::int64_t current, std::int64_t duration);
+    void trackBarTimer(std::int64_t current, std::int64_t duration);
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
-    void ShowModel();
+    void showModel();
 
-    TSeekBarModel& model_;
+    SeekBarModel& model_;
     QTimer timer_;
 };
 

@@ -46,35 +46,35 @@ constexpr int kAreaHeight = 340;
 // The volume the slider is set to by every open.
 constexpr int kOpenVolume = 2000;
 
-// The frame-number field's colours: TColor 0x00A6CAF0 on black.
+// The frame-number field's colours: Rgb 0x00A6CAF0 on black.
 const QColor kFieldText(0xF0, 0xCA, 0xA6);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
-const QString& VideoPage::OpenFilter() {
+const QString& VideoPage::openFilter() {
     static const QString filter = QStringLiteral(
         "Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg)");
     return filter;
 }
 
 VideoPage::VideoPage(AppContext& context, QWidget* parent)
-    : TPage(parent), ctx_(context), source_(std::make_unique<TVideoSource>()) {
-    BuildControls();
+    : Page(parent), ctx_(context), source_(std::make_unique<VideoSource>()) {
+    buildControls();
     // Runs on the streaming thread under the grab bitmap's lock: only posts a repaint.
-    source_->SetRepaint([w = videoWindow_] { w->FrameArrived(); });
+    source_->setRepaint([w = videoWindow_] { w->frameArrived(); });
 }
 
 VideoPage::~VideoPage() {
     // The streaming thread ends first; then the widgets that read the grab bitmap and the
     // seeking bar's state go, before the source that owns both.
-    source_->Graph().ClearGraph();
+    source_->graph().clearGraph();
     delete trackBar_;
     delete videoWindow_;
 }
 
-void VideoPage::BuildControls() {
+void VideoPage::buildControls() {
     auto toolButton = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
@@ -83,9 +83,9 @@ void VideoPage::BuildControls() {
         return b;
     };
 
-    btOpen_ = new QPushButton(QStringLiteral("Open"), this);
-    btOpen_->setObjectName(QStringLiteral("btOpen"));
-    btOpen_->setToolTip(QStringLiteral("Open"));
+    openButton_ = new QPushButton(QStringLiteral("Open"), this);
+    openButton_->setObjectName(QStringLiteral("openButton"));
+    openButton_->setToolTip(QStringLiteral("Open"));
     btnPlay_ = toolButton("btnPlay", QStyle::SP_MediaPlay, "Play");
     btnPause_ = toolButton("btnPause", QStyle::SP_MediaPause, "Pause");
     btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop");
@@ -93,7 +93,7 @@ void VideoPage::BuildControls() {
     btnStep_->setEnabled(false);
 
     frameNumber_ = new QLineEdit(QStringLiteral("1"), this);
-    frameNumber_->setObjectName(QStringLiteral("FrameNumber"));
+    frameNumber_->setObjectName(QStringLiteral("frameNumber"));
     frameNumber_->setToolTip(QStringLiteral("jump to the specified frame"));
     QPalette fp = frameNumber_->palette();
     fp.setColor(QPalette::Base, Qt::black);
@@ -102,13 +102,13 @@ void VideoPage::BuildControls() {
     btnGoto_ = toolButton("btnGoto", QStyle::SP_ArrowRight, "jump to the specified frame");
     btnGoto_->setEnabled(false);
 
-    btCapture_ = new QPushButton(QStringLiteral("Capture"), this);
-    btCapture_->setObjectName(QStringLiteral("btCapture"));
-    btCapture_->setToolTip(QStringLiteral("Captures the current frame"));
-    btCapture_->setEnabled(false);
+    captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
+    captureButton_->setObjectName(QStringLiteral("captureButton"));
+    captureButton_->setToolTip(QStringLiteral("Captures the current frame"));
+    captureButton_->setEnabled(false);
 
     soundLevel_ = new QSlider(Qt::Horizontal, this);
-    soundLevel_->setObjectName(QStringLiteral("SoundLevel"));
+    soundLevel_->setObjectName(QStringLiteral("soundLevel"));
     soundLevel_->setToolTip(QStringLiteral("Sound Level"));
     soundLevel_->setRange(0, 10000);
     soundLevel_->setTickInterval(1000);
@@ -116,22 +116,22 @@ void VideoPage::BuildControls() {
     soundLevel_->setPageStep(1000);
     soundLevel_->setValue(0);
     volumeLabel_ = new QLabel(QStringLiteral("Volume (0%)"), this);
-    volumeLabel_->setObjectName(QStringLiteral("VolumeLabel"));
+    volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
     volumeLabel_->setVisible(false);
 
     fileNameLabel_ = new QLabel(this);
-    fileNameLabel_->setObjectName(QStringLiteral("FileNameLabel"));
+    fileNameLabel_->setObjectName(QStringLiteral("fileNameLabel"));
     QFont bold = fileNameLabel_->font();
     bold.setBold(true);
     fileNameLabel_->setFont(bold);
 
-    trackBar_ = new TSeekTrackBar(source_->SeekBar(), source_->Graph(), this);
-    trackBar_->setObjectName(QStringLiteral("TrackBar"));
+    trackBar_ = new SeekBar(source_->seekBar(), source_->graph(), this);
+    trackBar_->setObjectName(QStringLiteral("seekBar"));
     trackBar_->setToolTip(QStringLiteral("Seeking bar"));
-    trackBar_->SetBarRange(0, trackBar_->maximum());
+    trackBar_->setBarRange(0, trackBar_->maximum());
 
-    videoWindow_ = new TVideoWindow(source_->GrabBitmap(), this);
-    videoWindow_->setObjectName(QStringLiteral("VideoWindow"));
+    videoWindow_ = new VideoArea(source_->grabBitmap(), this);
+    videoWindow_->setObjectName(QStringLiteral("videoWindow"));
     videoWindow_->setGeometry(kAreaLeft, kAreaTop, kAreaWidth, kAreaHeight);
     videoWindow_->setVisible(false);
 
@@ -147,7 +147,7 @@ void VideoPage::BuildControls() {
         w->setGeometry(x, kRowTop + (kButtonHeight - height) / 2, width, height);
         x += width + 3;
     };
-    place(btOpen_, 60);
+    place(openButton_, 60);
     place(btnPlay_, 28);
     place(btnPause_, 28);
     place(btnStop_, 28);
@@ -156,154 +156,154 @@ void VideoPage::BuildControls() {
     place(frameNumber_, 45, 21);
     place(btnGoto_, 28);
     x += 6;
-    place(btCapture_, 70);
+    place(captureButton_, 70);
     x += 6;
     place(soundLevel_, 59, 21);
     place(volumeLabel_, 90, 21);
 
-    connect(btOpen_, &QPushButton::clicked, this, &VideoPage::btOpenClick);
+    connect(openButton_, &QPushButton::clicked, this, &VideoPage::open);
     connect(btnPlay_, &QToolButton::clicked, this, &VideoPage::btnPlayClick);
     connect(btnPause_, &QToolButton::clicked, this, &VideoPage::btnPauseClick);
     connect(btnStop_, &QToolButton::clicked, this, &VideoPage::btnStopClick);
     connect(btnStep_, &QToolButton::clicked, this, &VideoPage::btnStepClick);
     connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::btnGotoClick);
-    connect(btCapture_, &QPushButton::clicked, this, &VideoPage::btCaptureClick);
-    connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::SoundLevelChange);
-    connect(trackBar_, &TSeekTrackBar::TrackBarTimer, this, &VideoPage::TrackBarTimer);
+    connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
+    connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::soundLevelChange);
+    connect(trackBar_, &SeekBar::trackBarTimer, this, &VideoPage::trackBarTimer);
 }
 
 void VideoPage::resizeEvent(QResizeEvent* e) {
-    TPage::resizeEvent(e);
+    Page::resizeEvent(e);
     fileNameLabel_->setGeometry(3, kFileNameTop, std::max(0, width() - 6), 18);
     trackBar_->setGeometry(0, kTrackBarTop, width(), kTrackBarHeight);
 }
 
-void VideoPage::PageDeactivated() {
-    if (source_->Graph().Active()) source_->Graph().Stop();
+void VideoPage::pageDeactivated() {
+    if (source_->graph().active()) source_->graph().stop();
 }
 
-void VideoPage::WindowClosing() { source_->Graph().ClearGraph(); }
+void VideoPage::windowClosing() { source_->graph().clearGraph(); }
 
-void VideoPage::WritePanel(int panel, const QString& text) {
-    ctx_.window.SetStatusText(panel, text);
+void VideoPage::writePanel(int panel, const QString& text) {
+    ctx_.window.setStatusText(panel, text);
     const QMainWindow* main = dynamic_cast<QMainWindow*>(&ctx_.window);
     const QFontMetrics metrics = main ? main->statusBar()->fontMetrics() : fontMetrics();
-    ctx_.window.SetStatusWidth(panel, metrics.horizontalAdvance(text + QStringLiteral("00")));
+    ctx_.window.setStatusWidth(panel, metrics.horizontalAdvance(text + QStringLiteral("00")));
 }
 
-void VideoPage::btOpenClick() {
-    ctx_.commands.Run(BusyCursor::Hourglass, [&](CommandScope&) {
-        const QString path = ctx_.prompts.OpenFile(QStringLiteral("Open"), QString(), OpenFilter());
-        if (!path.isEmpty()) OpenFile(path);
+void VideoPage::open() {
+    ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope&) {
+        const QString path = ctx_.prompts.openFile(QStringLiteral("Open"), QString(), openFilter());
+        if (!path.isEmpty()) openFile(path);
     });
 }
 
-void VideoPage::OpenFile(const QString& path) {
+void VideoPage::openFile(const QString& path) {
     const QString earlierName = videoFileName_;
     const QString earlierLabel = fileNameLabel_->text();
     videoFileName_ = QFileInfo(path).fileName();
     fileNameLabel_->setText(videoFileName_ + QStringLiteral(" --- LOADING..."));
     if (QWidget* w = window(); w && w->isVisible()) w->repaint();
 
-    TFilterGraph& graph = source_->Graph();
+    Playback& graph = source_->graph();
     try {
-        graph.Activate();
+        graph.activate();
         // The earlier video stays in the graph until the new file has been opened (the
         // backend lets it go only then), so a file that cannot be played leaves the page,
         // the playback and the label as they were.
-        graph.RenderFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+        graph.renderFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
     } catch (...) {
         videoFileName_ = earlierName;
         fileNameLabel_->setText(earlierLabel);
         throw;
     }
 
-    videoWindow_->SetPopupMenu(playbackMenu_);
+    videoWindow_->setPopupMenu(playbackMenu_);
 
     // Moving the slider by code sets the volume only when it really moves; the graph
     // re-sent its stored volume after rendering anyway.
     if (soundLevel_->value() != kOpenVolume) {
         const QSignalBlocker block(soundLevel_);
         soundLevel_->setValue(kOpenVolume);
-        ApplyVolume();
+        applyVolume();
     }
     volumeLabel_->setText(Q(VolumeLabelText(kOpenVolume)));
 
-    const TOpenedVideo opened = source_->StartPlayback();
-    frameCount_ = opened.FrameCount;
-    mediaDuration_ = opened.MediaDuration;
-    trackBar_->SetBarRange(source_->SeekBar().Minimum(), source_->SeekBar().Maximum());
+    const OpenedVideo opened = source_->startPlayback();
+    frameCount_ = opened.frameCount;
+    mediaDuration_ = opened.mediaDuration;
+    trackBar_->setBarRange(source_->seekBar().minimum(), source_->seekBar().maximum());
 
     if (opened.Running) {
-        videoWidth_ = opened.Width;
-        videoHeight_ = opened.Height;
-        WritePanel(2, Q(SizePanelText(videoWidth_, videoHeight_)));
-        const TVideoLayout layout =
-            LayoutForVideo(ctx_.window.WindowWidth(), ctx_.window.WindowHeight(), videoWidth_, videoHeight_);
-        ctx_.window.GrowWindow(layout.WindowWidth, layout.WindowHeight);
+        videoWidth_ = opened.width;
+        videoHeight_ = opened.height;
+        writePanel(2, Q(SizePanelText(videoWidth_, videoHeight_)));
+        const VideoLayout layout =
+            LayoutForVideo(ctx_.window.windowWidth(), ctx_.window.windowHeight(), videoWidth_, videoHeight_);
+        ctx_.window.growWindow(layout.windowWidth, layout.windowHeight);
         videoWindow_->resize(layout.AreaWidth, layout.AreaHeight);
     }
 
     fileNameLabel_->setText(videoFileName_);
-    btCapture_->setEnabled(true);
+    captureButton_->setEnabled(true);
     btnStep_->setEnabled(true);
     btnGoto_->setEnabled(true);
     videoWindow_->setVisible(true);
-    graph.SetVideoVisible(true);
+    graph.setVideoVisible(true);
     volumeLabel_->setVisible(true);
 }
 
 void VideoPage::btnPlayClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { source_->Graph().Play(); });
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().play(); });
 }
 
 void VideoPage::btnPauseClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { source_->Graph().Pause(); });
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().pause(); });
 }
 
 void VideoPage::btnStopClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { source_->Graph().Stop(); });
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().stop(); });
 }
 
 void VideoPage::btnStepClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
-        if (!source_->Graph().Active()) return;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (!source_->graph().active()) return;
         // The thumb takes the stepped value and keeps it until the next tick.
-        const QString text = Q(source_->StepFrame());
-        trackBar_->SetPosition(source_->SeekBar().Position());
-        WritePanel(1, text);
+        const QString text = Q(source_->stepFrame());
+        trackBar_->setPosition(source_->seekBar().position());
+        writePanel(1, text);
     });
 }
 
 void VideoPage::btnGotoClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
-        const std::string warning = source_->GotoFrame(frameNumber_->text().toStdString());
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        const std::string warning = source_->gotoFrame(frameNumber_->text().toStdString());
         if (!warning.empty()) {
-            ctx_.prompts.Warn(Q(warning));
+            ctx_.prompts.warn(Q(warning));
             return;
         }
-        trackBar_->SetPosition(source_->SeekBar().Position());
+        trackBar_->setPosition(source_->seekBar().position());
     });
 }
 
-void VideoPage::btCaptureClick() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) {
+void VideoPage::capture() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         // The copy is taken under the grab bitmap's lock, so it never holds half a frame.
-        const TBitmap preview = source_->CaptureFrame();
-        ctx_.strip.AddCapturedFrame(preview);
+        const Raster preview = source_->captureFrame();
+        ctx_.strip.addCapturedFrame(preview);
         ctx_.state.CurrentCapturedIndex = 0;
     });
 }
 
-void VideoPage::SoundLevelChange() {
-    ctx_.commands.Run(BusyCursor::None, [&](CommandScope&) { ApplyVolume(); });
+void VideoPage::soundLevelChange() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { applyVolume(); });
 }
 
-void VideoPage::ApplyVolume() { volumeLabel_->setText(Q(source_->SoundLevelChange(soundLevel_->value()))); }
+void VideoPage::applyVolume() { volumeLabel_->setText(Q(source_->soundLevelChange(soundLevel_->value()))); }
 
-void VideoPage::TrackBarTimer(std::int64_t current, std::int64_t duration) {
-    WritePanel(0, Q(PositionPanelText(current, duration)));
-    WritePanel(1, Q(FramePanelText(trackBar_->Position(), trackBar_->maximum())));
+void VideoPage::trackBarTimer(std::int64_t current, std::int64_t duration) {
+    writePanel(0, Q(PositionPanelText(current, duration)));
+    writePanel(1, Q(FramePanelText(trackBar_->position(), trackBar_->maximum())));
 }
 
 } // namespace kv

@@ -17,81 +17,81 @@ class QToolButton;
 
 namespace kv {
 
-class TVideoSource;
-class TVideoWindow;
-class TSeekTrackBar;
+class VideoSource;
+class VideoArea;
+class SeekBar;
 
-class VideoPage : public TPage {
+class VideoPage : public Page {
     Q_OBJECT
 public:
     VideoPage(AppContext& context, QWidget* parent = nullptr);
     ~VideoPage() override;
     // Stops playback when another page becomes active.
-    void PageDeactivated() override;
+    void pageDeactivated() override;
     // Empties the playback graph before the workspace is removed.
-    void WindowClosing() override;
+    void windowClosing() override;
 
     // The open dialog's filter.
-    static const QString& OpenFilter();
+    static const QString& openFilter();
 
     // The page's commands (the controls' handlers).
-    void btOpenClick();
+    void open();
     void btnPlayClick();
     void btnPauseClick();
     void btnStopClick();
     void btnStepClick();
     void btnGotoClick();
-    void btCaptureClick();
-    void SoundLevelChange();
-    void TrackBarTimer(std::int64_t current, std::int64_t duration);
+    void capture();
+    void soundLevelChange();
+    void trackBarTimer(std::int64_t current, std::int64_t duration);
 
     // The controls, for the window and for tests.
-    QPushButton* OpenButton() const { return btOpen_; }
-    QPushButton* CaptureButton() const { return btCapture_; }
-    QToolButton* PlayButton() const { return btnPlay_; }
-    QToolButton* PauseButton() const { return btnPause_; }
-    QToolButton* StopButton() const { return btnStop_; }
-    QToolButton* StepButton() const { return btnStep_; }
-    QToolButton* GotoButton() const { return btnGoto_; }
-    QLineEdit* FrameNumberField() const { return frameNumber_; }
-    QSlider* SoundLevel() const { return soundLevel_; }
-    QLabel* VolumeLabel() const { return volumeLabel_; }
-    QLabel* FileNameLabel() const { return fileNameLabel_; }
-    TSeekTrackBar* TrackBar() const { return trackBar_; }
-    TVideoWindow* VideoWindow() const { return videoWindow_; }
-    QMenu* PlaybackMenu() const { return playbackMenu_; }
-    TVideoSource& Source() { return *source_; }
+    QPushButton* openButton() const { return openButton_; }
+    QPushButton* captureButton() const { return captureButton_; }
+    QToolButton* playButton() const { return btnPlay_; }
+    QToolButton* pauseButton() const { return btnPause_; }
+    QToolButton* stopButton() const { return btnStop_; }
+    QToolButton* stepButton() const { return btnStep_; }
+    QToolButton* gotoButton() const { return btnGoto_; }
+    QLineEdit* frameNumberField() const { return frameNumber_; }
+    QSlider* soundLevel() const { return soundLevel_; }
+    QLabel* volumeLabel() const { return volumeLabel_; }
+    QLabel* fileNameLabel() const { return fileNameLabel_; }
+    SeekBar* trackBar() const { return trackBar_; }
+    VideoArea* videoWindow() const { return videoWindow_; }
+    QMenu* playbackMenu() const { return playbackMenu_; }
+    VideoSource& source() { return *source_; }
 
     // What the last successful open read.
-    const QString& VideoFileName() const { return videoFileName_; }
-    std::int64_t FrameCount() const { return frameCount_; }
-    std::int64_t MediaDuration() const { return mediaDuration_; }
-    int VideoWidth() const { return videoWidth_; }
-    int VideoHeight() const { return videoHeight_; }
+    const QString& videoFileName() const { return videoFileName_; }
+    std::int64_t frameCount() const { return frameCount_; }
+    std::int64_t mediaDuration() const { return mediaDuration_; }
+    int videoWidth() const { return videoWidth_; }
+    int videoHeight() const { return videoHeight_; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    void BuildControls();
-    void OpenFile(const QString& path);
-    void ApplyVolume();
+    void buildControls();
+    void openFile(const QString& path);
+    void applyVolume();
     // Writes a status panel and sizes it to the text followed by "00".
-    void WritePanel(int panel, const QString& text);
+    void writePanel(int panel, const QString& text);
 
     AppContext& ctx_;
-    std::unique_ptr<TVideoSource> source_;
+    std::unique_ptr<VideoSource> source_;
 
-    QPushButton* btOpen_ = nullptr;
-    QPushButton* btCapture_ = nullptr;
+    QPushButton* openButton_ = nullptr;
+    QPushButton* captureButton_ = nullptr;
     QToolButton *btnPlay_ = nullptr, *btnPause_ = nullptr, *btnStop_ = nullptr;
     QToolButton *btnStep_ = nullptr, *btnGoto_ = nullptr;
     QLineEdit* frameNumber_ = nullptr;
     QSlider* soundLevel_ = nullptr;
     QLabel* volumeLabel_ = nullptr;
     QLabel* fileNameLabel_ = nullptr;
-    TSeekTrackBar* trackBar_ = nullptr;
-    TVideoWindow* videoWindow_ = nullptr;
+    SeekBar* trackBar_ = nullptr;
+    VideoArea* videoWindow_ = nullptr;
     QMenu* playbackMenu_ = nullptr;
 
     QString videoFileName_;

@@ -8,31 +8,31 @@
 
 namespace kv {
 
-TVideoWindow::TVideoWindow(TBitmap& grab, QWidget* parent) : QWidget(parent), grab_(grab) {
+VideoArea::VideoArea(Raster& grab, QWidget* parent) : QWidget(parent), grab_(grab) {
     setAutoFillBackground(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TVideoWindow::FrameArrived() {
+void VideoArea::frameArrived() {
     // The exchange keeps the event queue from filling up when the window is slower
     // than the stream; the context object drops the call if the window is gone.
     if (repaintPending_.exchange(true)) return;
-    QMetaObject::invokeMethod(this, &TVideoWindow::RepaintFrame, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &VideoArea::repaintFrame, Qt::QueuedConnection);
 }
 
-void TVideoWindow::RepaintFrame() {
+void VideoArea::repaintFrame() {
     repaintPending_ = false;
     ++framesShown_;
     update();
 }
 
-void TVideoWindow::paintEvent(QPaintEvent*) {
+void VideoArea::paintEvent(QPaintEvent*) {
     QImage frame;
     {
         // Copy under the lock, draw outside it, so the streaming thread waits only for a memcpy.
-        TCanvasLock lock(grab_.Canvas());
-        if (!grab_.Empty() && grab_.PixelFormat() == TPixelFormat::pf24bit)
-            frame = QImage(grab_.Bits(), grab_.Width(), grab_.Height(), qsizetype(grab_.RowStride()),
+        RasterLock lock(grab_.canvas());
+        if (!grab_.empty() && grab_.pixelFormat() == PixelFormat::Bgr24)
+            frame = QImage(grab_.bits(), grab_.width(), grab_.height(), qsizetype(grab_.rowStride()),
                            QImage::Format_BGR888)
                         .copy();
     }
@@ -45,7 +45,7 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
     p.drawImage(rect(), frame);
 }
 
-void TVideoWindow::contextMenuEvent(QContextMenuEvent* e) {
+void VideoArea::contextMenuEvent(QContextMenuEvent* e) {
     if (menu_) menu_->exec(e->globalPos());
 }
 

@@ -1,4 +1,4 @@
-// TVideoWindow: the video area of the "Video" page. It shows the grab bitmap scaled to its
+// VideoArea: the video area of the "Video" page. It shows the grab bitmap scaled to its
 // own size and repaints whenever the streaming thread reports a new frame.
 #pragma once
 #include "core/raster.h"
@@ -11,31 +11,31 @@ class QMenu;
 
 namespace kv {
 
-class TVideoWindow : public QWidget {
+class VideoArea : public QWidget {
     Q_OBJECT
 public:
     // Shows `grab` (read under its canvas lock); the bitmap must outlive the window's use of it.
-    explicit TVideoWindow(TBitmap& grab, QWidget* parent = nullptr);
+    explicit VideoArea(Raster& grab, QWidget* parent = nullptr);
 
     // Any thread: a new frame is in the grab bitmap. Posts one repaint to the window's
     // thread; further calls before it is handled add nothing. Never waits.
-    void FrameArrived();
+    void frameArrived();
 
     // The pop-up menu shown on a right click; none until a video has been opened.
-    void SetPopupMenu(QMenu* menu) { menu_ = menu; }
-    QMenu* PopupMenu() const { return menu_; }
+    void setPopupMenu(QMenu* menu) { menu_ = menu; }
+    QMenu* popupMenu() const { return menu_; }
 
     // Number of repaints handled since creation (a new frame reaching the screen).
-    int FramesShown() const { return framesShown_; }
+    int framesShown() const { return framesShown_; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    void RepaintFrame();
+    void repaintFrame();
 
-    TBitmap& grab_;
+    Raster& grab_;
     QMenu* menu_ = nullptr;
     std::atomic<bool> repaintPending_{false};
     int framesShown_ = 0;
