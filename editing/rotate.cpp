@@ -71,7 +71,7 @@ void HorizontalShear(const Raster& src, Raster& dst, const std::vector<int>& shi
 
 } // namespace
 
-ShearSizes ShearSizes(int width, int height, double degrees) {
+ShearSizes ComputeShearSizes(int width, int height, double degrees) {
     const double theta = degrees * std::numbers::pi / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0));
     const long double s = std::fabs(std::sin(theta));
@@ -133,7 +133,7 @@ void Rotate(Raster& picture, double degrees, bool antialias, Rgb background) {
     if (angle == 0) return;
 
     const int W = picture.width(), H = picture.height();
-    const ShearSizes z = ShearSizes(W, H, double(angle));
+    const ShearSizes z = ComputeShearSizes(W, H, double(angle));
     const double theta = double(angle) * std::numbers::pi / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0));
     const long double s = std::fabs(std::sin(theta));

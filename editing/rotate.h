@@ -16,7 +16,7 @@ constexpr Rgb kWorkImageBackground = 0x00F0F0F0;
 struct ShearSizes {
     int W1 = 0, d1 = 0, H2 = 0, d2 = 0, H3 = 0, W3 = 0;
 };
-ShearSizes ShearSizes(int width, int height, double degrees);
+ShearSizes ComputeShearSizes(int width, int height, double degrees);
 
 // Rotates the picture by `degrees` (positive turns counterclockwise); the result is usually
 // larger, its uncovered corners filled with `background`. An angle of exactly 0, an empty

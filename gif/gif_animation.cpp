@@ -45,8 +45,8 @@ void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_
 
 std::unique_ptr<GifDocument> NewAnimationDocument() {
     auto doc = std::make_unique<GifDocument>();
-    doc->ReductionMethod = ReductionMethod::QuantizeWindows;
-    doc->DitherMode = DitherMode::FloydSteinberg;
+    doc->Reduction = ReductionMethod::QuantizeWindows;
+    doc->Dither = DitherMode::FloydSteinberg;
     return doc;
 }
 
@@ -80,8 +80,8 @@ void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundr
 
 GifImport ImportAnimatedGIF(Stream& in) {
     GifDocument doc;
-    doc.ReductionMethod = ReductionMethod::QuantizeWindows;
-    doc.DitherMode = DitherMode::FloydSteinberg;
+    doc.Reduction = ReductionMethod::QuantizeWindows;
+    doc.Dither = DitherMode::FloydSteinberg;
     doc.loadFromStream(in);
     GifImport result;
     result.screenWidth = doc.screenWidth();

@@ -400,8 +400,8 @@ int GifDocument::add(const Raster& bitmap) {
             Raster reduced;
             const PixelFormat pf = bitmap.pixelFormat();
             if (pf == PixelFormat::Bgr24) {
-                if (ReductionMethod != ReductionMethod::None) {
-                    reduced = ReduceToPalette(bitmap, ReductionMethod, DitherMode, nullptr, ReductionBits);
+                if (Reduction != ReductionMethod::None) {
+                    reduced = ReduceToPalette(bitmap, Reduction, Dither, nullptr, ReductionBits);
                     src = &reduced;
                 }
             }
@@ -463,8 +463,8 @@ void GifDocument::assign(const GifDocument& source) {
     Header.AspectRatio = source.Header.AspectRatio;
     Header.ColorMap = source.Header.ColorMap;
     DrawOptions = source.DrawOptions;
-    ReductionMethod = source.ReductionMethod;
-    DitherMode = source.DitherMode;
+    Reduction = source.Reduction;
+    Dither = source.Dither;
     ThreadPriority = source.ThreadPriority;
     for (std::size_t i = 0; i < source.Images.size(); ++i) {
         const GifFrame& from = *source.Images[i];
@@ -485,11 +485,11 @@ void GifDocument::assign(const GifDocument& source) {
 }
 
 void GifDocument::saveToStream(Stream& s) {
-    const GifVersion version = version();
-    if (version == GifVersion::Unknown) throw GifError(gifmsg::UnsupportedVersion);
+    const GifVersion fileVersion = version();
+    if (fileVersion == GifVersion::Unknown) throw GifError(gifmsg::UnsupportedVersion);
     static const char kVersions[] = "87a89a";
     s.writeBuffer("GIF", 3);
-    s.writeBuffer(kVersions + (version == GifVersion::V87a ? 0 : 3), 3);
+    s.writeBuffer(kVersions + (fileVersion == GifVersion::V87a ? 0 : 3), 3);
 
     int resolution = 0, bits = 0;
     auto consider = [&](const GifColorTable& m) {

@@ -265,9 +265,9 @@ public:
     GifDocument& operator=(const GifDocument&) = delete;
 
     // Settings (library defaults).
-    int ReductionMethod = ReductionMethod::Netscape;
+    ReductionMethod Reduction = ReductionMethod::Netscape;
     int ReductionBits = 8;
-    int DitherMode = DitherMode::Nearest;
+    DitherMode Dither = DitherMode::Nearest;
     int Compression = 0; // 0: LZW
     int DrawOptions = 0x060F;
     int ThreadPriority = 3;

@@ -75,9 +75,9 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
         dec->prefix[i] = 0;
     }
     const int endCode = clearCode + 1;
-    int width = cs + 1;
+    int codeWidth = cs + 1;
     int freeCode = endCode + 1;
-    int limit = 1 << width;
+    int limit = 1 << codeWidth;
     bool full = false;
 
     const std::size_t totalBits = data.size() * 8;
@@ -89,8 +89,8 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
         std::uint32_t v = 0;
         std::size_t byte = bitPos >> 3;
         for (int k = 0; k < 3 && byte + k < data.size(); ++k) v |= std::uint32_t(data[byte + k]) << (8 * k);
-        code = int((v >> (bitPos & 7)) & ((1u << width) - 1));
-        bitPos += std::size_t(width);
+        code = int((v >> (bitPos & 7)) & ((1u << codeWidth) - 1));
+        bitPos += std::size_t(codeWidth);
         return true;
     };
 
@@ -103,9 +103,9 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
         }
         haveCode = false;
         if (code == clearCode) {
-            width = cs + 1;
+            codeWidth = cs + 1;
             freeCode = endCode + 1;
-            limit = 1 << width;
+            limit = 1 << codeWidth;
             full = false;
             do {
                 if (!readCode(code)) {
@@ -136,9 +136,9 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 ++freeCode;
             }
             if (freeCode >= limit) {
-                if (width < kMaxBits) {
+                if (codeWidth < kMaxBits) {
                     limit <<= 1;
-                    ++width;
+                    ++codeWidth;
                 } else {
                     full = true;
                 }

@@ -127,7 +127,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     auto t = std::make_unique<DecoderTables>();
     const int clear = 1 << cs;
     const int end = clear + 1;
-    int width = cs + 1;
+    int codeWidth = cs + 1;
     int limit = 2 * clear;
     int nextFree = clear + 2;
     int oldCode = -1;   // -1: the next code is the first after a clear
@@ -158,7 +158,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
             t->prefix[i] = std::uint16_t(i < clear ? i : 0);
             t->suffix[i] = std::uint8_t(i < clear ? i : 0);
         }
-        width = cs + 1;
+        codeWidth = cs + 1;
         limit = 2 * clear;
         nextFree = clear + 2;
         oldCode = -1;
@@ -169,7 +169,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     bool stopped = false; // end code or end of data
     bool endSeen = false; // stopped at an end code
     while (!full) {
-        if (!src.read(width, code)) {
+        if (!src.read(codeWidth, code)) {
             stopped = true;
             break;
         }
@@ -208,7 +208,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
             ++nextFree;
             if (nextFree >= limit && limit <= kTableSize - 1) {
                 limit *= 2;
-                ++width;
+                ++codeWidth;
             }
         }
         oldCode = inCode;
@@ -219,7 +219,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     // cannot be mistaken for the next block of the file.
     if (!stopped || !endSeen) {
         int extra = 0;
-        src.read(width, extra);
+        src.read(codeWidth, extra);
     }
     src.skipRest();
     finish();

@@ -47,13 +47,13 @@ FastColorLookup::FastColorLookup(const GifPalette& palette) {
     cache_.fill(-1);
     for (int i = 0; i < colors_; ++i) {
         const PaletteEntry& e = entries_[std::size_t(i)];
-        std::int16_t& cell = cache_[std::size_t(cell(e.r, e.g, e.b))];
+        std::int16_t& cell = cache_[std::size_t(cellOf(e.r, e.g, e.b))];
         if (cell < 0) cell = std::int16_t(i);
     }
 }
 
 int FastColorLookup::lookup(int& r, int& g, int& b) {
-    std::int16_t& cell = cache_[std::size_t(cell(r, g, b))];
+    std::int16_t& cell = cache_[std::size_t(cellOf(r, g, b))];
     if (cell < 0) {
         int best = 0, bestDist = 0x30000;
         for (int i = 0; i < colors_; ++i) {
@@ -193,7 +193,7 @@ struct Kernel {
     int reach; // largest |dx|
 };
 
-const Kernel& KernelOf(int mode) {
+const Kernel& KernelOf(DitherMode mode) {
     static const Kernel stucki{{{0, 1, 8}, {0, 2, 4},
                                  {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
                                  {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}}, 42, 2};
@@ -270,14 +270,14 @@ Raster EmptyResult(const Raster& source) {
 
 } // namespace
 
-Raster ReduceToPalette(const Raster& source, int method, int DitherMode, const GifPalette* CustomPalette,
-                        int ReductionBits) {
+Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode dither,
+                       const GifPalette* customPalette, int reductionBits) {
     if (method == ReductionMethod::None) {
         Raster copy(source);
         copy.setPixelFormat(PixelFormat::Bgr24);
         return copy;
     }
-    if (method < 0 || method > ReductionMethod::Palette) return EmptyResult(source);
+    if (int(method) < 0 || int(method) > int(ReductionMethod::Palette)) return EmptyResult(source);
     const Raster* src = &source;
     Raster converted;
     if (source.pixelFormat() != PixelFormat::Bgr24) {
@@ -309,25 +309,25 @@ Raster ReduceToPalette(const Raster& source, int method, int DitherMode, const G
         lookup = std::make_unique<NetscapeLookup>();
         break;
     case ReductionMethod::Quantize:
-        palette = BuildOctreePalette(*src, 1 << std::clamp(ReductionBits, 1, 8), 8, false);
+        palette = BuildOctreePalette(*src, 1 << std::clamp(reductionBits, 1, 8), 8, false);
         break;
     case ReductionMethod::QuantizeWindows: palette = BuildOctreePalette(*src, 256, 8, true); break;
     case ReductionMethod::Palette:
-        if (CustomPalette) palette = *CustomPalette;
+        if (customPalette) palette = *customPalette;
         break;
     }
     if (!lookup) lookup = std::make_unique<FastColorLookup>(palette);
     if (lookup->colors() == 0) return EmptyResult(source);
 
     std::unique_ptr<DitherEngine> ditherer;
-    switch (DitherMode) {
+    switch (dither) {
     case DitherMode::Nearest: ditherer = std::make_unique<DitherEngine>(*lookup, width); break;
     case DitherMode::FloydSteinberg: ditherer = std::make_unique<FloydSteinbergDitherer>(*lookup, width); break;
     case DitherMode::Stucki:
     case DitherMode::Sierra:
     case DitherMode::JaJuNI:
     case DitherMode::SteveArche:
-    case DitherMode::Burkes: ditherer = std::make_unique<KernelDitherer>(*lookup, width, KernelOf(DitherMode)); break;
+    case DitherMode::Burkes: ditherer = std::make_unique<KernelDitherer>(*lookup, width, KernelOf(dither)); break;
     default: return EmptyResult(source);
     }
 

@@ -36,8 +36,8 @@ const GifPalette& HalftonePalette();
 // 9, dither mode above 6 or a palette without colours give an empty bitmap. A zero width or
 // height raises GifError "Invalid image dimensions". The source is not modified (other
 // depths are converted on a copy). Pure: safe to call on several bitmaps in parallel.
-Raster ReduceToPalette(const Raster& source, int method, int DitherMode, const GifPalette* CustomPalette = nullptr,
-                        int ReductionBits = 8);
+Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode dither,
+                       const GifPalette* customPalette = nullptr, int reductionBits = 8);
 
 // Octree palette of a 24-bit picture. With system colours: 256 entries, the default
 // palette's entries 0..9 and 10..19 at 0..9 and 246..255, up to Colours - 20 octree colours
@@ -60,7 +60,7 @@ class FastColorLookup : public ColorLookup {
 public:
     explicit FastColorLookup(const GifPalette& palette);
     int lookup(int& r, int& g, int& b) override;
-    static int cell(int r, int g, int b) { return (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10); }
+    static int cellOf(int r, int g, int b) { return (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10); }
 
 private:
     GifPalette entries_;

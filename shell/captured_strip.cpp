@@ -51,7 +51,7 @@ void CapturedStrip::remove() {
         const int p = view_->selectedPosition();
         if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
             ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
-            view_->delete(p);
+            view_->deleteAt(p);
             capturedNumbers_.removeAt(p);
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.CurrentCapturedIndex = 0;

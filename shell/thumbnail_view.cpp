@@ -10,7 +10,7 @@ namespace kv {
 namespace {
 constexpr int kBorder = 1;   // thumbnail border in the background colour
 constexpr int kRowHeight = ThumbnailStrip::kCellHeight + 2 * kBorder + 4;
-const QColor kNavy(0, 0, 0x80);
+const QColor kMarkColor(0, 0, 0x80);
 } // namespace
 
 QImage ToQImage(const Raster& b) {
@@ -64,7 +64,7 @@ void ThumbnailStrip::setPicture(int position, const Raster& picture) {
     viewport()->update();
 }
 
-void ThumbnailStrip::delete(int position) {
+void ThumbnailStrip::deleteAt(int position) {
     if (position < 0 || position >= count()) return;
     thumbs_.remove(position);
     QSet<int> shifted;
@@ -146,7 +146,7 @@ void ThumbnailStrip::paintEvent(QPaintEvent*) {
             p.drawImage(at, t);
         }
         if (marked_.contains(i)) {
-            p.setPen(QPen(kNavy, 2));
+            p.setPen(QPen(kMarkColor, 2));
             p.drawRect(cell.adjusted(1, 1, -1, -1));
         }
     }

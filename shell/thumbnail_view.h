@@ -22,7 +22,7 @@ public:
     int append();
     // Replaces the thumbnail's picture with a thumbnail-size copy of `picture`.
     void setPicture(int position, const Raster& picture);
-    void delete(int position);
+    void deleteAt(int position);
     void clear();
     // Makes `position` the (only) selected thumbnail and raises selected(position).
     void select(int position);

@@ -48,7 +48,7 @@ const IndexImage& Indexed(int w, int h) {
     static std::map<int, IndexImage> cache;
     auto it = cache.find(w);
     if (it != cache.end()) return it->second;
-    kv::Raster reduced = kv::ReduceToPalette(Photo(w, h), kv::QuantizeWindows, kv::FloydSteinberg);
+    kv::Raster reduced = kv::ReduceToPalette(Photo(w, h), kv::ReductionMethod::QuantizeWindows, kv::DitherMode::FloydSteinberg);
     IndexImage im{w, h, Bytes(std::size_t(w) * h)};
     for (int y = 0; y < h; ++y) std::memcpy(im.pixels.data() + std::size_t(y) * w, reduced.scanLine(y), std::size_t(w));
     return cache.emplace(w, std::move(im)).first->second;
@@ -162,7 +162,7 @@ void DecodeGiflib(benchmark::State& st) {
 void reduce(benchmark::State& st) {
     static const kv::Raster photo = Photo(1920, 1080);
     for (auto _ : st) {
-        kv::Raster out = kv::ReduceToPalette(photo, kv::QuantizeWindows, kv::FloydSteinberg);
+        kv::Raster out = kv::ReduceToPalette(photo, kv::ReductionMethod::QuantizeWindows, kv::DitherMode::FloydSteinberg);
         benchmark::DoNotOptimize(out.bits());
     }
     st.SetItemsProcessed(std::int64_t(st.iterations()) * 1920 * 1080);
@@ -181,9 +181,9 @@ BENCHMARK(reduce)->Unit(benchmark::kMillisecond);
 // Console output plus a table of our throughput relative to giflib's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void reportRuns(const std::vector<run>& runs) override {
-        ConsoleReporter::reportRuns(runs);
-        for (const run& r : runs) {
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
             auto it = r.counters.find("items_per_second");
             if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
         }

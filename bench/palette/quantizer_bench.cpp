@@ -7,7 +7,7 @@
 
 namespace {
 
-kv::Raster frame() {
+kv::Raster MakeFrame() {
     kv::Raster b(640, 480);
     unsigned s = 12345;
     for (int y = 0; y < b.height(); ++y)
@@ -22,13 +22,13 @@ kv::Raster frame() {
 }
 
 void BM_Quantize(benchmark::State& state) {
-    const kv::Raster frame = frame();
+    const kv::Raster frame = MakeFrame();
     for (auto _ : state) benchmark::DoNotOptimize(kv::QuantizeToPalette(frame, int(state.range(0))));
 }
 BENCHMARK(BM_Quantize)->Arg(16)->Arg(256)->Unit(benchmark::kMillisecond);
 
 void BM_BlackWhite(benchmark::State& state) {
-    const kv::Raster frame = frame();
+    const kv::Raster frame = MakeFrame();
     for (auto _ : state) benchmark::DoNotOptimize(kv::ConvertToBlackWhite(frame));
 }
 BENCHMARK(BM_BlackWhite)->Unit(benchmark::kMillisecond);

@@ -387,7 +387,7 @@ void GifManagerPage::insertEntry(int position, int number) {
     syncLabels();
 }
 
-CanvasParams GifManagerPage::params() const {
+CanvasParams GifManagerPage::canvasParams() const {
     return {canvasWidth_->value(), canvasHeight_->value(), backgroundSwatch_->color(), stretchCheck_->isChecked()};
 }
 
@@ -398,7 +398,7 @@ void GifManagerPage::setGlobalSize(int width, int height) {
 }
 
 bool GifManagerPage::composeEntryOnCanvas(int i, Raster& canvas, bool stretch) const {
-    CanvasParams p = params();
+    CanvasParams p = canvasParams();
     p.stretch = stretch;
     return ComposeEntry(ctx_.workspace, list_.entry(i), p, canvas);
 }
@@ -421,7 +421,7 @@ void GifManagerPage::renderSelected() {
         if (offsetX_->value() != e.offX) list_.setOffX(p, offsetX_->value());
         if (offsetY_->value() != e.offY) list_.setOffY(p, offsetY_->value());
     }
-    const CanvasParams params = params();
+    const CanvasParams params = canvasParams();
     preview_->setVisible(true);
     ComposePicture(*picture, offsetX_->value(), offsetY_->value(), params, preview_->picture());
     preview_->pictureChanged();
@@ -486,7 +486,7 @@ void GifManagerPage::importGif() {
             ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(), QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty()) {
             lastImportName_ = path;
-            CanvasParams params = params();
+            CanvasParams params = canvasParams();
             struct Sync { // entries appended before an error stay, and are shown
                 GifManagerPage* page;
                 CanvasParams& params;
@@ -526,7 +526,7 @@ void GifManagerPage::saveGif() {
         hooks.beforeEntry = [&] { s.pumpMessages(); };
         hooks.progress = [&](int i) { s.setProgress(i); };
         hooks.whileWaiting = [&] { s.pumpMessages(); };
-        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, params(), options, hooks);
+        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, canvasParams(), options, hooks);
 
         const QString proposed = lastImportName_.isEmpty()
                                      ? QStringLiteral(".gif")
@@ -638,7 +638,7 @@ void GifManagerPage::addSequence() {
             ~Finally() { dialog->clearSequence(); }
         } finally{sequenceDialog_};
         s.showGauge(int(files.size()));
-        CanvasParams params = params();
+        CanvasParams params = canvasParams();
         for (int i = 0; i < files.size(); ++i) {
             {
                 OverrideCursor cursor(Qt::BusyCursor);
@@ -659,7 +659,7 @@ void GifManagerPage::addEmpty() {
         int p = selectedIndex();
         if (p < 0) p = 0;
         if (list_.empty()) setGlobalSize(100, 100);
-        const CanvasParams params = params();
+        const CanvasParams params = canvasParams();
         Raster picture(params.width, params.height, PixelFormat::Bgr24);
         picture.canvas().brush.color = params.background;
         picture.canvas().fillRect(0, 0, params.width, params.height);

@@ -83,7 +83,7 @@ public:
     // Insertion rule: `number` at position p with offsets 0, 0, a label appended.
     void insertEntry(int position, int number);
     // Global width, height, background colour and Stretch as the controls hold them.
-    CanvasParams params() const;
+    CanvasParams canvasParams() const;
     void setGlobalSize(int width, int height); // raises no render
     // Composes entry i onto `canvas` as the preview does (with `stretch` in place of the
     // check box). False when its frame file is missing.

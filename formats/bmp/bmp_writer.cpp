@@ -49,8 +49,8 @@ void FlushRle4(const std::uint8_t* idx, int from, int to, std::vector<std::uint8
 }
 
 // The shared run-finding loop of both encodings; `run` writes one run, `flush` a literal span.
-template <class run, class flush>
-void EncodeRleRow(const std::uint8_t* idx, int count, std::vector<std::uint8_t>& out, run run, flush flush) {
+template <class RunFn, class FlushFn>
+void EncodeRleRow(const std::uint8_t* idx, int count, std::vector<std::uint8_t>& out, RunFn run, FlushFn flush) {
     int pos = 0, pending = 0;
     while (pos < count) {
         if (pos - pending > 255) {

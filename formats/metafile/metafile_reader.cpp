@@ -33,7 +33,7 @@ QColor ColorRef(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0
 
 // One graphics object of the metafile's table.
 struct MetaObject {
-    enum Kind { Empty, Pen, Brush, Font, Other } Kind = empty;
+    enum Kind { Empty, Pen, Brush, Font, Other } Kind = Empty;
     QPen PenValue;
     QBrush BrushValue;
     int FontHeight = 0; // logical units; negative: character height
@@ -174,7 +174,7 @@ public:
         return objects_.size();
     }
     const MetaObject* get(std::size_t slot) const { return slot < objects_.size() ? &objects_[slot] : nullptr; }
-    void delete(std::size_t slot) {
+    void release(std::size_t slot) {
         if (slot < objects_.size()) objects_[slot] = MetaObject{};
     }
 
@@ -281,7 +281,7 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
             break;
         }
         case 0x012D: if (const MetaObject* o = objects.get(std::size_t(s16(0)))) canvas.select(*o); break;
-        case 0x01F0: objects.delete(std::size_t(s16(0))); break;
+        case 0x01F0: objects.release(std::size_t(s16(0))); break;
         case 0x0214: canvas.current = QPointF(s16(1), s16(0)); break;
         case 0x0213: {
             const QPointF to(s16(1), s16(0));
@@ -482,7 +482,7 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
             }
             break;
         }
-        case 40: objects.delete(std::uint32_t(i32(0))); break;
+        case 40: objects.release(std::uint32_t(i32(0))); break;
         case 43: canvas.P().drawRect(rect(0).adjusted(0, 0, -1, -1)); break;   // RECTANGLE
         case 42: canvas.P().drawEllipse(rect(0)); break;                      // ELLIPSE
         case 44: canvas.P().drawRoundedRect(rect(0), i32(16) / 2.0, i32(20) / 2.0); break;

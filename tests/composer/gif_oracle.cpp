@@ -33,7 +33,7 @@ DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
         return out;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        out.error = GifErrorString(gif->error);
+        out.error = GifErrorString(gif->Error);
         DGifCloseFile(gif, &err);
         return out;
     }
@@ -42,14 +42,14 @@ DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& s = gif->SavedImages[i];
         DecodedFrame f;
-        f.left = s.ImageDesc.left;
-        f.top = s.ImageDesc.top;
-        f.width = s.ImageDesc.width;
-        f.height = s.ImageDesc.height;
+        f.left = s.ImageDesc.Left;
+        f.top = s.ImageDesc.Top;
+        f.width = s.ImageDesc.Width;
+        f.height = s.ImageDesc.Height;
         const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
         for (int p = 0; p < f.width * f.height; ++p) {
             const int idx = s.RasterBits[p];
-            const GifColorType c = map && idx < map->ColorCount ? map->colors[idx] : GifColorType{0, 0, 0};
+            const GifColorType c = map && idx < map->ColorCount ? map->Colors[idx] : GifColorType{0, 0, 0};
             f.rgb.insert(f.rgb.end(), {c.Red, c.Green, c.Blue});
         }
         for (int e = 0; e < s.ExtensionBlockCount; ++e) {

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RotateSizeCase>& i) { return std::string(i.param.name); });
 
 TEST(ShearSizes, ThirtyDegreesOf100x50) {
-    const ShearSizes z = ShearSizes(100, 50, 30);
+    const ShearSizes z = ComputeShearSizes(100, 50, 30);
     EXPECT_EQ(z.W1, 114);
     EXPECT_EQ(z.d1, 7);
     EXPECT_EQ(z.H2, 108);
@@ -263,7 +263,7 @@ TEST(Rotate, EveryAngleOfTinyPicturesStaysInsideItsBuffers) {
 // with its running `prev`, as a check on the row-strip form the library uses.
 Raster LiteralShears(const Raster& src, double degrees, bool aa, Rgb bg) {
     const int W = src.width(), H = src.height();
-    const ShearSizes z = ShearSizes(W, H, degrees);
+    const ShearSizes z = ComputeShearSizes(W, H, degrees);
     const double theta = degrees * 3.14159265358979323846 / 180.0;
     const long double t = std::fabs(std::tan(theta / 2.0)), s = std::fabs(std::sin(theta));
     auto blend = [](Rgb p, Rgb q, int g) {

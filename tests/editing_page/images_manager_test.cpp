@@ -599,10 +599,10 @@ private slots:
         QCOMPARE(at(editor()->picture(), 0, 0, 0), 0x90);
         QCOMPARE(at(editor()->picture(), 0, 0, 2), 0xA0);
         page()->applyButton()->click();
-        const Raster stored = stored(0);
-        QCOMPARE(QSize(stored.width(), stored.height()), QSize(112, 94));
-        QCOMPARE(stored.pixelColor(0, 0), Rgb(0x00F0F0F0));
-        QCOMPARE(stored.pixelColor(111, 93), Rgb(0x00F0F0F0));
+        const Raster frame = stored(0);
+        QCOMPARE(QSize(frame.width(), frame.height()), QSize(112, 94));
+        QCOMPARE(frame.pixelColor(0, 0), Rgb(0x00F0F0F0));
+        QCOMPARE(frame.pixelColor(111, 93), Rgb(0x00F0F0F0));
     }
 
     void rotateAngleTextThatIsNoNumberIsZero() {

@@ -65,9 +65,9 @@ struct SetupCase {
     int SampleFactor, SampleStep, InitialRadius, AlphaDec;
 };
 
-class NeuQuantSetup : public ::testing::TestWithParam<SetupCase> {};
+class NeuQuantSetups : public ::testing::TestWithParam<SetupCase> {};
 
-TEST_P(NeuQuantSetup, MatchesTheHandWorkedValues) {
+TEST_P(NeuQuantSetups, MatchesTheHandWorkedValues) {
     const SetupCase& c = GetParam();
     const NeuQuantSetup s = NeuQuantSetupFor(c.Pixels, c.Netsize);
     EXPECT_EQ(s.SampleFactor, c.SampleFactor);
@@ -80,7 +80,7 @@ TEST_P(NeuQuantSetup, MatchesTheHandWorkedValues) {
 // Factor: 1 below 2000 pixels, else round((p - 2000) x 13 / 148000 + 2) in 1..30.
 // Step: first of 499, 491, 487, 503 not dividing 3p.
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, NeuQuantSetup,
+    Sizes, NeuQuantSetups,
     ::testing::Values(
         SetupCase{"small_picture_samples_everything", 1000, 256, 1, 499, 32, 30},
         SetupCase{"at_2000_pixels_factor_2", 2000, 256, 2, 499, 32, 30},

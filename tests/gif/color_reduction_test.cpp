@@ -128,7 +128,7 @@ TEST(ReduceToPalette, SingleColourImageUsesEntry10) {
 
 struct MethodCase {
     const char* name;
-    int method;
+    ReductionMethod method;
     std::uint8_t r, g, b;
     int index;
 };
@@ -154,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ReduceToPalette, OutOfRangeSettingsGiveAnEmptyBitmap) {
     auto src = Flat(4, 4, 1, 2, 3);
-    EXPECT_TRUE(ReduceToPalette(src, 10, DitherMode::Nearest).empty());
-    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::QuantizeWindows, 7).empty());
+    EXPECT_TRUE(ReduceToPalette(src, static_cast<ReductionMethod>(10), DitherMode::Nearest).empty());
+    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::QuantizeWindows, static_cast<DitherMode>(7)).empty());
     GifPalette none;
     EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::Palette, DitherMode::Nearest, &none).empty());
     auto copy = ReduceToPalette(src, ReductionMethod::None, DitherMode::Nearest);
@@ -169,7 +169,7 @@ TEST(ReduceToPalette, OutOfRangeSettingsGiveAnEmptyBitmap) {
     }
 }
 
-class DitherModes : public ::testing::TestWithParam<int> {};
+class DitherModes : public ::testing::TestWithParam<DitherMode> {};
 
 // Every error-diffusion kernel keeps the mean: grey 100 over black and white is about
 // 100/255 white.
@@ -180,7 +180,9 @@ TEST_P(DitherModes, KeepTheMeanOfAFlatGrey) {
     EXPECT_NEAR(white, 100.0 / 255.0, 0.03);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DitherModes, ::testing::Values(1, 2, 3, 4, 5, 6));
+INSTANTIATE_TEST_SUITE_P(Modes, DitherModes,
+                         ::testing::Values(DitherMode::FloydSteinberg, DitherMode::Stucki, DitherMode::Sierra,
+                                           DitherMode::JaJuNI, DitherMode::SteveArche, DitherMode::Burkes));
 
 TEST(FastColorLookup, CachesTheFirstAnswerOfACell) {
     GifPalette pal = {{0, 0, 0}, {6, 6, 6}, {100, 100, 100}};

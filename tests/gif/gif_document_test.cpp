@@ -167,7 +167,7 @@ TEST(GifWriter, ScreenGrowsWithWarnings) {
     GifDocument doc;
     std::vector<std::string> warnings;
     doc.OnWarning = [&](const void*, GifSeverity, const std::string& m) { warnings.push_back(m); };
-    doc.ReductionMethod = ReductionMethod::QuantizeWindows;
+    doc.Reduction = ReductionMethod::QuantizeWindows;
     doc.add(test::MakePattern(20, 10));
     EXPECT_TRUE(warnings.empty());
     doc.add(test::MakePattern(15, 8));
@@ -182,7 +182,7 @@ TEST(GifWriter, ScreenGrowsWithWarnings) {
 
 TEST(GifWriter, ColourOverflowLeavesTheDocumentUnchanged) {
     GifDocument doc;
-    doc.ReductionMethod = ReductionMethod::None; // 24-bit frames keep their colours: more than 256 overflow
+    doc.Reduction = ReductionMethod::None; // 24-bit frames keep their colours: more than 256 overflow
     try {
         doc.add(test::MakePattern(40, 40));
         FAIL();

@@ -32,9 +32,9 @@ std::vector<std::uint8_t> MapBytes(const ColorMapObject* m) {
     std::vector<std::uint8_t> v;
     if (!m) return v;
     for (int i = 0; i < m->ColorCount; ++i) {
-        v.push_back(m->colors[i].Red);
-        v.push_back(m->colors[i].Green);
-        v.push_back(m->colors[i].Blue);
+        v.push_back(m->Colors[i].Red);
+        v.push_back(m->Colors[i].Green);
+        v.push_back(m->Colors[i].Blue);
     }
     return v;
 }
@@ -51,7 +51,7 @@ OracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
         return r;
     }
     if (DGifSlurp(gif) != GIF_OK) {
-        r.error = GifErrorString(gif->error) ? GifErrorString(gif->error) : "slurp failed";
+        r.error = GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "slurp failed";
         DGifCloseFile(gif, &err);
         return r;
     }
@@ -62,10 +62,10 @@ OracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& s = gif->SavedImages[i];
         OracleImage im;
-        im.left = s.ImageDesc.left;
-        im.top = s.ImageDesc.top;
-        im.width = s.ImageDesc.width;
-        im.height = s.ImageDesc.height;
+        im.left = s.ImageDesc.Left;
+        im.top = s.ImageDesc.Top;
+        im.width = s.ImageDesc.Width;
+        im.height = s.ImageDesc.Height;
         im.interlaced = s.ImageDesc.Interlace;
         im.localMap = MapBytes(s.ImageDesc.ColorMap);
         if (s.RasterBits) im.pixels.assign(s.RasterBits, s.RasterBits + std::size_t(im.width) * im.height);

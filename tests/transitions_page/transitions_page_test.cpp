@@ -175,9 +175,9 @@ private slots:
                  (QStringList{"0", "7", "8", "9", "10", "11", "12", "13", "14", "15", "1", "2"}));
         QCOMPARE(page()->list().OffX, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"}));
         QCOMPARE(page()->list().OffY, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "2"}));
-        QStringList labels;
-        for (int i = 1; i <= 12; ++i) labels << QString("Image %1").arg(i);
-        QCOMPARE(labels(), labels);
+        QStringList expected;
+        for (int i = 1; i <= 12; ++i) expected << QString("Image %1").arg(i);
+        QCOMPARE(labels(), expected);
         QCOMPARE(w_->state().NextAnimationNumber, 16);
         QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
@@ -323,14 +323,14 @@ private slots:
             page()->frameList()->setCurrentRow(-1);
         }
         QCOMPARE(page()->selectedIndex(), marked);
-        const QStringList numbers = page()->list().NumGif, labels = labels();
+        const QStringList numbers = page()->list().NumGif, shown = labels();
         const int next = w_->state().NextAnimationNumber;
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
         clickAdd();
 
         QCOMPARE(page()->list().NumGif, numbers);
-        QCOMPARE(labels(), labels);
+        QCOMPARE(labels(), shown);
         QCOMPARE(w_->state().NextAnimationNumber, next);
         QVERIFY(!ws_->exists(FrameKind::Animation, next));
         QVERIFY(prompts_->asked.isEmpty());

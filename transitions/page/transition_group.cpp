@@ -62,7 +62,7 @@ void TransitionGroupControls::add() {
         const int j = page_.selectedIndex();
         const int c0 = page_.count();
         if (!(c0 > 0 && j != -1 && j < c0 - 1)) return;
-        const CanvasParams canvas = page_.params();
+        const CanvasParams canvas = page_.canvasParams();
         // An empty canvas would give empty frame files that nothing can read back.
         if (canvas.width <= 0 || canvas.height <= 0) return;
         s.showGauge(kGaugeMaximum);
