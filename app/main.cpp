@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
 
     kv::Workspace workspace(kv::Workspace::defaultRoot(), kv::BmpFrameFiles());
     if (!workspace.open(kv::Workspace::Leftovers::Keep)) {
-        std::fprintf(stderr, "Kelvora is already running.\n");
+        // No problem named means another instance holds the workspace.
+        const QString text = workspace.Problem().empty() ? QStringLiteral("Kelvora is already running.")
+                                                         : QString::fromStdString(workspace.Problem());
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-            QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), QStringLiteral("Kelvora is already running."));
+            QMessageBox::warning(nullptr, QStringLiteral("Kelvora 7.0"), text);
         return 1;
     }
 
@@ -81,7 +84,24 @@ int main(int argc, char** argv) {
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&] {
             char c;
             [[maybe_unused]] ssize_t n = ::read(signalPipe[0], &c, 1);
-            window.close();
+            // A signal always ends the program: open dialogs are dismissed, closing asks
+            // nothing, and a second signal takes the default action at once. Should a
+            // running command hold the window open, the workspace is removed and the
+            // program ends after a short grace period.
+            ::signal(SIGTERM, SIG_DFL);
+            ::signal(SIGINT, SIG_DFL);
+            for (int i = 0; i < 16; ++i) {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal) break;
+                modal->close();
+            }
+            window.CloseWithoutQuestions();
+            QTimer::singleShot(3000, [&workspace] {
+                if (workspace.isOpen()) workspace.close();
+                std::fflush(nullptr);
+                ::_exit(0);
+            });
+            if (!window.isVisible()) QCoreApplication::exit(0);
         });
     }
 

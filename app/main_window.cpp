@@ -12,6 +12,7 @@
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -353,10 +354,22 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         enablingTimer_.stop();
         for (int i = 0; i < pages_->count(); ++i)
             if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->windowClosing();
-        workspace_.close([this](const std::string& path) { prompts_.message("Could NOT delete " + QString::fromStdString(path)); },
-                         [] { QApplication::beep(); });
+        // One summary at most, however many files stay behind.
+        std::vector<std::string> kept;
+        workspace_.close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
+        if (!kept.empty()) {
+            QString text = "Could NOT delete " + QString::fromStdString(kept.front());
+            if (kept.size() > 1) text += QString(" and %1 other files in the workspace folder").arg(kept.size() - 1);
+            if (quietClose_) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            else prompts_.message(text);
+        }
     }
     e->accept();
+}
+
+void MainWindow::CloseWithoutQuestions() {
+    quietClose_ = true;
+    close();
 }
 
 void MainWindow::showHelp() {

@@ -79,6 +79,12 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+public:
+    // Closing asked for by a signal: nothing may wait for the user, so what could not be
+    // deleted goes to stderr instead of a message box.
+    void CloseWithoutQuestions();
+
+protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -115,6 +121,7 @@ private:
     QTimer enablingTimer_;
     QTextBrowser* helpWindow_ = nullptr; // help shown by the program itself
     bool closed_ = false;
+    bool quietClose_ = false;
 };
 
 } // namespace kv

@@ -42,6 +42,9 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
         if (image.empty()) continue;
         if (const Raster* bitmap = image.bitmap())
             AppendFrame(workspace, *bitmap, image.left(), image.top(), list, nextAnimationNumber);
+        // Once on disk the frame is not needed here: memory stays at one document, not two.
+        std::vector<std::uint8_t>().swap(image.Pixels);
+        image.changed();
     }
 }
 

@@ -81,18 +81,31 @@ void RemoveFolderTree(const std::filesystem::path& folder,
     ::rmdir(folder.c_str());
 }
 
-void SaveFileAtomically(const std::filesystem::path& target,
+void SaveFileAtomically(const std::filesystem::path& requested,
                         const std::function<void(const std::filesystem::path&)>& write) {
+    // A link is written through, as editors do: the file it names is replaced and the link
+    // stays a link. A dangling link creates the file it names.
+    std::filesystem::path target = requested;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat ls {};
+        if (::lstat(target.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) break;
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
     // Checked first: the rename at the end would refuse it only after all the work.
-    std::error_code ec;
-    if (std::filesystem::is_directory(target, ec)) throw WriteError("Cannot create file " + target.string());
+    {
+        std::error_code ec;
+        if (std::filesystem::is_directory(target, ec)) throw WriteError("Cannot create file " + requested.string());
+    }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw WriteError("Cannot create file " + target.string());
+        throw WriteError("Cannot create file " + requested.string());
     ::close(fd);
     const std::filesystem::path temp(name.data());
     try {
@@ -101,13 +114,19 @@ void SaveFileAtomically(const std::filesystem::path& target,
         ::unlink(temp.c_str());
         throw;
     }
-    // mkstemp made it 0600; give the user's file the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(temp.c_str(), 0666 & ~mask);
+    // mkstemp made it 0600: an existing file keeps its own permission bits, a new one gets
+    // the usual permissions.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::chmod(temp.c_str(), old.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temp.c_str(), 0666 & ~mask);
+    }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        throw WriteError("Cannot create file " + target.string());
+        throw WriteError("Cannot create file " + requested.string());
     }
 }
 

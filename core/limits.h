@@ -11,6 +11,19 @@ constexpr std::uint64_t kMaxPixelBytes = std::uint64_t(1) << 30; // 1 GiB
 // Largest width or height accepted anywhere.
 constexpr std::int64_t kMaxDimension = 1 << 20;
 
+// The limits on what one input file may make us hold. A picture reader delivers at most
+// kMaxPictureBytes of 24-bit pixels and needs only a small constant on top of that; a GIF
+// document holds at most kMaxPictureBytes of index pixels over all its images, and at most
+// kMaxGifImages images. Both keep any single load well inside a 256 MB process.
+constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(128) << 20; // 128 MiB: 44.7 Mpixel at 24 bits
+constexpr int kMaxGifImages = 5000;
+// LZW output per input byte that no real GIF or TIFF stream exceeds (12-bit codes of strings
+// that grow by one pixel each give about 1365); a header promising more is refused before
+// anything is allocated. Small images are always let through, since the reader also
+// fills whatever truncated data leaves out.
+constexpr double kMaxLzwPixelsPerByte = 1400.0;
+constexpr std::uint64_t kSmallPictureBytes = 64u << 10;
+
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 32 bits.
 // Throws SizeError when width is negative or absurd.
 std::size_t rowStride(std::int64_t width, int bits);

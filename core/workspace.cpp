@@ -3,7 +3,10 @@
 #include "core/file_ops.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,31 +32,63 @@ std::filesystem::path Workspace::defaultRoot() {
     return cache / "kelvora" / "kvltemp";
 }
 
+namespace {
+std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+} // namespace
+
 bool Workspace::open(Leftovers leftovers) {
+    problem_.clear();
+    const std::filesystem::path cache = root_.parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(root_.parent_path(), ec);
+    std::filesystem::create_directories(cache, ec);
+    struct stat cs {};
+    if (::stat(cache.c_str(), &cs) != 0 || !S_ISDIR(cs.st_mode)) {
+        problem_ = "The cache folder " + Quoted(cache) + " cannot be used: it is not a folder.";
+        return false;
+    }
+    // The owner's write bit is checked as well as access(): a folder made read-only stays
+    // read-only for us even where the system would let us write (as root).
+    if ((cs.st_uid == ::geteuid() && !(cs.st_mode & S_IWUSR)) || ::access(cache.c_str(), W_OK | X_OK) != 0) {
+        problem_ = "The cache folder " + Quoted(cache) + " is read-only.";
+        return false;
+    }
     const std::string lockPath = root_.string() + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        problem_ = "Cannot create " + Quoted(lockPath) + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) { // another instance holds it: no problem_, just busy
         ::close(fd);
         return false;
     }
     lockFd_ = fd;
-    // We hold the lock, so anything in the folder is a leftover of a run that crashed.
+    auto refuse = [&](const std::string& why) {
+        problem_ = "The workspace folder " + Quoted(root_) + " " + why;
+        ::unlink(lockPath.c_str());
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return false;
+    };
+    // We hold the lock, so a folder of ours in the place is a leftover of a run that crashed.
+    // One that is not ours (another owner, other permissions) is left alone and refused.
     struct stat st {};
     if (::lstat(root_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            if (leftovers == Leftovers::Keep) {
-                ::chmod(root_.c_str(), 0700);
-                return true;
+            if (st.st_uid != ::geteuid()) return refuse("belongs to another user.");
+            if ((st.st_mode & 07777) != 0700) {
+                char mode[8];
+                std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+                return refuse(std::string("has permissions ") + mode + " instead of 0700.");
             }
+            if (leftovers == Leftovers::Keep) return true;
             RemoveFolderTree(root_, {}, {});
-        }
-        else
+        } else {
             ::unlink(root_.c_str()); // never follow a link planted in the folder's place
+        }
+        if (::lstat(root_.c_str(), &st) == 0) return refuse("holds files that cannot be removed.");
     }
-    ::mkdir(root_.c_str(), 0700);
+    if (::mkdir(root_.c_str(), 0700) != 0) return refuse(std::string("cannot be created: ") + std::strerror(errno) + ".");
     return true;
 }
 

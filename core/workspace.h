@@ -41,9 +41,13 @@ public:
     // What Open does with the files of a run that ended without removing the folder.
     enum class Leftovers { Clear, Keep };
     // Creates the folder (mode 0700) and takes the lock. Returns false when another
-    // running instance holds it. Leftovers of a run that crashed are cleared once the
-    // lock is held, or kept for the caller to offer back (LeftoverCapturedFrames).
+    // running instance holds it, or when the folder cannot be ours; Problem() then says
+    // why (it is empty when another instance holds the lock). A folder in the place that
+    // belongs to another user, has other permissions than 0700 or cannot be cleared is
+    // refused. Leftovers of a run that crashed are cleared once the lock is held, or kept
+    // for the caller to offer back (LeftoverCapturedFrames).
     bool open(Leftovers leftovers = Leftovers::Clear);
+    const std::string& Problem() const { return problem_; }
     // Numbers of the stored captured frames in the folder, ascending: after Open with
     // Keep, the frames an abnormally ended run left (captures append ascending numbers,
     // so this is their order in its strip).
@@ -80,6 +84,7 @@ private:
     std::filesystem::path root_;
     FrameFileCodec codec_;
     int lockFd_ = -1;
+    std::string problem_;
 };
 
 } // namespace kv

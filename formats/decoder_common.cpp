@@ -21,7 +21,11 @@ void CheckPictureBudget(const char* format, std::int64_t width, std::int64_t hei
     if (bytes > double(available) * ratio + 64.0)
         DecodeFail(format, "image size " + std::to_string(width) + "x" + std::to_string(height) +
                                " is more than the file's data can hold");
-    ImageBytes(width, height, 24); // the 24-bit picture we end up with must fit too
+    // The 24-bit picture we end up with must stay within the per-picture limit.
+    if (double(rowStride(width, 24)) * double(height) > double(kMaxPictureBytes))
+        throw SizeError(std::string("Invalid ") + format + " file: image size " + std::to_string(width) + "x" +
+                         std::to_string(height) + " is beyond the limit of " +
+                         std::to_string(kMaxPictureBytes >> 20) + " MiB for one picture");
 }
 
 int DpiFromPixelsPerMetre(double ppm) { return int(std::lround(ppm * 0.0254)); }

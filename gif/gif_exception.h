@@ -40,6 +40,10 @@ inline constexpr const char* WidthTooSmall = "Image width too small for containe
 inline constexpr const char* HeightTooSmall = "Image height too small for contained frames";
 inline constexpr const char* InvalidColorIndex = "Invalid color index";
 inline constexpr const char* InvalidDimensions = "Invalid image dimensions";
+// Refusals of damaged or hostile files, before any memory is taken for them.
+inline constexpr const char* ImageExceedsData = "Image is larger than its data could fill";
+inline constexpr const char* TooManyImages = "Too many images in the GIF file";
+inline constexpr const char* ImagesTooLarge = "GIF images together exceed the memory limit";
 inline constexpr const char* UnsupportedPixelFormat = "Unsupported PixelFormat";
 } // namespace gifmsg
 

@@ -3,6 +3,7 @@
 // classes, and the writer and reader of the GIF stream format.
 #pragma once
 #include "core/raster.h"
+#include "core/limits.h"
 #include "core/stream.h"
 #include "palette/color_reduction.h"
 #include "gif/gif_exception.h"
@@ -273,9 +274,11 @@ public:
     int AnimationSpeed = 100;
     GifWarning OnWarning;
     GifProgress OnProgress;
-    // Damaged files may declare images far larger than their data: the parts of images that
-    // no data reaches may take at most this much pixel memory over one load.
-    std::uint64_t MaxUnreachedPixelBytes = std::uint64_t(1) << 30;
+    // Limits of one load (core/size_limits.h): the index pixels of all images together,
+    // and the number of images. Reaching either ends the load with an error; the images
+    // read before stay.
+    std::uint64_t MaxPixelBytes = kMaxPictureBytes;
+    int MaxImages = kMaxGifImages;
 
     GifHeader Header;
     std::vector<std::unique_ptr<GifFrame>> Images;
@@ -312,7 +315,7 @@ public:
 private:
     friend class GifFrame;
     void growScreenFor(const GifFrame& image);
-    std::uint64_t fillBudget_ = 0; // what is left of MaxUnreachedPixelBytes during a load
+    std::uint64_t pixelBudget_ = 0; // what is left of MaxPixelBytes during a load
 };
 
 } // namespace kv

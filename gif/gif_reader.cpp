@@ -62,6 +62,59 @@ ExtKind RefineApplication(Stream& s) {
     return ExtKind::UnknownApp;
 }
 
+// One image of `pixels` over the `left` bytes that follow its descriptor: refused when it
+// is beyond the per-picture limit or more than those bytes could ever fill.
+void CheckImageSize(std::uint64_t pixels, std::uint64_t left) {
+    if (pixels > kMaxPictureBytes) throw GifError(gifmsg::InvalidDimensions);
+    if (pixels > kSmallPictureBytes && double(pixels) > double(left) * kMaxLzwPixelsPerByte)
+        throw GifError(gifmsg::ImageExceedsData);
+}
+
+// What the images after the header declare, found by walking the block structure
+// without decoding anything: a file over the load's limits is refused before any work.
+// Whatever the walk does not understand ends it; the real reading reports it.
+struct Declared {
+    int images = 0;
+    std::uint64_t pixels = 0;
+};
+Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
+    Declared d;
+    const std::uint64_t start = s.position();
+    auto skipSubBlocks = [&] {
+        for (;;) {
+            std::uint8_t n = 0;
+            if (s.read(&n, 1) != 1) return false;
+            if (n == 0) return true;
+            if (s.remaining() < n) return false;
+            Skip(s, n);
+        }
+    };
+    for (;;) {
+        std::uint8_t b = 0;
+        if (s.read(&b, 1) != 1 || b == kTrailer) break;
+        if (b == 0) continue;
+        if (b == kExtensionIntroducer) {
+            std::uint8_t label = 0;
+            if (s.read(&label, 1) != 1 || !skipSubBlocks()) break;
+        } else if (b == kImageSeparator) {
+            std::uint8_t desc[9];
+            if (s.read(desc, 9) != 9) break;
+            std::uint64_t w = desc[4] | (desc[5] << 8), h = desc[6] | (desc[7] << 8);
+            if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
+            if (desc[8] & 0x80) Skip(s, 3u * (2u << (desc[8] & 7)));
+            CheckImageSize(w * h, s.remaining());
+            std::uint8_t codeSize = 0;
+            ++d.images;
+            d.pixels += w * h;
+            if (s.read(&codeSize, 1) != 1 || !skipSubBlocks()) break;
+        } else {
+            break;
+        }
+    }
+    s.seek(start);
+    return d;
+}
+
 } // namespace
 
 void GifFrame::readExtensions(Stream& s) {
@@ -121,16 +174,23 @@ void GifFrame::loadFromStream(Stream& s) {
         image_->warning(this, gifmsg::ExceedsScreen);
     }
     if (Descriptor.PackedFields & 0x80) ColorMap.loadFromStream(s, 2 << (Descriptor.PackedFields & 7));
+    // A header may promise far more pixels than the bytes left could ever produce; such an
+    // image is refused before its memory is taken, as is one that breaks the load's budget.
+    const std::uint64_t pixels = std::uint64_t(width()) * std::uint64_t(height());
+    CheckImageSize(pixels, s.remaining());
+    if (pixels > image_->pixelBudget_) throw GifError(gifmsg::ImagesTooLarge);
+    image_->pixelBudget_ -= pixels;
+    Pixels.clear();
+    Pixels.reserve(std::size_t(pixels)); // within the budget now: the decoder's growth never copies
     const std::uint8_t fill =
         transparent && GraphicControlExtension ? GraphicControlExtension->TransparentColorIndex : 0;
-    DecodeGIFImageData(s, Pixels, width(), height(), interlaced(), fill, image_->OnWarning, this,
-                       &image_->fillBudget_);
+    DecodeGIFImageData(s, Pixels, width(), height(), interlaced(), fill, image_->OnWarning, this);
 }
 
 void GifDocument::loadFromStream(Stream& s) {
     Progress(GifProgressStage::Starting, 0, "Loading...");
     clear();
-    fillBudget_ = MaxUnreachedPixelBytes;
+    pixelBudget_ = MaxPixelBytes;
     const std::uint64_t start = s.position();
     try {
         auto isGif = [](const std::uint8_t* h) {
@@ -159,6 +219,11 @@ void GifDocument::loadFromStream(Stream& s) {
             Header.ColorMap.clear();
         }
 
+        const Declared declared = ScanDeclared(s, Header.screenWidth, Header.screenHeight);
+        if (declared.images > MaxImages)
+            throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
+        if (declared.pixels > MaxPixelBytes) throw GifError(gifmsg::ImagesTooLarge);
+
         // Reads bytes up to the first that is not 0; false at the end of the stream.
         auto nextNonZero = [&](std::uint8_t& b) {
             do {
@@ -174,6 +239,8 @@ void GifDocument::loadFromStream(Stream& s) {
                 warning(this, gifmsg::UnknownBlock);
                 break;
             }
+            if (count() >= MaxImages)
+                throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
             auto image = std::make_unique<GifFrame>(*this);
             GifFrame& ref = *image;
             Images.push_back(std::move(image));

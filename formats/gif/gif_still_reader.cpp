@@ -5,6 +5,7 @@
 #include "formats/decoder_common.h"
 #include "formats/picture_loader.h"
 
+#include "core/limits.h"
 #include "core/stream.h"
 #include "formats/lzw_hooks.h"
 
@@ -16,8 +17,6 @@ namespace kv {
 namespace {
 
 constexpr const char* kFormat = "GIF";
-// LZW gives at most a few thousand pixels per input byte.
-constexpr double kMaxPixelsPerByte = 1400.0;
 
 std::vector<Rgb> ReadTable(const std::uint8_t* data, std::size_t size, std::size_t& pos, int bits) {
     const std::size_t n = std::size_t(1) << bits;
@@ -83,7 +82,7 @@ Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams&
         table.resize(256);
         for (int i = 0; i < 256; ++i) table[i] = MakeRgb(std::uint8_t(i), std::uint8_t(i), std::uint8_t(i));
     }
-    CheckPictureBudget(kFormat, w, h, 8, size - pos, kMaxPixelsPerByte);
+    CheckPictureBudget(kFormat, w, h, 8, size - pos, kMaxLzwPixelsPerByte);
 
     std::vector<std::uint8_t> indices(std::size_t(w) * h, 0);
     MemoryStream stream(std::vector<std::uint8_t>(data + pos, data + size));

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -351,22 +352,32 @@ QImage DrawWmf(const std::uint8_t* data, std::size_t size) {
 QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
     if (size < 88) DecodeFail(kFormat, "header is truncated");
     const auto s32 = [&](std::size_t o) { return std::int32_t(Le32(data + o)); };
-    const QRect bounds(QPoint(s32(8), s32(12)), QPoint(s32(16), s32(20)));
-    const QRect frame(QPoint(s32(24), s32(28)), QPoint(s32(32), s32(36)));
-    const int devW = s32(72), devH = s32(76), mmW = s32(80), mmH = s32(84);
-    int width, height;
-    QRect logical;
-    if (frame.width() > 0 && frame.height() > 0 && devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
+    // Header values are any 32-bit numbers: sizes and scaled positions are worked out in
+    // 64 bits and doubles, and only what the picture limits allow becomes an int.
+    const std::int64_t boundsL = s32(8), boundsT = s32(12), boundsR = s32(16), boundsB = s32(20);
+    const std::int64_t frameL = s32(24), frameT = s32(28), frameR = s32(32), frameB = s32(36);
+    const std::int64_t devW = s32(72), devH = s32(76), mmW = s32(80), mmH = s32(84);
+    const std::int64_t frameW = frameR - frameL + 1, frameH = frameB - frameT + 1;
+    double wide, high, orgX, orgY;
+    if (frameW > 0 && frameH > 0 && devW > 0 && devH > 0 && mmW > 0 && mmH > 0) {
         // The frame is in 0.01 mm; the reference device's pixels per millimetre map it.
-        width = int(std::lround(double(frame.width() - 1) * devW / (mmW * 100.0)));
-        height = int(std::lround(double(frame.height() - 1) * devH / (mmH * 100.0)));
-        logical = QRect(int(std::lround(frame.left() * devW / (mmW * 100.0))),
-                        int(std::lround(frame.top() * devH / (mmH * 100.0))), width, height);
+        wide = std::round(double(frameW - 1) * double(devW) / (double(mmW) * 100.0));
+        high = std::round(double(frameH - 1) * double(devH) / (double(mmH) * 100.0));
+        orgX = std::round(double(frameL) * double(devW) / (double(mmW) * 100.0));
+        orgY = std::round(double(frameT) * double(devH) / (double(mmH) * 100.0));
     } else {
-        width = bounds.width();
-        height = bounds.height();
-        logical = bounds;
+        wide = double(boundsR - boundsL + 1);
+        high = double(boundsB - boundsT + 1);
+        orgX = double(boundsL);
+        orgY = double(boundsT);
     }
+    if (wide > kMaxSide || high > kMaxSide) throw SizeError("Invalid metafile file: drawing too large");
+    if (wide < 1 || high < 1) DecodeFail(kFormat, "invalid image size");
+    // The window origin only shifts the drawing: one far outside any drawing is kept in range.
+    constexpr double kMaxOrigin = 1 << 28;
+    const int width = int(wide), height = int(high);
+    const QRect logical(int(std::clamp(orgX, -kMaxOrigin, kMaxOrigin)), int(std::clamp(orgY, -kMaxOrigin, kMaxOrigin)),
+                        width, height);
     if (width > kMaxSide || height > kMaxSide) throw SizeError("Invalid metafile file: drawing too large");
     CheckPictureBudget(kFormat, width, height, 24, size, 1e6);
     MetaCanvas canvas(width, height);
@@ -517,8 +528,10 @@ QImage DrawEmf(const std::uint8_t* data, std::size_t size) {
             if (std::size_t(offBmi - 8) + std::size_t(cbBmi) > n || std::size_t(offBits - 8) + std::size_t(cbBits) > n) break;
             std::vector<std::uint8_t> dib(r + (offBmi - 8), r + (offBmi - 8) + cbBmi);
             dib.insert(dib.end(), r + (offBits - 8), r + (offBits - 8) + cbBits);
+            // The source rectangle is kept where its right and bottom edges fit an int.
+            auto edge = [&](std::size_t o) { return std::clamp(i32(o), -(1 << 28), 1 << 28); };
             canvas.dib(dib.data(), dib.size(), QRectF(i32(16), i32(20), i32(72), i32(76)),
-                       QRect(i32(24), i32(28), i32(32), i32(36)));
+                       QRect(edge(24), edge(28), edge(32), edge(36)));
             break;
         }
         default: break;

@@ -113,11 +113,7 @@ std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, Pict
     // Each 2 bytes of run-length data give at most 63 line bytes.
     const double ratio = h.Encoding ? 31.5 : 1.0;
     if (double(h.BytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
-    try {
-        ImageBytes(width, height, 24);
-    } catch (const SizeError&) {
-        return std::nullopt;
-    }
+    if (double(rowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
 
     Raster out(width, height, oneBit ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
     if (oneBit) {

@@ -70,14 +70,48 @@ bool ReadInfo(PngJob& job) {
     png_set_strip_16(job.Png);
     png_set_gray_to_rgb(job.Png);
     png_set_add_alpha(job.Png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(job.Png);
+    // No interlace handling: libpng hands out the rows of each Adam7 pass as they are, and
+    // each pixel goes straight to its place in the picture, so no whole-picture buffer is
+    // needed besides the picture itself.
     png_read_update_info(job.Png, job.Info);
     return true;
 }
 
-bool ReadImage(PngJob& job, png_bytep* rows) {
+// Puts `count` RGBA pixels over white at x0, x0 + dx, ... of row y.
+void PutRow(Raster& out, int y, int x0, int dx, const std::uint8_t* s, int count) {
+    std::uint8_t* d = out.scanLine(y) + 3 * std::size_t(x0);
+    const std::size_t step = 3 * std::size_t(dx);
+    for (int i = 0; i < count; ++i, s += 4, d += step) {
+        const int a = s[3];
+        // Over white: c * a + 255 * (1 - a), rounded.
+        d[2] = std::uint8_t((s[0] * a + 255 * (255 - a) + 127) / 255);
+        d[1] = std::uint8_t((s[1] * a + 255 * (255 - a) + 127) / 255);
+        d[0] = std::uint8_t((s[2] * a + 255 * (255 - a) + 127) / 255);
+    }
+}
+
+// Reads every row (of every pass when interlaced) into `out` through one row buffer.
+bool ReadImage(PngJob& job, Raster& out, std::vector<std::uint8_t>& row) {
     if (setjmp(png_jmpbuf(job.Png))) return false;
-    png_read_image(job.Png, rows);
+    const int w = int(job.width), h = int(job.height);
+    if (job.Interlace == PNG_INTERLACE_NONE) {
+        for (int y = 0; y < h; ++y) {
+            png_read_row(job.Png, row.data(), nullptr);
+            PutRow(out, y, 0, 1, row.data(), w);
+        }
+        return true;
+    }
+    // Adam7: first column, column step, first row, row step of each pass.
+    static const int kPass[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                    {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+    for (const auto& p : kPass) {
+        const int cols = (w - p[0] + p[1] - 1) / p[1], rows = (h - p[2] + p[3] - 1) / p[3];
+        if (cols <= 0 || rows <= 0) continue; // libpng skips empty passes
+        for (int r = 0; r < rows; ++r) {
+            png_read_row(job.Png, row.data(), nullptr);
+            PutRow(out, p[2] + r * p[3], p[0], p[1], row.data(), cols);
+        }
+    }
     return true;
 }
 
@@ -100,29 +134,15 @@ Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& para
     } cleanup{job};
     if (!job.Info) DecodeFail(kFormat, "out of memory");
     png_set_user_limits(job.Png, 1u << 20, 1u << 20);
+    png_set_chunk_malloc_max(job.Png, 8u << 20); // compressed text and profiles cannot balloon
     if (!ReadInfo(job)) DecodeFail(kFormat, job.message);
 
     // The filtered rows at the file's own depth must be reachable from the data left.
     const double rawBits = double(job.BitDepth) * job.Channels;
     CheckPictureBudget(kFormat, job.width, job.height, int(rawBits), size - job.pos, kMaxInflateRatio);
-    const int w = int(job.width), h = int(job.height);
-    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-    std::vector<png_bytep> rows(h);
-    for (int y = 0; y < h; ++y) rows[y] = rgba.data() + std::size_t(y) * w * 4;
-    if (!ReadImage(job, rows.data())) DecodeFail(kFormat, job.message);
-
-    Raster out(w, h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* s = rows[y];
-        std::uint8_t* d = out.scanLine(y);
-        for (int x = 0; x < w; ++x, s += 4, d += 3) {
-            const int a = s[3];
-            // Over white: c * a + 255 * (1 - a), rounded.
-            d[2] = std::uint8_t((s[0] * a + 255 * (255 - a) + 127) / 255);
-            d[1] = std::uint8_t((s[1] * a + 255 * (255 - a) + 127) / 255);
-            d[0] = std::uint8_t((s[2] * a + 255 * (255 - a) + 127) / 255);
-        }
-    }
+    Raster out(int(job.width), int(job.height));
+    std::vector<std::uint8_t> row(std::size_t(job.width) * 4);
+    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.message);
 
     params.BitsPerSample = job.BitDepth;
     params.SamplesPerPixel = job.Channels;

@@ -6,6 +6,7 @@
 #include "formats/tiff/fax_codes.h"
 #include "formats/picture_loader.h"
 
+#include "core/limits.h"
 #include "formats/lzw_hooks.h"
 
 #include <algorithm>
@@ -112,25 +113,46 @@ double Rational(const TiffFile& f, const TiffEntry& e) {
     return den ? double(num) / den : 0;
 }
 
-// PackBits into `out`; returns the bytes produced.
-std::size_t UnpackBits(const std::uint8_t* p, std::size_t n, std::uint8_t* out, std::size_t want) {
-    std::size_t i = 0, o = 0;
-    while (i < n && o < want) {
-        const int c = std::int8_t(p[i++]);
-        if (c >= 0) {
-            const std::size_t k = std::min<std::size_t>({std::size_t(c) + 1, n - i, want - o});
-            std::memcpy(out + o, p + i, k);
-            o += k;
-            i += std::size_t(c) + 1;
-        } else if (c != -128) {
-            if (i >= n) break;
-            const std::size_t k = std::min<std::size_t>(std::size_t(1 - c), want - o);
-            std::memset(out + o, p[i++], k);
-            o += k;
+// PackBits handed out row by row; a run may carry over into the next row.
+class PackBitsRows {
+public:
+    PackBitsRows(const std::uint8_t* p, std::size_t n) : p_(p), n_(n) {}
+    // Fills one row of `want` bytes; false when the data ends first.
+    bool row(std::uint8_t* out, std::size_t want) {
+        std::size_t o = 0;
+        while (o < want) {
+            if (run_ > 0) {
+                const std::size_t k = std::min(run_, want - o);
+                std::memset(out + o, runByte_, k);
+                o += k;
+                run_ -= k;
+            } else if (literal_ > 0) {
+                const std::size_t k = std::min({literal_, want - o, n_ - i_});
+                if (k == 0) return false;
+                std::memcpy(out + o, p_ + i_, k);
+                o += k;
+                i_ += k;
+                literal_ -= k;
+            } else {
+                if (i_ >= n_) return false;
+                const int c = std::int8_t(p_[i_++]);
+                if (c >= 0) {
+                    literal_ = std::size_t(c) + 1;
+                } else if (c != -128) {
+                    if (i_ >= n_) return false;
+                    runByte_ = p_[i_++];
+                    run_ = std::size_t(1 - c);
+                }
+            }
         }
+        return true;
     }
-    return o;
-}
+
+private:
+    const std::uint8_t* p_;
+    std::size_t n_, i_ = 0, run_ = 0, literal_ = 0;
+    std::uint8_t runByte_ = 0;
+};
 
 std::uint8_t TiffCompressionIndex(std::uint32_t compression, std::uint32_t t4options) {
     switch (compression) {
@@ -235,7 +257,7 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
 
     const int pixelBits = int(bps * spp);
     const double ratio = compression == kPackBits ? 64.0
-                         : compression == kLzw    ? 1400.0
+                         : compression == kLzw    ? kMaxLzwPixelsPerByte
                          : fax                    ? 8.0 * double((chunkW + 7) / 8) + 8.0
                                                   : 1.0;
     if (fax && w > (1 << 16)) throw SizeError("Invalid TIFF file: fax rows too wide");
@@ -244,75 +266,7 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
     // A tile is decoded whole even where it hangs over the picture's edge.
     if (tiled) CheckPictureBudget(kFormat, chunkW, chunkH, pixelBits, available, ratio);
 
-    const std::size_t fullRow = (std::size_t(w) * pixelBits + 7) / 8;
     const std::size_t chunkRow = (std::size_t(chunkW) * pixelBits + 7) / 8;
-    std::vector<std::uint8_t> raw(fullRow * std::size_t(h), 0);
-    std::vector<std::uint8_t> chunk(chunkRow * std::size_t(chunkH));
-
-    for (std::int64_t cy = 0; cy < down; ++cy)
-        for (std::int64_t cx = 0; cx < across; ++cx) {
-            const std::size_t index = std::size_t(cy * across + cx);
-            std::fill(chunk.begin(), chunk.end(), 0);
-            if (offsets[index] >= size) continue; // lies outside the file: stays blank
-            const std::uint8_t* src = data + offsets[index];
-            const std::size_t srcLen = std::min<std::uint64_t>(counts[index], size - offsets[index]);
-            const std::int64_t rows = tiled ? chunkH : std::min<std::int64_t>(chunkH, h - cy * chunkH);
-            std::int64_t done = 0;
-            switch (compression) {
-            case kNone: {
-                const std::size_t k = std::min(srcLen, chunkRow * std::size_t(rows));
-                std::memcpy(chunk.data(), src, k);
-                done = std::int64_t(k / chunkRow);
-                break;
-            }
-            case kPackBits:
-                done = std::int64_t(UnpackBits(src, srcLen, chunk.data(), chunkRow * std::size_t(rows)) / chunkRow);
-                break;
-            case kLzw: {
-                const TiffDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TiffDecompressHook;
-                if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
-                if (srcLen == 0) break;
-                TiffLzwDecoder* state = nullptr;
-                for (; done < rows; ++done) {
-                    const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
-                    if (!row) break;
-                    std::memcpy(chunk.data() + std::size_t(done) * chunkRow, row, chunkRow);
-                }
-                lzw(nullptr, 0, state, 0);
-                break;
-            }
-            default: {
-                const FaxCoding coding = compression == kCcittRle ? FaxCoding::ModifiedHuffman
-                                          : compression == kCcittT6 ? FaxCoding::Group4
-                                          : (t4options & 1)         ? FaxCoding::Group3TwoD
-                                                                    : FaxCoding::Group3OneD;
-                done = DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, chunk.data(), chunkRow);
-                break;
-            }
-            }
-            if (predictor == 2) {
-                for (std::int64_t r = 0; r < done; ++r) {
-                    std::uint8_t* row = chunk.data() + std::size_t(r) * chunkRow;
-                    if (bps == 8) {
-                        for (std::size_t i = spp; i < std::size_t(chunkW) * spp; ++i) row[i] = std::uint8_t(row[i] + row[i - spp]);
-                    } else {
-                        for (std::size_t i = spp; i < std::size_t(chunkW) * spp; ++i) {
-                            std::uint8_t* a = row + 2 * i;
-                            const std::uint8_t* b = row + 2 * (i - spp);
-                            const std::uint16_t sum = std::uint16_t((big ? Be16(a) : Le16(a)) + (big ? Be16(b) : Le16(b)));
-                            a[big ? 0 : 1] = std::uint8_t(sum >> 8);
-                            a[big ? 1 : 0] = std::uint8_t(sum & 0xFF);
-                        }
-                    }
-                }
-            }
-            // Copy the chunk's rows into the picture (tiles are clipped at the edges).
-            const std::int64_t x0 = cx * chunkW, y0 = cy * chunkH;
-            const std::size_t copyBytes = std::min(chunkRow, fullRow - std::size_t(x0 * pixelBits / 8));
-            for (std::int64_t r = 0; r < done && y0 + r < h; ++r)
-                std::memcpy(raw.data() + std::size_t(y0 + r) * fullRow + std::size_t(x0 * pixelBits / 8),
-                            chunk.data() + std::size_t(r) * chunkRow, copyBytes);
-        }
 
     // Samples to colours.
     auto sampleAt = [&](const std::uint8_t* row, std::size_t i) -> std::uint32_t { // i-th sample of the row
@@ -341,34 +295,110 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
         for (std::size_t i = 0; i < n; ++i) map.push_back(MakeRgb(to8bit(cm[i]), to8bit(cm[n + i]), to8bit(cm[2 * n + i])));
     }
 
-    Raster out;
-    if (bps == 1 && spp == 1 && !palette) {
-        out = Raster(int(w), int(h), PixelFormat::Indexed1);
+    // Every decoded row goes straight into the picture: no whole-picture buffer of raw
+    // samples is kept beside it.
+    const bool bilevel = bps == 1 && spp == 1 && !palette;
+    Raster out = bilevel ? Raster(int(w), int(h), PixelFormat::Indexed1) : Raster(int(w), int(h));
+    if (bilevel)
         out.palette() = photometric == 0 ? std::vector<Rgb>{kWhite, kBlack} : std::vector<Rgb>{kBlack, kWhite};
-        for (std::int64_t y = 0; y < h; ++y) std::memcpy(out.scanLine(int(y)), raw.data() + std::size_t(y) * fullRow, fullRow);
-    } else {
-        out = Raster(int(w), int(h));
-        for (std::int64_t y = 0; y < h; ++y) {
-            const std::uint8_t* row = raw.data() + std::size_t(y) * fullRow;
-            for (std::int64_t x = 0; x < w; ++x) {
-                const std::size_t s = std::size_t(x) * spp;
-                if (palette) {
-                    const Rgb c = map[sampleAt(row, s)];
-                    PutBgr(out, int(x), int(y), RedOf(c), GreenOf(c), BlueOf(c));
-                } else if (rgb) {
-                    PutBgr(out, int(x), int(y), to8(sampleAt(row, s)), to8(sampleAt(row, s + 1)), to8(sampleAt(row, s + 2)));
-                } else if (cmyk) {
-                    const int k = 255 - int(row[s + 3]);
-                    auto ch = [&](int c) { return std::uint8_t(((255 - c) * k + 127) / 255); };
-                    PutBgr(out, int(x), int(y), ch(row[s]), ch(row[s + 1]), ch(row[s + 2]));
-                } else {
-                    std::uint8_t v = to8(sampleAt(row, s));
-                    if (photometric == 0) v = std::uint8_t(255 - v);
-                    PutBgr(out, int(x), int(y), v, v, v);
-                }
+    const std::size_t outStride = h > 1 ? std::size_t(out.scanLine(1) - out.scanLine(0)) : 0;
+
+    auto unpredict = [&](std::uint8_t* row) {
+        if (predictor != 2) return;
+        if (bps == 8) {
+            for (std::size_t i = spp; i < std::size_t(chunkW) * spp; ++i) row[i] = std::uint8_t(row[i] + row[i - spp]);
+        } else {
+            for (std::size_t i = spp; i < std::size_t(chunkW) * spp; ++i) {
+                std::uint8_t* a = row + 2 * i;
+                const std::uint8_t* b = row + 2 * (i - spp);
+                const std::uint16_t sum = std::uint16_t((big ? Be16(a) : Le16(a)) + (big ? Be16(b) : Le16(b)));
+                a[big ? 0 : 1] = std::uint8_t(sum >> 8);
+                a[big ? 1 : 0] = std::uint8_t(sum & 0xFF);
             }
         }
-    }
+    };
+    // One row of a chunk at (x0, y) of the picture; tiles are clipped at the edges.
+    auto emit = [&](std::uint8_t* row, std::int64_t x0, std::int64_t y) {
+        if (y >= h) return;
+        unpredict(row);
+        const std::int64_t count = std::min<std::int64_t>(chunkW, w - x0);
+        if (bilevel) {
+            std::memcpy(out.scanLine(int(y)) + x0 / 8, row, std::size_t(count + 7) / 8);
+            return;
+        }
+        for (std::int64_t x = 0; x < count; ++x) {
+            const std::size_t s = std::size_t(x) * spp;
+            const int px = int(x0 + x), py = int(y);
+            if (palette) {
+                const Rgb c = map[sampleAt(row, s)];
+                PutBgr(out, px, py, RedOf(c), GreenOf(c), BlueOf(c));
+            } else if (rgb) {
+                PutBgr(out, px, py, to8(sampleAt(row, s)), to8(sampleAt(row, s + 1)), to8(sampleAt(row, s + 2)));
+            } else if (cmyk) {
+                const int k = 255 - int(row[s + 3]);
+                auto ch = [&](int c) { return std::uint8_t(((255 - c) * k + 127) / 255); };
+                PutBgr(out, px, py, ch(row[s]), ch(row[s + 1]), ch(row[s + 2]));
+            } else {
+                std::uint8_t v = to8(sampleAt(row, s));
+                if (photometric == 0) v = std::uint8_t(255 - v);
+                PutBgr(out, px, py, v, v, v);
+            }
+        }
+    };
+
+    std::vector<std::uint8_t> rowBuf(chunkRow);
+    std::vector<std::uint8_t> chunk; // fax tiles only: the coding needs the whole tile
+    for (std::int64_t cy = 0; cy < down; ++cy)
+        for (std::int64_t cx = 0; cx < across; ++cx) {
+            const std::size_t index = std::size_t(cy * across + cx);
+            if (offsets[index] >= size) continue; // lies outside the file: stays blank
+            const std::uint8_t* src = data + offsets[index];
+            const std::size_t srcLen = std::min<std::uint64_t>(counts[index], size - offsets[index]);
+            const std::int64_t rows = tiled ? chunkH : std::min<std::int64_t>(chunkH, h - cy * chunkH);
+            const std::int64_t x0 = cx * chunkW, y0 = cy * chunkH;
+            switch (compression) {
+            case kNone:
+                for (std::int64_t r = 0; r < rows && std::size_t(r + 1) * chunkRow <= srcLen; ++r) {
+                    std::memcpy(rowBuf.data(), src + std::size_t(r) * chunkRow, chunkRow);
+                    emit(rowBuf.data(), x0, y0 + r);
+                }
+                break;
+            case kPackBits: {
+                PackBitsRows packed(src, srcLen);
+                for (std::int64_t r = 0; r < rows && packed.row(rowBuf.data(), chunkRow); ++r) emit(rowBuf.data(), x0, y0 + r);
+                break;
+            }
+            case kLzw: {
+                const TiffDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TiffDecompressHook;
+                if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
+                if (srcLen == 0) break;
+                TiffLzwDecoder* state = nullptr;
+                for (std::int64_t r = 0; r < rows; ++r) {
+                    const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
+                    if (!row) break;
+                    std::memcpy(rowBuf.data(), row, chunkRow);
+                    emit(rowBuf.data(), x0, y0 + r);
+                }
+                lzw(nullptr, 0, state, 0);
+                break;
+            }
+            default: {
+                const FaxCoding coding = compression == kCcittRle ? FaxCoding::ModifiedHuffman
+                                          : compression == kCcittT6 ? FaxCoding::Group4
+                                          : (t4options & 1)         ? FaxCoding::Group3TwoD
+                                                                    : FaxCoding::Group3OneD;
+                if (bilevel && !tiled) { // a strip's rows are the picture's rows
+                    DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, out.scanLine(int(y0)),
+                              outStride);
+                    break;
+                }
+                chunk.assign(chunkRow * std::size_t(rows), 0);
+                const int done = DecodeFax(coding, src, srcLen, int(chunkW), int(rows), fillOrder == 2, chunk.data(), chunkRow);
+                for (int r = 0; r < done; ++r) emit(chunk.data() + std::size_t(r) * chunkRow, x0, y0 + r);
+                break;
+            }
+            }
+        }
 
     params.BitsPerSample = int(bps);
     params.SamplesPerPixel = int(spp);

@@ -4,6 +4,7 @@
 #include "tests/support/test_support.h"
 
 #include <chrono>
+#include <functional>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -16,14 +17,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts kelvora offscreen with its cache under `cache`; returns the child's pid.
-pid_t StartKelvora(const fs::path& cache, const fs::path& log) {
+// Starts kelvora offscreen with its cache under `cache` (as user `uid` when not -1);
+// returns the child's pid.
+pid_t StartKelvora(const fs::path& cache, const fs::path& log, uid_t uid = uid_t(-1)) {
     pid_t pid = ::fork();
     if (pid == 0) {
+
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         FILE* f = std::freopen(log.c_str(), "w", stderr);
         (void)f;
+        if (uid != uid_t(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
         ::execl(KV_APP, KV_APP, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -84,6 +88,7 @@ TEST(Lifecycle, LeftoversOfACrashAreClearedAtStartUp) {
     kv::test::TempDir t;
     const fs::path root = t / "cache" / "kelvora" / "kvltemp";
     fs::create_directories(root);
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace); // as our own runs leave it
     kv::test::WriteAll(root / "gf7.kvl", {1});
     const pid_t pid = StartKelvora(t / "cache", t / "log.txt");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root) && !fs::exists(root / "gf7.kvl"); }));
@@ -91,4 +96,99 @@ TEST(Lifecycle, LeftoversOfACrashAreClearedAtStartUp) {
     ::kill(pid, SIGINT);
     EXPECT_EQ(WaitExit(pid), 0);
     EXPECT_FALSE(fs::exists(root));
+}
+
+// A folder in the workspace's place that is not ours, or a cache folder we cannot use, is
+// refused with a message naming it, and left as it was.
+struct Refusal {
+    const char* name;
+    std::function<void(const fs::path& cache, const fs::path& root)> prepare;
+    const char* message; // part of the message on stderr
+    bool needsRoot;      // giving a folder to another user needs root
+};
+
+class WorkspaceRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(WorkspaceRefusals, NamesTheFolderAndLeavesIt) {
+    const Refusal& r = GetParam();
+    if (r.needsRoot && ::geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
+    kv::test::TempDir t;
+    const fs::path cache = t / "cache" / "kelvora", root = cache / "kvltemp";
+    fs::create_directories(t / "cache");
+    r.prepare(cache, root);
+    const pid_t pid = StartKelvora(t / "cache", t / "log.txt");
+    EXPECT_EQ(WaitExit(pid), 1);
+    const auto bytes = kv::test::ReadAll(t / "log.txt");
+    const std::string log(bytes.begin(), bytes.end());
+    EXPECT_NE(log.find(r.message), std::string::npos) << log;
+    EXPECT_EQ(log.find("already running"), std::string::npos) << log;
+    if (fs::is_directory(root)) EXPECT_TRUE(fs::exists(root / "gf1.kvl")) << "a folder not ours is left alone";
+    std::error_code ec;
+    fs::permissions(cache, fs::perms::owner_all, fs::perm_options::add, ec); // let the TempDir go
+}
+
+void OwnFolderWithFile(const fs::path& root, fs::perms mode) {
+    fs::create_directories(root);
+    kv::test::WriteAll(root / "gf1.kvl", {1});
+    fs::permissions(root, mode, fs::perm_options::replace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, WorkspaceRefusals,
+    ::testing::Values(
+        Refusal{"ForeignOwner",
+                 [](const fs::path&, const fs::path& root) {
+                     OwnFolderWithFile(root, fs::perms::owner_all);
+                     ASSERT_EQ(::chown(root.c_str(), 12345, 12345), 0);
+                 },
+                 "kvltemp\" belongs to another user", true},
+        Refusal{"WrongMode",
+                 [](const fs::path&, const fs::path& root) {
+                     OwnFolderWithFile(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+                 },
+                 "kvltemp\" has permissions 0755 instead of 0700", false},
+        Refusal{"CacheFolderIsAFile",
+                 [](const fs::path& cache, const fs::path&) { kv::test::WriteAll(cache, {'x'}); },
+                 "kelvora\" cannot be used: it is not a folder", false},
+        Refusal{"ReadOnlyCacheFolder",
+                 [](const fs::path& cache, const fs::path&) {
+                     fs::create_directories(cache);
+                     fs::permissions(cache, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+                 },
+                 "kelvora\" is read-only", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// SIGTERM ends the program even when files of the workspace cannot be deleted: closing
+// asks nothing and reports them in one line.
+TEST(Lifecycle, SigtermWithUndeletableFilesStillEnds) {
+    kv::test::TempDir t;
+    const fs::path cache = t / "cache", root = cache / "kelvora" / "kvltemp";
+    // Root may delete anything: the program then runs as another user, and the files it
+    // cannot delete belong to root.
+    const bool asRoot = ::geteuid() == 0;
+    const uid_t runAs = asRoot ? 65534 : uid_t(-1);
+    fs::create_directories(cache);
+    if (asRoot) {
+        ::chmod(t.path().c_str(), 0755);
+        ASSERT_EQ(::chown(cache.c_str(), runAs, runAs), 0);
+    }
+    const pid_t pid = StartKelvora(cache, t / "log.txt", runAs);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(root); })) << "workspace never appeared";
+    const fs::path locked = root / "locked";
+    fs::create_directory(locked);
+    for (const char* n : {"a.kvl", "b.kvl", "c.kvl"}) kv::test::WriteAll(locked / n, {1});
+    if (!asRoot) fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+
+    std::this_thread::sleep_for(500ms); // let the window finish starting
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitExit(pid), 0);
+    const auto bytes = kv::test::ReadAll(t / "log.txt");
+    const std::string log(bytes.begin(), bytes.end());
+    std::size_t reports = 0;
+    for (std::size_t at = log.find("Could NOT delete"); at != std::string::npos; at = log.find("Could NOT delete", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 1u) << log;
+    EXPECT_NE(log.find("and 2 other files"), std::string::npos) << log;
+    fs::permissions(locked, fs::perms::owner_all, fs::perm_options::replace);
 }

@@ -2,6 +2,7 @@
 // errors naming the file, atomic outputs.
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"ConvertHelp", "convert --help", 0}, ExitCase{"InfoNoFile", "info", 2},
                       ExitCase{"InfoUnknownOption", "info --bogus x.bmp", 2},
                       ExitCase{"InfoMissingFile", "info /nonexistent/x.bmp", 1},
-                      ExitCase{"ConvertOneArg", "convert a.bmp", 2}),
+                      ExitCase{"ConvertOneArg", "convert a.bmp", 2}, ExitCase{"InfoEmptyName", "info ''", 2},
+                      ExitCase{"EditEmptyName", "edit '' out.bmp flip:h", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, EveryCommandHasHelp) {
@@ -66,4 +68,41 @@ TEST(Cli, FailedConvertLeavesTheExistingOutput) {
     int files = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(t.path())) ++files;
     EXPECT_EQ(files, 2); // no temporary file left behind
+}
+
+// Every command that loads pictures reads GIF and LZW-compressed TIFF: the LZW routines
+// are there from start-up, whatever the command.
+TEST(Cli, EveryLoadingCommandReadsLzwPictures) {
+    test::TempDir t;
+    KV_REQUIRE_TOOL("convert");
+    SaveBitmapFile(t / "pattern.bmp", test::MakePattern(8, 6));
+    ASSERT_EQ(test::run("convert " + test::Quote(t / "pattern.bmp") + " " + test::Quote(t / "p.gif")), 0);
+    ASSERT_EQ(test::run("convert " + test::Quote(t / "pattern.bmp") + " -compress LZW " + test::Quote(t / "p.tif")), 0);
+    for (const char* in : {"p.gif", "p.tif"}) {
+        const std::string pic = test::Quote(t / in);
+        std::string out;
+        EXPECT_EQ(Cli("gif -o " + test::Quote(t / "a.gif") + " " + pic + " " + pic, &out), 0) << in << ": " << out;
+        EXPECT_EQ(Cli("edit " + pic + " " + test::Quote(t / "e.bmp") + " flip:h", &out), 0) << in << ": " << out;
+        EXPECT_EQ(Cli("transition --effect " + std::string("CrossDissolve") + " " + pic + " " + pic + " " +
+                          test::Quote(t / "steps"),
+                      &out),
+                  0)
+            << in << ": " << out;
+    }
+}
+
+// A load error names the file once, at the start of the message, whatever the command.
+TEST(Cli, LoadErrorsNameTheFileOnce) {
+    test::TempDir t;
+    test::WriteAll(t / "bad.bmp", {'B', 'M', 1, 2, 3});
+    const std::string bad = test::Quote(t / "bad.bmp");
+    for (const std::string args : {"info " + bad, "convert " + bad + " " + test::Quote(t / "o.bmp"),
+                                   "edit " + bad + " " + test::Quote(t / "o.bmp") + " flip:h"}) {
+        std::string out;
+        EXPECT_EQ(Cli(args, &out), 1) << args;
+        EXPECT_NE(out.find("bad.bmp: Invalid BMP file"), std::string::npos) << out;
+        std::size_t names = 0;
+        for (std::size_t at = out.find("bad.bmp"); at != std::string::npos; at = out.find("bad.bmp", at + 1)) ++names;
+        EXPECT_EQ(names, 1u) << out;
+    }
 }

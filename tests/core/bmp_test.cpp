@@ -3,6 +3,7 @@
 #include "formats/bmp/bmp_writer.h"
 #include "core/errors.h"
 #include "core/stream.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ TEST_P(BmpRoundTrip, OurReaderGivesThePixelsBack) {
 }
 
 TEST_P(BmpRoundTrip, ImageMagickDecodesOurFile) {
-    if (!test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
+    KV_REQUIRE_TOOL("convert");
     const auto& c = GetParam();
     const Raster b = c.pf == PixelFormat::Bgr24 ? test::MakePattern(37, 11) : PalettePattern(37, 11, c.pf);
     test::TempDir dir;
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Bmp, BmpRoundTrip,
 class ImageMagickBmp : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ImageMagickBmp, LoadsToTheRightPixels) {
-    if (!test::HaveTool("convert")) GTEST_SKIP() << "ImageMagick not installed";
+    KV_REQUIRE_TOOL("convert");
     test::TempDir dir;
     const Raster src = test::MakePattern(29, 9, 3);
     {

@@ -45,6 +45,7 @@ TEST(Workspace, SecondInstanceIsRefusedUntilTheFirstCloses) {
 TEST(Workspace, LeftoversOfACrashedRunAreCleared) {
     test::TempDir t;
     fs::create_directories(t / "kvltemp");
+    fs::permissions(t / "kvltemp", fs::perms::owner_all, fs::perm_options::replace); // as our runs leave it
     test::WriteAll(t / "kvltemp" / "cf0.kvl", {1, 2, 3});
     Workspace w(t / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(w.open());
@@ -136,4 +137,22 @@ TEST(SaveFileAtomically, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(Names(t.path()), std::vector<std::string>{"out.gif"});
     SaveFileAtomically(t / "out.gif", [](const fs::path& tmp) { test::WriteAll(tmp, {'n'}); });
     EXPECT_EQ(test::ReadAll(t / "out.gif"), (std::vector<std::uint8_t>{'n'}));
+}
+
+// Overwriting keeps the file's permission bits, and a target that is a link is written
+// through to the file it names; the link stays a link.
+TEST(SaveFileAtomically, KeepsModeAndWritesThroughLinks) {
+    test::TempDir t;
+    test::WriteAll(t / "real.gif", {'o'});
+    ::chmod((t / "real.gif").c_str(), 0640);
+    fs::create_symlink("real.gif", t / "link.gif");
+    SaveFileAtomically(t / "link.gif", [](const fs::path& tmp) { test::WriteAll(tmp, {'n', 'e', 'w'}); });
+    EXPECT_TRUE(fs::is_symlink(t / "link.gif"));
+    EXPECT_EQ(test::ReadAll(t / "real.gif"), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    struct stat st {};
+    ASSERT_EQ(::stat((t / "real.gif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    SaveFileAtomically(t / "real.gif", [](const fs::path& tmp) { test::WriteAll(tmp, {'2'}); });
+    ASSERT_EQ(::stat((t / "real.gif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }

@@ -5,6 +5,7 @@
 
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST(CliEdit, AppliesOperationsInOrderLikeTheLibrary) {
 }
 
 TEST(CliEdit, AgreesWithImageMagickOnExactOperations) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    KV_REQUIRE_TOOL("convert");
     TempDir dir;
     SaveBitmapFile(dir / "in.bmp", MakePattern(33, 21, 5));
     ASSERT_EQ(Edit(Quote(dir / "in.bmp") + " " + Quote(dir / "ours.bmp") + " flip:h rotate:90 negative crop:2:3:10:12"), 0);

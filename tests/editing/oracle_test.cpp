@@ -3,6 +3,7 @@
 #include "editing/editing.h"
 #include "tests/editing/pixels.h"
 
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ struct OracleCase {
 class MagickOracle : public testing::TestWithParam<OracleCase> {};
 
 TEST_P(MagickOracle, samePixels) {
-    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    KV_REQUIRE_TOOL("convert");
     const OracleCase& c = GetParam();
     const Raster src = MakePattern(37, 23, 12);
     Raster ours = src;

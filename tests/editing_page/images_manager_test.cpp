@@ -13,6 +13,7 @@
 #include "editing/page/number_box.h"
 #include "editing/page/resample_tool.h"
 #include "editing/page/twin_value.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
 
@@ -374,6 +375,7 @@ private slots:
 
         const Raster negative = Map(frames_[0], [](int v, int) { return 255 - v; });
         QVERIFY(stored(0).samePixels(negative));
+        QVERIFY2(test::HaveTool("convert") || !test::OnCi(), "ImageMagick is required under CI=true");
         if (test::HaveTool("convert"))
             QVERIFY(DecodeWithImageMagick(ws_->storedName(FrameKind::Captured, 0), dir_->path()).samePixels(negative));
         QVERIFY(preview.samePixels(negative));

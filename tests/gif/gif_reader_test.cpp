@@ -4,6 +4,7 @@
 #include "tests/gif/giflib_oracle.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_image.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ class ReadToolFiles : public ::testing::TestWithParam<ToolCase> {};
 
 TEST_P(ReadToolFiles, LoadsToGiflibsPixels) {
     const auto& c = GetParam();
-    if (!test::HaveTool(c.tool)) GTEST_SKIP() << c.tool << " not installed";
+    KV_REQUIRE_TOOL(c.tool);
     test::TempDir dir;
     const auto out = dir / "t.gif";
     ASSERT_EQ(test::run(std::string(c.tool) + " " + c.args + " " + test::Quote(out) + " >/dev/null 2>&1"), 0);
@@ -343,25 +344,55 @@ INSTANTIATE_TEST_SUITE_P(
         Damaged{"ZeroWidthOnHugeScreen", GifBuilder(65535, 65535).image(0, 5).end(), "Invalid image dimensions", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Many images that each declare 4000 x 4000 pixels over a few bytes of data: each is
-// within the per-image limit, together they ask for more than the load allows (lowered
-// here from its 1 GiB default to keep the test small).
-TEST(GifReader, HugeImagesOverTinyDataStayBounded) {
+// Images that declare 4000 x 4000 pixels over a few bytes of data: the first is refused
+// before its memory is taken.
+TEST(GifReader, HugeImagesOverTinyDataAreRefused) {
     GifBuilder g(4000, 4000);
     for (int i = 0; i < 40; ++i) g.image(4000, 4000, 0, 0, 4);
     GifDocument doc;
-    doc.MaxUnreachedPixelBytes = 64u << 20;
     MemoryStream s(g.end());
     try {
         doc.loadFromStream(s);
         FAIL();
     } catch (const GifError& e) {
-        EXPECT_STREQ(e.what(), "Invalid image dimensions");
+        EXPECT_STREQ(e.what(), "Image is larger than its data could fill");
     }
-    EXPECT_EQ(doc.count(), 4) << "the images that fitted stay";
-    EXPECT_EQ(doc[0].Pixels[0], 0);
-    EXPECT_EQ(doc[0].Pixels.size(), 4000u * 4000u);
+    EXPECT_EQ(doc.count(), 0);
 }
+
+// The budgets of one load: all images' pixels together, and the number of images. A file
+// that declares more is refused before any image is decoded.
+struct LoadLimit {
+    const char* name;
+    std::uint64_t maxPixelBytes;
+    int maxImages;
+    std::string error;
+    int kept;
+};
+class GifLoadLimits : public ::testing::TestWithParam<LoadLimit> {};
+TEST_P(GifLoadLimits, RefuseAndKeepTheImagesBefore) {
+    const LoadLimit& p = GetParam();
+    GifBuilder g(8, 8);
+    for (int i = 0; i < 6; ++i) g.image(8, 8);
+    GifDocument doc;
+    doc.MaxPixelBytes = p.maxPixelBytes;
+    doc.MaxImages = p.maxImages;
+    MemoryStream s(g.end());
+    std::string error;
+    try {
+        doc.loadFromStream(s);
+    } catch (const GifError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, p.error);
+    EXPECT_EQ(doc.count(), p.kept);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Budget, GifLoadLimits,
+    ::testing::Values(LoadLimit{"WithinBoth", 6 * 64, 6, "", 6},
+                      LoadLimit{"PixelsRunOut", 3 * 64 + 10, 100, "GIF images together exceed the memory limit", 0},
+                      LoadLimit{"TooManyImages", 1 << 20, 4, "Too many images in the GIF file (more than 4)", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifReader, NoColourTableFailsToRender) {
     auto r = Load(GifBuilder(4, 2, false).image().end());

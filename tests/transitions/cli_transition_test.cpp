@@ -3,6 +3,7 @@
 #include "tests/transitions/transition_fixtures.h"
 
 #include "formats/bmp/bmp_writer.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ std::string StepFile(int k) { return "step" + std::to_string(k) + ".bmp"; }
 class CliTransition : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+        KV_REQUIRE_TOOL("convert");
     }
     TempDir dir;
 };

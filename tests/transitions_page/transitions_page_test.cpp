@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/workspace.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
 #include "transitions/effect_list.h"
@@ -225,6 +226,7 @@ private slots:
         const std::vector<std::uint8_t> bytes = test::ReadAll(stored);
         QVERIFY(bytes.size() > 30);
         QCOMPARE(int(bytes[28] | bytes[29] << 8), 24);
+        QVERIFY2(test::HaveTool("identify") || !test::OnCi(), "ImageMagick is required under CI=true");
         if (test::HaveTool("identify")) {
             std::string out;
             QCOMPARE(test::run("identify -format '%w %h %m' BMP:" + test::Quote(stored) + " 2>/dev/null", &out), 0);

@@ -4,6 +4,7 @@
 #include "shell/scripted_prompts.h"
 #include "app/main_window.h"
 #include "core/workspace.h"
+#include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
 #include "tests/video/video_fixtures.h"
@@ -157,7 +158,7 @@ class VideoPageTest : public test::MainWindowTestBase {
 
 private slots:
     void initTestCase() {
-        if (!test::HaveTool("ffmpeg")) QSKIP("the ffmpeg tool is not installed");
+        KV_QREQUIRE_TOOL("ffmpeg");
         videos_ = std::make_unique<test::TempDir>();
         ramp_ = *videos_ / "ramp.avi";
         big_ = *videos_ / "big.avi";

@@ -59,6 +59,9 @@ Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>&
             a.positional.push_back(s);
         }
     }
+    // An empty argument names no file: it is a slip on the command line, not a missing file.
+    for (const std::string& p : a.positional)
+        if (p.empty()) throw UsageError("an empty argument was given where a name was expected");
     return a;
 }
 

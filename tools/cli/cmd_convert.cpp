@@ -9,8 +9,6 @@
 #include "formats/picture_loader.h"
 #include "formats/picture_formats.h"
 #include "formats/picture_writers.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 
 #include <algorithm>
 #include <iostream>
@@ -248,7 +246,6 @@ int CmdConvert(int argc, char** argv) {
                 throw UsageError("option " + name + " does not apply to " + OutputFormatName(format) + " files");
         if (PictureFormatOf(in) == PictureFormat::None)
             throw LoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
-        InstallLzwHooks();
         PictureLoader io;
         Raster b;
         if (!io.loadFromFile(in, b)) throw LoadError(in.string() + ": the picture could not be read");

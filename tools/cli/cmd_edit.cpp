@@ -144,6 +144,8 @@ int CmdEdit(int argc, char** argv) {
         std::optional<Raster> picture;
         try {
             picture = LoadPictureFile(in);
+        } catch (const LoadError&) {
+            throw; // the loader's message already names the file
         } catch (const std::exception& e) {
             throw KelvoraError(in.string() + ": " + e.what());
         }

@@ -7,8 +7,6 @@
 #include "core/errors.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_formats.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 
 #include <iostream>
 
@@ -44,11 +42,17 @@ int CmdInfo(int argc, char** argv) {
         if (format == PictureFormat::None)
             throw LoadError(path.string() + ": no picture decoder for \"" + PictureExtensionOf(path) + "\"");
         if (format == PictureFormat::Bmp) { // the BMP decoder records no depth: read it from the file
-            const Raster b = LoadBmpFile(path);
+            Raster b;
+            try {
+                b = LoadBmpFile(path);
+            } catch (const LoadError& e) {
+                const std::string text = e.what();
+                if (text.rfind(path.string() + ":", 0) == 0) throw;
+                throw LoadError(path.string() + ": " + text);
+            }
             std::cout << b.width() << "x" << b.height() << " " << bitsPerPixel(b.pixelFormat()) << "\n";
             return int(kOk);
         }
-        InstallLzwHooks();
         PictureLoader io;
         Raster b;
         if (!io.loadFromFile(path, b)) throw LoadError(path.string() + ": the picture could not be read");

@@ -2,6 +2,9 @@
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
 
+#include "formats/lzw_hooks.h"
+#include "gif/gif_lzw.h"
+
 #include <cstring>
 #include <iostream>
 
@@ -32,6 +35,8 @@ void Usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The picture filters find their LZW routines here, for every command alike.
+    kv::InstallLzwHooks();
     if (argc < 2) {
         Usage(std::cerr);
         return kv::cli::kUsageError;
