@@ -9,6 +9,8 @@
 #include "formats/picture_loader.h"
 #include "gif/gif_image.h"
 #include "formats/lzw_hooks.h"
+#include "formats/bmp/frame_file.h"
+#include "gif/gif_lzw.h"
 #include "video/media_backend.h"
 
 #include <unistd.h>
@@ -50,7 +52,7 @@ fs::path WriteScratch(const char* name, const std::uint8_t* data, std::size_t si
     return p;
 }
 
-void GifDocument(const std::uint8_t* data, std::size_t size) {
+void ReadGifDocument(const std::uint8_t* data, std::size_t size) {
     GifDocument doc;
     MemoryStream s(std::vector<std::uint8_t>(data, data + size));
     try {
@@ -67,7 +69,7 @@ void GifDocument(const std::uint8_t* data, std::size_t size) {
 
 void ImportGif(const std::uint8_t* data, std::size_t size) {
     const fs::path file = WriteScratch("import.gif", data, size);
-    Workspace ws(scratch() / "kvltemp");
+    Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
     if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
     AnimationFrameList list;
     CanvasParams params;
@@ -117,7 +119,7 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
         }
         return;
     }
-    if (target == "gif_document") return GifDocument(data, size);
+    if (target == "gif_document") return ReadGifDocument(data, size);
     if (target == "import_gif") return ImportGif(data, size);
     if (target == "video_open") return VideoOpen(data, size);
     if (target == "bmp_frame") {
