@@ -86,8 +86,8 @@ Raster FromQImage(const QImage& image) {
 }
 
 // "Name|*.a;*.b|..." as Qt's "Name (*.a *.b);;..." filter form.
-QString QtFilter(const QString& delphiFilter) {
-    const QStringList parts = delphiFilter.split(QLatin1Char('|'));
+QString QtFilter(const QString& pipeFilter) {
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString name = parts[i];
