@@ -3,6 +3,8 @@
 
 #include "core/errors.h"
 
+#include <utility>
+
 namespace kv {
 
 namespace {
@@ -13,29 +15,24 @@ void CheckIndex(int i, int count) {
 
 FrameEntry AnimationFrameList::entry(int i) const {
     CheckIndex(i, count());
-    return {NumGif[i].toInt(), OffX[i].toInt(), OffY[i].toInt()};
+    return entries[std::size_t(i)];
 }
 
 void AnimationFrameList::insert(int p, int number) {
     if (p < 0 || p > count()) CheckIndex(p, count());
-    NumGif.insert(p, QString::number(number));
-    OffX.insert(p, QStringLiteral("0"));
-    OffY.insert(p, QStringLiteral("0"));
+    entries.insert(entries.begin() + p, FrameEntry{number, 0, 0});
     labels.append(labelFor(int(labels.size())));
 }
 
 void AnimationFrameList::append(int number, int offX, int offY) {
-    NumGif.append(QString::number(number));
-    OffX.append(QString::number(offX));
-    OffY.append(QString::number(offY));
+    entries.push_back(FrameEntry{number, offX, offY});
     labels.append(labelFor(int(labels.size())));
 }
 
 void AnimationFrameList::duplicate(int p, int number) {
     CheckIndex(p, count());
-    NumGif.insert(p, QString::number(number));
-    OffX.insert(p, OffX[p]);
-    OffY.insert(p, OffY[p]);
+    const FrameEntry original = entries[std::size_t(p)];
+    entries.insert(entries.begin() + p, FrameEntry{number, original.offX, original.offY});
     labels.clear();
     for (int i = 1; i <= count(); ++i) labels.append(QStringLiteral("Image") + QString::number(i));
 }
@@ -43,24 +40,36 @@ void AnimationFrameList::duplicate(int p, int number) {
 void AnimationFrameList::swap(int i, int j) {
     CheckIndex(i, count());
     CheckIndex(j, count());
-    NumGif.swapItemsAt(i, j);
-    OffX.swapItemsAt(i, j);
-    OffY.swapItemsAt(i, j);
+    std::swap(entries[std::size_t(i)], entries[std::size_t(j)]);
 }
 
 void AnimationFrameList::removeAt(int p) {
     CheckIndex(p, count());
     if (!labels.isEmpty()) labels.removeLast();
-    NumGif.removeAt(p);
-    OffX.removeAt(p);
-    OffY.removeAt(p);
+    entries.erase(entries.begin() + p);
 }
 
 void AnimationFrameList::clear() {
-    NumGif.clear();
-    OffX.clear();
-    OffY.clear();
+    entries.clear();
     labels.clear();
+}
+
+std::vector<int> AnimationFrameList::numbers() const {
+    std::vector<int> out;
+    for (const FrameEntry& e : entries) out.push_back(e.number);
+    return out;
+}
+
+std::vector<int> AnimationFrameList::offsetsX() const {
+    std::vector<int> out;
+    for (const FrameEntry& e : entries) out.push_back(e.offX);
+    return out;
+}
+
+std::vector<int> AnimationFrameList::offsetsY() const {
+    std::vector<int> out;
+    for (const FrameEntry& e : entries) out.push_back(e.offY);
+    return out;
 }
 
 } // namespace kv

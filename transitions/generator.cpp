@@ -21,9 +21,9 @@ void ComposeEnd(Raster& b, int W, int H, Rgb background, const TransitionEnd& en
     if (!end.picture || end.picture->empty()) return;
     // A picture entirely off the canvas is skipped here, so extreme offsets never reach
     // the clipping arithmetic of the canvas.
-    const std::int64_t x = end.OffX, y = end.OffY;
+    const std::int64_t x = end.offX, y = end.offY;
     if (x >= W || y >= H || x + end.picture->width() <= 0 || y + end.picture->height() <= 0) return;
-    b.canvas().draw(end.OffX, end.OffY, *end.picture);
+    b.canvas().draw(end.offX, end.offY, *end.picture);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ struct TransitionScratch {
 // picture (its frame file is missing) leaves the bare background.
 struct TransitionEnd {
     const Raster* picture = nullptr;
-    int OffX = 0;
-    int OffY = 0;
+    int offX = 0;
+    int offY = 0;
 };
 
 // Sets all four scratch pictures to W x H, 24-bit: FromBitmap and ToBitmap are the

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QStringList Numbers(const AnimationFrameList& l) { return l.NumGif; }
+std::vector<int> Numbers(const AnimationFrameList& l) { return l.numbers(); }
 
 AnimationFrameList Abc() {
     AnimationFrameList l;
@@ -42,9 +42,9 @@ Raster Solid(int w, int h, Rgb c) {
 TEST(FrameList, InsertionRulePutsTheFrameAtThePositionAndAppendsALabel) {
     AnimationFrameList l = Abc();
     l.insert(1, 99);
-    EXPECT_EQ(Numbers(l), (QStringList{"10", "99", "11", "12"}));
-    EXPECT_EQ(l.OffX, (QStringList{"1", "0", "3", "5"}));
-    EXPECT_EQ(l.OffY, (QStringList{"2", "0", "4", "6"}));
+    EXPECT_EQ(Numbers(l), (std::vector<int>{10, 99, 11, 12}));
+    EXPECT_EQ(l.offsetsX(), (std::vector<int>{1, 0, 3, 5}));
+    EXPECT_EQ(l.offsetsY(), (std::vector<int>{2, 0, 4, 6}));
     EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
 }
 
@@ -53,9 +53,9 @@ TEST(FrameList, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
     l.append(10, 7, 8);
     l.append(11, 0, 0);
     l.duplicate(0, 20);
-    EXPECT_EQ(Numbers(l), (QStringList{"20", "10", "11"}));
-    EXPECT_EQ(l.OffX, (QStringList{"7", "7", "0"}));
-    EXPECT_EQ(l.OffY, (QStringList{"8", "8", "0"}));
+    EXPECT_EQ(Numbers(l), (std::vector<int>{20, 10, 11}));
+    EXPECT_EQ(l.offsetsX(), (std::vector<int>{7, 7, 0}));
+    EXPECT_EQ(l.offsetsY(), (std::vector<int>{8, 8, 0}));
     EXPECT_EQ(l.labels, (QStringList{"Image1", "Image2", "Image3"}));
     l.append(30, 0, 0); // later rows count on with the usual label
     EXPECT_EQ(l.labels.last(), QString("Image 4"));
@@ -64,11 +64,11 @@ TEST(FrameList, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
 TEST(FrameList, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
     AnimationFrameList l = Abc();
     l.swap(1, 0);
-    EXPECT_EQ(Numbers(l), (QStringList{"11", "10", "12"}));
-    EXPECT_EQ(l.OffX, (QStringList{"3", "1", "5"}));
+    EXPECT_EQ(Numbers(l), (std::vector<int>{11, 10, 12}));
+    EXPECT_EQ(l.offsetsX(), (std::vector<int>{3, 1, 5}));
     EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3"}));
     l.removeAt(0);
-    EXPECT_EQ(Numbers(l), (QStringList{"10", "12"}));
+    EXPECT_EQ(Numbers(l), (std::vector<int>{10, 12}));
     EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2"}));
     EXPECT_THROW(l.removeAt(2), KelvoraError);
     EXPECT_THROW(l.entry(-1), KelvoraError);

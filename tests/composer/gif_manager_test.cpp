@@ -158,7 +158,7 @@ private slots:
         prompts_->confirms.enqueue(true);
         QTest::keyClick(list(), Qt::Key_Delete);
         QCOMPARE(list()->count(), 2);
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 2}));
 
         const fs::path out = dir_->path() / "keys.gif";
         prompts_->files.enqueue(QString::fromStdString(out.string()));
@@ -191,7 +191,7 @@ private slots:
         click(B::LoadCapturedButton);
         QVERIFY(page()->buttonAt(B::LoadCapturedButton)->isEnabled());
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(page()->canvasWidth()->value(), 60);
         QCOMPARE(page()->canvasHeight()->value(), 50);
         QVERIFY(!page()->preview()->isVisible()); // not rendered by the load
@@ -211,8 +211,8 @@ private slots:
 
         page()->offsetX()->setValue(10); // offset X
         page()->offsetY()->setValue(-5);
-        QCOMPARE(page()->list().OffX[1], QString("10"));
-        QCOMPARE(page()->list().OffY[1], QString("-5"));
+        QCOMPARE(page()->list().entry(1).offX, 10);
+        QCOMPARE(page()->list().entry(1).offY, -5);
         QCOMPARE(view.pixelColor(5, 3), kWhite);
         QCOMPARE(view.pixelColor(10, 0), b.pixelColor(0, 5));
 
@@ -289,13 +289,13 @@ private slots:
         addAbc();
         clickRow(1);
         click(B::MoveUpButton);
-        QCOMPARE(page()->list().NumGif, (QStringList{"1", "0", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{1, 0, 2}));
         QCOMPARE(page()->selectedIndex(), 0);
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
         QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(0, 255, 0)); // rendered: B
         clickRow(2);
         page()->moveDown(); // on the last row: nothing
-        QCOMPARE(page()->list().NumGif, (QStringList{"1", "0", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{1, 0, 2}));
         QCOMPARE(page()->selectedIndex(), 2);
     }
 
@@ -304,7 +304,7 @@ private slots:
         clickRow(1);
         prompts_->files.enqueue(QString::fromStdString(picture("d.bmp", Solid(20, 10, MakeRgb(9, 9, 9))).string()));
         click(B::AddImageButton);
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "3", "1", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 3, 1, 2}));
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
         QCOMPARE(page()->selectedIndex(), 1);
         QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
@@ -327,7 +327,7 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(bad.string()));
         click(B::AddImageButton);
         QCOMPARE(prompts_->texts("error").size(), 1);
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(list()->count(), 3);
         QCOMPARE(w_->state().NextAnimationNumber, 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 3));
@@ -340,7 +340,7 @@ private slots:
         clickRow(0);
         click(B::DuplicateButton);
         QCOMPARE(labels(), (QStringList{"Image1", "Image2", "Image3"}));
-        QCOMPARE(page()->list().NumGif, (QStringList{"2", "0", "1"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{2, 0, 1}));
         QCOMPARE(page()->selectedIndex(), 1);
         QVERIFY(ws_->exists(FrameKind::Animation, 2));
         QCOMPARE(test::ReadAll(ws_->storedName(FrameKind::Animation, 2)), test::ReadAll(ws_->storedName(FrameKind::Animation, 0)));
@@ -485,7 +485,7 @@ private slots:
         QCOMPARE(page()->canvasWidth()->value(), 20);
         const fs::path big = picture("big.bmp", Solid(70, 40, kBlack));
         addSequence({big, big, big});
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2", "3", "4", "5"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2, 3, 4, 5}));
         QCOMPARE(page()->canvasWidth()->value(), 20); // only an empty list takes the size
         QCOMPARE(labels().last(), QString("Image 6"));
     }
@@ -560,8 +560,8 @@ private slots:
         page()->list().setOffX(1, 1500);
         page()->list().setOffY(1, -2000);
         clickRow(1);
-        QCOMPARE(page()->list().OffX[1], QString("999"));
-        QCOMPARE(page()->list().OffY[1], QString("-999"));
+        QCOMPARE(page()->list().entry(1).offX, 999);
+        QCOMPARE(page()->list().entry(1).offY, -999);
     }
 
     void pipettePicksFromThePreview() {
@@ -633,8 +633,8 @@ private slots:
         image.fill(QColor(10, 20, 30));
         QGuiApplication::clipboard()->setImage(image);
         click(B::PasteButton);
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2"})); // no entry added
-        QCOMPARE(page()->list().OffX[1], QString("0"));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2})); // no entry added
+        QCOMPARE(page()->list().entry(1).offX, 0);
         const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 1);
         QVERIFY(frame);
         QCOMPARE(frame->width(), 3);
@@ -698,15 +698,15 @@ private slots:
 
     void importOffsets_data() {
         QTest::addColumn<int>("frames");
-        QTest::addColumn<QStringList>("offX");
-        QTest::addColumn<QStringList>("offY");
-        QTest::newRow("one frame at (10, 20): offsets 0, 0") << 1 << QStringList{"0"} << QStringList{"0"};
-        QTest::newRow("two frames keep their positions") << 2 << QStringList{"10", "3"} << QStringList{"20", "4"};
+        QTest::addColumn<QList<int>>("offX");
+        QTest::addColumn<QList<int>>("offY");
+        QTest::newRow("one frame at (10, 20): offsets 0, 0") << 1 << QList<int>{0} << QList<int>{0};
+        QTest::newRow("two frames keep their positions") << 2 << QList<int>{10, 3} << QList<int>{20, 4};
     }
     void importOffsets() {
         QFETCH(int, frames);
-        QFETCH(QStringList, offX);
-        QFETCH(QStringList, offY);
+        QFETCH(QList<int>, offX);
+        QFETCH(QList<int>, offY);
         std::vector<test::EncodedFrame> f{{10, 20, 6, 5, {}}, {3, 4, 7, 2, {}}};
         for (auto& e : f)
             for (int i = 0; i < e.width * e.height; ++i) e.pixels.push_back(std::uint8_t(i * 37 % 256));
@@ -716,8 +716,8 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
         click(B::ImportGifButton);
         QVERIFY2(prompts_->texts("error").isEmpty(), qPrintable(prompts_->texts("error").join(";")));
-        QCOMPARE(page()->list().OffX, offX);
-        QCOMPARE(page()->list().OffY, offY);
+        QCOMPARE(IntList(page()->list().offsetsX()), offX);
+        QCOMPARE(IntList(page()->list().offsetsY()), offY);
         QCOMPARE(page()->canvasWidth()->value(), 64);
         QCOMPARE(page()->canvasHeight()->value(), 48);
         QCOMPARE(page()->selectedIndex(), 0);
@@ -743,7 +743,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(page()->canvasWidth()->value(), 400);
         QCOMPARE(page()->canvasHeight()->value(), 240);
-        QCOMPARE(page()->list().NumGif, (QStringList{"0", "1", "2", "3", "4"}));
+        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2, 3, 4}));
         QCOMPARE(labels().last(), QString("Image 5"));
         QCOMPARE(page()->selectedIndex(), 0); // the first row of the whole list
         QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));

@@ -10,6 +10,10 @@
 
 #include <QObject>
 #include <memory>
+#include <vector>
+
+// A list of numbers as Qt Test compares and prints them.
+inline QList<int> IntList(const std::vector<int>& v) { return QList<int>(v.begin(), v.end()); }
 
 namespace kv::test {
 

@@ -171,10 +171,10 @@ private slots:
 
         // The marked entry, nine new ones in step order, then the former second and third.
         QCOMPARE(page()->count(), 12);
-        QCOMPARE(page()->list().NumGif,
-                 (QStringList{"0", "7", "8", "9", "10", "11", "12", "13", "14", "15", "1", "2"}));
-        QCOMPARE(page()->list().OffX, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "3"}));
-        QCOMPARE(page()->list().OffY, (QStringList{"5", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "2"}));
+        QCOMPARE(IntList(page()->list().numbers()),
+                 (QList<int>{0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 1, 2}));
+        QCOMPARE(IntList(page()->list().offsetsX()), (QList<int>{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3}));
+        QCOMPARE(IntList(page()->list().offsetsY()), (QList<int>{5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}));
         QStringList expected;
         for (int i = 1; i <= 12; ++i) expected << QString("Image %1").arg(i);
         QCOMPARE(labels(), expected);
@@ -323,13 +323,14 @@ private slots:
             page()->frameList()->setCurrentRow(-1);
         }
         QCOMPARE(page()->selectedIndex(), marked);
-        const QStringList numbers = page()->list().NumGif, shown = labels();
+        const QList<int> numbers = IntList(page()->list().numbers());
+        const QStringList shown = labels();
         const int next = w_->state().NextAnimationNumber;
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
         clickAdd();
 
-        QCOMPARE(page()->list().NumGif, numbers);
+        QCOMPARE(IntList(page()->list().numbers()), numbers);
         QCOMPARE(labels(), shown);
         QCOMPARE(w_->state().NextAnimationNumber, next);
         QVERIFY(!ws_->exists(FrameKind::Animation, next));
