@@ -1,6 +1,7 @@
 // kelvora-cli frames VIDEO OUTDIR [--frame N]...: jumps to frames as the video page's
 // Go to frame does and writes each as Capture does; also the video line of `info`.
 #include "tools/cli/cli_common.h"
+#include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 
 #include "formats/bmp/bmp_writer.h"
@@ -54,19 +55,9 @@ int CmdFrames(int argc, char** argv) {
         BackendOptions options;
         options.Sound = false;
         VideoSource source(options);
-        try {
-            source.render(video);
-        } catch (const BackendError& e) {
-            throw LoadError(video.string() + ": " + e.what());
-        }
-        const OpenedVideo opened = source.startPlayback();
-        // Frames are taken with playback paused, so each is the one sought.
-        source.graph().pause();
+        const OpenedVideo opened = OpenPaused(source, video);
         const std::int64_t count = opened.frameCount;
-        for (int n : wanted)
-            if (n >= count)
-                throw KelvoraError(video.string() + ": frame " + std::to_string(n) + " is beyond its " +
-                               std::to_string(count) + " frames");
+        for (int n : wanted) CheckFrameExists(video, n, count);
 
         std::error_code ec;
         std::filesystem::create_directories(outDir, ec);

@@ -2,6 +2,7 @@
 // builds the animation frame list (optionally with a transition after every frame but
 // the last) and saved as Save GIF saves it.
 #include "tools/cli/cli_common.h"
+#include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 
 #include "composer/gif_save.h"
@@ -43,16 +44,8 @@ void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std:
     BackendOptions options;
     options.Sound = false;
     VideoSource source(options);
-    try {
-        source.render(video);
-    } catch (const BackendError& e) {
-        throw LoadError(video.string() + ": " + e.what());
-    }
-    const OpenedVideo opened = source.startPlayback();
-    source.graph().pause();
-    if (to >= opened.frameCount)
-        throw KelvoraError(video.string() + ": frame " + std::to_string(to) + " is beyond its " +
-                       std::to_string(opened.frameCount) + " frames");
+    const OpenedVideo opened = OpenPaused(source, video);
+    CheckFrameExists(video, to, opened.frameCount);
     Progress progress("capture", (to - from) / every + 1);
     int done = 0;
     for (int n = from; n <= to; n += every) {
