@@ -25,14 +25,14 @@
 namespace kv {
 
 PictureParams::PictureParams()
-    : GIFDecompress(GifDecompressHook), GIFCompress(GifCompressHook), TIFFDecompress(TiffDecompressHook),
-      TIFFCompress(TiffCompressHook) {
+    : gifDecompress(GifDecompressHook), gifCompress(GifCompressHook), tiffDecompress(TiffDecompressHook),
+      tiffCompress(TiffCompressHook) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    TgaYear = local.tm_year + 1900;
-    TgaMonth = local.tm_mon + 1;
-    TgaDay = local.tm_mday;
+    tgaYear = local.tm_year + 1900;
+    tgaMonth = local.tm_mon + 1;
+    tgaDay = local.tm_mday;
 }
 
 namespace {
@@ -43,9 +43,9 @@ Raster DecodeBmpRecording(const std::uint8_t* data, std::size_t size, PicturePar
     Raster b = DecodeBmp(data, size);
     if (size >= 54) {
         const std::uint32_t compression = Le32(data + 30);
-        params.BmpCompression = (compression == 1 || compression == 2) ? 1 : 0;
-        params.DpiX = DpiFromPixelsPerMetre(std::int32_t(Le32(data + 38)));
-        params.DpiY = DpiFromPixelsPerMetre(std::int32_t(Le32(data + 42)));
+        params.bmpCompression = (compression == 1 || compression == 2) ? 1 : 0;
+        params.dpiX = DpiFromPixelsPerMetre(std::int32_t(Le32(data + 38)));
+        params.dpiY = DpiFromPixelsPerMetre(std::int32_t(Le32(data + 42)));
     }
     return b;
 }
@@ -55,12 +55,12 @@ Raster DecodeBmpRecording(const std::uint8_t* data, std::size_t size, PicturePar
 bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, const std::uint8_t* data, std::size_t size,
                               Raster& out) {
     params = PictureParams{};
-    Aborted = false;
+    aborted = false;
     const PictureFormat format = PictureFormatOf(nameForFormat);
     Raster picture;
     switch (format) {
     case PictureFormat::None:
-        Aborted = true;
+        aborted = true;
         return false;
     case PictureFormat::Jpeg: picture = DecodeJpeg(data, size, params); break;
     case PictureFormat::Jp2: picture = DecodeJpeg2000(data, size, false, params); break;
@@ -70,7 +70,7 @@ bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, c
     case PictureFormat::Pcx: {
         auto pcx = DecodePcx(data, size, params);
         if (!pcx) {
-            Aborted = true;
+            aborted = true;
             return false;
         }
         picture = std::move(*pcx);
@@ -95,7 +95,7 @@ bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, c
 bool PictureLoader::loadFromFile(const std::filesystem::path& path, Raster& out) {
     if (PictureFormatOf(path) == PictureFormat::None) {
         params = PictureParams{};
-        Aborted = true;
+        aborted = true;
         return false;
     }
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
@@ -111,15 +111,15 @@ bool PictureLoader::loadFromFile(const std::filesystem::path& path, Raster& out)
 void PictureLoader::saveToBmpFile(const std::filesystem::path& path, const Raster& picture) const {
     // Frame files carry no resolution even after a load recorded one; depth, palette and
     // compression follow the parameters.
-    const int dpiX = params.DpiX, dpiY = params.DpiY;
-    params.DpiX = params.DpiY = 0;
+    const int dpiX = params.dpiX, dpiY = params.dpiY;
+    params.dpiX = params.dpiY = 0;
     try {
         SaveBmpWithParams(path, picture, params);
     } catch (...) {
-        params.DpiX = dpiX, params.DpiY = dpiY;
+        params.dpiX = dpiX, params.dpiY = dpiY;
         throw;
     }
-    params.DpiX = dpiX, params.DpiY = dpiY;
+    params.dpiX = dpiX, params.dpiY = dpiY;
 }
 
 std::optional<Raster> LoadPictureFile(const std::filesystem::path& path) {

@@ -55,6 +55,15 @@ void ScriptedPrompts::warn(const QString& text) { asked.append({"warn", text}); 
 void ScriptedPrompts::error(const QString& text) { asked.append({"error", text}); }
 void ScriptedPrompts::message(const QString& text) { asked.append({"message", text}); }
 
+bool ScriptedPrompts::askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) {
+    asked.append({"saveOptions", QString::fromLatin1(ExportFormatRowOf(format).pageTitle)});
+    saveOptionsFrames.append(firstFrame);
+    const std::optional<ExportSettings> answer = Take(saveOptions, std::optional<ExportSettings>());
+    if (!answer) return false;
+    settings = *answer;
+    return true;
+}
+
 QStringList ScriptedPrompts::texts(const QString& kind) const {
     QStringList out;
     for (const auto& a : asked)

@@ -23,6 +23,10 @@ public:
     QQueue<std::optional<Rgb>> colors;
     QQueue<int> items;
     QQueue<bool> confirms;
+    // Save-parameters dialog answers: the settings OK writes, or nothing for Cancel.
+    // Each question records the page title and the frame it previewed.
+    QQueue<std::optional<ExportSettings>> saveOptions;
+    QList<Raster> saveOptionsFrames;
 
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
@@ -34,6 +38,7 @@ public:
     void warn(const QString& text) override;
     void error(const QString& text) override;
     void message(const QString& text) override;
+    bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
 
     // Texts asked of one kind, in order.
     QStringList texts(const QString& kind) const;

@@ -53,4 +53,8 @@ void QtUserPrompts::error(const QString& text) { QMessageBox::critical(parent_, 
 
 void QtUserPrompts::message(const QString& text) { QMessageBox::information(parent_, Title(), text); }
 
+bool QtUserPrompts::askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) {
+    return saveOptionsDialog_ && saveOptionsDialog_(parent_, format, firstFrame, settings);
+}
+
 } // namespace kv

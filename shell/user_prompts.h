@@ -1,10 +1,13 @@
 // Every question the program asks the user passes through UserPrompts, so that a test
 // can answer it: file, folder, colour and list choices, confirmations, warnings, errors.
 #pragma once
+#include "core/raster.h"
 #include "core/rgb.h"
+#include "export/export_settings.h"
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,7 +38,16 @@ public:
     virtual void error(const QString& text) = 0;
     // Plain message box with text and an OK button.
     virtual void message(const QString& text) = 0;
+    // The save-parameters dialog showing only `format`'s page, previewing `firstFrame`.
+    // On OK it writes that page's fields into `settings` and returns true; on Cancel it
+    // leaves `settings` alone and returns false.
+    virtual bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) = 0;
 };
+
+// Shows the save-parameters dialog; the dialog lives above this layer, so the window
+// that owns it hands it in.
+using SaveOptionsDialogFn =
+    std::function<bool(QWidget* parent, ExportFormat format, const Raster& firstFrame, ExportSettings& settings)>;
 
 // The real dialogs, parented to `parent`.
 class QtUserPrompts : public UserPrompts {
@@ -53,9 +65,12 @@ public:
     void warn(const QString& text) override;
     void error(const QString& text) override;
     void message(const QString& text) override;
+    bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
+    void setSaveOptionsDialog(SaveOptionsDialogFn dialog) { saveOptionsDialog_ = std::move(dialog); }
 
 private:
     QWidget* parent_;
+    SaveOptionsDialogFn saveOptionsDialog_;
 };
 
 } // namespace kv

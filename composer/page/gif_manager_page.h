@@ -4,11 +4,12 @@
 #pragma once
 #include "composer/composition.h"
 #include "composer/frame_list.h"
+#include "composer/page/color_swatch.h"
+#include "composer/page/gif_preview.h"
 
 #include "shell/app_context.h"
 #include "shell/page.h"
 
-#include <QFrame>
 #include <QWidget>
 
 class QCheckBox;
@@ -25,48 +26,12 @@ namespace kv {
 
 class AddSequenceDialog;
 
-// preview: the preview, the canvas shown at its own size on a silver background.
-class GifPreview : public QWidget {
-    Q_OBJECT
-public:
-    explicit GifPreview(QWidget* parent = nullptr);
-    Raster& picture() { return picture_; }
-    const Raster& picture() const { return picture_; }
-    // Sizes the view to the picture and repaints.
-    void pictureChanged();
-
-signals:
-    void pressed(int x, int y);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-
-private:
-    Raster picture_;
-};
-
-// backgroundSwatch: the background colour swatch; a double click edits it.
-class ColorSwatch : public QFrame {
-    Q_OBJECT
-public:
-    explicit ColorSwatch(QWidget* parent = nullptr);
-    Rgb color() const { return color_; }
-    void setColor(Rgb c);
-
-signals:
-    void doubleClicked();
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* e) override;
-
-private:
-    Rgb color_ = kWhite;
-};
-
 class GifManagerPage : public Page {
     Q_OBJECT
 public:
+    // Largest global width and height; larger pictures set the global size to this.
+    static constexpr int kMaxGlobalSize = 10000;
+
     GifManagerPage(AppContext& context, QWidget* parent = nullptr);
     ~GifManagerPage() override;
     void enablingTick() override;
@@ -136,14 +101,14 @@ public:
     void removeAll();
     // Files dropped on the frame list: GIF files are imported as Import GIF imports them,
     // other pictures added as Add image adds them, in the order given.
-    void AddDroppedFiles(const QStringList& paths);
+    void addDroppedFiles(const QStringList& paths);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void ImportGif(const QString& chosen); // empty: ask with the open dialog
-    void AddImage(const QString& chosen);
+    void importGifFrom(const QString& chosen); // empty: ask with the open dialog
+    void addImageFrom(const QString& chosen);
     void buildButtons(QWidget* row);
     void syncLabels();
     void onFrameSelected();

@@ -11,8 +11,8 @@
 namespace kv {
 
 int BmpDepthFor(const PictureParams& params) {
-    if (params.BitsPerSample == 1 || params.BitsPerSample == 4) return params.BitsPerSample;
-    return params.SamplesPerPixel == 1 ? 8 : 24;
+    if (params.bitsPerSample == 1 || params.bitsPerSample == 4) return params.bitsPerSample;
+    return params.samplesPerPixel == 1 ? 8 : 24;
 }
 
 Raster PrepareBmpPicture(const Raster& picture, const PictureParams& params) {
@@ -42,13 +42,13 @@ void WriteBmpWithParams(Stream& s, const Raster& picture, PictureParams& params,
     const int bits = BmpDepthFor(params);
     const Raster prepared = PrepareBmpPicture(picture, params);
     BmpWriteOptions options;
-    options.runLength = params.BmpCompression == 1 && (bits == 4 || bits == 8);
-    options.dpi = params.DpiX;
+    options.runLength = params.bmpCompression == 1 && (bits == 4 || bits == 8);
+    options.dpi = params.dpiX;
     params.palette.clear();
     if (bits <= 8) {
         for (Rgb c : prepared.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
     }
-    params.PaletteCount = int(params.palette.size());
+    params.paletteCount = int(params.palette.size());
     WriteBmp(s, prepared, options, progress);
 }
 

@@ -32,7 +32,7 @@ std::vector<Rgb> ReadTable(const std::uint8_t* data, std::size_t size, std::size
 Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0))
         DecodeFail(kFormat, "not a GIF file");
-    const GifDecompressProc lzw = params.GIFDecompress ? params.GIFDecompress : GifDecompressHook;
+    const GifDecompressProc lzw = params.gifDecompress ? params.gifDecompress : GifDecompressHook;
     if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
     const int flags = data[10];
     std::size_t pos = 13;
@@ -96,23 +96,23 @@ Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams&
             PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
         }
 
-    params.BitsPerSample = bits;
-    params.SamplesPerPixel = 1;
-    params.GifVersion = std::string(reinterpret_cast<const char*>(data), 6);
-    params.GifImageLeft = left;
-    params.GifImageTop = top;
-    params.GifInterlaced = interlaced;
-    params.GifTransparent = transparent;
+    params.bitsPerSample = bits;
+    params.samplesPerPixel = 1;
+    params.gifVersion = std::string(reinterpret_cast<const char*>(data), 6);
+    params.gifImageLeft = left;
+    params.gifImageTop = top;
+    params.gifInterlaced = interlaced;
+    params.gifTransparent = transparent;
     if (transparent && transparentIndex < int(table.size())) {
         const Rgb c = table[transparentIndex];
-        params.GifTransparentColor = {BlueOf(c), GreenOf(c), RedOf(c)};
+        params.gifTransparentColor = {BlueOf(c), GreenOf(c), RedOf(c)};
     }
     if (data[11] < global.size()) {
         const Rgb c = global[data[11]];
-        params.GifBackground = {BlueOf(c), GreenOf(c), RedOf(c)};
+        params.gifBackground = {BlueOf(c), GreenOf(c), RedOf(c)};
     }
     for (Rgb c : table) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-    params.PaletteCount = int(table.size());
+    params.paletteCount = int(table.size());
     return out;
 }
 

@@ -26,8 +26,8 @@ constexpr std::uint8_t kRestoreToBackground = 2 << 2;
 int NearestIndex(const std::vector<Rgb>& palette, const BgrTriple& c) {
     int best = 0, bestDistance = 1 << 30;
     for (std::size_t i = 0; i < palette.size(); ++i) {
-        const int d = std::abs(RedOf(palette[i]) - c.Red) + std::abs(GreenOf(palette[i]) - c.Green) +
-                      std::abs(BlueOf(palette[i]) - c.Blue);
+        const int d = std::abs(RedOf(palette[i]) - c.red) + std::abs(GreenOf(palette[i]) - c.green) +
+                      std::abs(BlueOf(palette[i]) - c.blue);
         if (d < bestDistance) bestDistance = d, best = int(i);
     }
     return best;
@@ -37,7 +37,7 @@ int NearestIndex(const std::vector<Rgb>& palette, const BgrTriple& c) {
 
 bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     CheckPictureFits("GIF", picture, 65535);
-    const int bits = std::clamp(params.BitsPerSample, 1, 8);
+    const int bits = std::clamp(params.bitsPerSample, 1, 8);
     const int colours = 1 << bits;
     const int w = picture.width(), h = picture.height();
     RowProgress rows(progress, h);
@@ -53,8 +53,8 @@ bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params
             for (int x = 0; x < w; ++x) pixels[std::size_t(y) * w + x] = std::uint8_t(bw.pixelIndex(x, y));
             if (!rows.next()) return false;
         }
-        background = NearestIndex(palette, params.GifBackground);
-        transparent = NearestIndex(palette, params.GifTransparentColor);
+        background = NearestIndex(palette, params.gifBackground);
+        transparent = NearestIndex(palette, params.gifTransparentColor);
     } else {
         const Raster image = As24Bit(picture);
         const ColorQuantizer q(image, colours);
@@ -63,15 +63,15 @@ bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params
         pixels = MapToIndices(q, image);
         for (int y = 0; y < h; ++y)
             if (!rows.next()) return false;
-        const auto& bg = params.GifBackground;
-        const auto& tc = params.GifTransparentColor;
-        background = q.index(bg.Red, bg.Green, bg.Blue);
-        transparent = q.index(tc.Red, tc.Green, tc.Blue);
+        const auto& bg = params.gifBackground;
+        const auto& tc = params.gifTransparentColor;
+        background = q.index(bg.red, bg.green, bg.blue);
+        transparent = q.index(tc.red, tc.green, tc.blue);
     }
 
     std::vector<std::uint8_t> head;
     auto u16 = [&](unsigned v) { head.insert(head.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
-    std::string signature = params.GifVersion.substr(0, 6);
+    std::string signature = params.gifVersion.substr(0, 6);
     signature.resize(6, ' ');
     head.insert(head.end(), signature.begin(), signature.end());
     u16(unsigned(w));
@@ -84,24 +84,24 @@ bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params
         head.insert(head.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
     }
     head.insert(head.end(), {kExtension, kGraphicControl, 4,
-                             std::uint8_t((params.GifTransparent ? 1 : 0) | kRestoreToBackground)});
-    u16(params.GifDelay);
+                             std::uint8_t((params.gifTransparent ? 1 : 0) | kRestoreToBackground)});
+    u16(params.gifDelay);
     head.push_back(std::uint8_t(transparent));
     head.push_back(0);
     head.push_back(kImageSeparator);
-    u16(unsigned(params.GifImageLeft));
-    u16(unsigned(params.GifImageTop));
+    u16(unsigned(params.gifImageLeft));
+    u16(unsigned(params.gifImageTop));
     u16(unsigned(w));
     u16(unsigned(h));
-    head.push_back(params.GifInterlaced ? kInterlacedImage : 0);
+    head.push_back(params.gifInterlaced ? kInterlacedImage : 0);
     s.write(head.data(), head.size());
 
-    const GifCompressProc lzw = params.GIFCompress ? params.GIFCompress : GifCompressHook;
+    const GifCompressProc lzw = params.gifCompress ? params.gifCompress : GifCompressHook;
     if (!lzw) return false;
-    lzw(s, h, w, params.GifInterlaced, pixels.data(), bits);
+    lzw(s, h, w, params.gifInterlaced, pixels.data(), bits);
 
     std::vector<std::uint8_t> tail = {kExtension, kComment};
-    for (const std::string& comment : params.GifComments) {
+    for (const std::string& comment : params.gifComments) {
         // A sub-block holds at most 255 characters; longer comments take several.
         for (std::size_t at = 0; at < comment.size(); at += 255) {
             const std::size_t n = std::min<std::size_t>(255, comment.size() - at);

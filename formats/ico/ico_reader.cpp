@@ -112,10 +112,10 @@ Raster DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, Pictu
             PutBgr(out, x, y, over(r), over(g), over(b));
         }
     }
-    params.BitsPerSample = bits <= 8 ? bits : 8;
-    params.SamplesPerPixel = bits <= 8 ? 1 : bits / 8;
+    params.bitsPerSample = bits <= 8 ? bits : 8;
+    params.samplesPerPixel = bits <= 8 ? 1 : bits / 8;
     for (Rgb c : pal) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-    params.PaletteCount = int(pal.size());
+    params.paletteCount = int(pal.size());
     return out;
 }
 

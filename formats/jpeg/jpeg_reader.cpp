@@ -110,14 +110,14 @@ Raster DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureParams& par
     const int dx = job.Info.X_density, dy = job.Info.Y_density;
     if (!DecodeRows(job, out, row.data())) DecodeFail(kFormat, job.error.message);
 
-    params.BitsPerSample = 8;
-    params.SamplesPerPixel = space == JCS_GRAYSCALE ? 1 : (space == JCS_CMYK || space == JCS_YCCK) ? 4 : 3;
+    params.bitsPerSample = 8;
+    params.samplesPerPixel = space == JCS_GRAYSCALE ? 1 : (space == JCS_CMYK || space == JCS_YCCK) ? 4 : 3;
     if (density == 1) {
-        params.DpiX = dx;
-        params.DpiY = dy;
+        params.dpiX = dx;
+        params.dpiY = dy;
     } else if (density == 2) {
-        params.DpiX = int(dx * 2.54 + 0.5);
-        params.DpiY = int(dy * 2.54 + 0.5);
+        params.dpiX = int(dx * 2.54 + 0.5);
+        params.dpiY = int(dy * 2.54 + 0.5);
     }
     return out;
 }

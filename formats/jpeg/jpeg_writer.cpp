@@ -81,18 +81,18 @@ bool Start(JpegWriteJob& job, int width, int height, bool cmykInput, const Pictu
     job.info.in_color_space = cmykInput ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&job.info);
     static const J_COLOR_SPACE kSpaces[] = {JCS_RGB, JCS_GRAYSCALE, JCS_YCbCr, JCS_CMYK, JCS_YCCK};
-    jpeg_set_colorspace(&job.info, kSpaces[std::min<int>(params.JpegColorSpace, 4)]);
-    const int dpiX = params.DpiX > 0 ? params.DpiX : kFallbackDpi;
-    const int dpiY = params.DpiY > 0 ? params.DpiY : kFallbackDpi;
+    jpeg_set_colorspace(&job.info, kSpaces[std::min<int>(params.jpegColorSpace, 4)]);
+    const int dpiX = params.dpiX > 0 ? params.dpiX : kFallbackDpi;
+    const int dpiY = params.dpiY > 0 ? params.dpiY : kFallbackDpi;
     job.info.density_unit = kDotsPerInch;
     job.info.X_density = UINT16(std::min(dpiX, 65535));
     job.info.Y_density = UINT16(std::min(dpiY, 65535));
     static const J_DCT_METHOD kMethods[] = {JDCT_ISLOW, JDCT_IFAST, JDCT_FLOAT};
-    job.info.dct_method = kMethods[std::min<int>(params.JpegDctMethod, 2)];
-    job.info.optimize_coding = params.JpegOptimalHuffman ? TRUE : FALSE;
-    job.info.smoothing_factor = std::clamp(params.JpegSmoothing, 0, 100);
-    jpeg_set_quality(&job.info, std::clamp(params.JpegQuality, 0, 100), TRUE);
-    if (params.JpegProgressive) jpeg_simple_progression(&job.info);
+    job.info.dct_method = kMethods[std::min<int>(params.jpegDctMethod, 2)];
+    job.info.optimize_coding = params.jpegOptimalHuffman ? TRUE : FALSE;
+    job.info.smoothing_factor = std::clamp(params.jpegSmoothing, 0, 100);
+    jpeg_set_quality(&job.info, std::clamp(params.jpegQuality, 0, 100), TRUE);
+    if (params.jpegProgressive) jpeg_simple_progression(&job.info);
     jpeg_start_compress(&job.info, TRUE);
     return true;
 }
@@ -120,7 +120,7 @@ bool finish(JpegWriteJob& job) {
 bool WriteJpeg(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     const Raster image = As24Bit(picture);
     const int w = image.width(), h = image.height();
-    const auto space = JpegColorSpace(std::min<int>(params.JpegColorSpace, 4));
+    const auto space = JpegColorSpace(std::min<int>(params.jpegColorSpace, 4));
     const bool cmyk = space == JpegColorSpace::Cmyk || space == JpegColorSpace::Ycck;
 
     JpegWriteJob job;

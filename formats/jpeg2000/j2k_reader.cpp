@@ -136,8 +136,8 @@ Raster DecodeJpeg2000(const std::uint8_t* data, std::size_t size, bool codeStrea
                        To8(sample(2, x, y), image->comps[2]));
             }
         }
-    params.BitsPerSample = int(image->comps[0].prec);
-    params.SamplesPerPixel = comps;
+    params.bitsPerSample = int(image->comps[0].prec);
+    params.samplesPerPixel = comps;
     return out;
 }
 

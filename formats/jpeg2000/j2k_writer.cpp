@@ -69,7 +69,7 @@ struct ImageDeleter {
 std::string J2kOptionText(const PictureParams& params) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << "rate=" << params.J2kRate << " prg=lrcp";
+    text << "rate=" << params.j2kRate << " prg=lrcp";
     return text.str();
 }
 
@@ -77,13 +77,13 @@ bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContai
               const WriteProgress& progress) {
     const bool oneBit = picture.pixelFormat() == PixelFormat::Indexed1;
     if (oneBit) {
-        params.BitsPerSample = 1;
-        params.J2kColorSpace = std::uint8_t(J2kColorSpace::GrayScale);
+        params.bitsPerSample = 1;
+        params.j2kColorSpace = std::uint8_t(J2kColorSpace::GrayScale);
     }
     const int w = picture.width(), h = picture.height();
-    const int precision = std::clamp(params.BitsPerSample, 1, 16);
+    const int precision = std::clamp(params.bitsPerSample, 1, 16);
     const double maxval = double((1 << precision) - 1);
-    const bool grey = J2kColorSpace(params.J2kColorSpace) == J2kColorSpace::GrayScale;
+    const bool grey = J2kColorSpace(params.j2kColorSpace) == J2kColorSpace::GrayScale;
     const int comps = grey ? 1 : 3;
 
     opj_image_cmptparm_t cp[3]{};
@@ -127,7 +127,7 @@ bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContai
     cparams.tcp_numlayers = 1;
     cparams.cp_disto_alloc = 1;
     cparams.tcp_rates[0] =
-        params.J2kRate >= 1.0 ? 0.0f : float(std::min(kLargestRatio, 1.0 / std::max(params.J2kRate, 1e-9)));
+        params.j2kRate >= 1.0 ? 0.0f : float(std::min(kLargestRatio, 1.0 / std::max(params.j2kRate, 1e-9)));
     cparams.prog_order = OPJ_LRCP;
     cparams.tcp_mct = comps == 3 ? 1 : 0;
     // Small pictures cannot take the default six decomposition levels.

@@ -22,7 +22,7 @@ struct PcxHeader {
     std::uint8_t Encoding;     // 2: 0 none, 1 run-length
     std::uint8_t bitsPerPixel; // 3: bits per pixel per plane
     int XMin, YMin, XMax, YMax; // 4, 6, 8, 10
-    int DpiX, DpiY;             // 12, 14
+    int dpiX, dpiY;             // 12, 14
     const std::uint8_t* Palette16; // 16: 16 x (red, green, blue)
     int Planes;                 // 65
     int BytesPerLine;           // 66: per plane
@@ -37,8 +37,8 @@ PcxHeader ParseHeader(const std::uint8_t* p) {
     h.YMin = Le16(p + 6);
     h.XMax = Le16(p + 8);
     h.YMax = Le16(p + 10);
-    h.DpiX = Le16(p + 12);
-    h.DpiY = Le16(p + 14);
+    h.dpiX = Le16(p + 12);
+    h.dpiY = Le16(p + 14);
     h.Palette16 = p + 16;
     h.Planes = p[65];
     h.BytesPerLine = Le16(p + 66);
@@ -155,19 +155,19 @@ std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, Pict
         }
     }
 
-    params.DpiX = h.DpiX;
-    params.DpiY = h.DpiY;
+    params.dpiX = h.dpiX;
+    params.dpiY = h.dpiY;
     if (planes == 4 && bpp == 1) {
-        params.BitsPerSample = 4;
-        params.SamplesPerPixel = 1;
+        params.bitsPerSample = 4;
+        params.samplesPerPixel = 1;
     } else {
-        params.BitsPerSample = bpp;
-        params.SamplesPerPixel = planes;
+        params.bitsPerSample = bpp;
+        params.samplesPerPixel = planes;
     }
     const std::vector<Rgb>* pal = oneBit ? &out.palette() : planes == 3 ? nullptr : bpp == 8 ? &pal256 : &pal16;
     if (pal) {
         for (Rgb c : *pal) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-        params.PaletteCount = int(params.palette.size());
+        params.paletteCount = int(params.palette.size());
     }
     return out;
 }

@@ -27,8 +27,8 @@ void PutLe16(std::uint8_t* p, unsigned v) {
 } // namespace
 
 int PcxDepthFor(const PictureParams& params) {
-    if (params.BitsPerSample == 1) return 1;
-    const int d = params.BitsPerSample * params.SamplesPerPixel;
+    if (params.bitsPerSample == 1) return 1;
+    const int d = params.bitsPerSample * params.samplesPerPixel;
     if (d <= 4) return 4;
     if (d <= 8) return 8;
     return 24;
@@ -65,17 +65,17 @@ bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, con
     const int dataBytes = lineBytes;
     lineBytes += lineBytes & 1;
     const int planes = depth == 24 ? 3 : 1;
-    const bool compressed = params.PcxCompression != 0;
+    const bool compressed = params.pcxCompression != 0;
 
     std::array<std::uint8_t, 128> header{};
     header[0] = kManufacturer;
-    header[1] = std::uint8_t(params.PcxVersion);
+    header[1] = std::uint8_t(params.pcxVersion);
     header[2] = compressed ? 1 : 0;
     header[3] = std::uint8_t(depth == 1 ? 1 : depth == 4 ? 4 : 8);
     PutLe16(&header[8], unsigned(w - 1));
     PutLe16(&header[10], unsigned(h - 1));
-    PutLe16(&header[12], unsigned(params.DpiX) & 0xFFFF);
-    PutLe16(&header[14], unsigned(params.DpiY) & 0xFFFF);
+    PutLe16(&header[12], unsigned(params.dpiX) & 0xFFFF);
+    PutLe16(&header[14], unsigned(params.dpiY) & 0xFFFF);
     if (depth <= 4)
         for (std::size_t i = 0; i < palette.size() && i < 16; ++i) {
             header[16 + 3 * i] = RedOf(palette[i]);

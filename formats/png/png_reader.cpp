@@ -144,15 +144,15 @@ Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& para
     std::vector<std::uint8_t> row(std::size_t(job.width) * 4);
     if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.message);
 
-    params.BitsPerSample = job.BitDepth;
-    params.SamplesPerPixel = job.Channels;
+    params.bitsPerSample = job.BitDepth;
+    params.samplesPerPixel = job.Channels;
     if (job.HasPhys && job.PhysUnit == PNG_RESOLUTION_METER) {
-        params.DpiX = DpiFromPixelsPerMetre(job.PhysX);
-        params.DpiY = DpiFromPixelsPerMetre(job.PhysY);
+        params.dpiX = DpiFromPixelsPerMetre(job.PhysX);
+        params.dpiY = DpiFromPixelsPerMetre(job.PhysY);
     }
     if (!palette.empty()) {
         params.palette = palette;
-        params.PaletteCount = int(palette.size());
+        params.paletteCount = int(palette.size());
     }
     return out;
 }

@@ -95,16 +95,16 @@ png_uint_32 PixelsPerMetre(int dpi) {
 bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     const int w = picture.width(), h = picture.height();
     Layout layout = Layout::Rgb;
-    if (params.SamplesPerPixel == 1) layout = params.BitsPerSample == 1 ? Layout::BlackWhite : Layout::Palette;
+    if (params.samplesPerPixel == 1) layout = params.bitsPerSample == 1 ? Layout::BlackWhite : Layout::Palette;
 
     Header head{};
     head.width = w, head.height = h;
-    head.interlace = params.PngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    head.interlace = params.pngInterlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
     static const int kFilters[] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_PAETH};
-    head.filter = kFilters[std::min<int>(params.PngFilter, 2)];
-    head.level = std::clamp<int>(params.PngCompression, 0, 9);
-    head.pixelsPerMetreX = PixelsPerMetre(params.DpiX);
-    head.pixelsPerMetreY = PixelsPerMetre(params.DpiY);
+    head.filter = kFilters[std::min<int>(params.pngFilter, 2)];
+    head.level = std::clamp<int>(params.pngCompression, 0, 9);
+    head.pixelsPerMetreX = PixelsPerMetre(params.dpiX);
+    head.pixelsPerMetreY = PixelsPerMetre(params.dpiY);
 
     Raster image;
     std::vector<std::uint8_t> indices; // palette layout: the quantizer's index + 1 per pixel
@@ -112,9 +112,9 @@ bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, con
     case Layout::Rgb:
         image = As24Bit(picture);
         head.depth = 8, head.colourType = PNG_COLOR_TYPE_RGB;
-        head.background.red = params.PngBackground.Red;
-        head.background.green = params.PngBackground.Green;
-        head.background.blue = params.PngBackground.Blue;
+        head.background.red = params.pngBackground.red;
+        head.background.green = params.pngBackground.green;
+        head.background.blue = params.pngBackground.blue;
         break;
     case Layout::BlackWhite:
         image = ConvertToBlackWhite(picture);
@@ -123,10 +123,10 @@ bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, con
         break;
     case Layout::Palette: {
         image = As24Bit(picture);
-        const int colours = std::min(1 << std::clamp(params.BitsPerSample, 1, 8), kPaletteColours);
+        const int colours = std::min(1 << std::clamp(params.bitsPerSample, 1, 8), kPaletteColours);
         const ColorQuantizer q(image, colours);
         head.depth = 8, head.colourType = PNG_COLOR_TYPE_PALETTE, head.hasPalette = true;
-        head.palette[0] = {params.PngBackground.Red, params.PngBackground.Green, params.PngBackground.Blue};
+        head.palette[0] = {params.pngBackground.red, params.pngBackground.green, params.pngBackground.blue};
         const auto& pal = q.palette();
         for (std::size_t i = 0; i < pal.size() && i < std::size_t(kPaletteColours); ++i)
             head.palette[i + 1] = {RedOf(pal[i]), GreenOf(pal[i]), BlueOf(pal[i])};

@@ -108,8 +108,8 @@ Raster DecodePnm(const std::uint8_t* data, std::size_t size, PictureParams& para
             PutBgr(out, int(x), int(y), c[0], c[1], c[2]);
         }
     }
-    params.BitsPerSample = bitmap ? 1 : sampleBytes * 8;
-    params.SamplesPerPixel = channels;
+    params.bitsPerSample = bitmap ? 1 : sampleBytes * 8;
+    params.samplesPerPixel = channels;
     return out;
 }
 

@@ -134,18 +134,18 @@ Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& para
 
     switch (base) {
     case 1:
-        params.BitsPerSample = 8;
-        params.SamplesPerPixel = 1;
+        params.bitsPerSample = 8;
+        params.samplesPerPixel = 1;
         for (Rgb c : map) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-        params.PaletteCount = int(map.size());
+        params.paletteCount = int(map.size());
         break;
     case 2:
-        params.BitsPerSample = bits <= 16 ? 5 : 8;
-        params.SamplesPerPixel = bits == 32 ? 4 : 3;
+        params.bitsPerSample = bits <= 16 ? 5 : 8;
+        params.samplesPerPixel = bits == 32 ? 4 : 3;
         break;
     default:
-        params.BitsPerSample = bits;
-        params.SamplesPerPixel = 1;
+        params.bitsPerSample = bits;
+        params.samplesPerPixel = 1;
         break;
     }
     return out;

@@ -70,9 +70,9 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
     const std::uint64_t start = s.position();
     const int w = picture.width(), h = picture.height();
     int depth = 24;
-    if (params.SamplesPerPixel == 1) depth = params.BitsPerSample == 1 ? 1 : params.BitsPerSample <= 4 ? 4 : 8;
-    if (depth == 1 || depth == 4) params.TgaCompressed = false;
-    const bool compressed = params.TgaCompressed;
+    if (params.samplesPerPixel == 1) depth = params.bitsPerSample == 1 ? 1 : params.bitsPerSample <= 4 ? 4 : 8;
+    if (depth == 1 || depth == 4) params.tgaCompressed = false;
+    const bool compressed = params.tgaCompressed;
 
     Raster image;
     if (depth == 1) {
@@ -83,12 +83,12 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
         image = QuantizeToPalette(As24Bit(picture), 1 << depth);
         params.palette.clear();
         for (Rgb c : image.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-        params.PaletteCount = int(params.palette.size());
+        params.paletteCount = int(params.palette.size());
     }
     const bool mapped = depth == 4 || depth == 8;
     const int mapLength = mapped ? 1 << depth : 0;
 
-    const std::string id = params.TgaDescription.substr(0, kMaxIdLength);
+    const std::string id = params.tgaDescription.substr(0, kMaxIdLength);
     std::array<std::uint8_t, 18> header{};
     header[0] = std::uint8_t(id.size() + 1);
     header[1] = mapped ? 1 : 0;
@@ -137,18 +137,18 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
     const std::uint64_t extensionOffset = s.position() - start;
     std::array<std::uint8_t, kTgaExtensionSize> ext{};
     PutLe16(&ext[0], kTgaExtensionSize);
-    PutText(&ext[2], params.TgaAuthor, kNameField - 1);
-    PutLe16(&ext[367], unsigned(params.TgaMonth));
-    PutLe16(&ext[369], unsigned(params.TgaDay));
-    PutLe16(&ext[371], unsigned(params.TgaYear));
-    PutText(&ext[379], params.TgaName, kNameField - 1);
+    PutText(&ext[2], params.tgaAuthor, kNameField - 1);
+    PutLe16(&ext[367], unsigned(params.tgaMonth));
+    PutLe16(&ext[369], unsigned(params.tgaDay));
+    PutLe16(&ext[371], unsigned(params.tgaYear));
+    PutText(&ext[379], params.tgaName, kNameField - 1);
     ext[470] = 0;
-    ext[471] = params.TgaBackground.Red;
-    ext[472] = params.TgaBackground.Green;
-    ext[473] = params.TgaBackground.Blue;
-    PutLe16(&ext[474], unsigned(std::trunc(params.TgaAspectRatio * 10000)));
+    ext[471] = params.tgaBackground.red;
+    ext[472] = params.tgaBackground.green;
+    ext[473] = params.tgaBackground.blue;
+    PutLe16(&ext[474], unsigned(std::trunc(params.tgaAspectRatio * 10000)));
     PutLe16(&ext[476], 10000);
-    PutLe16(&ext[478], unsigned(std::trunc(params.TgaGamma * 10000)));
+    PutLe16(&ext[478], unsigned(std::trunc(params.tgaGamma * 10000)));
     PutLe16(&ext[480], 10000);
     s.write(ext.data(), ext.size());
 

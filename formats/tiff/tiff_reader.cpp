@@ -369,7 +369,7 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
                 break;
             }
             case kLzw: {
-                const TiffDecompressProc lzw = params.TIFFDecompress ? params.TIFFDecompress : TiffDecompressHook;
+                const TiffDecompressProc lzw = params.tiffDecompress ? params.tiffDecompress : TiffDecompressHook;
                 if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
                 if (srcLen == 0) break;
                 TiffLzwDecoder* state = nullptr;
@@ -400,16 +400,16 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
             }
         }
 
-    params.BitsPerSample = int(bps);
-    params.SamplesPerPixel = int(spp);
-    params.TiffCompression = TiffCompressionIndex(compression, t4options);
-    params.TiffPhotometric = std::uint8_t(photometric <= 6 ? photometric : 7);
+    params.bitsPerSample = int(bps);
+    params.samplesPerPixel = int(spp);
+    params.tiffCompression = TiffCompressionIndex(compression, t4options);
+    params.tiffPhotometric = std::uint8_t(photometric <= 6 ? photometric : 7);
     const std::uint32_t unit = one(kResolutionUnit, 2);
     const double factor = unit == 3 ? 2.54 : unit == 2 ? 1.0 : 0.0;
-    if (has(kXResolution)) params.DpiX = int(Rational(f, tags[kXResolution]) * factor + 0.5);
-    if (has(kYResolution)) params.DpiY = int(Rational(f, tags[kYResolution]) * factor + 0.5);
+    if (has(kXResolution)) params.dpiX = int(Rational(f, tags[kXResolution]) * factor + 0.5);
+    if (has(kYResolution)) params.dpiY = int(Rational(f, tags[kYResolution]) * factor + 0.5);
     for (Rgb c : map) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
-    params.PaletteCount = int(map.size());
+    params.paletteCount = int(map.size());
     return out;
 }
 

@@ -157,9 +157,9 @@ void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint
 int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
     const std::uint64_t origin = s.position();
     const int w = picture.width(), h = picture.height();
-    int bps = params.BitsPerSample, spp = params.SamplesPerPixel;
-    auto ph = TiffPhotometric(std::min<int>(params.TiffPhotometric, 7));
-    auto cm = TiffCompression(std::min<int>(params.TiffCompression, 8));
+    int bps = params.bitsPerSample, spp = params.samplesPerPixel;
+    auto ph = TiffPhotometric(std::min<int>(params.tiffPhotometric, 7));
+    auto cm = TiffCompression(std::min<int>(params.tiffCompression, 8));
 
     const bool bilevel = bps == 1 && spp == 1;
     Raster image = bilevel ? ConvertToBlackWhite(picture) : As24Bit(picture);
@@ -189,7 +189,7 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     std::uint32_t t4options = 0;
     bool fax = false;
     FaxCoding faxCoding = FaxCoding::ModifiedHuffman;
-    TiffCompressProc lzw = params.TIFFCompress ? params.TIFFCompress : TiffCompressHook;
+    TiffCompressProc lzw = params.tiffCompress ? params.tiffCompress : TiffCompressHook;
     switch (cm) {
     case TiffCompression::Ccitt1D: fax = true, compression = kModifiedHuffman; break;
     case TiffCompression::G3Fax1D: fax = true, compression = kGroup3, faxCoding = FaxCoding::Group3OneD; break;
@@ -214,10 +214,10 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     if (kind == Kind::Rgb && ph != TiffPhotometric::TransparencyMask && ph != TiffPhotometric::YCbCr) ph = TiffPhotometric::Rgb;
     if (kind == Kind::Bilevel) ph = fax ? TiffPhotometric::WhiteIsZero : TiffPhotometric::BlackIsZero;
 
-    params.TiffPhotometric = std::uint8_t(ph);
-    params.TiffCompression = std::uint8_t(cm);
-    params.SamplesPerPixel = kind == Kind::Bilevel ? 1 : spp;
-    params.BitsPerSample = kind == Kind::Bilevel ? 1 : kind == Kind::Palette ? bps : 8;
+    params.tiffPhotometric = std::uint8_t(ph);
+    params.tiffCompression = std::uint8_t(cm);
+    params.samplesPerPixel = kind == Kind::Bilevel ? 1 : spp;
+    params.bitsPerSample = kind == Kind::Bilevel ? 1 : kind == Kind::Palette ? bps : 8;
 
     // Header placeholder, patched with the directory offset at the end.
     s.write("II", 2);
@@ -361,8 +361,8 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     dir.put(kSamplesPerPixel, kShort, 1, std::uint32_t(samples));
     dir.put(kRowsPerStrip, kLong, 1, std::uint32_t(h));
     dir.put(kStripByteCounts, kLong, 1, stripBytes);
-    dir.rational(kXResolution, std::uint32_t(std::max(params.DpiX, 0)), 1);
-    dir.rational(kYResolution, std::uint32_t(std::max(params.DpiY, 0)), 1);
+    dir.rational(kXResolution, std::uint32_t(std::max(params.dpiX, 0)), 1);
+    dir.rational(kYResolution, std::uint32_t(std::max(params.dpiY, 0)), 1);
     dir.text(kPageName, params.tiffPageName);
     dir.rational(kXPosition, std::uint32_t(std::lround(params.tiffXPosition * 10000)), 10000);
     dir.rational(kYPosition, std::uint32_t(std::lround(params.tiffYPosition * 10000)), 10000);

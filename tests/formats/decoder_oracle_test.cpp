@@ -34,8 +34,8 @@ TEST_P(DecoderOracle, SamePixelsAsTheToolsDecoder) {
     EXPECT_LE(diff, c.Tolerance);
     EXPECT_EQ(io.params.width, kSourceWidth);
     EXPECT_EQ(io.params.height, kSourceHeight);
-    if (c.bits >= 0) EXPECT_EQ(io.params.BitsPerSample, c.bits);
-    if (c.Samples >= 0) EXPECT_EQ(io.params.SamplesPerPixel, c.Samples);
+    if (c.bits >= 0) EXPECT_EQ(io.params.bitsPerSample, c.bits);
+    if (c.Samples >= 0) EXPECT_EQ(io.params.samplesPerPixel, c.Samples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DecoderOracle, ::testing::ValuesIn(FixtureCases()),

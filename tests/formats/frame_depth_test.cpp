@@ -92,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FrameDepth, RunLengthOnlyAt4And8Bits) {
     PictureParams p;
-    p.BmpCompression = 1;
+    p.bmpCompression = 1;
     const Raster picture = MakePattern(9, 5, 2);
     for (auto [bps, spp, bits, rle] : {std::tuple{8, 1, 8, 1}, {4, 1, 4, 2}, {8, 3, 24, 0}, {1, 1, 1, 0}}) {
-        p.BitsPerSample = bps;
-        p.SamplesPerPixel = spp;
+        p.bitsPerSample = bps;
+        p.samplesPerPixel = spp;
         MemoryStream s;
         WriteBmpWithParams(s, picture, p);
         const BmpFacts f = Facts(s.data());
@@ -109,8 +109,8 @@ TEST(FrameDepth, RunLengthOnlyAt4And8Bits) {
         EXPECT_EQ(MaxDifference(DecodeBmp(s.data().data(), s.data().size()), ReadRawPnm(dir / "x.ppm")), 0);
     }
     // "65536" colours (5 bits x 3 samples) is a 24-bit file.
-    p.BitsPerSample = 5;
-    p.SamplesPerPixel = 3;
+    p.bitsPerSample = 5;
+    p.samplesPerPixel = 3;
     EXPECT_EQ(BmpDepthFor(p), 24);
 }
 
@@ -124,8 +124,8 @@ TEST(BlackWhite, TwoColoursKeepThemDarkerFirst) {
             p[0] = red ? 0 : 255, p[1] = 0, p[2] = red ? 255 : 0;
         }
     PictureLoader io;
-    io.params.BitsPerSample = 1;
-    io.params.SamplesPerPixel = 1;
+    io.params.bitsPerSample = 1;
+    io.params.samplesPerPixel = 1;
     TempDir dir;
     io.saveToBmpFile(dir / "bw.bmp", b);
     const auto f = ReadAll(dir / "bw.bmp");
@@ -165,15 +165,15 @@ TEST(Loader, ExtensionEdgeCases) {
     Raster lower, upper;
     ASSERT_TRUE(io.loadFromFile(jpg, lower));
     ASSERT_TRUE(io.loadFromFile(dir / "SHOUT.JPG", upper));
-    EXPECT_EQ(io.params.SamplesPerPixel, 3); // recorded by the JPEG decoder
+    EXPECT_EQ(io.params.samplesPerPixel, 3); // recorded by the JPEG decoder
     EXPECT_TRUE(lower.samePixels(upper));
 
     // An unknown extension loads nothing, raises nothing, sets the aborted flag.
     std::filesystem::copy_file(jpg, dir / "photo.xyz");
     Raster keep = MakePattern(3, 3, 1), before = keep;
-    io.params.BitsPerSample = 1;
+    io.params.bitsPerSample = 1;
     EXPECT_FALSE(io.loadFromFile(dir / "photo.xyz", keep));
-    EXPECT_TRUE(io.Aborted);
+    EXPECT_TRUE(io.aborted);
     EXPECT_TRUE(keep.samePixels(before));
     EXPECT_FALSE(LoadPictureFile(dir / "photo.xyz").has_value());
 
@@ -200,11 +200,11 @@ TEST(Loader, EveryLoadResetsTheParameters) {
     PictureLoader io;
     Raster b;
     ASSERT_TRUE(io.loadFromFile(gif, b));
-    EXPECT_EQ(io.params.SamplesPerPixel, 1);
+    EXPECT_EQ(io.params.samplesPerPixel, 1);
     EXPECT_FALSE(io.params.palette.empty());
     ASSERT_TRUE(io.loadFromFile(bmp, b));
-    EXPECT_EQ(io.params.BitsPerSample, 8);
-    EXPECT_EQ(io.params.SamplesPerPixel, 3);
+    EXPECT_EQ(io.params.bitsPerSample, 8);
+    EXPECT_EQ(io.params.samplesPerPixel, 3);
     EXPECT_TRUE(io.params.palette.empty());
 }
 
@@ -223,12 +223,12 @@ TEST(Loader, ResolutionIsRecordedNotWrittenToFrames) {
         PictureLoader io;
         Raster b;
         ASSERT_TRUE(io.loadFromFile(dir / name, b));
-        EXPECT_EQ(io.params.DpiX, 150) << name;
-        EXPECT_EQ(io.params.DpiY, 150) << name;
+        EXPECT_EQ(io.params.dpiX, 150) << name;
+        EXPECT_EQ(io.params.dpiY, 150) << name;
         io.saveToBmpFile(dir / "frame.bmp", b);
         const auto f = ReadAll(dir / "frame.bmp");
         EXPECT_EQ(std::vector<int>(f.begin() + 38, f.begin() + 46), std::vector<int>(8, 0)) << name;
-        EXPECT_EQ(io.params.DpiX, 150) << name;
+        EXPECT_EQ(io.params.dpiX, 150) << name;
     }
 }
 

@@ -84,7 +84,7 @@ TEST(Metafile, WmfRecordsAreDrawn) {
     EXPECT_EQ(at(pic, 85, 14), MakeRgb(255, 255, 255));
     EXPECT_EQ(at(pic, 74, 25), MakeRgb(0, 255, 0));
     EXPECT_EQ(at(pic, 85, 25), MakeRgb(255, 255, 0));
-    EXPECT_EQ(io.params.SamplesPerPixel, 3); // a metafile records nothing
+    EXPECT_EQ(io.params.samplesPerPixel, 3); // a metafile records nothing
     // Every truncation fails cleanly or draws a part.
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         Raster out;

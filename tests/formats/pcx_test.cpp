@@ -40,8 +40,8 @@ TEST(Pcx, FourBitPlaneWithRunCarriedToTheNextLine) {
     EXPECT_EQ(at(b, 1, 1), MakeRgb(10, 20, 30));
     EXPECT_EQ(at(b, 2, 1), MakeRgb(200, 100, 50));
     EXPECT_EQ(at(b, 4, 1), MakeRgb(200, 100, 50));
-    EXPECT_EQ(io.params.BitsPerSample, 4);
-    EXPECT_EQ(io.params.SamplesPerPixel, 1);
+    EXPECT_EQ(io.params.bitsPerSample, 4);
+    EXPECT_EQ(io.params.samplesPerPixel, 1);
 }
 
 TEST(Pcx, FourOneBitPlanesRecordOneFourBitSample) {
@@ -56,8 +56,8 @@ TEST(Pcx, FourOneBitPlanesRecordOneFourBitSample) {
         const int i = 7 - x;
         EXPECT_EQ(at(b, x, 0), MakeRgb(std::uint8_t(i * 16), std::uint8_t(255 - i * 16), std::uint8_t(i))) << x;
     }
-    EXPECT_EQ(io.params.BitsPerSample, 4);
-    EXPECT_EQ(io.params.SamplesPerPixel, 1);
+    EXPECT_EQ(io.params.bitsPerSample, 4);
+    EXPECT_EQ(io.params.samplesPerPixel, 1);
 }
 
 TEST(Pcx, EightBitsWithTheTrailingPalette) {
@@ -75,7 +75,7 @@ TEST(Pcx, EightBitsWithTheTrailingPalette) {
     EXPECT_EQ(at(b, 0, 0), MakeRgb(1, 2, 3));
     EXPECT_EQ(at(b, 1, 0), MakeRgb(4, 5, 6));
     EXPECT_EQ(at(b, 2, 0), MakeRgb(1, 2, 3));
-    EXPECT_EQ(io.params.PaletteCount, 256);
+    EXPECT_EQ(io.params.paletteCount, 256);
 }
 
 TEST(Pcx, UnreadableFilesSetTheAbortedFlag) {
@@ -97,12 +97,12 @@ TEST(Pcx, UnreadableFilesSetTheAbortedFlag) {
         bool loaded = true;
         EXPECT_NO_THROW(loaded = io.loadFromMemory("x.pcx", r.Bytes.data(), r.Bytes.size(), b)) << r.Why;
         EXPECT_FALSE(loaded) << r.Why;
-        EXPECT_TRUE(io.Aborted) << r.Why;
+        EXPECT_TRUE(io.aborted) << r.Why;
     }
     PictureLoader io;
     Raster b;
     EXPECT_TRUE(io.loadFromMemory("x.pcx", good.data(), good.size(), b));
-    EXPECT_FALSE(io.Aborted);
+    EXPECT_FALSE(io.aborted);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ TEST_P(Tga16, RowAndColumnOrder) {
     EXPECT_EQ(at(b, 1, 0), c.TopRight);
     EXPECT_EQ(at(b, 0, 1), c.BottomLeft);
     EXPECT_EQ(at(b, 1, 1), c.BottomRight);
-    EXPECT_EQ(p.BitsPerSample, 5);
+    EXPECT_EQ(p.bitsPerSample, 5);
     // ImageMagick, told to honour the origin, agrees.
     TempDir dir;
     WriteAll(dir / "x.tga", bytes);
@@ -75,7 +75,7 @@ TEST(Tga, ThirtyTwoBitsRunLengthAcrossRows) {
     EXPECT_EQ(at(b, 0, 1), kBlue);
     EXPECT_EQ(at(b, 1, 1), kRed);
     EXPECT_EQ(at(b, 2, 1), MakeRgb(255, 255, 255));
-    EXPECT_EQ(p.SamplesPerPixel, 4);
+    EXPECT_EQ(p.samplesPerPixel, 4);
 }
 
 // An icon whose only entry is the device-independent bitmap of `bmp` (a BMP file), with
@@ -121,7 +121,7 @@ TEST_P(IconDepths, OpaqueEntryMatchesTheBitmap) {
         PictureParams p;
         const Raster b = Load(cursor ? "x.cur" : "x.ico", IconFromBmp(bmp, {}, cursor), &p);
         EXPECT_EQ(MaxDifference(b, ReadRawPnm(dir / "x.ppm")), 0);
-        EXPECT_EQ(p.BitsPerSample * p.SamplesPerPixel, c.bits);
+        EXPECT_EQ(p.bitsPerSample * p.samplesPerPixel, c.bits);
     }
 }
 

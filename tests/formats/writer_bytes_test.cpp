@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PcxFile, EightBitWidthThreeHeaderRowsAndPalette) {
     PictureParams p;
-    p.BitsPerSample = 8, p.SamplesPerPixel = 1, p.PcxCompression = 1;
+    p.bitsPerSample = 8, p.samplesPerPixel = 1, p.pcxCompression = 1;
     Raster b = Solid(3, 2, MakeRgb(10, 20, 30));
     MemoryStream s;
     ASSERT_TRUE(WritePcx(s, b, p));
@@ -127,9 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TgaFile, EmptyDescriptionExtensionAreaAndFooter) {
     PictureParams p;
-    p.TgaYear = 2026, p.TgaMonth = 3, p.TgaDay = 14;
-    p.TgaName = std::string(50, 'n');
-    p.TgaBackground = {1, 2, 3}; // blue, green, red
+    p.tgaYear = 2026, p.tgaMonth = 3, p.tgaDay = 14;
+    p.tgaName = std::string(50, 'n');
+    p.tgaBackground = {1, 2, 3}; // blue, green, red
     Raster b = Solid(2, 1, MakeRgb(200, 100, 50));
     MemoryStream s;
     ASSERT_TRUE(WriteTga(s, b, p));
@@ -162,10 +162,10 @@ TEST(TgaFile, EmptyDescriptionExtensionAreaAndFooter) {
 
 TEST(TgaFile, OneBitIsWrittenPlainAndSaysSo) {
     PictureParams p;
-    p.BitsPerSample = 1, p.SamplesPerPixel = 1, p.TgaDescription = "hi";
+    p.bitsPerSample = 1, p.samplesPerPixel = 1, p.tgaDescription = "hi";
     MemoryStream s;
     ASSERT_TRUE(WriteTga(s, test::MakePattern(9, 2), p));
-    EXPECT_FALSE(p.TgaCompressed);
+    EXPECT_FALSE(p.tgaCompressed);
     const Bytes& f = s.data();
     EXPECT_EQ(f[0], 3);
     EXPECT_EQ(f[2], 3);
@@ -244,9 +244,9 @@ TEST_P(TiffCombination, ResolvesTags) {
     InstallLzwHooks();
     const auto& c = GetParam();
     PictureParams p;
-    p.TiffCompression = std::uint8_t(c.compression);
-    p.TiffPhotometric = std::uint8_t(c.photometric);
-    p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples;
+    p.tiffCompression = std::uint8_t(c.compression);
+    p.tiffPhotometric = std::uint8_t(c.photometric);
+    p.bitsPerSample = c.bits, p.samplesPerPixel = c.samples;
     MemoryStream s;
     ASSERT_EQ(WriteTiff(s, test::MakePattern(21, 7), p), 1);
     const Ifd d = ParseIfd(s.data());
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TiffFile, CmykOfPureBlack) {
     PictureParams p;
-    p.TiffPhotometric = std::uint8_t(TP::Cmyk), p.SamplesPerPixel = 4;
+    p.tiffPhotometric = std::uint8_t(TP::Cmyk), p.samplesPerPixel = 4;
     MemoryStream s;
     ASSERT_EQ(WriteTiff(s, Solid(1, 1, kBlack), p), 1);
     const Ifd d = ParseIfd(s.data());
@@ -303,14 +303,14 @@ TEST(TiffFile, PackBitsRow) {
 
 TEST(TiffFile, WritesBackWhatItResolved) {
     PictureParams p;
-    p.TiffCompression = std::uint8_t(TC::Ccitt1D), p.TiffPhotometric = std::uint8_t(TP::Rgb);
-    p.BitsPerSample = 16, p.SamplesPerPixel = 1;
+    p.tiffCompression = std::uint8_t(TC::Ccitt1D), p.tiffPhotometric = std::uint8_t(TP::Rgb);
+    p.bitsPerSample = 16, p.samplesPerPixel = 1;
     MemoryStream s;
     WriteTiff(s, test::MakePattern(4, 4), p);
-    EXPECT_EQ(p.TiffCompression, std::uint8_t(TC::Uncompressed));
-    EXPECT_EQ(p.TiffPhotometric, std::uint8_t(TP::Rgb));
-    EXPECT_EQ(p.BitsPerSample, 8);
-    EXPECT_EQ(p.SamplesPerPixel, 3);
+    EXPECT_EQ(p.tiffCompression, std::uint8_t(TC::Uncompressed));
+    EXPECT_EQ(p.tiffPhotometric, std::uint8_t(TP::Rgb));
+    EXPECT_EQ(p.bitsPerSample, 8);
+    EXPECT_EQ(p.samplesPerPixel, 3);
 }
 
 // ---- GIF ----
@@ -318,7 +318,7 @@ TEST(TiffFile, WritesBackWhatItResolved) {
 TEST(GifStill, BlackWhiteScreenAndTable) {
     InstallLzwHooks();
     PictureParams p;
-    p.BitsPerSample = 1;
+    p.bitsPerSample = 1;
     MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(10, 4), p));
     const Bytes& f = s.data();
@@ -339,7 +339,7 @@ TEST_P(GifBlocks, PackedBytesAndEnd) {
     InstallLzwHooks();
     const auto& c = GetParam();
     PictureParams p;
-    p.BitsPerSample = c.bits, p.GifTransparent = c.transparent, p.GifInterlaced = c.interlaced;
+    p.bitsPerSample = c.bits, p.gifTransparent = c.transparent, p.gifInterlaced = c.interlaced;
     MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(16, 9), p));
     const Bytes& f = s.data();
@@ -360,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(Files, GifBlocks,
 TEST(GifStill, CommentsAreSubBlocks) {
     InstallLzwHooks();
     PictureParams p;
-    p.GifComments = {"ab", "c"};
+    p.gifComments = {"ab", "c"};
     MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(3, 3), p));
     const Bytes& f = s.data();
@@ -369,7 +369,7 @@ TEST(GifStill, CommentsAreSubBlocks) {
 
 TEST(GifStill, WithoutLzwEncoderStopsAfterTheDescriptor) {
     PictureParams p;
-    p.GIFCompress = nullptr;
+    p.gifCompress = nullptr;
     const auto saved = GifCompressHook;
     GifCompressHook = nullptr;
     MemoryStream s;
@@ -415,7 +415,7 @@ class JpegSpaces : public testing::TestWithParam<JpegCase> {};
 TEST_P(JpegSpaces, Markers) {
     const auto& c = GetParam();
     PictureParams p;
-    p.JpegColorSpace = std::uint8_t(c.space);
+    p.jpegColorSpace = std::uint8_t(c.space);
     MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, test::MakePattern(16, 16), p));
     const JpegMarkers m = ScanJpeg(s.data());
@@ -443,7 +443,7 @@ TEST(JpegFile, DensityFallsBackTo96Dpi) {
 
 TEST(J2kFile, OptionTextUsesAPoint) {
     PictureParams p;
-    p.J2kRate = 0.5;
+    p.j2kRate = 0.5;
     EXPECT_EQ(J2kOptionText(p), "rate=0.5 prg=lrcp");
 }
 

@@ -118,12 +118,12 @@ TEST(TiffOracle, EveryDialogCombinationDecodes) {
         for (int ph = 0; ph <= 7; ++ph)
             for (const auto& cb : colourBits) {
                 PictureParams p;
-                p.TiffCompression = std::uint8_t(cm), p.TiffPhotometric = std::uint8_t(ph);
-                p.BitsPerSample = cb[0], p.SamplesPerPixel = cb[1];
-                if (TiffPhotometric(ph) == TiffPhotometric::Cmyk) p.BitsPerSample = 8, p.SamplesPerPixel = 4;
+                p.tiffCompression = std::uint8_t(cm), p.tiffPhotometric = std::uint8_t(ph);
+                p.bitsPerSample = cb[0], p.samplesPerPixel = cb[1];
+                if (TiffPhotometric(ph) == TiffPhotometric::Cmyk) p.bitsPerSample = 8, p.samplesPerPixel = 4;
                 const std::string what = "compression " + std::to_string(cm) + " photometric " + std::to_string(ph) +
-                                         " bits " + std::to_string(p.BitsPerSample) + "x" +
-                                         std::to_string(p.SamplesPerPixel);
+                                         " bits " + std::to_string(p.bitsPerSample) + "x" +
+                                         std::to_string(p.samplesPerPixel);
                 MemoryStream s;
                 ASSERT_EQ(WriteTiff(s, src, p), 1) << what;
                 const fs::path file = dir / "t.tif";
@@ -135,7 +135,7 @@ TEST(TiffOracle, EveryDialogCombinationDecodes) {
                 case 0:
                 case 1: EXPECT_EQ(test::MaxDifference(got, bw), 0) << what; break;
                 case 2: EXPECT_EQ(test::MaxDifference(got, src), 0) << what; break;
-                case 3: EXPECT_LE(test::MaxDifference(got, QuantizedExpected(src, 1 << p.BitsPerSample)), 1) << what; break;
+                case 3: EXPECT_LE(test::MaxDifference(got, QuantizedExpected(src, 1 << p.bitsPerSample)), 1) << what; break;
                 case 5: EXPECT_LE(test::MaxDifference(got, src), 2) << what; break;
                 default: break; // CIE Lab: libtiff's own white point and scaling, accepted only
                 }
@@ -157,8 +157,8 @@ TEST_P(TiffTools, TiffinfoAndTiffcpAgree) {
     const auto& c = GetParam();
     test::TempDir dir;
     PictureParams p;
-    p.TiffCompression = std::uint8_t(c.compression), p.TiffPhotometric = std::uint8_t(c.photometric);
-    p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples;
+    p.tiffCompression = std::uint8_t(c.compression), p.tiffPhotometric = std::uint8_t(c.photometric);
+    p.bitsPerSample = c.bits, p.samplesPerPixel = c.samples;
     MemoryStream s;
     ASSERT_EQ(WriteTiff(s, Photo(130, 41), p), 1);
     test::WriteAll(dir / "a.tif", s.data());
@@ -190,10 +190,10 @@ TEST_P(GifOracle, GiflibGivesThePalettePixels) {
     const auto [bits, interlaced] = GetParam();
     const Raster src = Photo(37, 19);
     PictureParams p;
-    p.BitsPerSample = bits, p.GifInterlaced = interlaced;
+    p.bitsPerSample = bits, p.gifInterlaced = interlaced;
     // giflib 5.2 reads past the end of a comment extension without sub-blocks (the form
     // written when there are no comments), so the oracle gets a file with one.
-    p.GifComments = {"kelvora"};
+    p.gifComments = {"kelvora"};
     MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, src, p));
     const test::OracleGif g = test::GiflibDecode(s.data());
@@ -273,9 +273,9 @@ TEST_P(PngOracle, LibpngPngcheckAndImageMagickAgree) {
     const auto& c = GetParam();
     const Raster src = Photo(45, 21);
     PictureParams p;
-    p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.PngInterlaced = c.interlaced;
-    p.PngFilter = std::uint8_t(c.filter);
-    p.PngBackground = {1, 2, 3};
+    p.bitsPerSample = c.bits, p.samplesPerPixel = c.samples, p.pngInterlaced = c.interlaced;
+    p.pngFilter = std::uint8_t(c.filter);
+    p.pngBackground = {1, 2, 3};
     MemoryStream s;
     ASSERT_TRUE(WritePng(s, src, p));
     const PngRaw r = ReadPngRaw(s.data());
@@ -351,8 +351,8 @@ TEST_P(JpegOracle, DecodesCloseToTheSource) {
     const auto& c = GetParam();
     Raster src = Photo(48, 32);
     PictureParams p;
-    p.JpegColorSpace = std::uint8_t(c.space), p.JpegQuality = 95, p.JpegDctMethod = std::uint8_t(c.dct);
-    p.JpegProgressive = c.progressive, p.JpegOptimalHuffman = c.optimal;
+    p.jpegColorSpace = std::uint8_t(c.space), p.jpegQuality = 95, p.jpegDctMethod = std::uint8_t(c.dct);
+    p.jpegProgressive = c.progressive, p.jpegOptimalHuffman = c.optimal;
     MemoryStream s;
     ASSERT_TRUE(WriteJpeg(s, src, p));
     test::TempDir dir;
@@ -400,7 +400,7 @@ TEST_P(J2kOracle, OpjDecompressReadsIt) {
     const auto& c = GetParam();
     Raster src = Photo(40, 24);
     PictureParams p;
-    p.J2kColorSpace = std::uint8_t(c.space), p.J2kRate = c.rate;
+    p.j2kColorSpace = std::uint8_t(c.space), p.j2kRate = c.rate;
     MemoryStream s;
     ASSERT_TRUE(WriteJ2k(s, src, p, c.container));
     test::TempDir dir;
@@ -441,7 +441,7 @@ TEST_P(PcxOracle, ImageMagickReadsIt) {
     const auto& c = GetParam();
     const Raster src = Photo(33, 17);
     PictureParams p;
-    p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.PcxCompression = c.compressed ? 1 : 0;
+    p.bitsPerSample = c.bits, p.samplesPerPixel = c.samples, p.pcxCompression = c.compressed ? 1 : 0;
     MemoryStream s;
     ASSERT_TRUE(WritePcx(s, src, p));
     Raster expected = src;
@@ -468,8 +468,8 @@ TEST_P(TgaOracle, FfmpegReadsIt) {
     const auto& c = GetParam();
     const Raster src = Photo(33, 17);
     PictureParams p;
-    p.BitsPerSample = c.bits, p.SamplesPerPixel = c.samples, p.TgaCompressed = c.compressed;
-    p.TgaDescription = "a picture";
+    p.bitsPerSample = c.bits, p.samplesPerPixel = c.samples, p.tgaCompressed = c.compressed;
+    p.tgaDescription = "a picture";
     MemoryStream s;
     ASSERT_TRUE(WriteTga(s, src, p));
     Raster expected = src;
@@ -493,7 +493,7 @@ TEST(TgaBlackWhite, OwnReaderReadsTheOneBitGreyFile) {
     // ImageMagick and FFmpeg accept grey TGA files of 8 bits only; ours reads the 1-bit form.
     const Raster src = Photo(33, 17);
     PictureParams p;
-    p.BitsPerSample = 1, p.SamplesPerPixel = 1;
+    p.bitsPerSample = 1, p.samplesPerPixel = 1;
     MemoryStream s;
     ASSERT_TRUE(WriteTga(s, src, p));
     EXPECT_EQ(test::MaxDifference(OwnReader(s.data(), "x.tga"), BlackWhiteExpected(src)), 0);

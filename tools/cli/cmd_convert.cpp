@@ -129,8 +129,8 @@ BgrTriple Colour(const Args& a, const std::string& option) {
     return {BlueOf(c), GreenOf(c), RedOf(c)};
 }
 void SetColours(PictureParams& p, const ColourChoice& c) {
-    p.BitsPerSample = c.bits;
-    p.SamplesPerPixel = c.samples;
+    p.bitsPerSample = c.bits;
+    p.samplesPerPixel = c.samples;
 }
 
 // The TIFF page: the dialog keeps colours and photometric consistent whichever the user
@@ -149,56 +149,56 @@ void SetTiff(const Args& a, PictureParams& p) {
         else if (colours == k16) photometric = kPalette;
         else if (colours == k256 && (photometric == kRgb || photometric > kPalette)) photometric = kPalette;
     }
-    p.TiffCompression = std::uint8_t(Choice(a, "--compression", kTiffCompressions, 0));
-    p.TiffPhotometric = std::uint8_t(photometric);
+    p.tiffCompression = std::uint8_t(Choice(a, "--compression", kTiffCompressions, 0));
+    p.tiffPhotometric = std::uint8_t(photometric);
     SetColours(p, kTiffColours[std::size_t(colours)]);
-    if (photometric == kCmyk) p.BitsPerSample = 8, p.SamplesPerPixel = 4;
-    p.TIFFCompress = TiffCompressHook;
-    p.TIFFDecompress = TiffDecompressHook;
+    if (photometric == kCmyk) p.bitsPerSample = 8, p.samplesPerPixel = 4;
+    p.tiffCompress = TiffCompressHook;
+    p.tiffDecompress = TiffDecompressHook;
 }
 
 void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
     switch (format) {
     case OutputFormat::Bmp:
         if (a.has("--colors")) SetColours(p, kBmpColours[std::size_t(ColourIndex(a, kBmpColours, 4))]);
-        if (a.has("--compression")) p.BmpCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 0));
+        if (a.has("--compression")) p.bmpCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 0));
         break;
     case OutputFormat::Jpeg:
-        p.JpegQuality = Bounded(a, "--quality", 0, 100, 50);
-        p.JpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, 4));
-        p.JpegDctMethod = std::uint8_t(Choice(a, "--dct", kDctMethods, 0));
-        p.JpegOptimalHuffman = a.has("--optimal-huffman");
-        p.JpegSmoothing = Bounded(a, "--smoothing", 0, 100, 0);
-        p.JpegProgressive = a.has("--progressive");
+        p.jpegQuality = Bounded(a, "--quality", 0, 100, 50);
+        p.jpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, 4));
+        p.jpegDctMethod = std::uint8_t(Choice(a, "--dct", kDctMethods, 0));
+        p.jpegOptimalHuffman = a.has("--optimal-huffman");
+        p.jpegSmoothing = Bounded(a, "--smoothing", 0, 100, 0);
+        p.jpegProgressive = a.has("--progressive");
         break;
     case OutputFormat::Gif:
-        p.BitsPerSample = kGifColours[std::size_t(ColourIndex(a, kGifColours, 7))].bits;
-        p.SamplesPerPixel = 1;
-        p.GifTransparent = a.has("--transparent");
-        p.GifTransparentColor = a.has("--transparent") ? Colour(a, "--transparent") : BgrTriple{};
-        p.GifInterlaced = a.has("--interlaced");
-        p.GifBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
-        p.GIFCompress = GifCompressHook;
-        p.GIFDecompress = GifDecompressHook;
+        p.bitsPerSample = kGifColours[std::size_t(ColourIndex(a, kGifColours, 7))].bits;
+        p.samplesPerPixel = 1;
+        p.gifTransparent = a.has("--transparent");
+        p.gifTransparentColor = a.has("--transparent") ? Colour(a, "--transparent") : BgrTriple{};
+        p.gifInterlaced = a.has("--interlaced");
+        p.gifBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.gifCompress = GifCompressHook;
+        p.gifDecompress = GifDecompressHook;
         break;
     case OutputFormat::Tiff: SetTiff(a, p); break;
     case OutputFormat::Pcx:
-        p.PcxCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 1));
+        p.pcxCompression = std::uint8_t(Choice(a, "--compression", kRunLength, 1));
         SetColours(p, kPcxColours[std::size_t(ColourIndex(a, kPcxColours, 2))]);
         break;
     case OutputFormat::Png:
         SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
-        p.PngBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
-        p.PngInterlaced = a.has("--interlaced");
-        p.PngFilter = std::uint8_t(Choice(a, "--png-filter", kPngFilters, 0));
-        p.PngCompression = std::uint8_t(Choice(a, "--png-compression", kPngLevels, 5));
+        p.pngBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.pngInterlaced = a.has("--interlaced");
+        p.pngFilter = std::uint8_t(Choice(a, "--png-filter", kPngFilters, 0));
+        p.pngCompression = std::uint8_t(Choice(a, "--png-compression", kPngLevels, 5));
         break;
     case OutputFormat::Tga:
         SetColours(p, kPngTgaColours[std::size_t(ColourIndex(a, kPngTgaColours, 2))]);
-        p.TgaBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
-        p.TgaCompressed = Choice(a, "--compression", kRunLength, 1) == 1;
-        p.TgaName = a.value("--name");
-        p.TgaDescription = a.value("--description");
+        p.tgaBackground = a.has("--background") ? Colour(a, "--background") : BgrTriple{};
+        p.tgaCompressed = Choice(a, "--compression", kRunLength, 1) == 1;
+        p.tgaName = a.value("--name");
+        p.tgaDescription = a.value("--description");
         break;
     case OutputFormat::Jp2:
     case OutputFormat::J2k: {
@@ -213,10 +213,10 @@ void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
             }
             if (!(rate >= 0 && rate <= 1)) throw UsageError("--rate must be 0..1");
         }
-        p.J2kRate = rate;
-        p.J2kColorSpace = std::uint8_t(Choice(a, "--color-space", kJ2kSpaces, 2));
-        p.BitsPerSample = 8;
-        p.SamplesPerPixel = p.J2kColorSpace == 0 ? 1 : 3;
+        p.j2kRate = rate;
+        p.j2kColorSpace = std::uint8_t(Choice(a, "--color-space", kJ2kSpaces, 2));
+        p.bitsPerSample = 8;
+        p.samplesPerPixel = p.j2kColorSpace == 0 ? 1 : 3;
         break;
     }
     case OutputFormat::None: break;

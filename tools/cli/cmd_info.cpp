@@ -56,7 +56,7 @@ int CmdInfo(int argc, char** argv) {
         PictureLoader io;
         Raster b;
         if (!io.loadFromFile(path, b)) throw LoadError(path.string() + ": the picture could not be read");
-        std::cout << b.width() << "x" << b.height() << " " << io.params.BitsPerSample * io.params.SamplesPerPixel << "\n";
+        std::cout << b.width() << "x" << b.height() << " " << io.params.bitsPerSample * io.params.samplesPerPixel << "\n";
         return int(kOk);
     });
 }
