@@ -1,5 +1,5 @@
 // Byte streams that readers and writers work on: an abstract stream, a memory stream
-// (what tests and previews use) and a file stream (a few lines around the same calls).
+// (what tests and previews use), a counting stream and a file stream.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +50,27 @@ public:
 private:
     std::vector<std::uint8_t> data_;
     std::uint64_t pos_ = 0;
+};
+
+// Stores nothing: its size is the highest position reached by writing or seeking, so a
+// writer can be run only to learn how many bytes its file would take.
+class CountingStream : public Stream {
+public:
+    std::size_t read(void*, std::size_t) override { return 0; }
+    void write(const void*, std::size_t n) override {
+        pos_ += n;
+        if (pos_ > size_) size_ = pos_;
+    }
+    std::uint64_t position() const override { return pos_; }
+    void seek(std::uint64_t pos) override {
+        pos_ = pos;
+        if (pos_ > size_) size_ = pos_;
+    }
+    std::uint64_t Size() const override { return size_; }
+
+private:
+    std::uint64_t pos_ = 0;
+    std::uint64_t size_ = 0;
 };
 
 class FileStream : public Stream {

@@ -1,0 +1,346 @@
+// The save-parameters dialog's rules and its preview: colour tables, the TIFF lists'
+// coupling, OK's copy into the export settings, and the write that measures the size.
+#include "export/save_options.h"
+
+#include "core/errors.h"
+#include "core/stream.h"
+#include "formats/jpeg/jpeg_reader.h"
+#include "formats/jpeg2000/j2k_reader.h"
+#include "formats/picture_writers.h"
+#include "palette/black_white.h"
+#include "palette/quantizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kv {
+
+namespace {
+
+// Photometric positions the TIFF lists refer to.
+constexpr int kWhiteIsZero = 0;
+constexpr int kBlackIsZero = 1;
+constexpr int kRgb = 2;
+constexpr int kRgbPalette = 3;
+constexpr int kTransparencyMask = 4;
+constexpr int kCmyk = 5;
+
+template <std::size_t N>
+SampleLayout LayoutAt(const SampleLayout (&table)[N], int position) {
+    if (position < 0 || position >= int(N)) return {};
+    return table[position];
+}
+
+BgrTriple ToBgr(Rgb c) { return {BlueOf(c), GreenOf(c), RedOf(c)}; }
+
+// 2^(bits x samples), saturated well above the 256 the rules compare against.
+std::int64_t ColourCount(const SampleLayout& l) {
+    const int shift = l.bitsPerSample * l.samplesPerPixel;
+    return shift >= 32 ? (std::int64_t(1) << 32) : (std::int64_t(1) << std::max(shift, 0));
+}
+
+void DropPalette(PictureParams& p) {
+    p.palette.clear();
+    p.paletteCount = 0;
+}
+
+// Grey levels for the TIFF preview of 8-bit grey photometrics (only the preview sees it).
+void ConvertToGray(Raster& picture) {
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* row = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x, row += 3) {
+            const int level = (row[2] * 299 + row[1] * 587 + row[0] * 114 + 500) / 1000;
+            row[0] = row[1] = row[2] = std::uint8_t(level);
+        }
+    }
+}
+
+// The palette rule shared by the TIFF, PNG and TGA previews.
+void ReduceOrDropPalette(Raster& picture, const SampleLayout& layout, PictureParams& p) {
+    const std::int64_t n = ColourCount(layout);
+    if (n > 256)
+        DropPalette(p);
+    else
+        ReduceToColors(picture, int(n), p);
+}
+
+} // namespace
+
+SampleLayout ColorChoiceLayout(ExportFormat page, int position) {
+    static const SampleLayout kTiff[] = {{1, 1}, {4, 1}, {8, 1}, {16, 1}, {8, 3}};
+    static const SampleLayout kBmp[] = {{1, 1}, {4, 1}, {8, 1}, {5, 3}, {8, 3}, {8, 3}};
+    static const SampleLayout kPcx[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}};
+    static const SampleLayout kPngTga[] = {{1, 1}, {8, 1}, {8, 3}};
+    static const SampleLayout kJ2k[] = {{8, 1}, {8, 3}, {8, 3}};
+    switch (page) {
+    case ExportFormat::Tiff: return LayoutAt(kTiff, position);
+    case ExportFormat::Bmp: return LayoutAt(kBmp, position);
+    case ExportFormat::Pcx: return LayoutAt(kPcx, position);
+    case ExportFormat::Png:
+    case ExportFormat::Tga: return LayoutAt(kPngTga, position);
+    case ExportFormat::Jpeg2000: return LayoutAt(kJ2k, position);
+    case ExportFormat::Gif: return position >= 0 && position < 8 ? SampleLayout{position + 1, 1} : SampleLayout{8, 1};
+    case ExportFormat::Jpeg: break;
+    }
+    return {};
+}
+
+SampleLayout TiffLayout(int colorsPosition, int photometric) {
+    if (photometric == kCmyk) return {8, 4};
+    return ColorChoiceLayout(ExportFormat::Tiff, colorsPosition);
+}
+
+int TiffColorsOnFill(int bits, int samples, int photometric) {
+    int colors = -1;
+    if (samples == 1) {
+        if (bits == 1) colors = int(TiffColors::BlackWhite);
+        else if (bits >= 2 && bits <= 4) colors = int(TiffColors::Colors16);
+        else if (bits >= 5 && bits <= 8) colors = int(TiffColors::Colors256);
+        else if (bits == 16) colors = int(TiffColors::Colors65536);
+    } else if (samples == 3 && bits == 8) {
+        colors = int(TiffColors::Colors16M);
+    }
+    if (photometric >= kCmyk && photometric <= 7) return int(TiffColors::Colors16M);
+    if (photometric < 0 || photometric > kBlackIsZero)
+        return colors == int(TiffColors::BlackWhite) ? int(TiffColors::Colors16M) : colors;
+    return bits == 1 ? int(TiffColors::BlackWhite) : int(TiffColors::Colors256);
+}
+
+int TiffColorsAfterPhotometric(int photometric, int colors) {
+    switch (photometric) {
+    case kWhiteIsZero:
+    case kBlackIsZero: return colors == int(TiffColors::BlackWhite) ? colors : int(TiffColors::Colors256);
+    case kRgbPalette: return int(TiffColors::Colors256);
+    case kTransparencyMask: return colors;
+    default: return int(TiffColors::Colors16M); // RGB, CMYK, YCBCR, CIELAB
+    }
+}
+
+int TiffPhotometricAfterColors(int colors, int photometric) {
+    switch (TiffColors(colors)) {
+    case TiffColors::BlackWhite: return photometric > kBlackIsZero ? kBlackIsZero : photometric;
+    case TiffColors::Colors16: return kRgbPalette;
+    case TiffColors::Colors256: return photometric == kRgb || photometric > kRgbPalette ? kRgbPalette : photometric;
+    default: return photometric;
+    }
+}
+
+void StoreSaveOptions(ExportFormat page, const SaveOptionsSettings& v, ExportSettings& out) {
+    auto storeLayout = [&](const SampleLayout& l) {
+        out.bitsPerSample = l.bitsPerSample;
+        out.samplesPerPixel = l.samplesPerPixel;
+    };
+    switch (page) {
+    case ExportFormat::Jpeg:
+        out.jpegQuality = v.jpegQuality;
+        out.jpegColorSpace = std::uint8_t(v.jpegColorSpace);
+        out.jpegDctMethod = std::uint8_t(v.jpegDctMethod);
+        out.jpegOptimalHuffman = v.jpegOptimalHuffman;
+        out.jpegSmoothing = v.jpegSmoothing;
+        out.jpegProgressive = v.jpegProgressive;
+        break;
+    case ExportFormat::Tiff:
+        out.tiffCompression = std::uint8_t(v.tiffCompression);
+        out.tiffPhotometric = std::uint8_t(v.tiffPhotometric);
+        storeLayout({v.tiffBitsPerSample, v.tiffSamplesPerPixel});
+        break;
+    case ExportFormat::Gif:
+        out.gifTransparent = v.gifTransparent;
+        out.gifTransparentColor = v.gifTransparentColor;
+        out.gifInterlaced = v.gifInterlaced;
+        out.gifBackground = v.gifBackground;
+        out.bitsPerSample = v.gifBits;
+        break;
+    case ExportFormat::Bmp:
+        out.bmpCompression = std::uint8_t(v.bmpCompression);
+        storeLayout(ColorChoiceLayout(page, v.bmpColors));
+        break;
+    case ExportFormat::Pcx:
+        out.pcxCompression = std::uint8_t(v.pcxCompression);
+        storeLayout(ColorChoiceLayout(page, v.pcxColors));
+        break;
+    case ExportFormat::Png:
+        storeLayout(ColorChoiceLayout(page, v.pngColors));
+        out.pngBackground = v.pngBackground;
+        out.pngInterlaced = v.pngInterlaced;
+        out.pngFilter = std::uint8_t(v.pngFilter);
+        out.pngCompression = std::uint8_t(v.pngCompression);
+        break;
+    case ExportFormat::Tga:
+        storeLayout(ColorChoiceLayout(page, v.tgaColors));
+        out.tgaBackground = v.tgaBackground;
+        out.tgaCompressed = v.tgaCompressed;
+        out.tgaName = v.tgaName;
+        out.tgaDescription = v.tgaDescription;
+        break;
+    case ExportFormat::Jpeg2000:
+        storeLayout(ColorChoiceLayout(page, v.j2kColorSpace));
+        out.j2kColorSpace = std::uint8_t(v.j2kColorSpace);
+        out.j2kRate = v.j2kRate;
+        break;
+    }
+}
+
+std::uint64_t UncompressedSize(const Raster& picture) {
+    const std::uint64_t bits = picture.pixelFormat() == PixelFormat::Indexed1 ? 1 : 24;
+    const std::uint64_t stride = (bits * std::uint64_t(picture.width()) + 31) / 32 * 4;
+    return stride * std::uint64_t(picture.height());
+}
+
+void ReduceToColors(Raster& picture, int n, PictureParams& params) {
+    if (n <= 2) {
+        picture = As24Bit(ConvertToBlackWhite(picture));
+        params.palette = {BgrTriple{0, 0, 0}, BgrTriple{255, 255, 255}};
+        params.paletteCount = 2;
+        return;
+    }
+    if (picture.pixelFormat() != PixelFormat::Bgr24) picture = As24Bit(picture);
+    const ColorQuantizer quantizer(picture, std::min(n, 256));
+    const std::vector<Rgb>& colours = quantizer.palette();
+    const std::vector<std::uint8_t> indices = MapToIndices(quantizer, picture);
+    const int w = picture.width();
+    for (int y = 0; y < picture.height(); ++y) {
+        std::uint8_t* row = picture.scanLine(y);
+        const std::uint8_t* index = &indices[std::size_t(y) * std::size_t(w)];
+        for (int x = 0; x < w; ++x, row += 3) {
+            const Rgb c = colours[index[x]];
+            row[0] = BlueOf(c);
+            row[1] = GreenOf(c);
+            row[2] = RedOf(c);
+        }
+    }
+    params.palette.clear();
+    for (Rgb c : colours) params.palette.push_back(ToBgr(c));
+    params.paletteCount = int(colours.size());
+}
+
+PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v, const Raster& source,
+                                 const PictureParams& writerParams, const PreviewProgress& progress) {
+    PreviewResult r;
+    r.params = writerParams;
+    PictureParams& p = r.params;
+    int divisor = 1, offset = 0;
+    WriteProgress wp;
+    wp.abort = progress.abort;
+    wp.report = [&](int percent) {
+        if (progress.bar) progress.bar(percent / divisor + offset);
+    };
+    // False when the writer stopped because a newer preview was asked for; a writer that
+    // could not finish for any other reason is a failure of the preview.
+    auto write = [&](Stream& s, OutputFormat format) {
+        if (WritePicture(s, format, source, p, wp)) return true;
+        if (progress.abort && progress.abort->load()) {
+            r.aborted = true;
+            return false;
+        }
+        throw WriteError(std::string("Cannot write the preview as ") + OutputFormatName(format));
+    };
+    auto setLayout = [&](const SampleLayout& l) {
+        p.bitsPerSample = l.bitsPerSample;
+        p.samplesPerPixel = l.samplesPerPixel;
+    };
+
+    switch (page) {
+    case ExportFormat::Jpeg:
+    case ExportFormat::Jpeg2000: {
+        divisor = 2;
+        MemoryStream memory;
+        if (page == ExportFormat::Jpeg) {
+            p.jpegQuality = v.jpegQuality;
+            p.jpegColorSpace = std::uint8_t(v.jpegColorSpace);
+            p.jpegDctMethod = std::uint8_t(v.jpegDctMethod);
+            p.jpegOptimalHuffman = v.jpegOptimalHuffman;
+            p.jpegSmoothing = v.jpegSmoothing;
+            p.jpegProgressive = v.jpegProgressive;
+            if (!write(memory, OutputFormat::Jpeg)) return r;
+        } else {
+            p.j2kRate = v.j2kRate;
+            p.j2kColorSpace = std::uint8_t(v.j2kColorSpace);
+            setLayout(ColorChoiceLayout(page, v.j2kColorSpace));
+            // The bare codestream: the size shown leaves out the JP2 boxes.
+            if (!write(memory, OutputFormat::J2k)) return r;
+        }
+        r.compressedSize = memory.Size();
+        offset = 50;
+        if (progress.bar) progress.bar(offset);
+        // Reading back attaches the result view: its own record, not the writer's.
+        PictureParams readBack;
+        const std::vector<std::uint8_t>& bytes = memory.data();
+        r.picture = page == ExportFormat::Jpeg ? DecodeJpeg(bytes.data(), bytes.size(), readBack)
+                                               : DecodeJpeg2000(bytes.data(), bytes.size(), true, readBack);
+        break;
+    }
+    case ExportFormat::Tiff: {
+        const SampleLayout layout{v.tiffBitsPerSample, v.tiffSamplesPerPixel};
+        p.tiffCompression = std::uint8_t(v.tiffCompression);
+        p.tiffPhotometric = std::uint8_t(v.tiffPhotometric);
+        setLayout(layout);
+        CountingStream counter;
+        if (!write(counter, OutputFormat::Tiff)) return r;
+        r.compressedSize = counter.Size();
+        r.picture = As24Bit(source);
+        if (v.tiffPhotometric <= kBlackIsZero && layout == SampleLayout{8, 1}) {
+            ConvertToGray(r.picture);
+            DropPalette(p);
+        } else if (v.tiffPhotometric < kCmyk) {
+            ReduceOrDropPalette(r.picture, layout, p);
+        }
+        break;
+    }
+    case ExportFormat::Gif: {
+        p.bitsPerSample = v.gifBits;
+        p.samplesPerPixel = 1;
+        p.gifInterlaced = v.gifInterlaced;
+        CountingStream counter;
+        if (!write(counter, OutputFormat::Gif)) return r;
+        r.compressedSize = counter.Size();
+        r.picture = As24Bit(source);
+        ReduceToColors(r.picture, 1 << std::clamp(v.gifBits, 1, 8), p);
+        break;
+    }
+    case ExportFormat::Bmp:
+    case ExportFormat::Pcx: {
+        const bool bmp = page == ExportFormat::Bmp;
+        const SampleLayout layout = ColorChoiceLayout(page, bmp ? v.bmpColors : v.pcxColors);
+        if (bmp)
+            p.bmpCompression = std::uint8_t(v.bmpCompression);
+        else
+            p.pcxCompression = std::uint8_t(v.pcxCompression);
+        setLayout(layout);
+        CountingStream counter;
+        if (!write(counter, bmp ? OutputFormat::Bmp : OutputFormat::Pcx)) return r;
+        r.compressedSize = counter.Size();
+        r.picture = As24Bit(source);
+        const std::int64_t n = ColourCount(layout);
+        if (n <= 256) {
+            // These pages change only the picture; the writer's palette stays as it was.
+            PictureParams scratch;
+            ReduceToColors(r.picture, int(n), scratch);
+        }
+        break;
+    }
+    case ExportFormat::Png:
+    case ExportFormat::Tga: {
+        const bool png = page == ExportFormat::Png;
+        const SampleLayout layout = ColorChoiceLayout(page, png ? v.pngColors : v.tgaColors);
+        setLayout(layout);
+        if (png) {
+            p.pngInterlaced = v.pngInterlaced;
+            p.pngFilter = std::uint8_t(v.pngFilter);
+            p.pngCompression = std::uint8_t(v.pngCompression);
+        } else {
+            p.tgaCompressed = v.tgaCompressed;
+        }
+        CountingStream counter;
+        if (!write(counter, png ? OutputFormat::Png : OutputFormat::Tga)) return r;
+        r.compressedSize = counter.Size();
+        r.picture = As24Bit(source);
+        ReduceOrDropPalette(r.picture, layout, p);
+        break;
+    }
+    }
+    if (progress.bar) progress.bar(0);
+    return r;
+}
+
+} // namespace kv
