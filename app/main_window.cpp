@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/workspace.h"
 #include "editing/page/images_manager_page.h"
+#include "export/page/save_options_dialog.h"
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_lzw.h"
@@ -102,6 +103,13 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     for (Raster* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
         b->setPixelFormat(PixelFormat::Bgr24);
     InstallTransitionGroup(*gifPage_, *ctx_);
+    // The save-parameters dialog, created hidden and reused by every export.
+    auto* saveOptions = new SaveOptionsDialog(prompts_, this);
+    if (auto* qtPrompts = dynamic_cast<QtUserPrompts*>(&prompts_))
+        qtPrompts->setSaveOptionsDialog([saveOptions](QWidget*, ExportFormat format, const Raster& firstFrame,
+                                                      ExportSettings& settings) {
+            return saveOptions->ask(format, firstFrame, settings);
+        });
 
     resize(kMinWidth, kMinHeight);
     setMinimumSize(kMinWidth, kMinHeight);
