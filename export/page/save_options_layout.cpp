@@ -324,7 +324,7 @@ QWidget* SaveOptionsDialog::buildPngPage() {
     inner->addWidget(pngFilter_, 0, 1);
     inner->addWidget(Caption(advanced, "Co&mpression", pngCompression_), 1, 0);
     inner->addWidget(pngCompression_, 1, 1);
-    inner->addWidget(pngInterlaced_, 2, 0, 1, 2, Qt::AlignLeft);
+    inner->addWidget(pngInterlaced_, 2, 0, Qt::AlignLeft);
     grid->addWidget(advanced, 0, 2, 3, 1);
     grid->setColumnStretch(3, 1);
     grid->setRowStretch(2, 1);
@@ -349,7 +349,7 @@ QWidget* SaveOptionsDialog::buildTgaPage() {
     grid->addWidget(tgaColors_, 0, 1, Qt::AlignLeft);
     grid->addWidget(Caption(page, "&Background:", tgaBackground_), 1, 0);
     grid->addWidget(tgaBackground_, 1, 1);
-    grid->addWidget(tgaCompressed_, 2, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(tgaCompressed_, 2, 0, Qt::AlignLeft);
     grid->addWidget(Caption(page, "&Name:", tgaName_), 3, 0);
     grid->addWidget(tgaName_, 3, 1);
     grid->addWidget(Caption(page, "&Description:", tgaDescription_), 4, 0);
