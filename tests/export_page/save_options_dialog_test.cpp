@@ -2,9 +2,12 @@
 // the TIFF lists' coupling, what OK stores and Cancel leaves, the colour-reduced
 // previews, stale previews, and the palette picker.
 #include "core/stream.h"
+#include "app/main_window.h"
+#include "core/workspace.h"
 #include "export/page/palette_picker.h"
 #include "export/page/preview_image_view.h"
 #include "export/page/save_options_dialog.h"
+#include "formats/bmp/frame_file.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/picture_writers.h"
 #include "gif/gif_lzw.h"
@@ -402,6 +405,32 @@ private slots:
         QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(40, 8));
         QCOMPARE(picker.result(), int(QDialog::Accepted));
         QCOMPARE(picker.picked(), kNavy);
+    }
+
+    // The program's own prompts show this dialog for the export's question.
+    void mainWindowHandsTheDialogToThePrompts() {
+        test::TempDir dir;
+        Workspace workspace(dir.path() / "kvltemp", BmpFrameFiles());
+        QVERIFY(workspace.open());
+        QtUserPrompts prompts;
+        MainWindow window(workspace, prompts);
+        prompts.setParent(&window);
+        QString shownPage;
+        QTimer::singleShot(0, &window, [&] {
+            auto* shown = qobject_cast<SaveOptionsDialog*>(QApplication::activeModalWidget());
+            if (!shown) {
+                if (QWidget* other = QApplication::activeModalWidget()) other->close();
+                return;
+            }
+            QTest::qWaitFor([shown] { return !shown->previewPending(); }, 20000);
+            shownPage = shown->pages()->tabText(shown->pages()->currentIndex());
+            shown->okButton()->click();
+        });
+        ExportSettings settings;
+        QVERIFY(prompts.askSaveOptions(ExportFormat::Png, Frame(), settings));
+        QCOMPARE(shownPage, QStringLiteral("PNG"));
+        QCOMPARE(int(settings.pngCompression), 5);
+        QCOMPARE(settings.samplesPerPixel, 3);
     }
 
     // PNG background without a palette asks the colour dialog through the prompts.
