@@ -189,9 +189,13 @@ std::uint64_t UncompressedSize(const Raster& picture) {
 
 void ReduceToColors(Raster& picture, int n, PictureParams& params) {
     if (n <= 2) {
-        picture = As24Bit(ConvertToBlackWhite(picture));
-        params.palette = {BgrTriple{0, 0, 0}, BgrTriple{255, 255, 255}};
-        params.paletteCount = 2;
+        // The writers' conversion: ordered dither to black and white, except that a
+        // picture of exactly two colours keeps them, so the preview shows what is written.
+        const Raster twoColours = ConvertToBlackWhite(picture);
+        params.palette.clear();
+        for (Rgb c : twoColours.palette()) params.palette.push_back(ToBgr(c));
+        params.paletteCount = int(params.palette.size());
+        picture = As24Bit(twoColours);
         return;
     }
     if (picture.pixelFormat() != PixelFormat::Bgr24) picture = As24Bit(picture);

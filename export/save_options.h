@@ -110,9 +110,10 @@ struct PreviewResult {
 PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& values, const Raster& source,
                                  const PictureParams& writerParams, const PreviewProgress& progress = {});
 
-// The colour reduction of the preview: n > 2 quantizes to at most n colours and keeps
-// that palette in `params`; n <= 2 ordered-dithers to black and white (palette black,
-// white). The picture stays 24 bits deep.
+// The colour reduction of the preview: n > 2 quantizes to at most n colours; n <= 2
+// ordered-dithers to black and white (a two-colour picture keeps its two colours, as the
+// 1-bit writers keep them). The palette used is kept in `params`; the picture stays 24
+// bits deep.
 void ReduceToColors(Raster& picture, int n, PictureParams& params);
 
 } // namespace kv

@@ -242,6 +242,37 @@ TEST_F(Preview, PaletteKeptDroppedOrLeft) {
     EXPECT_TRUE(RedOf(c) == GreenOf(c) && GreenOf(c) == BlueOf(c));
 }
 
+// Black and white by the 8 x 8 ordered dither: (21 r + 71 g + 8 b) div 400 against the
+// entry [x mod 8][y mod 8], white when above it. For row 0 those entries are 0, 48, 12, 60
+// (read the other way round they would be 0, 32, 8, 40).
+TEST(ReduceToColors, OrderedDitherToBlackAndWhite) {
+    Raster grey(4, 1);
+    grey.canvas().setPixel(0, 0, MakeRgb(10, 10, 10));    // v 2 > 0: white
+    grey.canvas().setPixel(1, 0, MakeRgb(140, 140, 140)); // v 35, not above 48: black
+    grey.canvas().setPixel(2, 0, MakeRgb(255, 255, 255)); // v 63 > 12: white
+    grey.canvas().setPixel(3, 0, MakeRgb(200, 200, 200)); // v 50, not above 60: black
+    PictureParams kept;
+    ReduceToColors(grey, 2, kept);
+    EXPECT_EQ(grey.pixelColor(0, 0), kWhite);
+    EXPECT_EQ(grey.pixelColor(1, 0), kBlack);
+    EXPECT_EQ(grey.pixelColor(2, 0), kWhite);
+    EXPECT_EQ(grey.pixelColor(3, 0), kBlack);
+    EXPECT_EQ(kept.palette, (std::vector<BgrTriple>{{0, 0, 0}, {255, 255, 255}}));
+    EXPECT_EQ(kept.paletteCount, 2);
+}
+
+// A picture of exactly two colours keeps them, darker first, as the 1-bit writers do.
+TEST(ReduceToColors, TwoColourPictureKeepsItsColours) {
+    Raster picture(2, 1);
+    picture.canvas().setPixel(0, 0, MakeRgb(255, 0, 0));
+    picture.canvas().setPixel(1, 0, MakeRgb(0, 0, 255));
+    PictureParams kept;
+    ReduceToColors(picture, 2, kept);
+    EXPECT_EQ(picture.pixelColor(0, 0), MakeRgb(255, 0, 0));
+    EXPECT_EQ(picture.pixelColor(1, 0), MakeRgb(0, 0, 255));
+    EXPECT_EQ(kept.palette, (std::vector<BgrTriple>{{255, 0, 0}, {0, 0, 255}}));
+}
+
 TEST_F(Preview, ProgressFillsHalfWritingAndStopsOnAbort) {
     std::vector<int> bar;
     PreviewProgress progress;
