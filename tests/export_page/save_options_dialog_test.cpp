@@ -358,6 +358,20 @@ private slots:
         QCOMPARE(dialog_->compressedSize()->text(), Bytes(JpegBytes(large, 95).size()));
     }
 
+    // A writer failure is shown as an error and the dialog stays open with its last preview.
+    void previewFailureIsShownAndTheDialogStays() {
+        QVERIFY(open(ExportFormat::Tga, Frame()));
+        const QString size = dialog_->compressedSize()->text();
+        dialog_->computePreview();
+        SaveOptionsDialog::PreviewOutcome failed;
+        failed.error = QStringLiteral("Cannot write the preview as TGA");
+        dialog_->deliverPreview(dialog_->previewGeneration(), failed);
+        QCOMPARE(prompts_->texts("error"), QStringList{QStringLiteral("Cannot write the preview as TGA")});
+        QVERIFY(dialog_->isVisible());
+        QVERIFY(!dialog_->previewPending());
+        QCOMPARE(dialog_->compressedSize()->text(), size);
+    }
+
     void resultFollowsSourceZoomAndScroll() {
         QVERIFY(open(ExportFormat::Bmp, Frame()));
         QWheelEvent wheel(QPointF(100, 80), dialog_->sourceView()->mapToGlobal(QPointF(100, 80)), QPoint(),
