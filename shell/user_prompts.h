@@ -5,11 +5,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
 
 namespace kv {
+
+// One compressor as the AVI export's compressor choice lists it.
+struct CompressorOption {
+    QString id;   // the writer's name for it
+    QString name; // what the user reads
+    bool hasQuality = false; // takes a quality 1..100
+};
+
+// The compressor chosen, with its quality (ignored when it takes none).
+struct CompressorChoice {
+    QString id;
+    int quality = 75;
+};
 
 class UserPrompts {
 public:
@@ -27,6 +41,9 @@ public:
     virtual std::optional<Rgb> chooseColor(Rgb initial) = 0;
     // Picks one of `items` (e.g. a compressor); -1 when cancelled.
     virtual int chooseItem(const QString& caption, const QStringList& items, int current) = 0;
+    // The AVI compressor and its quality, starting at `initial`; nothing when cancelled.
+    virtual std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                             const CompressorChoice& initial) = 0;
     // Confirmation with Yes and No; true on Yes.
     virtual bool confirm(const QString& text) = 0;
     // Input warning with a single Yes button.
@@ -49,13 +66,22 @@ public:
     QString chooseFolder(const QString& caption, const QString& folder) override;
     std::optional<Rgb> chooseColor(Rgb initial) override;
     int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                     const CompressorChoice& initial) override;
     bool confirm(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
     void message(const QString& text) override;
 
+    // The compressor dialog lives with the AVI page, above this layer; until one is set
+    // the choice is a plain list of names.
+    using CompressorDialog = std::function<std::optional<CompressorChoice>(
+        QWidget* parent, const QList<CompressorOption>& options, const CompressorChoice& initial)>;
+    void setCompressorDialog(CompressorDialog dialog) { compressorDialog_ = std::move(dialog); }
+
 private:
     QWidget* parent_;
+    CompressorDialog compressorDialog_;
 };
 
 } // namespace kv
