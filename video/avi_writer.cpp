@@ -212,8 +212,10 @@ void AviWriter::begin(const AviStreamFormat& format) {
         s.frame->color_range = c->color_range;
         r = av_frame_get_buffer(s.frame, 0);
         if (r < 0) ThrowAvi(kCreateFailed, r);
-        s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, c->pix_fmt,
-                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+        // No scaling, only conversion: the RGB targets take exact unscaled paths, and the
+        // YUV ones the library's fast paths (as the ffmpeg tool uses them).
+        s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, c->pix_fmt, SWS_BICUBIC,
+                                   nullptr, nullptr, nullptr);
         if (!s.convert) throw WriteError(kCreateFailed);
         if (c->color_range == AVCOL_RANGE_JPEG) {
             // Full-range luma for JPEG, the standard range for the others.

@@ -4,6 +4,7 @@
 #include "tests/avi/avi_oracle.h"
 
 #include "app/main_window.h"
+#include "composer/page/add_sequence_dialog.h"
 #include "composer/page/avi_export_page.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/errors.h"
@@ -22,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -302,6 +304,45 @@ private slots:
         QCOMPARE(test::ReadAll(keep), (std::vector<std::uint8_t>{1, 2, 3}));
         QCOMPARE(test::FolderNames(dir_->path()), before);
         verifyCommandCleanedUp();
+    }
+
+    // The command line composes straight from the pictures; the window goes through the
+    // frame files of Add a images sequence. Palette and one-bit pictures included, both
+    // must write the same frames.
+    void cliWritesWhatTheWindowWritesForASequence() {
+        KV_QREQUIRE_TOOL("ffmpeg");
+        KV_QREQUIRE_TOOL("convert");
+        const fs::path pal = dir_->path() / "pal.png", mono = dir_->path() / "mono.bmp", rgb = dir_->path() / "rgb.bmp";
+        QCOMPARE(test::run("convert -size 30x20 xc:'rgb(60,20,200)' -fill red -draw 'rectangle 0,0 5,3' " +
+                           test::Quote(pal)), 0);
+        QCOMPARE(test::run("convert -size 19x23 pattern:checkerboard -monochrome -type bilevel " + test::Quote(mono)), 0);
+        SaveBitmapFile(rgb, test::MakePattern(41, 11, 9));
+        AddSequenceDialog* d = gifPage()->sequenceDialog();
+        QTimer::singleShot(0, d, [d, pal, mono, rgb] {
+            for (const fs::path& f : {pal, mono, rgb}) d->sequenceList()->addItem(QString::fromStdString(f.string()));
+            d->accept();
+        });
+        w_->enablingTick();
+        QTest::mouseClick(gifPage()->buttonAt(B::AddSequenceButton), Qt::LeftButton);
+        QCOMPARE(gifPage()->count(), 3);
+        const fs::path window = target("window.avi");
+        chooseCompressor("ffv1");
+        clickAviExport();
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        const fs::path cli = dir_->path() / "cli.avi";
+        QCOMPARE(test::run(std::string(KV_CLI) + " avi --codec ffv1 -o " + test::Quote(cli) + " " + test::Quote(pal) +
+                           " " + test::Quote(mono) + " " + test::Quote(rgb)),
+                 0);
+        const std::vector<Raster> a = test::DecodeAvi(window, 30, 20), b = test::DecodeAvi(cli, 30, 20);
+        QCOMPARE(int(a.size()), 3);
+        QCOMPARE(int(b.size()), 3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x)
+                    if (a[i].pixelColor(x, y) != b[i].pixelColor(x, y))
+                        QFAIL(QString("frame %1 (%2, %3): %4 vs %5").arg(i).arg(x).arg(y).arg(a[i].pixelColor(x, y), 6, 16)
+                                  .arg(b[i].pixelColor(x, y), 6, 16).toLatin1().constData());
+        }
     }
 
     void cliWritesWhatTheListExportWrites() {

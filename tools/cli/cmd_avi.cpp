@@ -4,12 +4,16 @@
 #include "tools/cli/commands.h"
 
 #include "composer/avi_export.h"
-#include "composer/picture_frames.h"
-#include "core/workspace.h"
+#include "composer/composition.h"
+#include "core/errors.h"
+#include "core/stream.h"
+#include "formats/bmp/bmp_picture_writer.h"
+#include "formats/bmp/bmp_reader.h"
 #include "formats/picture_loader.h"
 #include "video/avi_writer.h"
 
 #include <iostream>
+#include <malloc.h>
 
 namespace kv::cli {
 
@@ -27,6 +31,48 @@ const char* kUsage =
     "  --quality Q         1..100 for the compressors that take a quality (default 75)\n"
     "Every picture is drawn at (0, 0) at its own size over the background.\n";
 
+// The pictures as "Add a images sequence" makes them the frames of the list and as
+// "AVI export" composes that list: in order (or backward), each at (0, 0) over the
+// background. Each picture goes through the frame file's encoding and decoding in memory
+// (a palette picture's frame file need not give back its exact colours), on the export's
+// workers while others encode; the frame files' durable writes would only slow this down.
+class SequenceFrames : public AviFrameSource {
+public:
+    SequenceFrames(std::vector<std::filesystem::path> pictures, Raster first, const CanvasParams& params, bool backward)
+        : pictures_(std::move(pictures)), first_(std::move(first)), params_(params), backward_(backward) {}
+    int count() const override { return int(pictures_.size()); }
+    void compose(int k, Raster& canvas) const override {
+        const int i = backward_ ? count() - 1 - k : k;
+        if (i == 0) {
+            ComposeAviFrame(&first_, params_.width, params_.height, params_.background, canvas);
+            return;
+        }
+        const Raster picture = LoadPicture(pictures_[std::size_t(i)]);
+        ComposeAviFrame(&picture, params_.width, params_.height, params_.background, canvas);
+    }
+
+    // A picture as Add a images sequence makes it a frame: loaded by extension (a file
+    // the loader does not know is refused like a damaged one), then written as the frame
+    // file the work image writes and read back.
+    static Raster LoadPicture(const std::filesystem::path& path) {
+        PictureLoader workImage;
+        Raster picture;
+        if (!workImage.loadFromFile(path, picture) || picture.empty())
+            throw LoadError(path.string() + ": not a picture file that can be loaded");
+        PictureParams params = workImage.params;
+        params.DpiX = params.DpiY = 0; // frame files carry no resolution
+        MemoryStream frameFile;
+        WriteBmpWithParams(frameFile, picture, params);
+        return DecodeBmp(frameFile.data().data(), frameFile.data().size());
+    }
+
+private:
+    std::vector<std::filesystem::path> pictures_;
+    Raster first_;
+    CanvasParams params_;
+    bool backward_;
+};
+
 void PrintCompressors() {
     for (const AviCompressor& c : AviCompressors()) {
         std::cout << c.id << std::string(c.id.size() < 10 ? 10 - c.id.size() : 1, ' ') << c.name;
@@ -38,6 +84,11 @@ void PrintCompressors() {
 } // namespace
 
 int CmdAvi(int argc, char** argv) {
+    // Every frame takes and gives back several picture-sized blocks on several threads;
+    // served from fresh mappings, each would be faulted in and zeroed again by the kernel,
+    // which costs more than the encoding. Kept in the heap, they are reused.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     return RunCommand("avi", kUsage, [&] {
         Args a = ParseArgs(argc, argv, 1, {"--delay", "--size", "--background", "--codec", "--quality", "-o"},
                            {"--backward"});
@@ -73,26 +124,12 @@ int CmdAvi(int argc, char** argv) {
         }
         const std::filesystem::path out = a.value("-o");
 
-        RunWorkspace ws;
-        PictureLoader workImage;
-        AnimationFrameList list;
-        std::int32_t next = 0;
-        {
-            Progress loading("loading", int(a.positional.size()));
-            for (std::size_t i = 0; i < a.positional.size(); ++i) {
-                AppendPictureFile(*ws, workImage, a.positional[i], list, params, next);
-                loading.step(int(i + 1));
-            }
-        }
-        if (size) {
-            params.width = size->first;
-            params.height = size->second;
-        }
-        params.width = std::min(params.width, 10000);
-        params.height = std::min(params.height, 10000);
-
-        const ListAviFrames frames(*ws, list.entries, params.width, params.height, params.background,
-                                   a.has("--backward"));
+        std::vector<std::filesystem::path> pictures(a.positional.begin(), a.positional.end());
+        // The first picture sets the frame size, as it sets the global size of an empty list.
+        Raster first = SequenceFrames::LoadPicture(pictures.front());
+        params.width = size ? size->first : std::min(first.width(), 10000);
+        params.height = size ? size->second : std::min(first.height(), 10000);
+        const SequenceFrames frames(std::move(pictures), std::move(first), params, a.has("--backward"));
         Progress saving("avi", frames.count());
         AviExportHooks hooks;
         hooks.chooseCompressor = [&] { return std::optional<AviCompressorChoice>(choice); };
