@@ -12,11 +12,12 @@
 #include "video/avi_writer.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <chrono>
 #include <deque>
 #include <exception>
 #include <future>
-#include <set>
 #include <thread>
 
 namespace kv {
@@ -51,11 +52,9 @@ void ListAviFrames::compose(int k, Raster& canvas) const {
 }
 
 bool ListAviFrames::concurrent() const {
-    // Reading a frame file renames it for the while; the same file twice at once would fail.
-    std::set<int> numbers;
-    for (const FrameEntry& e : entries_)
-        if (!numbers.insert(e.number).second) return false;
-    return true;
+    // Reading a frame file renames it for the while: two readers of one file at once (two
+    // entries of one frame, or the window's preview) would each miss it now and then.
+    return false;
 }
 
 FolderAviFrames::FolderAviFrames(std::vector<std::filesystem::path> files, int width, int height, Rgb background)
@@ -121,6 +120,44 @@ private:
     int submitted_ = 0;
 };
 
+// Frames composed on one thread handed in order to the encoder on another, at most
+// kCapacity waiting.
+class Handoff {
+public:
+    static constexpr std::size_t kCapacity = 2;
+
+    // False when full after a short wait (the caller keeps its window alive, then retries).
+    bool put(Raster& frame) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, std::chrono::milliseconds(15), [&] { return queue_.size() < kCapacity; }))
+            return false;
+        queue_.push_back(std::move(frame));
+        changed_.notify_all();
+        return true;
+    }
+    // The next frame; raises ExportCancelled once the producer has given up.
+    Raster take() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty() || abandoned_; });
+        if (queue_.empty()) throw ExportCancelled{};
+        Raster frame = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        return frame;
+    }
+    void abandon() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Raster> queue_;
+    bool abandoned_ = false;
+};
+
 } // namespace
 
 AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSource& frames, int delayMs,
@@ -148,28 +185,69 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
             writer.begin(format);
 
             std::atomic<int> written{0};
-            auto encode = [&] {
+            if (!hooks.whileWaiting) {
+                // No window to keep alive: encode here, composing ahead on the workers.
                 ComposeAhead ahead(frames, threads);
                 ahead.startAt(1);
                 writer.writeFrame(first);
-                first = Raster();
-                written = 1;
                 for (int k = 1; k < count; ++k) {
                     writer.writeFrame(ahead.next(k));
-                    written = k + 1;
-                    if (!hooks.whileWaiting && hooks.progress) hooks.progress(k + 1);
+                    if (hooks.progress) hooks.progress(k + 1);
                 }
                 writer.finish();
-            };
-            if (!hooks.whileWaiting) {
-                encode();
-            } else {
-                std::future<void> done = std::async(std::launch::async, encode);
+            } else if (frames.concurrent()) {
+                // The encoder and the composing workers run apart from the window's thread.
+                std::future<void> done = std::async(std::launch::async, [&] {
+                    ComposeAhead ahead(frames, threads);
+                    ahead.startAt(1);
+                    writer.writeFrame(first);
+                    written = 1;
+                    for (int k = 1; k < count; ++k) {
+                        writer.writeFrame(ahead.next(k));
+                        written = k + 1;
+                    }
+                    writer.finish();
+                });
                 int shown = -1;
-                while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) {
+                do {
                     if (hooks.progress && written != shown) hooks.progress(shown = written);
                     hooks.whileWaiting();
+                } while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready);
+                done.get();
+            } else {
+                // Frames whose files the window may read as well are composed on the window's
+                // thread, between its messages; only the encoding runs apart.
+                Handoff handoff;
+                std::future<void> done = std::async(std::launch::async, [&] {
+                    writer.writeFrame(first);
+                    written = 1;
+                    for (int k = 1; k < count; ++k) {
+                        writer.writeFrame(handoff.take());
+                        written = k + 1;
+                    }
+                    writer.finish();
+                });
+                int shown = -1;
+                auto pump = [&] {
+                    if (hooks.progress && written != shown) hooks.progress(shown = written);
+                    hooks.whileWaiting();
+                };
+                try {
+                    for (int k = 1; k < count; ++k) {
+                        Raster canvas;
+                        frames.compose(k, canvas);
+                        while (!handoff.put(canvas)) {
+                            if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) done.get();
+                            pump();
+                        }
+                        pump(); // once per frame, as long commands do
+                    }
+                } catch (...) {
+                    handoff.abandon();
+                    done.wait();
+                    throw;
                 }
+                while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) pump();
                 done.get();
             }
             if (hooks.progress) hooks.progress(count);

@@ -43,7 +43,8 @@ public:
     virtual int count() const = 0;
     // Frame k of the clip (k = 0 is written first).
     virtual void compose(int k, Raster& canvas) const = 0;
-    // False when two frames read the same file, which then must not be read concurrently.
+    // False when frames must be composed one at a time on the thread that runs the export
+    // (they read files that others, the window among them, may read at the same time).
     virtual bool concurrent() const { return true; }
 };
 

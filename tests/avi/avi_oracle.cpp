@@ -12,8 +12,9 @@ namespace kv::test {
 ProbedAvi ProbeAvi(const std::filesystem::path& file) {
     ProbedAvi p;
     std::string out;
+    // One run for the stream's values and every packet's flags ("K_" for a key frame).
     if (run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,codec_tag_string,width,height,"
-            "r_frame_rate -of default=noprint_wrappers=1 " + Quote(file), &out) != 0)
+            "r_frame_rate:packet=flags -of default=noprint_wrappers=1 " + Quote(file), &out) != 0)
         return p;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -25,17 +26,12 @@ ProbedAvi ProbeAvi(const std::filesystem::path& file) {
         else if (key == "width") p.width = std::stoi(value);
         else if (key == "height") p.height = std::stoi(value);
         else if (key == "r_frame_rate") p.frameRate = value;
+        else if (key == "flags") {
+            ++p.frames;
+            if (value.find('K') != std::string::npos) ++p.keyPackets;
+        }
     }
-    out.clear();
-    if (run("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 " + Quote(file), &out) != 0)
-        return p;
-    std::istringstream flags(out);
-    for (std::string line; std::getline(flags, line);) {
-        if (line.empty()) continue;
-        ++p.frames;
-        if (line.find('K') != std::string::npos) ++p.keyPackets;
-    }
-    p.ok = true;
+    p.ok = !p.codec.empty();
     return p;
 }
 

@@ -128,6 +128,27 @@ private slots:
         verifyCommandCleanedUp();
     }
 
+    void windowAnswersDuringTheExportAndRefusesOtherCommands() {
+        addAbc();
+        bool ran = false, gaugeShown = false;
+        int gaugeMax = -1;
+        QTimer::singleShot(0, this, [&] {
+            ran = true;
+            gaugeShown = w_->gauge()->isVisible();
+            gaugeMax = w_->gauge()->maximum();
+            QTest::mouseClick(gifPage()->buttonAt(B::SaveGifButton), Qt::LeftButton); // refused while busy
+        });
+        const fs::path out = target("busy.avi");
+        chooseCompressor("mjpeg");
+        clickAviExport();
+        QVERIFY(ran);        // a pending timer ran inside the command...
+        QVERIFY(gaugeShown); // ...while its gauge was up
+        QCOMPARE(gaugeMax, 2);
+        QCOMPARE(prompts_->texts("save"), QStringList{"Export AVI"}); // Save GIF never asked
+        QVERIFY(fs::exists(out));
+        verifyCommandCleanedUp();
+    }
+
     void delayOf2000IsForGifOnly() {
         addAbc();
         gifPage()->delayField()->setText("2000");
