@@ -101,6 +101,9 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     folderTree_->setRootIndex(folders_->index(QStringLiteral("/")));
     for (int c = 1; c < folders_->columnCount(); ++c) folderTree_->hideColumn(c);
     folderTree_->header()->hide();
+    // The model reads folders in the background: the current folder is shown once its
+    // parents have been read.
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, [this](const QString&) { showFolderInTree(); });
     connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid()) setFolder(folders_->filePath(current));
@@ -128,6 +131,8 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
 
     auto* right = new QVBoxLayout;
     h->addLayout(right, 1);
+    auto* sizeRow = new QHBoxLayout;
+    right->addLayout(sizeRow);
     auto* params = new QHBoxLayout;
     right->addLayout(params);
     frameWidth_ = new QSpinBox(this);
@@ -139,11 +144,13 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     for (QSpinBox* s : {frameWidth_, frameHeight_}) {
         s->setRange(0, kMaxFrameSize);
         s->setValue(kDefaultFrameSize);
+        s->setMinimumWidth(70);
     }
-    params->addWidget(new QLabel(QStringLiteral("Width"), this));
-    params->addWidget(frameWidth_);
-    params->addWidget(new QLabel(QStringLiteral("Height"), this));
-    params->addWidget(frameHeight_);
+    sizeRow->addWidget(new QLabel(QStringLiteral("Width"), this));
+    sizeRow->addWidget(frameWidth_);
+    sizeRow->addWidget(new QLabel(QStringLiteral("Height"), this));
+    sizeRow->addWidget(frameHeight_);
+    sizeRow->addStretch(1);
     backgroundSwatch_ = new ColorSwatch(this);
     backgroundSwatch_->setObjectName(QStringLiteral("aviBackgroundSwatch"));
     connect(backgroundSwatch_, &ColorSwatch::doubleClicked, this, &AviExportPage::editBackground);
@@ -198,13 +205,23 @@ void AviExportPage::setFolder(const QString& folder) {
     const QString absolute = QDir(folder).absolutePath();
     if (absolute == folder_) return;
     folder_ = absolute;
-    const QModelIndex index = folders_->index(folder_);
-    if (index.isValid() && folderTree_->currentIndex() != index) {
-        const QSignalBlocker block(folderTree_->selectionModel());
-        folderTree_->setCurrentIndex(index);
-        folderTree_->scrollTo(index);
-    }
+    showFolderInTree();
     refreshFiles();
+}
+
+void AviExportPage::showFolderInTree() {
+    // Only until the tree shows the folder: later reads must not move what the user browses.
+    const QModelIndex index = folders_->index(folder_);
+    if (!index.isValid() || folderTree_->currentIndex() == index) return;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent()) folderTree_->expand(p);
+    const QSignalBlocker block(folderTree_->selectionModel());
+    folderTree_->setCurrentIndex(index);
+    folderTree_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void AviExportPage::pageActivated() {
+    showFolderInTree();
+    folderTree_->scrollTo(folderTree_->currentIndex());
 }
 
 void AviExportPage::setMask(const QString& mask) {

@@ -46,6 +46,7 @@ class AviExportPage : public Page {
     Q_OBJECT
 public:
     AviExportPage(AppContext& context, QWidget* parent = nullptr);
+    void pageActivated() override;
 
     // The folder the file list shows (its absolute path); setting it moves the tree too.
     QString folder() const { return folder_; }
@@ -76,6 +77,7 @@ public:
 
 private:
     void refreshFiles();
+    void showFolderInTree();
     void editBackground();
     void pipettePressed(int x, int y);
 
