@@ -101,11 +101,10 @@ struct AviWriter::State {
     std::vector<std::uint8_t> dib;      // "Full frames": one packed frame
     int width = 0, height = 0;
     std::int64_t next = 0;              // sample number of the next frame
-    bool headerWritten = false;
-    bool finished = false;
 
     ~State() {
-        if (muxer && headerWritten && !finished) av_write_trailer(muxer);
+        // An export that did not finish leaves the file without its index; the caller
+        // removes it.
         sws_freeContext(convert);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -231,7 +230,6 @@ void AviWriter::begin(const AviStreamFormat& format) {
     const int r = avformat_write_header(s.muxer, &options);
     av_dict_free(&options);
     if (r < 0) ThrowAvi(kCreateFailed, r);
-    s.headerWritten = true;
 }
 
 void AviWriter::writeFrame(const Raster& canvas) {
@@ -284,7 +282,6 @@ void AviWriter::finish() {
         if (r < 0 && r != AVERROR_EOF) ThrowAvi("Cannot encode AVI frame", r);
         s.writePackets();
     }
-    s.finished = true;
     int r = av_write_trailer(s.muxer);
     if (r < 0) ThrowAvi("Cannot write AVI file", r);
     r = avio_closep(&s.muxer->pb);
