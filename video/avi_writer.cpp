@@ -97,6 +97,7 @@ struct AviWriter::State {
     AVCodecContext* encoder = nullptr;  // null for "Full frames"
     SwsContext* convert = nullptr;      // BGR24 rows to the encoder's pixel format
     AVFrame* frame = nullptr;           // the encoder's input picture, reused
+    AVFrame* source = nullptr;          // the canvas rows copied into FFmpeg's padded buffer
     AVPacket* packet = nullptr;         // reused for every packet written
     std::vector<std::uint8_t> dib;      // "Full frames": one packed frame
     int width = 0, height = 0;
@@ -107,6 +108,7 @@ struct AviWriter::State {
         // removes it.
         sws_freeContext(convert);
         av_frame_free(&frame);
+        av_frame_free(&source);
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
         if (muxer) {
@@ -213,6 +215,15 @@ void AviWriter::begin(const AviStreamFormat& format) {
         if (r < 0) ThrowAvi(kCreateFailed, r);
         // No scaling, only conversion: the RGB targets take exact unscaled paths, and the
         // YUV ones the library's fast paths (as the ffmpeg tool uses them).
+        // The converter's vector loads may read a little past a row's end: it reads from a
+        // buffer of FFmpeg's own, padded for that, rather than from the canvas.
+        s.source = av_frame_alloc();
+        if (!s.source) throw WriteError(kCreateFailed);
+        s.source->format = AV_PIX_FMT_BGR24;
+        s.source->width = s.width;
+        s.source->height = s.height;
+        r = av_frame_get_buffer(s.source, 0);
+        if (r < 0) ThrowAvi(kCreateFailed, r);
         s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, c->pix_fmt, SWS_BICUBIC,
                                    nullptr, nullptr, nullptr);
         if (!s.convert) throw WriteError(kCreateFailed);
@@ -262,9 +273,10 @@ void AviWriter::writeFrame(const Raster& canvas) {
     }
     int r = av_frame_make_writable(s.frame);
     if (r < 0) ThrowAvi("Cannot encode AVI frame", r);
-    const std::uint8_t* src[1] = {canvas.bits()};
-    const int srcStride[1] = {int(canvas.rowStride())};
-    sws_scale(s.convert, src, srcStride, 0, s.height, s.frame->data, s.frame->linesize);
+    const std::size_t rowBytes = std::size_t(s.width) * 3;
+    for (int y = 0; y < s.height; ++y)
+        std::memcpy(s.source->data[0] + std::ptrdiff_t(y) * s.source->linesize[0], canvas.scanLine(y), rowBytes);
+    sws_scale(s.convert, s.source->data, s.source->linesize, 0, s.height, s.frame->data, s.frame->linesize);
     s.frame->pts = s.next++;
     s.frame->pict_type = AV_PICTURE_TYPE_I;
     s.frame->key_frame = 1;
