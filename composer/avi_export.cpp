@@ -232,23 +232,31 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                     if (hooks.progress && written != shown) hooks.progress(shown = written);
                     hooks.whileWaiting();
                 };
+                // Before the last frame is handed over the encoder ends only by an error,
+                // which get() raises here; after it, it may simply have finished.
+                auto encoderFailed = [&] {
+                    if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) done.get();
+                };
                 try {
                     for (int k = 1; k < count; ++k) {
                         Raster canvas;
                         frames.compose(k, canvas);
                         while (!handoff.put(canvas)) {
-                            if (done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) done.get();
+                            encoderFailed();
                             pump();
                         }
                         pump(); // once per frame, as long commands do
+                        encoderFailed();
                     }
                 } catch (...) {
                     handoff.abandon();
-                    done.wait();
+                    if (done.valid()) done.wait();
                     throw;
                 }
-                while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) pump();
-                done.get();
+                if (done.valid()) {
+                    while (done.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) pump();
+                    done.get();
+                }
             }
             if (hooks.progress) hooks.progress(count);
         });

@@ -274,3 +274,20 @@ TEST(AviFailures, AnEmptyListWritesNothing) {
     EXPECT_FALSE(asked);
     EXPECT_TRUE(test::FolderNames(dir.path()).empty());
 }
+
+TEST(AviFailures, ADamagedFrameFileEndsTheListExportWhileTheWindowWaits) {
+    FrameFolder f;
+    for (int i = 0; i < 4; ++i) f.add(i, test::MakePattern(16, 8, unsigned(i + 1)));
+    test::WriteAll(f.ws.storedName(FrameKind::Animation, 2), {'B', 'M', 1, 2, 3});
+    const fs::path out = f.dir / "list.avi";
+    test::WriteAll(out, {4, 5, 6});
+    const std::vector<std::string> before = test::FolderNames(f.dir.path());
+    const ListAviFrames frames(f.ws, {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 16, 8, kWhite, false);
+    AviExportHooks hooks = Choose("mjpeg");
+    int pumps = 0;
+    hooks.whileWaiting = [&] { ++pumps; };
+    EXPECT_THROW(ExportAvi(out, frames, 500, hooks), LoadError);
+    EXPECT_GT(pumps, 0);
+    EXPECT_EQ(test::ReadAll(out), (std::vector<std::uint8_t>{4, 5, 6}));
+    EXPECT_EQ(test::FolderNames(f.dir.path()), before);
+}
