@@ -187,6 +187,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     previewArea_->setObjectName(QStringLiteral("aviPreviewScroll"));
     previewArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewArea_->setWidgetResizable(false);
+    previewArea_->setBackgroundRole(QPalette::Window);
     preview_ = new AviPicturePreview;
     previewArea_->setWidget(preview_);
     right->addWidget(previewArea_, 1);
