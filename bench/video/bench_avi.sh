@@ -15,23 +15,26 @@ ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=s=1280x720:r=25:d=4 -frames:v 1
 set -- "$WORK"/f*.png
 [ "$#" -eq 100 ] || { echo "expected 100 pictures, got $#" >&2; exit 1; }
 
-now() { date +%s.%N; }
-# Best of three runs of a command, in milliseconds.
+# Best of three runs of a command line: "wall_ms cpu_ms" of the fastest run (cpu = user + system,
+# which a machine busy with other work disturbs less than the wall time).
 best_ms() {
-    best=""
+    best=""; cpu=""
     for _ in 1 2 3; do
-        a=$(now); "$@" >/dev/null 2>&1; z=$(now)
-        t=$(echo "($z - $a) * 1000" | bc -l)
-        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+        /usr/bin/time -f "%e %U %S" -o "$WORK/time" sh -c "$1" >/dev/null 2>&1
+        read -r e u s < "$WORK/time"
+        t=$(echo "$e * 1000" | bc -l); c=$(echo "($u + $s) * 1000" | bc -l)
+        if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; cpu=$c; fi
     done
-    printf '%.1f' "$best"
+    printf '%.0f %.0f' "$best" "$cpu"
 }
-ours() { "$CLI" avi --delay 500 --codec "$1" -o "$WORK/ours.avi" "$WORK"/f*.png; }
-theirs() { ffmpeg -v error -nostdin -y -framerate 2 -i "$WORK/f%03d.png" -c:v "$1" "$WORK/ffmpeg.avi"; }
+ours() { echo "'$CLI' avi --delay 500 --codec $1 -o '$WORK/ours.avi' '$WORK'/f*.png"; }
+theirs() { echo "ffmpeg -v error -nostdin -y -framerate 2 -i '$WORK/f%03d.png' -c:v $1 '$WORK/ffmpeg.avi'"; }
 
-printf '%-14s %10s %10s %8s\n' "codec" "ours ms" "ffmpeg ms" "ratio"
+printf '%-8s %9s %9s %7s   %9s %9s %7s\n' "codec" "ours ms" "ffmpeg ms" "ratio" "ours cpu" "ffm cpu" "ratio"
 for codec in mjpeg ffv1; do
-    O=$(best_ms ours "$codec")
-    F=$(best_ms theirs "$codec")
-    printf '%-14s %10s %10s %8.2f\n' "$codec" "$O" "$F" "$(echo "$O / $F" | bc -l)"
+    set -- $(best_ms "$(ours "$codec")"); OW=$1; OC=$2
+    set -- $(best_ms "$(theirs "$codec")"); FW=$1; FC=$2
+    printf '%-8s %9s %9s %7.2f   %9s %9s %7.2f\n' "$codec" "$OW" "$FW" "$(echo "$OW / $FW" | bc -l)" \
+        "$OC" "$FC" "$(echo "$OC / $FC" | bc -l)"
 done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"

@@ -47,7 +47,12 @@ public:
             ComposeAviFrame(&first_, params_.width, params_.height, params_.background, canvas);
             return;
         }
-        const Raster picture = LoadPicture(pictures_[std::size_t(i)]);
+        Raster picture = LoadPicture(pictures_[std::size_t(i)]);
+        if (picture.pixelFormat() == PixelFormat::Bgr24 && picture.width() == params_.width &&
+            picture.height() == params_.height) {
+            canvas = std::move(picture); // covers the whole background
+            return;
+        }
         ComposeAviFrame(&picture, params_.width, params_.height, params_.background, canvas);
     }
 
@@ -60,6 +65,8 @@ public:
         if (!workImage.loadFromFile(path, picture) || picture.empty())
             throw LoadError(path.string() + ": not a picture file that can be loaded");
         PictureParams params = workImage.params;
+        // A 24-bit frame file holds the picture's own pixels: nothing to go through.
+        if (BmpDepthFor(params) == 24 && picture.pixelFormat() == PixelFormat::Bgr24) return picture;
         params.DpiX = params.DpiY = 0; // frame files carry no resolution
         MemoryStream frameFile;
         WriteBmpWithParams(frameFile, picture, params);
