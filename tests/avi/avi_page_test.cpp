@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/page/avi_export_page.h"
+#include "composer/page/compressor_dialog.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/errors.h"
 #include "formats/bmp/bmp_writer.h"
@@ -147,6 +148,26 @@ private slots:
         QCOMPARE(prompts_->texts("save"), QStringList{"Export AVI"}); // Save GIF never asked
         QVERIFY(fs::exists(out));
         verifyCommandCleanedUp();
+    }
+
+    // The dialog lists what the writer offers, starts at the choice it is given, and lets
+    // the quality be set only for the compressors that take one.
+    void compressorDialogOffersQualityWhereThereIsOne() {
+        const QList<CompressorOption> options{{"full", "Full frames (uncompressed)", false},
+                                              {"mjpeg", "Motion JPEG", true},
+                                              {"ffv1", "FFV1 (lossless)", false}};
+        CompressorDialog dialog(options, CompressorChoice{"mjpeg", 40});
+        QCOMPARE(dialog.compressorList()->count(), 3);
+        QCOMPARE(dialog.compressorList()->itemText(0), QString("Full frames (uncompressed)"));
+        QCOMPARE(dialog.compressorList()->currentIndex(), 1);
+        QVERIFY(dialog.qualityField()->isEnabled());
+        QCOMPARE(dialog.choice().quality, 40);
+        dialog.compressorList()->setCurrentIndex(2);
+        QVERIFY(!dialog.qualityField()->isEnabled());
+        QCOMPARE(dialog.choice().id, QString("ffv1"));
+        // An id no longer offered starts at the first entry.
+        CompressorDialog other(options, CompressorChoice{"gone", 75});
+        QCOMPARE(other.choice().id, QString("full"));
     }
 
     void delayOf2000IsForGifOnly() {
