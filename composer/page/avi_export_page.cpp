@@ -234,7 +234,7 @@ void AviExportPage::refreshFiles() {
     const QSignalBlocker block(fileList_);
     fileList_->clear();
     const QStringList names = QDir(folder_).entryList(mask_.split(QLatin1Char(';'), Qt::SkipEmptyParts),
-                                                      QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+                                                      QDir::Files, QDir::Name | QDir::IgnoreCase);
     fileList_->addItems(names);
 }
 
