@@ -46,6 +46,14 @@ int ScriptedPrompts::chooseItem(const QString& caption, const QStringList& list,
     return Take(items, -1);
 }
 
+std::optional<CompressorChoice> ScriptedPrompts::chooseCompressor(const QList<CompressorOption>& options,
+                                                                 const CompressorChoice& initial) {
+    asked.append({"compressor", initial.id});
+    lastCompressors = options;
+    lastOfferedCompressor = initial;
+    return Take(compressors, std::optional<CompressorChoice>());
+}
+
 bool ScriptedPrompts::confirm(const QString& text) {
     asked.append({"confirm", text});
     return Take(confirms, false);

@@ -27,6 +27,7 @@ public:
     // Each question records the page title and the frame it previewed.
     QQueue<std::optional<ExportSettings>> saveOptions;
     QList<Raster> saveOptionsFrames;
+    QQueue<std::optional<CompressorChoice>> compressors; // an empty queue cancels
 
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
@@ -34,6 +35,8 @@ public:
     QString chooseFolder(const QString& caption, const QString& folder) override;
     std::optional<Rgb> chooseColor(Rgb initial) override;
     int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                     const CompressorChoice& initial) override;
     bool confirm(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
@@ -44,6 +47,9 @@ public:
     QStringList texts(const QString& kind) const;
     // The last proposed name of a save dialog, the last filter, the last folder.
     QString lastProposed, lastFilter, lastFolder;
+    // What the last compressor choice listed and offered first.
+    QList<CompressorOption> lastCompressors;
+    CompressorChoice lastOfferedCompressor;
 };
 
 } // namespace kv

@@ -23,6 +23,9 @@ struct SessionState {
     std::int32_t EditorOriginalHeight = 1;
     CropRect EditorCrop;                 // crop rectangle of the editor
     QString LastSaveFolder;               // folder last chosen for separate-image export
+    // The AVI compressor chosen last (offered again by the next AVI export); empty: none yet.
+    QString LastCompressorId;
+    int LastCompressorQuality = 75;
     // Scratch pictures of the transition generator and its sample dialog.
     Raster FromBitmap, ToBitmap, BackBitmap, MixBitmap;
 };

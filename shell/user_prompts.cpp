@@ -40,6 +40,20 @@ int QtUserPrompts::chooseItem(const QString& caption, const QStringList& items, 
     return ok ? int(items.indexOf(s)) : -1;
 }
 
+std::optional<CompressorChoice> QtUserPrompts::chooseCompressor(const QList<CompressorOption>& options,
+                                                               const CompressorChoice& initial) {
+    if (compressorDialog_) return compressorDialog_(parent_, options, initial);
+    QStringList names;
+    int current = 0;
+    for (int i = 0; i < options.size(); ++i) {
+        names << options[i].name;
+        if (options[i].id == initial.id) current = i;
+    }
+    const int chosen = chooseItem(QStringLiteral("Video compression"), names, current);
+    if (chosen < 0) return std::nullopt;
+    return CompressorChoice{options[chosen].id, initial.quality};
+}
+
 bool QtUserPrompts::confirm(const QString& text) {
     return QMessageBox::question(parent_, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;

@@ -14,6 +14,19 @@ class QWidget;
 
 namespace kv {
 
+// One compressor as the AVI export's compressor choice lists it.
+struct CompressorOption {
+    QString id;   // the writer's name for it
+    QString name; // what the user reads
+    bool hasQuality = false; // takes a quality 1..100
+};
+
+// The compressor chosen, with its quality (ignored when it takes none).
+struct CompressorChoice {
+    QString id;
+    int quality = 75;
+};
+
 class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
@@ -30,6 +43,9 @@ public:
     virtual std::optional<Rgb> chooseColor(Rgb initial) = 0;
     // Picks one of `items` (e.g. a compressor); -1 when cancelled.
     virtual int chooseItem(const QString& caption, const QStringList& items, int current) = 0;
+    // The AVI compressor and its quality, starting at `initial`; nothing when cancelled.
+    virtual std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                             const CompressorChoice& initial) = 0;
     // Confirmation with Yes and No; true on Yes.
     virtual bool confirm(const QString& text) = 0;
     // Input warning with a single Yes button.
@@ -61,6 +77,8 @@ public:
     QString chooseFolder(const QString& caption, const QString& folder) override;
     std::optional<Rgb> chooseColor(Rgb initial) override;
     int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                     const CompressorChoice& initial) override;
     bool confirm(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
@@ -68,9 +86,16 @@ public:
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
     void setSaveOptionsDialog(SaveOptionsDialogFn dialog) { saveOptionsDialog_ = std::move(dialog); }
 
+    // The compressor dialog lives with the AVI page, above this layer; until one is set
+    // the choice is a plain list of names.
+    using CompressorDialog = std::function<std::optional<CompressorChoice>(
+        QWidget* parent, const QList<CompressorOption>& options, const CompressorChoice& initial)>;
+    void setCompressorDialog(CompressorDialog dialog) { compressorDialog_ = std::move(dialog); }
+
 private:
     QWidget* parent_;
     SaveOptionsDialogFn saveOptionsDialog_;
+    CompressorDialog compressorDialog_;
 };
 
 } // namespace kv

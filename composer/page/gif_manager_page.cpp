@@ -3,6 +3,7 @@
 #include "composer/page/gif_manager_page.h"
 
 #include "composer/page/add_sequence_dialog.h"
+#include "composer/page/avi_export_command.h"
 #include "composer/gif_import.h"
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
@@ -258,6 +259,7 @@ void GifManagerPage::buildButtons(QWidget* row) {
     connect(buttons_[AddEmptyButton], &QToolButton::clicked, this, &GifManagerPage::addEmpty);
     connect(buttons_[RemoveCurrentButton], &QToolButton::clicked, this, &GifManagerPage::removeCurrent);
     connect(buttons_[RemoveAllButton], &QToolButton::clicked, this, &GifManagerPage::removeAll);
+    connect(buttons_[AviExportButton], &QToolButton::clicked, this, [this] { ExportAnimationAsAvi(*this, ctx_); });
 }
 
 void GifManagerPage::enablingTick() {

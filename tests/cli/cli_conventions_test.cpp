@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, EveryCommandHasHelp) {
-    for (const char* c : {"info", "convert", "gif", "import-gif", "edit", "transition", "frames"})
+    for (const char* c : {"info", "convert", "gif", "avi", "import-gif", "edit", "transition", "frames"})
         EXPECT_EQ(Cli(std::string(c) + " --help"), 0) << c;
 }
 
@@ -82,6 +82,7 @@ TEST(Cli, EveryLoadingCommandReadsLzwPictures) {
         const std::string pic = test::Quote(t / in);
         std::string out;
         EXPECT_EQ(Cli("gif -o " + test::Quote(t / "a.gif") + " " + pic + " " + pic, &out), 0) << in << ": " << out;
+        EXPECT_EQ(Cli("avi -o " + test::Quote(t / "a.avi") + " " + pic + " " + pic, &out), 0) << in << ": " << out;
         EXPECT_EQ(Cli("edit " + pic + " " + test::Quote(t / "e.bmp") + " flip:h", &out), 0) << in << ": " << out;
         EXPECT_EQ(Cli("transition --effect " + std::string("CrossDissolve") + " " + pic + " " + pic + " " +
                           test::Quote(t / "steps"),
@@ -97,7 +98,8 @@ TEST(Cli, LoadErrorsNameTheFileOnce) {
     test::WriteAll(t / "bad.bmp", {'B', 'M', 1, 2, 3});
     const std::string bad = test::Quote(t / "bad.bmp");
     for (const std::string args : {"info " + bad, "convert " + bad + " " + test::Quote(t / "o.bmp"),
-                                   "edit " + bad + " " + test::Quote(t / "o.bmp") + " flip:h"}) {
+                                   "edit " + bad + " " + test::Quote(t / "o.bmp") + " flip:h",
+                                   "avi -o " + test::Quote(t / "o.avi") + " " + bad}) {
         std::string out;
         EXPECT_EQ(Cli(args, &out), 1) << args;
         EXPECT_NE(out.find("bad.bmp: Invalid BMP file"), std::string::npos) << out;

@@ -20,6 +20,7 @@ const Command kCommands[] = {
     {"info", kv::cli::CmdInfo, "print the size of a picture or video"},
     {"convert", kv::cli::CmdConvert, "load a picture by extension and write it by extension"},
     {"gif", kv::cli::CmdGif, "save pictures as an animated GIF"},
+    {"avi", kv::cli::CmdAvi, "save pictures as an AVI clip"},
     {"import-gif", kv::cli::CmdImportGif, "write the frames of a GIF as frame files"},
     {"edit", kv::cli::CmdEdit, "apply editing operations to a picture"},
     {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},
