@@ -67,7 +67,7 @@ public:
         PictureParams params = workImage.params;
         // A 24-bit frame file holds the picture's own pixels: nothing to go through.
         if (BmpDepthFor(params) == 24 && picture.pixelFormat() == PixelFormat::Bgr24) return picture;
-        params.DpiX = params.DpiY = 0; // frame files carry no resolution
+        params.dpiX = params.dpiY = 0; // frame files carry no resolution
         MemoryStream frameFile;
         WriteBmpWithParams(frameFile, picture, params);
         return DecodeBmp(frameFile.data().data(), frameFile.data().size());
