@@ -6,6 +6,7 @@
 #include "composer/gif_save.h"
 #include "core/stream.h"
 #include "core/workspace.h"
+#include "formats/bmp/bmp_writer.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_image.h"
@@ -482,4 +483,37 @@ TEST(SizeEstimate, MatchesTheSaveOnARegularClip) {
     EXPECT_EQ(EstimatedSizeText(512), "Estimated size: 512 bytes");
     EXPECT_EQ(EstimatedSizeText(36400), "Estimated size: 36 kB");
     EXPECT_EQ(EstimatedSizeText(1864000), "Estimated size: 1.9 MB");
+}
+
+// ---- kelvora-cli ----
+
+TEST(OptimizeCli, EstimatesWithoutWritingSavesOptimizedAndImportsAsShown) {
+    test::TempDir dir;
+    std::string pictures;
+    const std::vector<Raster> scenes = MovingSquare();
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const fs::path p = dir / ("s" + std::to_string(i) + ".bmp");
+        SaveBitmapFile(p, scenes[i]);
+        pictures += " " + test::Quote(p);
+    }
+    const std::string cli = std::string(KV_CLI) + " ";
+    std::string said;
+    ASSERT_EQ(test::run(cli + "gif --optimize --estimate --delay 40" + pictures, &said), 0);
+    const std::size_t open = said.find('(');
+    ASSERT_EQ(said.rfind("Estimated size: ", 0), 0u) << said;
+    ASSERT_NE(open, std::string::npos) << said;
+    const double estimate = std::stod(said.substr(open + 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), long(scenes.size()));
+
+    const fs::path gif = dir / "o.gif";
+    ASSERT_EQ(test::run(cli + "gif --optimize --delay 40 -o " + test::Quote(gif) + pictures + " 2>/dev/null"), 0);
+    EXPECT_NEAR(estimate / double(fs::file_size(gif)), 1.0, 0.15);
+    const Played played = PlayWithGiflib(test::ReadAll(gif));
+    ASSERT_EQ(played.frames.size(), scenes.size());
+    EXPECT_EQ(played.places[1][2] < kW, true); // later frames are rectangles
+
+    std::string listed;
+    ASSERT_EQ(test::run(cli + "import-gif --as-shown " + test::Quote(gif) + " " + test::Quote(dir / "shown"), &listed), 0);
+    EXPECT_EQ(listed, "frame000.bmp 0 0\nframe001.bmp 0 0\nframe002.bmp 0 0\nframe003.bmp 0 0\nframe004.bmp 0 0\n"
+                      "frame005.bmp 0 0\n");
 }
