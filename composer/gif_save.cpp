@@ -5,6 +5,7 @@
 // pure function of its frame, so the file does not depend on the number of workers.
 #include "composer/gif_save.h"
 
+#include "composer/gif_optimize.h"
 #include "composer/worker_pool.h"
 
 #include "core/stream.h"
@@ -98,6 +99,7 @@ Raster ReduceCanvas(const Raster& canvas) { return ReduceAnimationFrame(canvas);
 std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
                                            const CanvasParams& params, const GifSaveOptions& options,
                                            const GifSaveHooks& hooks) {
+    if (options.optimize) return BuildOptimizedGif(workspace, entries, params, options, hooks);
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc, hooks.whileWaiting);
@@ -115,6 +117,7 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
 }
 
 std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options) {
+    if (options.optimize) return EncodeOptimizedGif(canvases, options);
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc);

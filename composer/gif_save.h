@@ -26,6 +26,7 @@ struct GifSaveOptions {
     std::uint16_t delayHundredths = 50;
     bool backward = false; // "backward": positions count - 1 down to 0
     int threads = 0;       // reduction and compression workers; 0 one per core, 1 none (all inline)
+    bool optimize = false; // "Optimize": store only what changes, colours fitted per frame (gif_optimize.h)
 };
 
 // Runs on the calling thread once per visited position, in visiting order.

@@ -5,6 +5,8 @@
 
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/gif_import.h"
+#include "composer/gif_import_as_shown.h"
+#include "composer/page/gif_optimize_controls.h"
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
 
@@ -75,7 +77,9 @@ void GifManagerPage::loadCaptured() {
 
 void GifManagerPage::importGif() { importGifFrom(QString()); }
 
-void GifManagerPage::importGifFrom(const QString& chosen) {
+void GifManagerPage::importGifAsShown() { importGifFrom(QString(), true); }
+
+void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
         const QString path = !chosen.isEmpty() ? chosen
                                                : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
@@ -91,8 +95,8 @@ void GifManagerPage::importGifFrom(const QString& chosen) {
                     page->syncLabels();
                 }
             } sync{this, params};
-            ImportGifFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.NextAnimationNumber,
-                          [&] { s.pumpMessages(); });
+            (asShown ? ImportGifFileAsShown : ImportGifFile)(ctx_.workspace, path.toStdString(), list_, params,
+                                                              ctx_.state.NextAnimationNumber, [&] { s.pumpMessages(); });
         }
         if (list_.count() > 0) selectRow(0);
         renderSelected();
@@ -118,6 +122,7 @@ void GifManagerPage::saveGif() {
         options.delayHundredths = DelayHundredths(delay);
         options.backward = backward_->isChecked();
         options.threads = saveThreads_;
+        options.optimize = optimizeControls_->optimize();
         GifSaveHooks hooks;
         hooks.beforeEntry = [&] { s.pumpMessages(); };
         hooks.progress = [&](int i) { s.setProgress(i); };

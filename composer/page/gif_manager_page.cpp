@@ -4,6 +4,7 @@
 
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/page/avi_export_command.h"
+#include "composer/page/gif_optimize_controls.h"
 #include "composer/gif_import.h"
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
@@ -65,6 +66,17 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     auto* buttonRow = new QWidget(this);
     buildButtons(buttonRow);
     v->addWidget(buttonRow);
+    // "Import as shown" beside Import GIF; "Optimize" and the size estimate beside Save GIF.
+    importAsShown_ = new QToolButton(buttonRow);
+    importAsShown_->setObjectName(QStringLiteral("ImportAsShownButton"));
+    importAsShown_->setToolTip(QStringLiteral("Import as shown"));
+    importAsShown_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    importAsShown_->setAutoRaise(true);
+    connect(importAsShown_, &QToolButton::clicked, this, &GifManagerPage::importGifAsShown);
+    auto* rowLayout = static_cast<QHBoxLayout*>(buttonRow->layout());
+    rowLayout->insertWidget(rowLayout->indexOf(buttons_[ImportGifButton]) + 1, importAsShown_);
+    optimizeControls_ = new GifOptimizeControls(*this, ctx_.workspace, buttonRow);
+    rowLayout->insertWidget(rowLayout->indexOf(buttons_[SaveGifButton]) + 1, optimizeControls_);
 
     auto* body = new QHBoxLayout;
     v->addLayout(body, 1);
@@ -273,6 +285,7 @@ void GifManagerPage::enablingTick() {
     buttons_[MoveDownButton]->setEnabled(selected && sel < count - 1);
     buttons_[AviExportButton]->setEnabled(count >= 2);
     for (Button b : {ImportGifButton, AddImageButton, AddSequenceButton, AddEmptyButton}) buttons_[b]->setEnabled(true);
+    optimizeControls_->refreshIfChanged();
 }
 
 int GifManagerPage::selectedIndex() const {

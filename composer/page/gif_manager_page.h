@@ -25,6 +25,7 @@ class QToolButton;
 namespace kv {
 
 class AddSequenceDialog;
+class GifOptimizeControls;
 
 class GifManagerPage : public Page {
     Q_OBJECT
@@ -74,6 +75,8 @@ public:
     GifPreview* preview() const { return preview_; }
     AddSequenceDialog* sequenceDialog() const { return sequenceDialog_; }
     QComboBox* saveImagesFormat() const { return saveFormat_; }
+    GifOptimizeControls* optimizeControls() const { return optimizeControls_; }
+    QToolButton* importAsShownButton() const { return importAsShown_; }
 
     enum Button {
         LoadCapturedButton, ImportGifButton, SaveGifButton, DuplicateButton, PasteButton, MoveUpButton, MoveDownButton, AddImageButton,
@@ -89,6 +92,8 @@ public:
     // The commands.
     void loadCaptured();
     void importGif();
+    // Each frame of the GIF as a viewer shows the whole screen then (gif_import_as_shown.h).
+    void importGifAsShown();
     void saveGif();
     void duplicate();
     void paste();
@@ -107,7 +112,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void importGifFrom(const QString& chosen); // empty: ask with the open dialog
+    void importGifFrom(const QString& chosen, bool asShown = false); // empty: ask with the open dialog
     void addImageFrom(const QString& chosen);
     void buildButtons(QWidget* row);
     void syncLabels();
@@ -132,6 +137,8 @@ private:
     QComboBox* saveFormat_ = nullptr;
     GifPreview* preview_ = nullptr;
     AddSequenceDialog* sequenceDialog_ = nullptr;
+    GifOptimizeControls* optimizeControls_ = nullptr;
+    QToolButton* importAsShown_ = nullptr;
     bool selecting_ = false; // a command is moving the selection: no click handler
     int saveThreads_ = 0;
     QString lastImportName_;

@@ -5,6 +5,7 @@
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 
+#include "composer/gif_optimize.h"
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
 #include "core/errors.h"
@@ -26,7 +27,7 @@ namespace {
 
 const char* kUsage =
     "usage: kelvora-cli gif [--delay MS] [--size WxH] [--background RRGGBB] [--stretch] [--backward]\n"
-    "                       [--transition NAME] -o OUT.gif PICTURE...\n"
+    "                       [--transition NAME] [--optimize] [--estimate] -o OUT.gif PICTURE...\n"
     "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
     "  --size WxH          canvas size (default: the first picture's size)\n"
@@ -34,6 +35,9 @@ const char* kUsage =
     "  --stretch           stretch every frame to the canvas (offsets ignored)\n"
     "  --backward          write the frames last to first\n"
     "  --transition NAME   insert the nine frames of this effect after every picture but the last\n"
+    "  --optimize          smaller file: store only what changes, with better colours\n"
+    "  --estimate          print the estimated file size (\"Estimated size: ...\" and the bytes)\n"
+    "                      and write nothing; -o is then not needed\n"
     "  --from N --to M     take frames N..M of VIDEO (counted from 0, as Go to frame and Capture do)\n"
     "  --every K           only every K-th of them (default 1)\n";
 
@@ -93,12 +97,13 @@ int CmdGif(int argc, char** argv) {
     return RunCommand("gif", kUsage, [&] {
         Args a = ParseArgs(argc, argv, 1,
                            {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
-                           {"--stretch", "--backward"});
+                           {"--stretch", "--backward", "--optimize", "--estimate"});
         if (a.help) {
             std::cout << kUsage;
             return int(kOk);
         }
-        if (!a.has("-o")) throw UsageError("-o OUT.gif is required");
+        const bool estimateOnly = a.has("--estimate");
+        if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
         const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");
         int from = 0, to = 0, every = 1;
@@ -126,7 +131,7 @@ int CmdGif(int argc, char** argv) {
             size = ParseSize(a.value("--size"));
             if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
         }
-        const std::filesystem::path out = a.value("-o");
+        const std::filesystem::path out = estimateOnly ? std::filesystem::path() : std::filesystem::path(a.value("-o"));
 
         RunWorkspace ws;
         PictureLoader workImage;
@@ -158,6 +163,12 @@ int CmdGif(int argc, char** argv) {
         GifSaveOptions options;
         options.delayHundredths = DelayHundredths(delay);
         options.backward = a.has("--backward");
+        options.optimize = a.has("--optimize");
+        if (estimateOnly) {
+            const std::uint64_t bytes = EstimateGifSize(ComposeEstimateSample(*ws, entries, params, options));
+            std::cout << EstimatedSizeText(bytes) << " (" << bytes << " bytes)\n";
+            return int(kOk);
+        }
         Progress saving("gif", list.count());
         GifSaveHooks hooks;
         int done = 0;

@@ -4,6 +4,7 @@
 #include "tools/cli/commands.h"
 
 #include "composer/gif_import.h"
+#include "composer/gif_import_as_shown.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
 #include "core/workspace.h"
@@ -16,9 +17,11 @@ namespace kv::cli {
 
 namespace {
 
-const char* kUsage = "usage: kelvora-cli import-gif IN.gif OUTDIR\n"
+const char* kUsage = "usage: kelvora-cli import-gif [--as-shown] IN.gif OUTDIR\n"
                      "  writes every frame Import GIF would append as OUTDIR/frameNNN.bmp (NNN: its\n"
-                     "  animation frame number, from 000) and prints one line per frame: frameNNN.bmp X Y\n";
+                     "  animation frame number, from 000) and prints one line per frame: frameNNN.bmp X Y\n"
+                     "  --as-shown  every frame is the whole logical screen as a viewer shows it\n"
+                     "              (the frames before, disposal, transparency), at 0 0\n";
 
 std::string FrameName(int number) {
     char name[32];
@@ -30,7 +33,7 @@ std::string FrameName(int number) {
 
 int CmdImportGif(int argc, char** argv) {
     return RunCommand("import-gif", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
+        Args a = ParseArgs(argc, argv, 1, {}, {"--as-shown"});
         if (a.help) {
             std::cout << kUsage;
             return int(kOk);
@@ -44,7 +47,8 @@ int CmdImportGif(int argc, char** argv) {
         CanvasParams params;
         std::int32_t next = 0;
         try {
-            ImportGifFile(*ws, in, list, params, next);
+            if (a.has("--as-shown")) ImportGifFileAsShown(*ws, in, list, params, next);
+            else ImportGifFile(*ws, in, list, params, next);
         } catch (const std::exception& e) {
             throw LoadError(in.string() + ": " + e.what());
         }

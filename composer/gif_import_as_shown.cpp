@@ -1,0 +1,49 @@
+// Import as shown, on the GIF reader and the screen renderer.
+#include "composer/gif_import_as_shown.h"
+
+#include "core/stream.h"
+#include "core/workspace.h"
+#include "gif/gif_animation.h"
+#include "gif/gif_image.h"
+#include "gif/gif_screen_renderer.h"
+
+#include <algorithm>
+
+namespace kv {
+
+void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                          CanvasParams& params, std::int32_t& nextAnimationNumber,
+                          const std::function<void()>& beforeFrame) {
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
+    {
+        FileStream in(path, FileStream::OpenRead);
+        doc->loadFromStream(in);
+    }
+    // A screen of size 0 (some writers leave it so) is taken from the first image.
+    int width = doc->screenWidth(), height = doc->screenHeight();
+    for (int i = 0; i < doc->count() && (width == 0 || height == 0); ++i) {
+        GifFrame& image = (*doc)[i];
+        if (image.empty()) continue;
+        if (width == 0) width = image.left() + image.width();
+        if (height == 0) height = image.top() + image.height();
+    }
+    if (width == 0 || height == 0) return; // no image data anywhere: nothing to show
+    params.width = std::max(params.width, width);
+    params.height = std::max(params.height, height);
+    GifScreenRenderer renderer(width, height, params.background);
+    for (int i = 0; i < doc->count(); ++i) {
+        if (beforeFrame) beforeFrame();
+        GifFrame& image = (*doc)[i];
+        if (image.empty()) continue;
+        const Raster& shown = renderer.draw(image);
+        const int n = nextAnimationNumber;
+        workspace.writeFrame(FrameKind::Animation, n, shown);
+        list.append(n, 0, 0);
+        ++nextAnimationNumber;
+        // Once drawn the image is not needed again: memory stays at one document.
+        std::vector<std::uint8_t>().swap(image.Pixels);
+        image.changed();
+    }
+}
+
+} // namespace kv

@@ -1,0 +1,354 @@
+// The optimised Save GIF and the size estimate. The main thread composes the canvases and
+// finds what each one changes (cheap, and it has to follow the frame order); the colour
+// reduction of each changed region runs on the worker pool, the regions join the GIF
+// document in order, and the image data is compressed image by image on the workers.
+// Every step is a pure function of its inputs, so the file does not depend on the number
+// of workers.
+#include "composer/gif_optimize.h"
+
+#include "composer/worker_pool.h"
+
+#include "core/errors.h"
+#include "core/stream.h"
+#include "core/workspace.h"
+#include "gif/gif_animation.h"
+#include "gif/gif_exception.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <future>
+
+namespace kv {
+
+namespace {
+
+constexpr int kDisposalDoNotDispose = 1;
+constexpr std::uint32_t kMaxDelay = 0xFFFF; // hundredths a graphic control extension holds
+constexpr std::uint64_t kHeaderBytes = 13;   // signature, version, logical screen descriptor
+constexpr std::uint64_t kLoopBytes = 19;     // NETSCAPE2.0 extension
+constexpr std::uint64_t kTrailerBytes = 1;
+constexpr std::uint64_t kControlBytes = 8;   // graphic control extension
+
+// One frame ready to join the document.
+struct StoredFrame {
+    int left = 0, top = 0;
+    IndexedPicture picture;
+};
+
+StoredFrame ReduceRegion(const ChangedRegion& region, const QualityReductionOptions& options) {
+    StoredFrame f;
+    f.left = region.left;
+    f.top = region.top;
+    f.picture = ReduceForQuality(region.rgba.data(), region.width, region.height, options);
+    return f;
+}
+
+// A one-pixel frame that shows nothing new: carries the rest of a delay too long for one
+// graphic control extension.
+StoredFrame HoldFrame() {
+    StoredFrame f;
+    f.picture.width = f.picture.height = 1;
+    f.picture.indices = {0};
+    f.picture.palette = {kBlack};
+    f.picture.transparentIndex = 0;
+    return f;
+}
+
+// Appends `frame` to the document: at its place, disposal "do not dispose", transparent
+// where it keeps what is shown. The first image also gets the endless-loop extension.
+void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t delay) {
+    const IndexedPicture& p = frame.picture;
+    Raster bitmap(p.width, p.height, PixelFormat::Indexed8);
+    bitmap.palette() = p.palette;
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(bitmap.scanLine(y), p.indices.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
+    const int k = doc.add(bitmap);
+    GifFrame& image = doc[k];
+    image.Descriptor.left = std::uint16_t(frame.left);
+    image.Descriptor.top = std::uint16_t(frame.top);
+    if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
+    auto& control = image.addExtension<GifGraphicControlExtension>();
+    control.Delay = delay;
+    control.setDisposal(kDisposalDoNotDispose);
+    if (p.transparentIndex >= 0) {
+        control.setTransparent(true);
+        control.setTransparentColor(p.transparentIndex);
+    }
+}
+
+// Bytes one stored frame adds to a file: its control extension, descriptor, colour table
+// and image data.
+std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
+    GifDocument doc;
+    AddStoredFrame(doc, frame, 0);
+    doc[0].Extensions.clear();
+    doc[0].GraphicControlExtension = nullptr;
+    MemoryStream s;
+    doc.saveToStream(s);
+    return std::uint64_t(s.data().size()) - kHeaderBytes - kTrailerBytes + kControlBytes;
+}
+
+// Feeds canvases through the change finder to the pool, keeping a bounded number of
+// reductions in flight, and writes the document at the end.
+class OptimizedCollector {
+public:
+    OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings,
+                       std::function<void()> idle = {})
+        : options_(options), settings_(settings), finder_(settings.changeTolerance), idle_(std::move(idle)),
+          threads_(WorkerPool::threadCount(options.threads)) {
+        if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
+    }
+    ~OptimizedCollector() {
+        for (auto& f : pending_)
+            if (f.valid()) f.wait();
+    }
+
+    void add(const Raster& canvas) {
+        if (canvas.empty()) return; // an empty canvas (global size 0) has nothing to show
+        std::optional<ChangedRegion> region = finder_.next(canvas);
+        if (!region) {
+            // Nothing new: the frame shown before stays for this frame's time too.
+            std::uint32_t& last = delays_.back();
+            if (last + options_.delayHundredths <= kMaxDelay) {
+                last += options_.delayHundredths;
+                return;
+            }
+            delays_.push_back(options_.delayHundredths);
+            enqueue([] { return HoldFrame(); });
+            return;
+        }
+        delays_.push_back(options_.delayHundredths);
+        enqueue([r = std::move(*region), reduction = settings_.reduction] { return ReduceRegion(r, reduction); });
+    }
+
+    std::vector<std::uint8_t> finish() {
+        while (!pending_.empty()) takeOldest();
+        const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
+        for (std::size_t i = 0; i < ready_.size(); ++i) AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
+        ready_.clear();
+        if (!pool_ || !idle_) {
+            PrepareAllImageData(*doc, threads_);
+        } else {
+            std::future<void> done =
+                std::async(std::launch::async, [this, &doc] { PrepareAllImageData(*doc, threads_); });
+            wait(done);
+            done.get();
+        }
+        MemoryStream s;
+        doc->saveToStream(s); // "Unsupported GIF version" when no frame was added
+        return std::move(s.data());
+    }
+
+private:
+    template <class T>
+    void wait(std::future<T>& f) {
+        if (!idle_) return;
+        while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
+    }
+    template <class Job>
+    void enqueue(Job job) {
+        if (!pool_) {
+            ready_.push_back(job());
+            return;
+        }
+        while (int(pending_.size()) >= 2 * threads_) takeOldest();
+        pending_.push_back(pool_->submit(std::move(job)));
+    }
+    void takeOldest() {
+        std::future<StoredFrame> f = std::move(pending_.front());
+        pending_.pop_front();
+        wait(f);
+        ready_.push_back(f.get());
+    }
+
+    GifSaveOptions options_;
+    GifOptimizeSettings settings_;
+    FrameChangeFinder finder_;
+    std::function<void()> idle_;
+    int threads_;
+    std::vector<StoredFrame> ready_;      // in writing order
+    std::vector<std::uint32_t> delays_;   // one per frame written (ready or pending), summed when merged
+    std::deque<std::future<StoredFrame>> pending_;
+    std::unique_ptr<WorkerPool> pool_; // destroyed first: joins before the futures go
+};
+
+} // namespace
+
+std::optional<ChangedRegion> FrameChangeFinder::next(const Raster& source) {
+    Raster converted;
+    const Raster* canvas = &source;
+    if (source.pixelFormat() != PixelFormat::Bgr24) {
+        converted = source;
+        converted.setPixelFormat(PixelFormat::Bgr24);
+        canvas = &converted;
+    }
+    const int w = canvas->width(), h = canvas->height();
+    if (w <= 0 || h <= 0) return std::nullopt;
+    ChangedRegion region;
+    const bool first = reference_.empty();
+    if (!first && (reference_.width() != w || reference_.height() != h))
+        throw KelvoraError("Frames of an animation must have one size");
+
+    int left = w, right = -1, top = h, bottom = -1;
+    if (first) {
+        reference_ = *canvas;
+        left = 0, right = w - 1, top = 0, bottom = h - 1;
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* a = canvas->scanLine(y);
+            const std::uint8_t* b = reference_.scanLine(y);
+            int rowLeft = -1, rowRight = -1;
+            for (int x = 0; x < w; ++x) {
+                const std::uint8_t* p = a + 3 * x;
+                const std::uint8_t* q = b + 3 * x;
+                if (std::abs(p[0] - q[0]) > tolerance_ || std::abs(p[1] - q[1]) > tolerance_ ||
+                    std::abs(p[2] - q[2]) > tolerance_) {
+                    if (rowLeft < 0) rowLeft = x;
+                    rowRight = x;
+                }
+            }
+            if (rowLeft < 0) continue;
+            left = std::min(left, rowLeft);
+            right = std::max(right, rowRight);
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (right < 0) return std::nullopt;
+    }
+    region.left = left;
+    region.top = top;
+    region.width = right - left + 1;
+    region.height = bottom - top + 1;
+    region.rgba.resize(std::size_t(region.width) * std::size_t(region.height) * 4);
+    for (int y = 0; y < region.height; ++y) {
+        const std::uint8_t* p = canvas->scanLine(top + y) + 3 * left;
+        std::uint8_t* q = reference_.scanLine(top + y) + 3 * left;
+        std::uint8_t* out = region.rgba.data() + std::size_t(y) * std::size_t(region.width) * 4;
+        for (int x = 0; x < region.width; ++x, p += 3, q += 3, out += 4) {
+            const bool changed = first || std::abs(p[0] - q[0]) > tolerance_ || std::abs(p[1] - q[1]) > tolerance_ ||
+                                 std::abs(p[2] - q[2]) > tolerance_;
+            out[0] = p[2];
+            out[1] = p[1];
+            out[2] = p[0];
+            out[3] = changed ? 255 : 0;
+            if (changed) std::memcpy(q, p, 3);
+        }
+    }
+    return region;
+}
+
+std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                            const CanvasParams& params, const GifSaveOptions& options,
+                                            const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
+    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    const int count = int(entries.size());
+    Raster canvas(params.width, params.height, PixelFormat::Bgr24);
+    bool any = false;
+    for (int step = 0; step < count; ++step) {
+        const int i = options.backward ? count - 1 - step : step;
+        if (hooks.beforeEntry) hooks.beforeEntry();
+        if (ComposeEntry(workspace, entries[std::size_t(i)], params, canvas)) {
+            collector.add(canvas);
+            any = true;
+        }
+        if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
+    }
+    if (!any) throw GifError(gifmsg::UnsupportedVersion);
+    return collector.finish();
+}
+
+std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
+                                             const GifOptimizeSettings& settings) {
+    OptimizedCollector collector(options, settings);
+    for (const Raster& c : canvases) collector.add(c);
+    return collector.finish();
+}
+
+std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) {
+    std::vector<int> positions;
+    if (count <= 0) return positions;
+    samples = std::max(samples, 1);
+    if (!optimize) {
+        const int n = std::min(count, samples);
+        for (int k = 0; k < n; ++k) positions.push_back(int((std::int64_t(k) * count + count / 2) / n) % count);
+        return positions;
+    }
+    positions.push_back(0);
+    const int pairs = std::min(count - 1, samples);
+    for (int k = 0; k < pairs; ++k) {
+        // Spread over 1 .. count - 1.
+        const int p = 1 + int((std::int64_t(k) * (count - 1) + (count - 1) / 2) / pairs);
+        positions.push_back(p - 1);
+        positions.push_back(p);
+    }
+    return positions;
+}
+
+std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster>& samples,
+                              const GifOptimizeSettings& settings) {
+    if (count <= 0 || samples.empty()) return 0;
+    const std::uint64_t fixed = kHeaderBytes + kLoopBytes + kTrailerBytes;
+    if (!optimize) {
+        // Plain frames are stored whole and alone: their mean size times the count.
+        std::uint64_t sum = 0;
+        for (const Raster& c : samples) {
+            GifDocument doc;
+            doc.add(ReduceCanvas(c));
+            MemoryStream s;
+            doc.saveToStream(s);
+            sum += std::uint64_t(s.data().size()) - kHeaderBytes - kTrailerBytes + kControlBytes;
+        }
+        return fixed + sum * std::uint64_t(count) / samples.size();
+    }
+    // The first frame whole, then the mean of what a frame stores over the one before it.
+    FrameChangeFinder first(settings.changeTolerance);
+    std::uint64_t total = fixed + StoredFrameBytes(ReduceRegion(*first.next(samples[0]), settings.reduction));
+    const std::size_t pairs = (samples.size() - 1) / 2;
+    if (pairs == 0 || count == 1) return total;
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        FrameChangeFinder finder(settings.changeTolerance);
+        finder.next(samples[1 + 2 * k]);
+        const std::optional<ChangedRegion> region = finder.next(samples[2 + 2 * k]);
+        if (region) sum += StoredFrameBytes(ReduceRegion(*region, settings.reduction));
+    }
+    return total + sum * std::uint64_t(count - 1) / pairs;
+}
+
+EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples) {
+    EstimateSample sample;
+    sample.optimize = options.optimize;
+    std::vector<FrameEntry> present;
+    for (int step = 0; step < int(entries.size()); ++step) {
+        const FrameEntry& e = entries[std::size_t(options.backward ? int(entries.size()) - 1 - step : step)];
+        if (workspace.exists(FrameKind::Animation, e.number)) present.push_back(e);
+    }
+    sample.count = int(present.size());
+    if (params.width <= 0 || params.height <= 0) return sample;
+    for (int p : EstimateSamplePositions(sample.count, sample.optimize, samples)) {
+        Raster canvas(params.width, params.height, PixelFormat::Bgr24);
+        if (ComposeEntry(workspace, present[std::size_t(p)], params, canvas)) sample.canvases.push_back(std::move(canvas));
+        else sample.canvases.push_back(sample.canvases.empty() ? canvas : sample.canvases.back()); // gone meanwhile
+    }
+    return sample;
+}
+
+std::string EstimatedSizeText(std::uint64_t bytes) {
+    char text[64];
+    if (bytes < 1000) {
+        std::snprintf(text, sizeof text, "Estimated size: %llu bytes", static_cast<unsigned long long>(bytes));
+    } else {
+        const bool mega = bytes >= 1000000;
+        const double v = double(bytes) / (mega ? 1e6 : 1e3);
+        std::snprintf(text, sizeof text, v < 10 ? "Estimated size: %.1f %s" : "Estimated size: %.0f %s", v,
+                      mega ? "MB" : "kB");
+    }
+    return text;
+}
+
+} // namespace kv

@@ -1,0 +1,94 @@
+// The optimised Save GIF: the first frame whole, every later frame as the smallest
+// rectangle holding what changed, unchanged pixels inside it transparent, each frame's
+// colours fitted to what it stores (libimagequant), identical frames merged; plus the size
+// estimate of a save, plain or optimised, from a sample of frames.
+#pragma once
+#include "composer/gif_save.h"
+#include "palette/imagequant_reduction.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// A channel difference up to this counts as no change: a stored pixel is not sent again
+// for grain the palette could hardly show anyway. On noisy video this is where most of the
+// saving comes from (8: about 12 % smaller than 2 for 0.8 dB PSNR); flat screen content
+// changes by far more than this wherever it changes.
+constexpr int kDefaultChangeTolerance = 8;
+
+// The part of a frame that has to be stored: a rectangle of the canvas as red, green,
+// blue, alpha bytes, alpha 0 where the screen already shows the pixel.
+struct ChangedRegion {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Finds, frame after frame, what each canvas changes. It remembers the source colour last
+// stored at every pixel (not the palette colour shown), so the work that depends on the
+// previous frames stays cheap and in order while the colour reduction of each region can
+// run anywhere; and slow drifts still get sent once they pass the tolerance.
+class FrameChangeFinder {
+public:
+    explicit FrameChangeFinder(int tolerance = kDefaultChangeTolerance) : tolerance_(tolerance) {}
+    // The first canvas comes back whole and opaque. Later ones: the bounding rectangle of
+    // the pixels that differ by more than the tolerance, nothing when none does. Raises
+    // KelvoraError "Frames of an animation must have one size" when the size changes.
+    std::optional<ChangedRegion> next(const Raster& canvas);
+    // Forgets the previous frames (the next canvas counts as a first one).
+    void reset() { reference_ = Raster(); }
+
+private:
+    int tolerance_;
+    Raster reference_; // 24-bit; the source colour last stored at each pixel
+};
+
+struct GifOptimizeSettings {
+    int changeTolerance = kDefaultChangeTolerance;
+    QualityReductionOptions reduction;
+};
+
+// Save GIF with the option on: as BuildAnimatedGif (same visiting order, hooks, missing
+// entries left out, "Unsupported GIF version" for nothing composed), written optimised.
+// The bytes do not depend on options.threads.
+std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                            const CanvasParams& params, const GifSaveOptions& options,
+                                            const GifSaveHooks& hooks = {}, const GifOptimizeSettings& settings = {});
+
+// The same from canvases already composed, in the order they are written.
+std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
+                                             const GifOptimizeSettings& settings = {});
+
+// ---- Size estimate ------------------------------------------------------------------
+
+// Positions (in writing order, 0 .. count - 1) whose canvases the estimate needs, in the
+// order EstimateGifSize takes them: for the plain save up to `samples` evenly spread
+// frames; optimised, frame 0 and then up to `samples` evenly spread pairs (p - 1, p).
+std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples = 8);
+
+// The file size of saving `count` frames, from the canvases at EstimateSamplePositions
+// (same count, optimise flag and samples). Pure: may run on any thread.
+std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster>& sampleCanvases,
+                              const GifOptimizeSettings& settings = {});
+
+// What an estimate works from: the count of frames a save would write and the sample
+// canvases, composed from the frame files (so on the thread that owns the workspace).
+struct EstimateSample {
+    int count = 0;
+    bool optimize = false;
+    std::vector<Raster> canvases;
+};
+// Composes the samples of saving `entries` with `options` (visiting order; entries whose
+// file is missing are left out, as the save leaves them out).
+EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8);
+inline std::uint64_t EstimateGifSize(const EstimateSample& sample, const GifOptimizeSettings& settings = {}) {
+    return EstimateGifSize(sample.count, sample.optimize, sample.canvases, settings);
+}
+
+// "Estimated size: 36 kB" (decimal units, 2 significant digits and more above 10).
+std::string EstimatedSizeText(std::uint64_t bytes);
+
+} // namespace kv

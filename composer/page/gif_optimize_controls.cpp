@@ -1,0 +1,101 @@
+// "Optimize" and the size estimate of the GIF page.
+#include "composer/page/gif_optimize_controls.h"
+
+#include "composer/gif_optimize.h"
+#include "composer/page/gif_manager_page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QThreadPool>
+
+namespace kv {
+
+GifOptimizeControls::GifOptimizeControls(GifManagerPage& page, const Workspace& workspace, QWidget* parent)
+    : QWidget(parent), page_(page), workspace_(workspace) {
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(4, 0, 4, 0);
+    check_ = new QCheckBox(QStringLiteral("Optimize"), this);
+    check_->setObjectName(QStringLiteral("optimizeCheck"));
+    check_->setToolTip(QStringLiteral("Smaller file: store only what changes, with better colours"));
+    check_->setChecked(false);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("estimatedSizeLabel"));
+    h->addWidget(check_);
+    h->addWidget(label_);
+    connect(check_, &QCheckBox::toggled, this, [this] { refreshIfChanged(); });
+}
+
+bool GifOptimizeControls::optimize() const { return check_->isChecked(); }
+
+QString GifOptimizeControls::currentKey() const {
+    const CanvasParams p = page_.canvasParams();
+    QString key = QStringLiteral("%1x%2 %3 %4 %5 %6:")
+                      .arg(p.width)
+                      .arg(p.height)
+                      .arg(p.background)
+                      .arg(p.stretch)
+                      .arg(page_.backward()->isChecked())
+                      .arg(optimize());
+    for (int i = 0; i < page_.count(); ++i) {
+        const FrameEntry e = page_.entry(i);
+        key += QStringLiteral(" %1,%2,%3").arg(e.number).arg(e.offX).arg(e.offY);
+    }
+    return key;
+}
+
+void GifOptimizeControls::refreshIfChanged() {
+    const QString key = currentKey();
+    if (key == key_) return;
+    key_ = key;
+    start();
+}
+
+void GifOptimizeControls::start() {
+    const int generation = ++generation_;
+    ready_ = false;
+    if (page_.count() == 0) {
+        label_->setText(QString());
+        ready_ = true;
+        emit estimateShown();
+        return;
+    }
+    label_->setText(QStringLiteral("Estimated size: …"));
+    std::vector<FrameEntry> entries;
+    for (int i = 0; i < page_.count(); ++i) entries.push_back(page_.entry(i));
+    GifSaveOptions options;
+    options.optimize = optimize();
+    options.backward = page_.backward()->isChecked();
+    EstimateSample sample;
+    try {
+        sample = ComposeEstimateSample(workspace_, entries, page_.canvasParams(), options);
+    } catch (const std::exception&) {
+        label_->setText(QString());
+        ready_ = true;
+        emit estimateShown();
+        return;
+    }
+    QPointer<GifOptimizeControls> self(this);
+    QThreadPool::globalInstance()->start([self, generation, sample = std::move(sample)] {
+        QString text;
+        try {
+            text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample)));
+        } catch (const std::exception&) {
+            text.clear(); // nothing sensible to show; the save itself reports its errors
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, text] {
+                if (!self || generation != self->generation_) return; // stale, or the page is gone
+                self->label_->setText(text);
+                self->ready_ = true;
+                emit self->estimateShown();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace kv

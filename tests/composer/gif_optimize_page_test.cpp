@@ -1,0 +1,123 @@
+// "Optimize", the size estimate and "Import as shown" on the GIF manager page, driven
+// through the real main window offscreen; the saved files are read with giflib.
+#include "tests/composer/gif_oracle.h"
+#include "app/main_window.h"
+#include "composer/gif_optimize.h"
+#include "composer/page/gif_manager_page.h"
+#include "composer/page/gif_optimize_controls.h"
+#include "shell/scripted_prompts.h"
+#include "tests/support/test_support.h"
+#include "tests/support/window_fixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace kv;
+namespace fs = std::filesystem;
+using B = GifManagerPage::Button;
+
+namespace {
+
+// A still picture with a small square that moves with `step`.
+Raster Scene(int step) {
+    Raster b(48, 32, PixelFormat::Bgr24);
+    b.canvas().brush.color = MakeRgb(70, 120, 170);
+    b.canvas().fillRect(0, 0, 48, 32);
+    b.canvas().brush.color = MakeRgb(230, 40, 40);
+    b.canvas().fillRect(4 + 6 * step, 20, 10 + 6 * step, 26);
+    return b;
+}
+
+} // namespace
+
+class GifOptimizePageTest : public test::MainWindowTestBase {
+    Q_OBJECT
+
+    GifManagerPage* page() { return w_->gifManager(); }
+    GifOptimizeControls* controls() { return page()->optimizeControls(); }
+    void loadScenes(int count) {
+        for (int i = 0; i < count; ++i) w_->strip().addCapturedFrame(Scene(i));
+        w_->enablingTick();
+        QTest::mouseClick(page()->buttonAt(B::LoadCapturedButton), Qt::LeftButton);
+    }
+    // Ticks the enabling timer and waits for the estimate of what the page now holds.
+    QString estimate() {
+        w_->enablingTick();
+        if (!QTest::qWaitFor([this] { return controls()->estimateReady(); }, 10000)) return "timeout";
+        return controls()->estimateLabel()->text();
+    }
+
+private slots:
+    void init() {
+        QVERIFY(startWindow());
+        w_->pages()->setCurrentIndex(2);
+    }
+    void cleanup() { stopWindow(); }
+
+    void optimizeIsOffAtStartWithItsHint() {
+        QVERIFY(!controls()->optimizeCheck()->isChecked());
+        QCOMPARE(controls()->optimizeCheck()->text(), QString("Optimize"));
+        QCOMPARE(controls()->optimizeCheck()->toolTip(), QString("Smaller file: store only what changes, with better colours"));
+        QCOMPARE(page()->importAsShownButton()->toolTip(), QString("Import as shown"));
+        QCOMPARE(estimate(), QString()); // nothing to save
+    }
+
+    // The estimate follows the list, the size and the option, and is within reach of the
+    // real file; an optimised save stores the later frames as small rectangles.
+    void estimateFollowsThePageAndTheOptimizedSaveIsSmall() {
+        loadScenes(5);
+        const QString plain = estimate();
+        QVERIFY2(plain.startsWith("Estimated size: "), qPrintable(plain));
+        controls()->optimizeCheck()->setChecked(true);
+        const QString optimized = estimate();
+        QVERIFY2(optimized.startsWith("Estimated size: ") && optimized != plain, qPrintable(optimized));
+        page()->canvasWidth()->setValue(96); // a larger canvas: a new estimate
+        QVERIFY(estimate() != optimized);
+        page()->canvasWidth()->setValue(48);
+        QCOMPARE(estimate(), optimized);
+
+        const fs::path out = dir_->path() / "small.gif";
+        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        w_->enablingTick();
+        QTest::mouseClick(page()->buttonAt(B::SaveGifButton), Qt::LeftButton);
+        QVERIFY(prompts_->texts("error").isEmpty());
+        const test::DecodedGif gif = test::DecodeWithGiflib(out);
+        QVERIFY2(gif.ok, gif.error.c_str());
+        QCOMPARE(int(gif.frames.size()), 5);
+        QCOMPARE(gif.frames[0].width, 48);
+        for (int i = 1; i < 5; ++i) QVERIFY(gif.frames[std::size_t(i)].width < 20);
+        QCOMPARE(EstimatedSizeText(fs::file_size(out)), optimized.toStdString());
+    }
+
+    void importAsShownAppendsWholeScreens() {
+        loadScenes(4);
+        controls()->optimizeCheck()->setChecked(true);
+        const fs::path out = dir_->path() / "in.gif";
+        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        w_->enablingTick();
+        QTest::mouseClick(page()->buttonAt(B::SaveGifButton), Qt::LeftButton);
+        prompts_->confirms.enqueue(true);
+        w_->enablingTick();
+        QTest::mouseClick(page()->buttonAt(B::RemoveAllButton), Qt::LeftButton);
+        QCOMPARE(page()->count(), 0);
+
+        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        QTest::mouseClick(page()->importAsShownButton(), Qt::LeftButton);
+        QVERIFY(prompts_->texts("error").isEmpty());
+        QCOMPARE(page()->count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(page()->entry(i).offX, 0);
+            QCOMPARE(page()->entry(i).offY, 0);
+            const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, page()->entry(i).number);
+            QVERIFY(f && f->width() == 48 && f->height() == 32);
+            QCOMPARE(f->pixelColor(6 * i + 6, 22), MakeRgb(230, 40, 40)); // the square where it was
+            QCOMPARE(f->pixelColor(40, 4), MakeRgb(70, 120, 170));
+        }
+    }
+};
+
+QTEST_MAIN(GifOptimizePageTest)
+#include "gif_optimize_page_test.moc"

@@ -1,0 +1,519 @@
+// The optimised Save GIF, Import as shown and the size estimate, checked against giflib
+// (with a compositor of its own here) and FFmpeg as independent decoders.
+#include "composer/composition.h"
+#include "composer/gif_import_as_shown.h"
+#include "composer/gif_optimize.h"
+#include "composer/gif_save.h"
+#include "core/stream.h"
+#include "core/workspace.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/bmp/frame_file.h"
+#include "gif/gif_exception.h"
+#include "gif/gif_image.h"
+#include "gif/gif_screen_renderer.h"
+#include "palette/imagequant_reduction.h"
+#include "tests/support/oracle_tools.h"
+#include "tests/support/test_support.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kW = 64, kH = 48;
+
+using Rgb24 = std::vector<std::uint8_t>; // r, g, b per pixel, rows from the top
+
+Rgb24 ToRgb(const Raster& r) {
+    Rgb24 out;
+    out.reserve(std::size_t(r.width()) * std::size_t(r.height()) * 3);
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x) {
+            const Rgb c = r.pixelColor(x, y);
+            out.insert(out.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
+        }
+    return out;
+}
+
+double Psnr(const Rgb24& a, const Rgb24& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += double(int(a[i]) - int(b[i])) * double(int(a[i]) - int(b[i]));
+    if (sum == 0) return 99;
+    return 10 * std::log10(255.0 * 255.0 / (sum / double(a.size())));
+}
+
+// What a viewer shows, composed here from giflib's raw images (clear colour black).
+struct Played {
+    bool ok = false;
+    std::vector<Rgb24> frames;
+    std::vector<int> delays;
+    std::vector<int> disposals;
+    std::vector<bool> transparent;
+    std::vector<std::array<int, 4>> places; // left, top, width, height
+};
+
+int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
+    auto* src = static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(gif->UserData);
+    const std::size_t take = std::min<std::size_t>(src->first->size() - src->second, std::size_t(n));
+    std::memcpy(buf, src->first->data() + src->second, take);
+    src->second += take;
+    return int(take);
+}
+
+Played PlayWithGiflib(const std::vector<std::uint8_t>& file) {
+    Played out;
+    std::pair<const std::vector<std::uint8_t>*, std::size_t> src{&file, 0};
+    int err = 0;
+    GifFileType* gif = DGifOpen(&src, ReadMem, &err);
+    if (!gif) return out;
+    if (DGifSlurp(gif) != GIF_OK) {
+        DGifCloseFile(gif, &err);
+        return out;
+    }
+    const int w = gif->SWidth, h = gif->SHeight;
+    Rgb24 screen(std::size_t(w) * std::size_t(h) * 3, 0), saved;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& s = gif->SavedImages[i];
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+        const GifImageDesc& d = s.ImageDesc;
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = screen;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int idx = s.RasterBits[std::size_t(y) * std::size_t(d.Width) + std::size_t(x)];
+                const int sx = d.Left + x, sy = d.Top + y;
+                if (idx == gcb.TransparentColor || sx >= w || sy >= h) continue;
+                const GifColorType c = idx < map->ColorCount ? map->Colors[idx] : GifColorType{0, 0, 0};
+                std::uint8_t* p = &screen[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 3];
+                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+            }
+        out.frames.push_back(screen);
+        out.delays.push_back(gcb.DelayTime);
+        out.disposals.push_back(gcb.DisposalMode);
+        out.transparent.push_back(gcb.TransparentColor != NO_TRANSPARENT_COLOR);
+        out.places.push_back({d.Left, d.Top, d.Width, d.Height});
+        if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
+            for (int y = d.Top; y < std::min(h, d.Top + d.Height); ++y)
+                std::memset(&screen[(std::size_t(y) * std::size_t(w) + std::size_t(d.Left)) * 3], 0,
+                            std::size_t(std::min(d.Width, w - d.Left)) * 3);
+        } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
+            screen = saved;
+        }
+    }
+    DGifCloseFile(gif, &err);
+    out.ok = true;
+    return out;
+}
+
+// Every frame FFmpeg decodes, as r, g, b, alpha bytes of the logical screen.
+std::vector<std::vector<std::uint8_t>> DecodeWithFfmpeg(const fs::path& gif, int w, int h) {
+    const fs::path raw = fs::path(gif).replace_extension(".rgba");
+    const int rc = test::run("ffmpeg -v error -y -i " + test::Quote(gif) +
+                             " -fps_mode passthrough -f rawvideo -pix_fmt rgba " + test::Quote(raw));
+    std::vector<std::vector<std::uint8_t>> frames;
+    if (rc != 0) return frames;
+    const std::vector<std::uint8_t> all = test::ReadAll(raw);
+    const std::size_t size = std::size_t(w) * std::size_t(h) * 4;
+    for (std::size_t at = 0; at + size <= all.size(); at += size)
+        frames.emplace_back(all.begin() + std::ptrdiff_t(at), all.begin() + std::ptrdiff_t(at + size));
+    return frames;
+}
+
+// Counts the pixels where FFmpeg's frame differs from ours (24-bit screen cleared to black).
+int Mismatches(const std::vector<std::uint8_t>& ffmpegRgba, const Raster& ours) {
+    int bad = 0;
+    for (int y = 0; y < ours.height(); ++y)
+        for (int x = 0; x < ours.width(); ++x) {
+            const std::uint8_t* f = &ffmpegRgba[(std::size_t(y) * std::size_t(ours.width()) + std::size_t(x)) * 4];
+            const Rgb c = ours.pixelColor(x, y);
+            if (f[3] == 0) { // nothing drawn, or disposed of: our screen shows its clear colour (black)
+                if (c != kBlack) ++bad;
+                continue;
+            }
+            if (f[0] != RedOf(c) || f[1] != GreenOf(c) || f[2] != BlueOf(c)) ++bad;
+        }
+    return bad;
+}
+
+void Fill(Raster& b, int x, int y, int w, int h, Rgb c) {
+    b.canvas().brush.color = c;
+    b.canvas().fillRect(x, y, x + w, y + h);
+}
+
+Raster Solid(int w, int h, Rgb c) {
+    Raster b(w, h, PixelFormat::Bgr24);
+    Fill(b, 0, 0, w, h, c);
+    return b;
+}
+
+// A desktop-like still: flat areas, a window with lines of "text".
+Raster Desktop() {
+    Raster b = Solid(kW, kH, MakeRgb(58, 110, 165));
+    Fill(b, 6, 5, 50, 30, kWhite);
+    for (int line = 0; line < 3; ++line) Fill(b, 9, 9 + 7 * line, 30 + 5 * line, 3, MakeRgb(30, 30, 30));
+    return b;
+}
+
+std::vector<Raster> MovingSquare() {
+    std::vector<Raster> out;
+    for (int i = 0; i < 6; ++i) {
+        Raster b = Desktop();
+        Fill(b, 4 + 7 * i, 36, 8, 8, MakeRgb(220, 30, 30));
+        out.push_back(b);
+    }
+    return out;
+}
+
+std::vector<Raster> FullFrameChange() {
+    std::vector<Raster> out;
+    for (int i = 0; i < 4; ++i) out.push_back(test::MakePattern(kW, kH, unsigned(i + 3)));
+    return out;
+}
+
+std::vector<Raster> CornerChange() {
+    std::vector<Raster> out;
+    for (int i = 0; i < 5; ++i) {
+        Raster b = Desktop();
+        Fill(b, kW - 6, kH - 5, 6, 5, MakeRgb(std::uint8_t(40 * i), 200, std::uint8_t(250 - 40 * i)));
+        out.push_back(b);
+    }
+    return out;
+}
+
+// Pictures of different sizes at different offsets, composed as Save GIF composes them.
+std::vector<Raster> SizesAndOffsets() {
+    const CanvasParams params{kW, kH, MakeRgb(240, 240, 200), false};
+    const int sizes[][4] = {{20, 14, 3, 2}, {40, 30, 10, 12}, {12, 40, 50, 4}, {64, 10, -5, 30}};
+    std::vector<Raster> out;
+    unsigned seed = 7;
+    for (const auto& s : sizes) {
+        Raster canvas;
+        ComposePicture(test::MakePattern(s[0], s[1], seed++), s[2], s[3], params, canvas);
+        out.push_back(canvas);
+    }
+    return out;
+}
+
+std::vector<Raster> OneFrame() { return {Desktop()}; }
+
+struct OptimizeCase {
+    const char* name;
+    std::vector<Raster> (*make)();
+    bool expectSmaller; // a gain is expected over the plain save
+};
+
+std::vector<std::uint8_t> Encode(const std::vector<Raster>& canvases, bool optimize, int threads = 1,
+                                 std::uint16_t delay = 5) {
+    GifSaveOptions o;
+    o.delayHundredths = delay;
+    o.threads = threads;
+    o.optimize = optimize;
+    return EncodeAnimatedGif(canvases, o);
+}
+
+class OptimizedSave : public testing::TestWithParam<OptimizeCase> {};
+
+} // namespace
+
+TEST_P(OptimizedSave, PlaysLikeThePlainSaveAndAtLeastAsClose) {
+    const std::vector<Raster> canvases = GetParam().make();
+    const std::vector<std::uint8_t> plain = Encode(canvases, false);
+    const std::vector<std::uint8_t> optimized = Encode(canvases, true);
+    const Played p = PlayWithGiflib(plain), o = PlayWithGiflib(optimized);
+    ASSERT_TRUE(p.ok && o.ok);
+    ASSERT_EQ(o.frames.size(), canvases.size()); // no two neighbours are alike here
+    for (std::size_t i = 0; i < canvases.size(); ++i) {
+        const Rgb24 source = ToRgb(canvases[i]);
+        EXPECT_GE(Psnr(o.frames[i], source), Psnr(p.frames[i], source)) << "frame " << i;
+        EXPECT_EQ(o.delays[i], 5);
+        if (i > 0) EXPECT_EQ(o.disposals[i], DISPOSE_DO_NOT);
+    }
+    // The first image is the whole screen and hides nothing.
+    EXPECT_FALSE(o.transparent[0]);
+    EXPECT_EQ(o.places[0], (std::array<int, 4>{0, 0, kW, kH}));
+    if (GetParam().expectSmaller) EXPECT_LT(optimized.size(), plain.size() / 2);
+    else EXPECT_LE(optimized.size(), plain.size() + plain.size() / 10);
+
+    // FFmpeg shows the same frames as the giflib composition above.
+    KV_REQUIRE_TOOL("ffmpeg");
+    test::TempDir dir;
+    test::WriteAll(dir / "o.gif", optimized);
+    const auto ff = DecodeWithFfmpeg(dir / "o.gif", kW, kH);
+    ASSERT_EQ(ff.size(), o.frames.size());
+    for (std::size_t i = 0; i < ff.size(); ++i)
+        for (std::size_t px = 0; px < std::size_t(kW * kH); ++px)
+            ASSERT_TRUE(std::equal(o.frames[i].begin() + std::ptrdiff_t(px * 3), o.frames[i].begin() + std::ptrdiff_t(px * 3 + 3),
+                                   ff[i].begin() + std::ptrdiff_t(px * 4)))
+                << "frame " << i << " pixel " << px;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OptimizedSave,
+                         testing::Values(OptimizeCase{"StillBackgroundMovingSquare", MovingSquare, true},
+                                         OptimizeCase{"FullFrameChangeEveryFrame", FullFrameChange, false},
+                                         OptimizeCase{"ChangeOnlyInOneCorner", CornerChange, true},
+                                         OptimizeCase{"FramesOfDifferentSizesWithOffsets", SizesAndOffsets, false},
+                                         OptimizeCase{"OneFrame", OneFrame, false}),
+                         [](const testing::TestParamInfo<OptimizeCase>& i) { return std::string(i.param.name); });
+
+TEST(OptimizedSaveMerging, IdenticalNeighboursBecomeOneFrameWithTheSummedDelay) {
+    const Raster a = Desktop(), b = MovingSquare()[2];
+    const Played o = PlayWithGiflib(Encode({a, a, a, b, b}, true, 1, 7));
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.delays, (std::vector<int>{21, 14}));
+    const Played same = PlayWithGiflib(Encode({a, a, a, a}, true, 1, 7));
+    EXPECT_EQ(same.delays, (std::vector<int>{28}));
+    EXPECT_EQ(same.frames[0], ToRgb(a)); // flat colours stay exact
+}
+
+TEST(OptimizedSaveMerging, ADelayBeyondOneExtensionGoesOnInAFrameThatShowsNothingNew) {
+    const Raster a = Desktop();
+    const Played o = PlayWithGiflib(Encode(std::vector<Raster>(3, a), true, 1, 30000));
+    ASSERT_TRUE(o.ok);
+    EXPECT_EQ(o.delays, (std::vector<int>{60000, 30000}));
+    EXPECT_EQ(o.frames[1], o.frames[0]);
+}
+
+TEST(OptimizedSaveThreads, BytesDoNotDependOnTheThreadCount) {
+    std::vector<Raster> canvases = MovingSquare();
+    for (const Raster& r : FullFrameChange()) canvases.push_back(r);
+    canvases.push_back(canvases.back()); // a merge while reductions are in flight
+    const std::vector<std::uint8_t> one = Encode(canvases, true, 1);
+    for (int t : {2, 3, 8}) EXPECT_EQ(Encode(canvases, true, t), one) << t << " threads";
+}
+
+TEST(QualityReduction, HolesMapToTheTransparentEntryAndNothingElseDoes) {
+    const Raster pattern = test::MakePattern(17, 9, 4);
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x) {
+            const Rgb c = pattern.pixelColor(x, y);
+            rgba.insert(rgba.end(), {RedOf(c), GreenOf(c), BlueOf(c), std::uint8_t((x + y) % 3 ? 255 : 0)});
+        }
+    const IndexedPicture p = ReduceForQuality(rgba.data(), 17, 9);
+    ASSERT_GE(p.transparentIndex, 0);
+    for (std::size_t i = 0; i < p.indices.size(); ++i)
+        EXPECT_EQ(p.indices[i] == p.transparentIndex, rgba[i * 4 + 3] == 0) << i;
+    EXPECT_THROW(ReduceForQuality(rgba.data(), 0, 9), KelvoraError);
+}
+
+// ---- Import as shown ----
+
+namespace {
+
+// Our screen renderer over every image of `file`.
+std::vector<Raster> RenderAsShown(const fs::path& file) {
+    GifDocument doc;
+    doc.loadFromFile(file);
+    GifScreenRenderer renderer(doc.screenWidth(), doc.screenHeight(), kBlack);
+    std::vector<Raster> out;
+    for (int i = 0; i < doc.count(); ++i)
+        if (!doc[i].empty()) out.push_back(renderer.draw(doc[i]));
+    return out;
+}
+
+void WritePngs(const fs::path& dir, const std::vector<Raster>& canvases) {
+    for (std::size_t i = 0; i < canvases.size(); ++i) {
+        // PPM needs no writer of ours: the bytes are plain.
+        std::vector<std::uint8_t> ppm;
+        const std::string head = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+        ppm.assign(head.begin(), head.end());
+        const Rgb24 rgb = ToRgb(canvases[i]);
+        ppm.insert(ppm.end(), rgb.begin(), rgb.end());
+        char name[32];
+        std::snprintf(name, sizeof name, "f%03zu.ppm", i);
+        test::WriteAll(dir / name, ppm);
+    }
+}
+
+struct ShownCase {
+    const char* name;
+    const char* tool;   // the program that makes the file
+    int (*make)(const fs::path& dir, const fs::path& gif);
+};
+
+std::vector<Raster> ShownFrames() {
+    std::vector<Raster> c = MovingSquare();
+    for (const Raster& r : CornerChange()) c.push_back(r);
+    return c;
+}
+
+int MakeOurs(const fs::path&, const fs::path& gif) {
+    test::WriteAll(gif, Encode(ShownFrames(), true));
+    return 0;
+}
+
+int MakeFfmpegDiff(const fs::path& dir, const fs::path& gif) {
+    WritePngs(dir, ShownFrames());
+    return test::run("ffmpeg -v error -y -framerate 10 -i " + test::Quote(dir / "f%03d.ppm") +
+                     " -vf \"split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=diff_mode=rectangle\" " +
+                     test::Quote(gif));
+}
+
+int MakeGifsicle(const fs::path& dir, const fs::path& gif) {
+    test::WriteAll(dir / "plain.gif", Encode(ShownFrames(), false));
+    return test::run("gifsicle -O3 " + test::Quote(dir / "plain.gif") + " -o " + test::Quote(gif));
+}
+
+// Our rectangles with another disposal method on every frame but the first: a different
+// animation, but one every viewer has to show alike. (FFmpeg never disposes of the first
+// frame, unlike browsers, so that frame keeps its own.)
+int MakeWithDisposal(const fs::path& dir, const fs::path& gif, const char* disposal) {
+    test::WriteAll(dir / "ours.gif", Encode(ShownFrames(), true));
+    return test::run("gifsicle " + test::Quote(dir / "ours.gif") + " \"#0\" --disposal=" + disposal +
+                     " \"#1-\" -o " + test::Quote(gif));
+}
+int MakeDisposeToBackground(const fs::path& dir, const fs::path& gif) { return MakeWithDisposal(dir, gif, "background"); }
+int MakeDisposeToPrevious(const fs::path& dir, const fs::path& gif) { return MakeWithDisposal(dir, gif, "previous"); }
+
+class ImportAsShown : public testing::TestWithParam<ShownCase> {};
+
+} // namespace
+
+TEST_P(ImportAsShown, GivesFrameForFrameThePixelsFfmpegDecodes) {
+    KV_REQUIRE_TOOL("ffmpeg");
+    KV_REQUIRE_TOOL(GetParam().tool);
+    test::TempDir dir;
+    const fs::path gif = dir / "in.gif";
+    ASSERT_EQ(GetParam().make(dir.path(), gif), 0);
+    const std::vector<Raster> ours = RenderAsShown(gif);
+    const auto ff = DecodeWithFfmpeg(gif, kW, kH);
+    ASSERT_EQ(ours.size(), ff.size());
+    ASSERT_EQ(ours.size(), ShownFrames().size());
+    for (std::size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(Mismatches(ff[i], ours[i]), 0) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImportAsShown,
+                         testing::Values(ShownCase{"OurOptimizedSave", "ffmpeg", MakeOurs},
+                                         ShownCase{"FfmpegDiffRectangles", "ffmpeg", MakeFfmpegDiff},
+                                         ShownCase{"GifsicleO3", "gifsicle", MakeGifsicle},
+                                         ShownCase{"DisposalToBackground", "gifsicle", MakeDisposeToBackground},
+                                         ShownCase{"DisposalToPrevious", "gifsicle", MakeDisposeToPrevious}),
+                         [](const testing::TestParamInfo<ShownCase>& i) { return std::string(i.param.name); });
+
+TEST(ImportAsShownCommand, AppendsWholeScreensAtZeroOffsetsThatSaveBackAlike) {
+    test::TempDir dir;
+    Workspace ws(dir.path() / "kvltemp", BmpFrameFiles());
+    ASSERT_TRUE(ws.open());
+    const std::vector<Raster> source = ShownFrames();
+    test::WriteAll(dir / "in.gif", Encode(source, true));
+    AnimationFrameList list;
+    list.append(99, 4, 4); // an entry already there stays first
+    CanvasParams params{10, 100, kWhite, false};
+    std::int32_t next = 0;
+    ImportGifFileAsShown(ws, dir / "in.gif", list, params, next);
+    ASSERT_EQ(list.count(), int(source.size()) + 1);
+    EXPECT_EQ(params.width, kW);
+    EXPECT_EQ(params.height, 100);
+    std::vector<Raster> imported;
+    for (int i = 1; i < list.count(); ++i) {
+        EXPECT_EQ(list.entry(i).offX, 0);
+        EXPECT_EQ(list.entry(i).offY, 0);
+        const std::optional<Raster> f = ws.readFrame(FrameKind::Animation, list.entry(i).number);
+        ASSERT_TRUE(f);
+        ASSERT_EQ(f->width(), kW);
+        ASSERT_EQ(f->height(), kH);
+        EXPECT_GT(Psnr(ToRgb(*f), ToRgb(source[std::size_t(i - 1)])), 35.0) << i;
+        imported.push_back(*f);
+    }
+    // Saved again (optimised), it plays the imported frames.
+    const Played again = PlayWithGiflib(Encode(imported, true));
+    ASSERT_EQ(again.frames.size(), imported.size());
+    for (std::size_t i = 0; i < imported.size(); ++i) EXPECT_GT(Psnr(again.frames[i], ToRgb(imported[i])), 35.0);
+    ws.close();
+}
+
+TEST(ImportAsShownCommand, DamagedFilesEndWithTheReadersErrorOrKeepWhatWasReadable) {
+    test::TempDir dir;
+    Workspace ws(dir.path() / "kvltemp", BmpFrameFiles());
+    ASSERT_TRUE(ws.open());
+    const std::vector<std::uint8_t> whole = Encode(MovingSquare(), true);
+    AnimationFrameList list;
+    CanvasParams params;
+    std::int32_t next = 0;
+    test::WriteAll(dir / "not.gif", {'P', 'N', 'G', '!', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    try {
+        ImportGifFileAsShown(ws, dir / "not.gif", list, params, next);
+        ADD_FAILURE() << "no error";
+    } catch (const GifError& e) {
+        EXPECT_STREQ(e.what(), "Invalid GIF signature");
+    }
+    // Cut inside the image data of every frame in turn: never more frames than stored,
+    // each the whole screen.
+    for (std::size_t cut = 40; cut < whole.size(); cut += whole.size() / 7) {
+        std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+        test::WriteAll(dir / "cut.gif", bytes);
+        AnimationFrameList cutList;
+        CanvasParams cutParams;
+        try {
+            ImportGifFileAsShown(ws, dir / "cut.gif", cutList, cutParams, next);
+        } catch (const GifError&) {
+        }
+        EXPECT_LE(cutList.count(), int(MovingSquare().size())) << cut;
+        for (int i = 0; i < cutList.count(); ++i)
+            EXPECT_EQ(ws.readFrame(FrameKind::Animation, cutList.entry(i).number)->width(), kW);
+    }
+    ws.close();
+}
+
+// ---- Size estimate ----
+
+TEST(SizeEstimate, MatchesTheSaveOnARegularClip) {
+    std::vector<Raster> canvases;
+    for (int i = 0; i < 24; ++i) {
+        Raster b = Desktop();
+        Fill(b, (3 * i) % (kW - 8), 36, 8, 8, MakeRgb(220, 30, 30));
+        canvases.push_back(b);
+    }
+    for (bool optimize : {false, true}) {
+        const std::vector<int> positions = EstimateSamplePositions(int(canvases.size()), optimize);
+        std::vector<Raster> samples;
+        for (int p : positions) samples.push_back(canvases[std::size_t(p)]);
+        const double estimate = double(EstimateGifSize(int(canvases.size()), optimize, samples));
+        const double real = double(Encode(canvases, optimize).size());
+        EXPECT_NEAR(estimate / real, 1.0, 0.15) << (optimize ? "optimised" : "plain");
+    }
+    EXPECT_EQ(EstimatedSizeText(512), "Estimated size: 512 bytes");
+    EXPECT_EQ(EstimatedSizeText(36400), "Estimated size: 36 kB");
+    EXPECT_EQ(EstimatedSizeText(1864000), "Estimated size: 1.9 MB");
+}
+
+// ---- kelvora-cli ----
+
+TEST(OptimizeCli, EstimatesWithoutWritingSavesOptimizedAndImportsAsShown) {
+    test::TempDir dir;
+    std::string pictures;
+    const std::vector<Raster> scenes = MovingSquare();
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const fs::path p = dir / ("s" + std::to_string(i) + ".bmp");
+        SaveBitmapFile(p, scenes[i]);
+        pictures += " " + test::Quote(p);
+    }
+    const std::string cli = std::string(KV_CLI) + " ";
+    std::string said;
+    ASSERT_EQ(test::run(cli + "gif --optimize --estimate --delay 40" + pictures, &said), 0);
+    const std::size_t open = said.find('(');
+    ASSERT_EQ(said.rfind("Estimated size: ", 0), 0u) << said;
+    ASSERT_NE(open, std::string::npos) << said;
+    const double estimate = std::stod(said.substr(open + 1));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), long(scenes.size()));
+
+    const fs::path gif = dir / "o.gif";
+    ASSERT_EQ(test::run(cli + "gif --optimize --delay 40 -o " + test::Quote(gif) + pictures + " 2>/dev/null"), 0);
+    EXPECT_NEAR(estimate / double(fs::file_size(gif)), 1.0, 0.15);
+    const Played played = PlayWithGiflib(test::ReadAll(gif));
+    ASSERT_EQ(played.frames.size(), scenes.size());
+    EXPECT_EQ(played.places[1][2] < kW, true); // later frames are rectangles
+
+    std::string listed;
+    ASSERT_EQ(test::run(cli + "import-gif --as-shown " + test::Quote(gif) + " " + test::Quote(dir / "shown"), &listed), 0);
+    EXPECT_EQ(listed, "frame000.bmp 0 0\nframe001.bmp 0 0\nframe002.bmp 0 0\nframe003.bmp 0 0\nframe004.bmp 0 0\n"
+                      "frame005.bmp 0 0\n");
+}
