@@ -96,9 +96,11 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
         const int frames = count();
         if (frames == 0) return; // pressed before the enabling tick caught up
         const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.LastSaveFolder);
-        // Only a folder rooted in the local file system; a relative path or a URL would
-        // write somewhere the user did not choose.
-        if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || !QDir::isAbsolutePath(chosen)) return;
+        // Only a folder rooted in the local file system: a relative path or a URL would
+        // write somewhere the user did not choose, and "//host/share" names a network share.
+        if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || chosen.startsWith(QStringLiteral("//")) ||
+            !QDir::isAbsolutePath(chosen))
+            return;
         ctx_->state.LastSaveFolder = chosen;
         scope.showGauge(frames);
         struct Hourglass {
