@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <malloc.h>
 
 namespace kv::cli {
 
@@ -103,6 +104,11 @@ int CmdExport(int argc, char** argv) {
                                      return std::move(*picture);
                                  }};
         };
+        // Every frame allocates and frees the same few large buffers (file bytes, picture,
+        // encoded bytes). Left to its defaults, malloc hands each back to the system and
+        // the next frame pays for fresh zeroed pages; keeping them costs a few frames' memory.
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         Progress progress("export", int(job.files.size()));
         ExportFramesHooks hooks;
         hooks.frameDone = [&](int i) { progress.step(i + 1); };
