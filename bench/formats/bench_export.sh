@@ -3,8 +3,8 @@
 # (every core) beside ImageMagick's `mogrify -format` on one thread (`-limit thread 1`),
 # on the same BMP frames, one run each, printed as wall-time ratios (ours / ImageMagick's;
 # the goal is below 0.5). Comparable settings: PNG deflate level 7 with the Paeth filter
-# (ImageMagick's default
-# quality 75 means level 7 with adaptive filters), JPEG quality 75 in YCbCr.
+# (ImageMagick's default quality 75 means level 7 with adaptive filters), JPEG quality 75
+# in YCbCr.
 # Usage: bench_export.sh [BUILD_DIR]
 set -eu
 BUILD=${1:-$(dirname "$0")/../../build}
