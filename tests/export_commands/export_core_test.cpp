@@ -85,8 +85,9 @@ ExportSettings TiffLzw() {
 
 class ParallelExport : public ::testing::TestWithParam<SettingsRow> {};
 
-// Frames written on three threads are the files a sequential write of each frame gives,
-// and the parameters end as the sequential export leaves them (its last palette).
+// Frames written on three threads are the files a sequential write of each frame gives
+// (a file already there replaced without a trace), and the parameters end as the
+// sequential export leaves them (its last palette).
 TEST_P(ParallelExport, SameBytesAsSequential) {
     const SettingsRow& row = GetParam();
     test::TempDir dir;
@@ -103,6 +104,8 @@ TEST_P(ParallelExport, SameBytesAsSequential) {
     job.format = row.format;
     job.threads = 3;
     for (int i = 0; i < 7; ++i) job.files.push_back(dir / ("p" + std::to_string(i)));
+    // A longer file already there is replaced, not overwritten in place.
+    test::WriteAll(job.files[0], std::vector<std::uint8_t>(1 << 20, 0xAB));
     job.pictureAt = [&](int i) { return ExportPicture{std::make_shared<const Raster>(pictures[std::size_t(i)]), {}}; };
     std::vector<int> done;
     ExportFramesHooks hooks;
@@ -194,7 +197,8 @@ TEST_P(CliExportUsage, ExitsWithTwo) {
     std::string line = std::string(KV_CLI) + " export " + GetParam().arguments;
     for (const auto& [key, value] : {std::pair{std::string("IN"), test::Quote(in)},
                                      std::pair{std::string("OUT"), test::Quote(dir / "out")}})
-        for (std::size_t at; (at = line.find(key)) != std::string::npos;) line.replace(at, key.size(), value);
+        for (std::size_t at = 0; (at = line.find(key, at)) != std::string::npos; at += value.size())
+            line.replace(at, key.size(), value);
     EXPECT_EQ(test::run(line + " 2>/dev/null"), 2) << line;
     EXPECT_TRUE(fs::is_empty(dir / "out"));
 }

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -199,6 +200,24 @@ private slots:
             QVERIFY(SamePixels(ReadWithImageMagick(out() / ("shot" + std::to_string(k + 1) + ".bmp"), 24, 16),
                                pictures[std::size_t(k)]));
         QCOMPARE(w_->state().LastSaveFolder, outText());
+    }
+
+    // While the frames are written, pending window messages run (once per frame), and a
+    // command started from them is refused: the strip is not cleared under the export.
+    void otherCommandsWaitForTheExport() {
+        const std::vector<Raster> pictures = captured(3);
+        bool ranDuringExport = false;
+        QTimer::singleShot(0, w_.get(), [&] {
+            ranDuringExport = w_->commands().busy();
+            prompts_->confirms.enqueue(true);
+            QTest::mouseClick(w_->clearButton(), Qt::LeftButton);
+        });
+        saveStrip(ExportFormat::Bmp, "frame", outText(), BmpSettings(8, 3));
+        verifyRestored();
+        QVERIFY(ranDuringExport);
+        QCOMPARE(prompts_->texts("confirm"), QStringList());
+        QCOMPARE(w_->strip().count(), 3);
+        QCOMPARE(FilesIn(out()), (QStringList{"frame1.bmp", "frame2.bmp", "frame3.bmp"}));
     }
 
     // Cancelling the folder choice or the dialog writes nothing, on either command, and
