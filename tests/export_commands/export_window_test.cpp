@@ -276,6 +276,22 @@ private slots:
         QVERIFY(SamePixels(ReadPngWithLibpng(out() / names[2].toStdString()), pictures[2]));
     }
 
+    // A missing first frame has no picture before it in this export: nothing is written
+    // under its number (no picture of an earlier export, no empty file), the rest are.
+    void missingFirstFrameWritesNoFile() {
+        animation(2); // an earlier export leaves its last picture behind
+        saveAnimation(ExportFormat::Png, outText(), PngSettings());
+        QCOMPARE(FilesIn(out()).size(), 2);
+        fs::remove_all(out());
+        fs::create_directory(out());
+        ws_->deleteFrame(FrameKind::Animation, page()->list().frameNumber(0));
+        saveAnimation(ExportFormat::Png, outText(), PngSettings());
+        verifyRestored();
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QVERIFY(prompts_->saveOptionsFrames.last().empty());
+        QCOMPARE(FilesIn(out()), QStringList{"Image002.png"});
+    }
+
     // A file that cannot be created ends the command with "Cannot create file ..."; the
     // files before it stay, nothing after it is written, and the window is usable again.
     void unwritableTargetKeepsEarlierFiles() {
