@@ -45,7 +45,6 @@ namespace kv {
 namespace {
 constexpr int kLeftColumnWidth = 229;
 constexpr int kButtonPanelHeight = 125;
-const char* const kSaveFormats[] = {"BMP", "JPG", "GIF", "TIF", "PCX", "PNG", "TGA", "JPEG2000"};
 } // namespace
 
 MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
@@ -200,13 +199,16 @@ void MainWindow::buildLeftColumn(QWidget* column) {
     auto* sv = new QHBoxLayout(saveAs);
     sv->setContentsMargins(4, 2, 4, 2);
     saveFormat_ = new QComboBox(saveAs);
-    for (const char* f : kSaveFormats) saveFormat_->addItem(QString::fromLatin1(f));
+    saveFormat_->setObjectName(QStringLiteral("stripSaveFormat"));
+    for (int i = 0; i < kExportFormatCount; ++i)
+        saveFormat_->addItem(QString::fromLatin1(ExportFormatRowOf(ExportFormatAt(i)).stripItem));
     saveFormat_->setCurrentIndex(0);
     sv->addWidget(saveFormat_);
     auto* nameColumn = new QVBoxLayout;
     nameColumn->addWidget(new QLabel(QStringLiteral("Filename"), saveAs));
     auto* nameRow = new QHBoxLayout;
     fileName_ = new QLineEdit(QStringLiteral("frame"), saveAs);
+    fileName_->setObjectName(QStringLiteral("stripFileName"));
     nameRow->addWidget(fileName_);
     nameRow->addWidget(new QLabel(QStringLiteral("+ number"), saveAs));
     nameColumn->addLayout(nameRow);
@@ -224,6 +226,8 @@ void MainWindow::buildLeftColumn(QWidget* column) {
 
     connect(removeButton_, &QPushButton::clicked, strip_, &CapturedStrip::remove);
     connect(clearButton_, &QPushButton::clicked, strip_, &CapturedStrip::clearFrames);
+    connect(saveButton_, &QPushButton::clicked, this,
+            [this] { strip_->saveFrames(ExportFormatAt(saveFormat_->currentIndex()), fileName_->text()); });
     connect(helpButton, &QPushButton::clicked, this, &MainWindow::showHelp);
     connect(aboutButton, &QPushButton::clicked, this, &MainWindow::showAbout);
 }

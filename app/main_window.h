@@ -50,6 +50,8 @@ public:
     QPushButton* removeButton() const { return removeButton_; }
     QPushButton* clearButton() const { return clearButton_; }
     QPushButton* saveButton() const { return saveButton_; }
+    QComboBox* stripSaveFormat() const { return saveFormat_; }
+    QLineEdit* stripFileName() const { return fileName_; }
     QProgressBar* gauge() const { return gauge_; }
     QLabel* statusPanel(int i) const { return panels_[std::size_t(i)]; }
     // Start-up, once the window shows: when the workspace holds captured frames of a run

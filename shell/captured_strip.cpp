@@ -2,11 +2,15 @@
 
 #include "shell/app_context.h"
 #include "shell/command_guard.h"
+#include "shell/frame_export_command.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
+
+#include <QApplication>
+#include <QDir>
 
 namespace kv {
 
@@ -84,6 +88,44 @@ void CapturedStrip::clearFrames() {
             ctx_->state.CurrentCapturedIndex = -1;
         }
         updateHint();
+    });
+}
+
+void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
+    ctx_->commands.run(BusyCursor::None, [&](CommandScope& scope) {
+        const int frames = count();
+        if (frames == 0) return; // pressed before the enabling tick caught up
+        const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.LastSaveFolder);
+        // Only a folder rooted in the local file system: a relative path or a URL would
+        // write somewhere the user did not choose, and "//host/share" names a network share.
+        if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || chosen.startsWith(QStringLiteral("//")) ||
+            !QDir::isAbsolutePath(chosen))
+            return;
+        ctx_->state.LastSaveFolder = chosen;
+        scope.showGauge(frames);
+        struct Hourglass {
+            const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+            Hourglass() {
+                if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
+            }
+            ~Hourglass() {
+                if (gui) QApplication::restoreOverrideCursor();
+            }
+        } hourglass;
+        QString& folder = ctx_->state.LastSaveFolder;
+        if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+
+        const Raster first = ExportPreviewFrame(*ctx_, FrameKind::Captured, frameNumber(0));
+        if (!ctx_->prompts.askSaveOptions(format, first, ctx_->state.exportSettings)) return;
+
+        std::vector<int> numbers;
+        std::vector<std::filesystem::path> files;
+        const std::string field = fileName.toStdString();
+        for (int k = 0; k < frames; ++k) {
+            numbers.push_back(frameNumber(k));
+            files.push_back((folder + QLatin1Char('/')).toStdString() + CapturedExportFileName(field, k + 1, format));
+        }
+        WriteExportFrames(*ctx_, scope, FrameKind::Captured, numbers, std::move(files), format);
     });
 }
 

@@ -1,6 +1,7 @@
 // CapturedStrip: the captured-frames strip on the left of the main window: the
-// thumbnails, the hidden list of captured frame numbers, Remove, Clear and the hint.
+// thumbnails, the hidden list of captured frame numbers, Remove, Clear, Save and the hint.
 #pragma once
+#include "export/export_settings.h"
 #include "shell/thumbnail_view.h"
 
 #include <QObject>
@@ -38,6 +39,9 @@ public:
     // The strip's commands.
     void remove();
     void clearFrames();
+    // "Save": every captured frame, in strip order, as `fileName` + number in `format`,
+    // into a folder the user picks (an absolute path; anything else ends silently).
+    void saveFrames(ExportFormat format, const QString& fileName);
     // Empty, "1 Image" or "N Images".
     static QString hintFor(int count);
     void updateHint();

@@ -1,7 +1,9 @@
 // The process-wide state the main window owns for the whole run: frame counters, the
-// current captured frame, delays, the last export folder and the scratch bitmaps.
+// current captured frame, delays, the last export folder, the scratch bitmaps and the
+// separate-image export's settings and writer parameters.
 #pragma once
 #include "core/raster.h"
+#include "export/export_settings.h"
 
 #include <QString>
 #include <cstdint>
@@ -28,6 +30,10 @@ struct SessionState {
     int LastCompressorQuality = 75;
     // Scratch pictures of the transition generator and its sample dialog.
     Raster FromBitmap, ToBitmap, BackBitmap, MixBitmap;
+    // Separate-image export: the options only the save-parameters dialog's OK changes,
+    // and the export writer's parameters, which keep what one export set for the next.
+    ExportSettings exportSettings;
+    PictureParams exportWriterParams;
 };
 
 } // namespace kv

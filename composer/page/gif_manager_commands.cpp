@@ -1,5 +1,5 @@
 // The "GIF manager" page's commands: filling and reordering the frame list, Save GIF and
-// Import GIF. The work itself (composition, GIF save and import) lives in composer/.
+// Import GIF, the separate-image save. The work itself (composition, GIF save and import) lives in composer/.
 #include "composer/page/gif_manager_page.h"
 #include "composer/page/page_support.h"
 
@@ -12,6 +12,7 @@
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"
+#include "shell/frame_export_command.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 #include "core/errors.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -361,6 +363,29 @@ void GifManagerPage::removeAll() {
         frameWidth_->setText(QStringLiteral("."));
         frameHeight_->setText(QStringLiteral("."));
         stretchCheck_->setChecked(false);
+    });
+}
+
+void GifManagerPage::saveImages() {
+    ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& s) {
+        const int count = list_.count();
+        if (count == 0) return; // pressed before the enabling tick caught up
+        const ExportFormat format = ExportFormatAt(saveFormat_->currentIndex());
+        s.showGauge(count - 1);
+        QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.LastSaveFolder);
+        if (folder.isEmpty()) return;
+        if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+
+        const Raster first = ExportPreviewFrame(ctx_, FrameKind::Animation, list_.frameNumber(0));
+        if (!ctx_.prompts.askSaveOptions(format, first, ctx_.state.exportSettings)) return;
+
+        std::vector<int> numbers;
+        std::vector<std::filesystem::path> files;
+        for (int i = 0; i < count; ++i) {
+            numbers.push_back(list_.frameNumber(i));
+            files.push_back(folder.toStdString() + AnimationExportFileName(i + 1, format));
+        }
+        WriteExportFrames(ctx_, s, FrameKind::Animation, numbers, std::move(files), format);
     });
 }
 

@@ -186,7 +186,9 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     // The separate-image save with its format list, the transition group, the sequence.
     auto* side = new QVBoxLayout;
     saveFormat_ = new QComboBox(this);
-    for (const char* f : {"BMP", "JPG", "GIF", "TIF", "PCX", "PNG", "TGA", "JPEG2000"}) saveFormat_->addItem(f);
+    saveFormat_->setObjectName(QStringLiteral("saveImagesFormat"));
+    for (int i = 0; i < kExportFormatCount; ++i)
+        saveFormat_->addItem(QString::fromLatin1(ExportFormatRowOf(ExportFormatAt(i)).gifPageItem));
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(buttons_[SaveImagesButton]);
     saveRow->addWidget(saveFormat_);
@@ -272,6 +274,7 @@ void GifManagerPage::buildButtons(QWidget* row) {
     connect(buttons_[RemoveCurrentButton], &QToolButton::clicked, this, &GifManagerPage::removeCurrent);
     connect(buttons_[RemoveAllButton], &QToolButton::clicked, this, &GifManagerPage::removeAll);
     connect(buttons_[AviExportButton], &QToolButton::clicked, this, [this] { ExportAnimationAsAvi(*this, ctx_); });
+    connect(buttons_[SaveImagesButton], &QToolButton::clicked, this, &GifManagerPage::saveImages);
 }
 
 void GifManagerPage::enablingTick() {

@@ -104,6 +104,9 @@ public:
     void addEmpty();
     void removeCurrent();
     void removeAll();
+    // "Saves an separate images to disk": every animation frame file, in list order, as
+    // Image001.ext ... in the format the page's list shows, into a folder the user picks.
+    void saveImages();
     // Files dropped on the frame list: GIF files are imported as Import GIF imports them,
     // other pictures added as Add image adds them, in the order given.
     void addDroppedFiles(const QStringList& paths);

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, EveryCommandHasHelp) {
-    for (const char* c : {"info", "convert", "gif", "avi", "import-gif", "edit", "transition", "frames"})
+    for (const char* c : {"info", "convert", "export", "gif", "avi", "import-gif", "edit", "transition", "frames"})
         EXPECT_EQ(Cli(std::string(c) + " --help"), 0) << c;
 }
 

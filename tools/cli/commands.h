@@ -8,6 +8,7 @@ namespace kv::cli {
 
 int CmdInfo(int argc, char** argv);
 int CmdConvert(int argc, char** argv);
+int CmdExport(int argc, char** argv);
 int CmdGif(int argc, char** argv);
 int CmdAvi(int argc, char** argv);
 int CmdImportGif(int argc, char** argv);

@@ -19,6 +19,7 @@ struct Command {
 const Command kCommands[] = {
     {"info", kv::cli::CmdInfo, "print the size of a picture or video"},
     {"convert", kv::cli::CmdConvert, "load a picture by extension and write it by extension"},
+    {"export", kv::cli::CmdExport, "write pictures as numbered still images"},
     {"gif", kv::cli::CmdGif, "save pictures as an animated GIF"},
     {"avi", kv::cli::CmdAvi, "save pictures as an AVI clip"},
     {"import-gif", kv::cli::CmdImportGif, "write the frames of a GIF as frame files"},

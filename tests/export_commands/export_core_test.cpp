@@ -1,0 +1,217 @@
+// The widget-free half of the separate-image export: file names, the parallel writer
+// against the sequential one (bytes, order, errors, parameters), and kelvora-cli export's
+// usage errors.
+#include "export/frame_export.h"
+
+#include "core/errors.h"
+#include "formats/bmp/bmp_writer.h"
+#include "gif/gif_lzw.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The GIF and TIFF writers find their LZW routines through the hooks the program installs.
+const bool kHooksInstalled = (InstallLzwHooks(), true);
+
+struct NameRow {
+    int number;
+    ExportFormat format;
+    const char* expected;
+};
+
+class AnimationNames : public ::testing::TestWithParam<NameRow> {};
+
+TEST_P(AnimationNames, ThreeDigitsThenPlain) {
+    EXPECT_EQ(AnimationExportFileName(GetParam().number, GetParam().format), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, AnimationNames,
+                         ::testing::Values(NameRow{1, ExportFormat::Png, "Image001.png"},
+                                           NameRow{9, ExportFormat::Bmp, "Image009.bmp"},
+                                           NameRow{10, ExportFormat::Jpeg, "Image010.jpg"},
+                                           NameRow{99, ExportFormat::Gif, "Image099.gif"},
+                                           NameRow{100, ExportFormat::Tiff, "Image100.tif"},
+                                           NameRow{999, ExportFormat::Png, "Image999.png"},
+                                           NameRow{1000, ExportFormat::Png, "Image1000.png"},
+                                           NameRow{1005, ExportFormat::Jpeg2000, "Image1005.jp2"},
+                                           NameRow{12345, ExportFormat::Tga, "Image12345.tga"}));
+
+TEST(CapturedNames, FieldThenPlainNumber) {
+    EXPECT_EQ(CapturedExportFileName("frame", 12, ExportFormat::Jpeg), "frame12.jpg");
+    EXPECT_EQ(CapturedExportFileName("shot", 1, ExportFormat::Bmp), "shot1.bmp");
+    EXPECT_EQ(CapturedExportFileName("shot", 1000, ExportFormat::Pcx), "shot1000.pcx");
+    EXPECT_EQ(CapturedExportFileName("", 3, ExportFormat::Jpeg2000), "3.jp2");
+}
+
+// Export settings of one format as the dialog's OK would store them.
+struct SettingsRow {
+    const char* name;
+    ExportFormat format;
+    ExportSettings settings;
+};
+
+ExportSettings Bmp1Bit() {
+    ExportSettings s;
+    s.bitsPerSample = 1, s.samplesPerPixel = 1;
+    return s;
+}
+ExportSettings Jpeg() {
+    ExportSettings s;
+    s.jpegQuality = 75, s.jpegColorSpace = 2, s.jpegProgressive = true;
+    return s;
+}
+ExportSettings Gif16() {
+    ExportSettings s;
+    s.bitsPerSample = 4;
+    return s;
+}
+ExportSettings Png256() {
+    ExportSettings s;
+    s.bitsPerSample = 8, s.samplesPerPixel = 1, s.pngFilter = 2, s.pngCompression = 9;
+    return s;
+}
+ExportSettings TiffLzw() {
+    ExportSettings s;
+    s.tiffCompression = 5, s.tiffPhotometric = 2, s.bitsPerSample = 8, s.samplesPerPixel = 3;
+    return s;
+}
+
+class ParallelExport : public ::testing::TestWithParam<SettingsRow> {};
+
+// Frames written on three threads are the files a sequential write of each frame gives
+// (a file already there replaced without a trace), and the parameters end as the
+// sequential export leaves them (its last palette).
+TEST_P(ParallelExport, SameBytesAsSequential) {
+    const SettingsRow& row = GetParam();
+    test::TempDir dir;
+    std::vector<Raster> pictures;
+    for (int i = 0; i < 7; ++i) pictures.push_back(test::MakePattern(37 + i, 21 + 2 * i, unsigned(i + 1)));
+
+    PictureParams sequential;
+    for (int i = 0; i < 7; ++i)
+        WriteExportFrame(dir / ("s" + std::to_string(i)), row.format, row.settings, sequential, pictures[i]);
+
+    PictureParams parallel;
+    ApplyExportSettings(row.format, row.settings, parallel);
+    ExportFramesJob job;
+    job.format = row.format;
+    job.threads = 3;
+    for (int i = 0; i < 7; ++i) job.files.push_back(dir / ("p" + std::to_string(i)));
+    // A longer file already there is replaced, not overwritten in place.
+    test::WriteAll(job.files[0], std::vector<std::uint8_t>(1 << 20, 0xAB));
+    job.pictureAt = [&](int i) { return ExportPicture{std::make_shared<const Raster>(pictures[std::size_t(i)]), {}}; };
+    std::vector<int> done;
+    ExportFramesHooks hooks;
+    hooks.frameDone = [&](int i) { done.push_back(i); };
+    ExportFrames(job, parallel, hooks);
+
+    EXPECT_EQ(done, (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(test::ReadAll(dir / ("p" + std::to_string(i))), test::ReadAll(dir / ("s" + std::to_string(i))))
+            << "frame " << i;
+    EXPECT_EQ(parallel.palette, sequential.palette);
+    EXPECT_EQ(parallel.paletteCount, sequential.paletteCount);
+    EXPECT_EQ(parallel.bitsPerSample, sequential.bitsPerSample);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ParallelExport,
+                         ::testing::Values(SettingsRow{"Bmp1Bit", ExportFormat::Bmp, Bmp1Bit()},
+                                           SettingsRow{"Jpeg", ExportFormat::Jpeg, Jpeg()},
+                                           SettingsRow{"Gif16", ExportFormat::Gif, Gif16()},
+                                           SettingsRow{"Png256", ExportFormat::Png, Png256()},
+                                           SettingsRow{"TiffLzw", ExportFormat::Tiff, TiffLzw()}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be created ends the export with its name; the frames before it are
+// written, none after it, whatever the workers had already encoded.
+TEST(ParallelExportErrors, FirstFailureInOrderKeepsEarlierFiles) {
+    test::TempDir dir;
+    fs::create_directory(dir / "Image003.png"); // in the way of the third file
+    const Raster picture = test::MakePattern(16, 8);
+    PictureParams params;
+    ExportFramesJob job;
+    job.format = ExportFormat::Png;
+    job.threads = 4;
+    for (int i = 1; i <= 8; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Png));
+    job.pictureAt = [&](int) { return ExportPicture{std::make_shared<const Raster>(picture), {}}; };
+    try {
+        ExportFrames(job, params);
+        FAIL() << "no error";
+    } catch (const WriteError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file " + (dir / "Image003.png").string());
+    }
+    EXPECT_TRUE(fs::is_regular_file(dir / "Image001.png"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "Image002.png"));
+    for (int i = 4; i <= 8; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Png))) << i;
+}
+
+// A loader failing in a worker ends the export at that frame's turn, with its message.
+TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
+    test::TempDir dir;
+    const Raster picture = test::MakePattern(16, 8);
+    PictureParams params;
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.threads = 2;
+    for (int i = 1; i <= 5; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    job.pictureAt = [&](int i) {
+        return ExportPicture{nullptr, [i, &picture]() -> Raster {
+                                 if (i == 1) throw LoadError("broken.png: damaged");
+                                 return picture;
+                             }};
+    };
+    EXPECT_THROW(
+        {
+            try {
+                ExportFrames(job, params);
+            } catch (const LoadError& e) {
+                EXPECT_STREQ(e.what(), "broken.png: damaged");
+                throw;
+            }
+        },
+        LoadError);
+    EXPECT_TRUE(fs::exists(dir / "Image001.bmp"));
+    for (int i = 2; i <= 5; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Bmp)));
+}
+
+// kelvora-cli export's command-line slips end with exit status 2 and write nothing.
+struct UsageRow {
+    const char* name;
+    const char* arguments;
+};
+
+class CliExportUsage : public ::testing::TestWithParam<UsageRow> {};
+
+TEST_P(CliExportUsage, ExitsWithTwo) {
+    test::TempDir dir;
+    const fs::path in = dir / "in.bmp";
+    SaveBitmapFile(in, test::MakePattern(8, 8));
+    fs::create_directory(dir / "out");
+    std::string line = std::string(KV_CLI) + " export " + GetParam().arguments;
+    for (const auto& [key, value] : {std::pair{std::string("IN"), test::Quote(in)},
+                                     std::pair{std::string("OUT"), test::Quote(dir / "out")}})
+        for (std::size_t at = 0; (at = line.find(key, at)) != std::string::npos; at += value.size())
+            line.replace(at, key.size(), value);
+    EXPECT_EQ(test::run(line + " 2>/dev/null"), 2) << line;
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slips, CliExportUsage,
+    ::testing::Values(UsageRow{"NoFormat", "-o OUT IN"}, UsageRow{"UnknownFormat", "--format webp -o OUT IN"},
+                      UsageRow{"NoFolder", "--format png IN"}, UsageRow{"NoPicture", "--format png -o OUT"},
+                      UsageRow{"OptionOfAnotherFormat", "--format png --quality 80 -o OUT IN"},
+                      UsageRow{"BadQuality", "--format jpg --quality 101 -o OUT IN"},
+                      UsageRow{"UnknownOption", "--format bmp --frobnicate -o OUT IN"},
+                      UsageRow{"NoDecoder", "--format bmp -o OUT notes.txt"},
+                      UsageRow{"NegativeThreads", "--format bmp --threads -1 -o OUT IN"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
