@@ -25,6 +25,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 #include <time.h>
 #include <zlib.h>
 
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     }
     kv::InstallLzwHooks();
     const kv::Raster frame = PhotoFrame();
-    const auto dir = std::filesystem::temp_directory_path() / "kelvora-writers-bench";
+    const auto dir = std::filesystem::temp_directory_path() / ("kelvora-writers-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const auto ppm = dir / "frame.ppm";
     WritePpm(ppm, frame);
