@@ -5,8 +5,9 @@
 // a shared machine does not count. ImageMagick runs as a process reading a PPM; the time it
 // takes to read the PPM and start (convert in.ppm null:) is measured once and taken off each
 // of its runs. For PNG the row filters both files really use are decoded and printed.
-// Usage: writers_bench [convert-path] [--only TEXT] [--ours-only]   (TEXT picks cases by name;
-// --ours-only skips ImageMagick, for profiling our side)
+// Usage: writers_bench [convert-path] [--only TEXT] [--ours-only] [--keep DIR]   (TEXT picks cases by
+// name; --ours-only skips ImageMagick, for profiling our side; --keep copies our files to DIR,
+// to compare the bytes of two builds)
 #include "core/stream.h"
 #include "gif/gif_lzw.h"
 #include "formats/picture_loader.h"
@@ -136,10 +137,12 @@ int main(int argc, char** argv) {
     std::string magick = std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
     std::string only;
     bool oursOnly = false;
+    std::filesystem::path keep;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--only" && i + 1 < argc) only = argv[++i];
         else if (a == "--ours-only") oursOnly = true;
+        else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else magick = a;
     }
     kv::InstallLzwHooks();
@@ -217,6 +220,13 @@ int main(int argc, char** argv) {
             }
             ourBytes = std::filesystem::file_size(path);
         }, ProcessCpuMs);
+        if (!keep.empty()) {
+            std::filesystem::create_directories(keep);
+            std::string name = c.name;
+            std::replace_if(name.begin(), name.end(), [](char ch) { return ch == ' ' || ch == '/'; }, '_');
+            std::filesystem::copy_file(dir / (std::string("ours") + c.extension), keep / (name + c.extension),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         if (oursOnly) {
             std::printf("%-24s %10.1f %10s %10s %8s %10zu\n", c.name, ours, "-", "-", "-", ourBytes);
             continue;
