@@ -3,6 +3,7 @@
 #include "formats/tiff/tiff_lzw.h"
 
 #include <array>
+#include <cstring>
 
 namespace kv {
 namespace {
@@ -15,13 +16,14 @@ constexpr int kHashShift = 4;
 // Code bytes gather here and go to the stream in one write per call (or when the buffer
 // fills), so the stream sees a few large writes instead of one per 254 bytes.
 constexpr int kBufferBytes = 16384;
-constexpr int kMostBytesPerCode = 2; // 12 bits on top of at most 7 pending ones
+constexpr int kMostBytesPerCode = 2; // whole bytes one code completes: 12 bits on top of at most 7 pending ones
+constexpr int kStoreBytes = 8;       // every code stores the whole accumulator
 constexpr std::int32_t kEmptySlot = -1;
 } // namespace
 
 struct TiffLzwEncoder {
     Stream* stream = nullptr;                // receives the bare code bytes
-    std::uint32_t acc = 0;                    // pending bits in the low accBits bits
+    std::uint64_t acc = 0;                    // pending bits from the top down
     int accBits = 0;                          // how many bits of acc are pending (0..7 between codes)
     int width = 9;                            // current code width
     int maxCode = 511;                        // widen when the next free code reaches this
@@ -31,21 +33,26 @@ struct TiffLzwEncoder {
     int bufferLen = 0;                        // bytes of buffer not yet written to the stream
     std::array<std::int32_t, kHashSize> keys; // (byte << 12) + prefix, -1 when empty
     std::array<std::uint16_t, kHashSize> codes;
-    std::uint8_t buffer[kBufferBytes];        // output collected before it goes to the stream
+    std::uint8_t buffer[kBufferBytes + kStoreBytes]; // output collected before it goes to the stream
 
     void flush() {
         if (bufferLen > 0) stream->writeBuffer(buffer, std::size_t(bufferLen));
         bufferLen = 0;
     }
     // Appends one code at the current width, then widens (one code early) or narrows
-    // after a clear. The caller keeps kMostBytesPerCode bytes free in the buffer.
+    // after a clear. The buffer is flushed before fewer than kMostBytesPerCode bytes of it
+    // are free; its kStoreBytes past the end take the rest of the word store.
     void output(int code) {
-        acc = (acc << width) | std::uint32_t(code);
+        acc |= std::uint64_t(code) << (64 - accBits - width);
         accBits += width;
-        while (accBits >= 8) {
-            accBits -= 8;
-            buffer[bufferLen++] = std::uint8_t(acc >> accBits);
-        }
+        // All 8 bytes of the accumulator are stored and only the whole ones counted, so
+        // there is no loop whose length (one byte or two) changes from code to code.
+        const std::uint64_t bigEndian = __builtin_bswap64(acc);
+        std::memcpy(buffer + bufferLen, &bigEndian, kStoreBytes);
+        const int whole = accBits & ~7;
+        bufferLen += whole >> 3;
+        acc <<= whole;
+        accBits -= whole;
         if (freeCode >= maxCode || clearPending) {
             if (clearPending) {
                 width = 9;
@@ -61,7 +68,7 @@ struct TiffLzwEncoder {
     void finish() {
         if (prefix >= 0) output(prefix);
         output(kEndCode);
-        if (accBits > 0) buffer[bufferLen++] = std::uint8_t(acc << (8 - accBits)); // zero-filled below
+        if (accBits > 0) buffer[bufferLen++] = std::uint8_t(acc >> 56); // zero-filled below
         accBits = 0;
         acc = 0;
         flush();
