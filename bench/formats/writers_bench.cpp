@@ -244,6 +244,10 @@ int main(int argc, char** argv) {
                         PngRowFilters(out).c_str());
     }
     std::printf("ImageMagick start and PPM read, taken off: %.1f ms; lowest ratio %.2f\n", magickBase, worst);
+    std::printf("Same work on both sides: TIFF LZW with predictor 2 on both; PNG with the same zlib level and\n"
+                "strategy (default for filter none, filtered for the others, as libpng picks them; ImageMagick\n"
+                "keeps zlib memory level 9, libpng 8). ImageMagick 6.9.11 writes filter none for any single\n"
+                "filter 1 to 4, so beside our Paeth rows it runs its adaptive filtering (see the row filters).\n");
     std::filesystem::remove_all(dir);
     return 0;
 }
