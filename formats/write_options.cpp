@@ -14,6 +14,12 @@ Raster As24Bit(const Raster& picture) {
     return copy;
 }
 
+const Raster& As24BitView(const Raster& picture, Raster& holder) {
+    if (picture.pixelFormat() == PixelFormat::Bgr24) return picture;
+    holder = As24Bit(picture);
+    return holder;
+}
+
 void CheckPictureFits(const char* format, const Raster& picture, int largestSide) {
     const int w = picture.width(), h = picture.height();
     if (w < 1 || h < 1 || w > largestSide || h > largestSide)

@@ -51,6 +51,10 @@ private:
 // The picture as 24 bits, whatever form it arrives in.
 Raster As24Bit(const Raster& picture);
 
+// The picture itself when it already holds 24 bits (no copy of a whole frame), otherwise
+// its 24-bit form built in `holder`; the result lives as long as both arguments.
+const Raster& As24BitView(const Raster& picture, Raster& holder);
+
 // Throws WriteError when the picture is empty or a side exceeds what the format's
 // header fields can hold, rather than write a file whose header wraps around.
 void CheckPictureFits(const char* format, const Raster& picture, int largestSide);

@@ -18,6 +18,7 @@ constexpr std::uint8_t kManufacturer = 10;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::uint8_t kCountFlag = 0xC0; // a byte at or above this is a repeat count
 constexpr int kMaxRun = 63;
+constexpr std::size_t kWriteBlock = 1 << 16;
 
 void PutLe16(std::uint8_t* p, unsigned v) {
     p[0] = std::uint8_t(v);
@@ -35,31 +36,41 @@ int PcxDepthFor(const PictureParams& params) {
 }
 
 void EncodePcxLine(const std::uint8_t* line, int count, std::vector<std::uint8_t>& out) {
+    // Room for the worst case (a count byte before every byte, and the pad), trimmed at the
+    // end, so the loop stores through a pointer instead of growing the vector byte by byte.
+    const std::size_t start = out.size();
+    out.resize(start + 2 * std::size_t(count) + 1);
+    std::uint8_t* o = out.data() + start;
     for (int i = 0; i < count;) {
+        const std::uint8_t v = line[i];
         int run = 1;
-        while (i + run < count && run < kMaxRun && line[i + run] == line[i]) ++run;
-        if (run > 1 || line[i] >= kCountFlag) out.push_back(std::uint8_t(kCountFlag + run));
-        out.push_back(line[i]);
+        while (i + run < count && run < kMaxRun && line[i + run] == v) ++run;
+        if (run > 1 || v >= kCountFlag) *o++ = std::uint8_t(kCountFlag + run);
+        *o++ = v;
         i += run;
     }
-    if (count & 1) out.push_back(0);
+    if (count & 1) *o++ = 0;
+    out.resize(std::size_t(o - out.data()));
 }
 
 bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, const WriteProgress& progress) {
     CheckPictureFits("PCX", picture, 65536);
     const int depth = PcxDepthFor(params);
     const int w = picture.width(), h = picture.height();
-    Raster image;
+    Raster converted;
+    const Raster* source = &converted;
     std::vector<Rgb> palette;
     if (depth == 1) {
-        image = ConvertToBlackWhite(picture);
-        palette = image.palette();
+        converted = ConvertToBlackWhite(picture);
+        palette = converted.palette();
     } else if (depth == 24) {
-        image = As24Bit(picture);
+        source = &As24BitView(picture, converted);
     } else {
-        image = QuantizeToPalette(As24Bit(picture), depth == 4 ? 16 : 256);
-        palette = image.palette();
+        Raster holder;
+        converted = QuantizeToPalette(As24BitView(picture, holder), depth == 4 ? 16 : 256);
+        palette = converted.palette();
     }
+    const Raster& image = *source;
 
     int lineBytes = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
     const int dataBytes = lineBytes;
@@ -88,16 +99,21 @@ bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, con
     s.write(header.data(), header.size());
 
     RowProgress rows(progress, h);
-    std::vector<std::uint8_t> plane(std::size_t(lineBytes), 0), out;
-    out.reserve(std::size_t(lineBytes) * planes * 2);
-    for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return false;
+    std::vector<std::uint8_t> plane(std::size_t(lineBytes), 0);
+    std::vector<std::uint8_t> out; // coded lines, written in blocks of about kWriteBlock
+    // An abort still writes every line coded so far, as when each line went out alone.
+    auto writePending = [&] {
+        if (!out.empty()) s.write(out.data(), out.size());
         out.clear();
+    };
+    for (int y = 0; y < h; ++y) {
+        if (rows.aborted()) return writePending(), false;
         const std::uint8_t* row = image.scanLine(y);
         for (int p = 0; p < planes; ++p) {
             if (depth == 24) {
-                const int channel = 2 - p; // rows hold blue, green, red
-                for (int x = 0; x < w; ++x) plane[std::size_t(x)] = row[3 * std::size_t(x) + channel];
+                const std::uint8_t* from = row + (2 - p); // rows hold blue, green, red
+                std::uint8_t* to = plane.data();
+                for (int x = 0; x < w; ++x, from += 3) to[x] = *from;
             } else {
                 // The palette forms of the raster already pack pixels as PCX does.
                 std::copy(row, row + dataBytes, plane.begin());
@@ -110,9 +126,10 @@ bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, con
                 out.insert(out.end(), plane.begin(), plane.end());
             }
         }
-        s.write(out.data(), out.size());
-        if (!rows.next()) return false;
+        if (out.size() >= kWriteBlock) writePending();
+        if (!rows.next()) return writePending(), false;
     }
+    writePending();
     if (depth == 8) {
         std::array<std::uint8_t, 1 + 768> tail{};
         tail[0] = kPaletteMarker;

@@ -74,7 +74,7 @@ bool PassCount(PngWriteJob& job, int& passes) {
     return true;
 }
 
-bool PutRow(PngWriteJob& job, png_bytep row) {
+bool PutRow(PngWriteJob& job, png_const_bytep row) {
     if (setjmp(png_jmpbuf(job.png))) return false;
     png_write_row(job.png, row);
     return true;
@@ -106,25 +106,26 @@ bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, con
     head.pixelsPerMetreX = PixelsPerMetre(params.dpiX);
     head.pixelsPerMetreY = PixelsPerMetre(params.dpiY);
 
-    Raster image;
+    Raster converted;
+    const Raster* image = &converted; // rows handed to libpng as they are (no copy of a 24-bit picture)
     std::vector<std::uint8_t> indices; // palette layout: the quantizer's index + 1 per pixel
     switch (layout) {
     case Layout::Rgb:
-        image = As24Bit(picture);
+        image = &As24BitView(picture, converted);
         head.depth = 8, head.colourType = PNG_COLOR_TYPE_RGB;
         head.background.red = params.pngBackground.red;
         head.background.green = params.pngBackground.green;
         head.background.blue = params.pngBackground.blue;
         break;
     case Layout::BlackWhite:
-        image = ConvertToBlackWhite(picture);
+        converted = ConvertToBlackWhite(picture);
         head.depth = 1, head.colourType = PNG_COLOR_TYPE_GRAY;
         head.background.gray = 0;
         break;
     case Layout::Palette: {
-        image = As24Bit(picture);
+        const Raster& rgb = As24BitView(picture, converted);
         const int colours = std::min(1 << std::clamp(params.bitsPerSample, 1, 8), kPaletteColours);
-        const ColorQuantizer q(image, colours);
+        const ColorQuantizer q(rgb, colours);
         head.depth = 8, head.colourType = PNG_COLOR_TYPE_PALETTE, head.hasPalette = true;
         head.palette[0] = {params.pngBackground.red, params.pngBackground.green, params.pngBackground.blue};
         const auto& pal = q.palette();
@@ -132,7 +133,7 @@ bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, con
             head.palette[i + 1] = {RedOf(pal[i]), GreenOf(pal[i]), BlueOf(pal[i])};
         // The background colour is entry 0 itself, so the chunk names that entry.
         head.background.index = 0;
-        indices = MapToIndices(q, image);
+        indices = MapToIndices(q, rgb);
         for (std::uint8_t& i : indices) ++i;
         break;
     }
@@ -159,7 +160,7 @@ bool WritePng(Stream& s, const Raster& picture, const PictureParams& params, con
                 png_destroy_write_struct(&job.png, &job.info);
                 return false;
             }
-            png_bytep row = layout == Layout::Palette ? &indices[std::size_t(y) * w] : image.scanLine(y);
+            png_const_bytep row = layout == Layout::Palette ? &indices[std::size_t(y) * w] : image->scanLine(y);
             if (!PutRow(job, row)) fail();
             rows.next();
         }

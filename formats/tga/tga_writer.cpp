@@ -17,6 +17,7 @@ namespace kv {
 namespace {
 
 constexpr int kMaxPacket = 128;
+constexpr std::size_t kWriteBlock = 1 << 16;
 constexpr int kMaxRawBeforeLast = 127; // a raw packet may take the row's last pixel as its 128th
 constexpr std::uint8_t kRunFlag = 0x80;
 constexpr std::uint8_t kTopFirst = 0x20;
@@ -42,27 +43,59 @@ void PutText(std::uint8_t* field, const std::string& text, std::size_t maxChars)
 
 } // namespace
 
-void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::vector<std::uint8_t>& out) {
-    auto at = [&](int i) { return pixels + std::size_t(i) * pixelBytes; };
+namespace {
+
+template <int kBytes>
+bool SamePixelOf(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::memcmp(a, b, kBytes) == 0; // a fixed size: compiled to a few loads, no call
+}
+
+// Stores the packets of one row at `o` (room for the worst case is the caller's) and
+// returns the end. kBytes 0 means any pixel size, given by `pixelBytes`.
+template <int kBytes>
+std::uint8_t* EncodeTgaPackets(const std::uint8_t* pixels, int count, int pixelBytes, std::uint8_t* o) {
+    const std::size_t n = kBytes ? std::size_t(kBytes) : std::size_t(pixelBytes);
+    auto at = [&](int i) { return pixels + std::size_t(i) * n; };
+    auto same = [&](const std::uint8_t* a, const std::uint8_t* b) {
+        if constexpr (kBytes > 0) return SamePixelOf<kBytes>(a, b);
+        else return SamePixel(a, b, pixelBytes);
+    };
     for (int pos = 0; pos < count;) {
         int run = 1;
-        while (pos + run < count && run < kMaxPacket && SamePixel(at(pos + run), at(pos), pixelBytes)) ++run;
+        while (pos + run < count && run < kMaxPacket && same(at(pos + run), at(pos))) ++run;
         if (run >= 2) {
-            out.push_back(std::uint8_t((run - 1) | kRunFlag));
-            out.insert(out.end(), at(pos), at(pos) + pixelBytes);
+            *o++ = std::uint8_t((run - 1) | kRunFlag);
+            std::memcpy(o, at(pos), n);
+            o += n;
             pos += run;
             continue;
         }
         // A raw packet stops before the first pixel that starts a run.
         int length = 1;
-        while (pos + length < count - 1 && length < kMaxRawBeforeLast &&
-               !SamePixel(at(pos + length), at(pos + length + 1), pixelBytes))
+        while (pos + length < count - 1 && length < kMaxRawBeforeLast && !same(at(pos + length), at(pos + length + 1)))
             ++length;
         if (pos + length == count - 1) ++length;
-        out.push_back(std::uint8_t(length - 1));
-        out.insert(out.end(), at(pos), at(pos + length));
+        *o++ = std::uint8_t(length - 1);
+        std::memcpy(o, at(pos), std::size_t(length) * n);
+        o += std::size_t(length) * n;
         pos += length;
     }
+    return o;
+}
+
+} // namespace
+
+void EncodeTgaRow(const std::uint8_t* pixels, int count, int pixelBytes, std::vector<std::uint8_t>& out) {
+    // Worst case: every pixel in a raw packet of its own, one count byte each.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(count) * (std::size_t(pixelBytes) + 1));
+    std::uint8_t* o = out.data() + start;
+    switch (pixelBytes) {
+    case 1: o = EncodeTgaPackets<1>(pixels, count, pixelBytes, o); break;
+    case 3: o = EncodeTgaPackets<3>(pixels, count, pixelBytes, o); break;
+    default: o = EncodeTgaPackets<0>(pixels, count, pixelBytes, o); break;
+    }
+    out.resize(std::size_t(o - out.data()));
 }
 
 bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
@@ -74,17 +107,20 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
     if (depth == 1 || depth == 4) params.tgaCompressed = false;
     const bool compressed = params.tgaCompressed;
 
-    Raster image;
+    Raster converted;
+    const Raster* source = &converted;
     if (depth == 1) {
-        image = ConvertToBlackWhite(picture);
+        converted = ConvertToBlackWhite(picture);
     } else if (depth == 24) {
-        image = As24Bit(picture);
+        source = &As24BitView(picture, converted);
     } else {
-        image = QuantizeToPalette(As24Bit(picture), 1 << depth);
+        Raster holder;
+        converted = QuantizeToPalette(As24BitView(picture, holder), 1 << depth);
         params.palette.clear();
-        for (Rgb c : image.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
+        for (Rgb c : converted.palette()) params.palette.push_back({BlueOf(c), GreenOf(c), RedOf(c)});
         params.paletteCount = int(params.palette.size());
     }
+    const Raster& image = *source;
     const bool mapped = depth == 4 || depth == 8;
     const int mapLength = mapped ? 1 << depth : 0;
 
@@ -120,19 +156,24 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
     const std::size_t rowBytes = depth == 1 ? std::size_t(w + 7) / 8 : depth == 4 ? std::size_t(w + 1) / 2
                                                                                    : std::size_t(w) * (depth / 8);
     RowProgress rows(progress, h);
-    std::vector<std::uint8_t> out;
+    std::vector<std::uint8_t> out; // coded rows, written in blocks of about kWriteBlock
+    // An abort still writes every row coded so far, as when each row went out alone.
+    auto writePending = [&] {
+        if (!out.empty()) s.write(out.data(), out.size());
+        out.clear();
+    };
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return false;
+        if (rows.aborted()) return writePending(), false;
         const std::uint8_t* row = image.scanLine(y);
         if (compressed) {
-            out.clear();
             EncodeTgaRow(row, w, depth / 8, out);
-            s.write(out.data(), out.size());
+            if (out.size() >= kWriteBlock) writePending();
         } else {
             s.write(row, rowBytes);
         }
-        if (!rows.next()) return false;
+        if (!rows.next()) return writePending(), false;
     }
+    writePending();
 
     const std::uint64_t extensionOffset = s.position() - start;
     std::array<std::uint8_t, kTgaExtensionSize> ext{};

@@ -3,6 +3,7 @@
 #include "formats/tiff/tiff_lzw.h"
 
 #include <array>
+#include <cstring>
 
 namespace kv {
 namespace {
@@ -12,40 +13,46 @@ constexpr int kFirstFree = 258;
 constexpr int kCodeLimit = 4094; // the largest assigned code is one below this
 constexpr int kHashSize = 5003;
 constexpr int kHashShift = 4;
-constexpr int kBufferBytes = 254;
+// Code bytes gather here and go to the stream in one write per call (or when the buffer
+// fills), so the stream sees a few large writes instead of one per 254 bytes.
+constexpr int kBufferBytes = 16384;
+constexpr int kMostBytesPerCode = 2; // whole bytes one code completes: 12 bits on top of at most 7 pending ones
+constexpr int kStoreBytes = 8;       // every code stores the whole accumulator
 constexpr std::int32_t kEmptySlot = -1;
 } // namespace
 
 struct TiffLzwEncoder {
     Stream* stream = nullptr;                // receives the bare code bytes
-    std::uint32_t acc = 0;                    // pending bits at the top
-    int accBits = 0;                          // how many of acc's top bits are pending
+    std::uint64_t acc = 0;                    // pending bits from the top down
+    int accBits = 0;                          // how many bits of acc are pending (0..7 between codes)
     int width = 9;                            // current code width
     int maxCode = 511;                        // widen when the next free code reaches this
     int freeCode = kFirstFree;                // next code the dictionary assigns
     bool clearPending = false;                // a clear was written; reset the width after it
     int prefix = -1;                          // current prefix code; -1 before the first byte
-    std::uint8_t buffer[kBufferBytes] = {};   // output collected before it goes to the stream
-    int bufferLen = 0;
+    int bufferLen = 0;                        // bytes of buffer not yet written to the stream
     std::array<std::int32_t, kHashSize> keys; // (byte << 12) + prefix, -1 when empty
     std::array<std::uint16_t, kHashSize> codes;
+    std::uint8_t buffer[kBufferBytes + kStoreBytes]; // output collected before it goes to the stream
 
     void flush() {
         if (bufferLen > 0) stream->writeBuffer(buffer, std::size_t(bufferLen));
         bufferLen = 0;
     }
-    void putByte(std::uint8_t b) {
-        buffer[bufferLen++] = b;
-        if (bufferLen >= kBufferBytes) flush();
-    }
+    // Appends one code at the current width, then widens (one code early) or narrows
+    // after a clear. The buffer is flushed before fewer than kMostBytesPerCode bytes of it
+    // are free; its kStoreBytes past the end take the rest of the word store.
     void output(int code) {
-        acc |= std::uint32_t(code) << (32 - accBits - width);
+        acc |= std::uint64_t(code) << (64 - accBits - width);
         accBits += width;
-        while (accBits >= 8) {
-            putByte(std::uint8_t(acc >> 24));
-            acc <<= 8;
-            accBits -= 8;
-        }
+        // All 8 bytes of the accumulator are stored and only the whole ones counted, so
+        // there is no loop whose length (one byte or two) changes from code to code.
+        const std::uint64_t bigEndian = __builtin_bswap64(acc);
+        std::memcpy(buffer + bufferLen, &bigEndian, kStoreBytes);
+        const int whole = accBits & ~7;
+        bufferLen += whole >> 3;
+        acc <<= whole;
+        accBits -= whole;
         if (freeCode >= maxCode || clearPending) {
             if (clearPending) {
                 width = 9;
@@ -56,16 +63,15 @@ struct TiffLzwEncoder {
                 maxCode = (1 << width) - 1;
             }
         }
-        if (code == kEndCode) {
-            while (accBits > 0) {
-                putByte(std::uint8_t(acc >> 24));
-                acc <<= 8;
-                accBits -= 8;
-            }
-            accBits = 0;
-            acc = 0;
-            flush();
-        }
+        if (bufferLen > kBufferBytes - kMostBytesPerCode) flush();
+    }
+    void finish() {
+        if (prefix >= 0) output(prefix);
+        output(kEndCode);
+        if (accBits > 0) buffer[bufferLen++] = std::uint8_t(acc >> 56); // zero-filled below
+        accBits = 0;
+        acc = 0;
+        flush();
     }
     void compress(const std::uint8_t* data, int count) {
         int i = 0;
@@ -73,35 +79,35 @@ struct TiffLzwEncoder {
             if (count <= 0) return;
             prefix = data[i++];
         }
-        std::int32_t* k = keys.data();
+        std::int32_t* const k = keys.data();
+        std::uint16_t* const code = codes.data();
+        int p = prefix; // kept in a register: the stream write inside output() could alias a member
         for (; i < count; ++i) {
             const int c = data[i];
-            const std::int32_t key = (std::int32_t(c) << 12) + prefix;
-            int slot = (c << kHashShift) ^ prefix;
-            if (k[slot] == key) {
-                prefix = codes[slot];
+            const std::int32_t key = (std::int32_t(c) << 12) + p;
+            int slot = (c << kHashShift) ^ p;
+            std::int32_t held = k[slot];
+            if (held == key) {
+                p = code[slot];
                 continue;
             }
-            bool found = false;
-            if (k[slot] >= 0) {
+            if (held >= 0) {
+                // Probe downwards while the slot holds a key above 0 (key 0 stops the probe).
                 const int d = slot == 0 ? 1 : kHashSize - slot;
                 do {
                     slot -= d;
                     if (slot < 0) slot += kHashSize;
-                    if (k[slot] == key) {
-                        found = true;
-                        break;
-                    }
-                } while (k[slot] > 0);
+                    held = k[slot];
+                } while (held != key && held > 0);
+                if (held == key) {
+                    p = code[slot];
+                    continue;
+                }
             }
-            if (found) {
-                prefix = codes[slot];
-                continue;
-            }
-            output(prefix);
-            prefix = c;
+            output(p);
+            p = c;
             if (freeCode < kCodeLimit) {
-                codes[slot] = std::uint16_t(freeCode++);
+                code[slot] = std::uint16_t(freeCode++);
                 k[slot] = key;
             } else {
                 keys.fill(kEmptySlot);
@@ -110,6 +116,7 @@ struct TiffLzwEncoder {
                 output(kClearCode);
             }
         }
+        prefix = p;
     }
 };
 
@@ -123,13 +130,13 @@ void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLz
     state->stream = &Stream;
     if (data) {
         state->compress(data, count);
+        state->flush(); // the bytes of this call belong to the stream it named
         return;
     }
     TiffLzwEncoder* s = state;
     state = nullptr;
     try {
-        if (s->prefix >= 0) s->output(s->prefix);
-        s->output(kEndCode);
+        s->finish();
     } catch (...) {
         delete s;
         throw;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -34,6 +35,7 @@ enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, CieLab };
 constexpr std::uint16_t kInch = 2;
 constexpr std::uint16_t kHorizontalDifferencing = 2;
 constexpr int kMaxPackBits = 128;
+constexpr std::size_t kWriteBlock = 1 << 16; // encoded rows gather up to this before a stream write
 
 struct entry {
     std::uint16_t type = 0;
@@ -129,29 +131,40 @@ void ToLab(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8, std::uint8_t* out)
 } // namespace
 
 void EncodePackBitsRow(const std::uint8_t* row, int count, std::vector<std::uint8_t>& out) {
+    // Room for the worst case (all literals: one length byte per 128), trimmed at the end,
+    // so the loop stores through a pointer instead of growing the vector byte by byte.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(count) + std::size_t(count) / kMaxPackBits + 2);
+    std::uint8_t* o = out.data() + start;
     int literalStart = 0; // first byte of the literal packet not yet written
     auto flushLiterals = [&](int upTo) {
         while (literalStart < upTo) {
             const int n = std::min(kMaxPackBits, upTo - literalStart);
-            out.push_back(std::uint8_t(n - 1));
-            out.insert(out.end(), row + literalStart, row + literalStart + n);
+            *o++ = std::uint8_t(n - 1);
+            std::memcpy(o, row + literalStart, std::size_t(n));
+            o += n;
             literalStart += n;
         }
     };
     int i = 0;
     while (i < count) {
         const std::uint8_t v = row[i];
+        if (i + 1 < count && row[i + 1] != v) { // the common case in photographs: no run here
+            ++i;
+            continue;
+        }
         int run = 1;
         while (i + run < count && run < kMaxPackBits && row[i + run] == v) ++run;
         if (run >= 4) {
             flushLiterals(i);
-            out.push_back(std::uint8_t(std::int8_t(1 - run)));
-            out.push_back(v);
+            *o++ = std::uint8_t(std::int8_t(1 - run));
+            *o++ = v;
             literalStart = i + run;
         }
         i += run;
     }
     flushLiterals(count);
+    out.resize(std::size_t(o - out.data()));
 }
 
 int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const WriteProgress& progress) {
@@ -162,7 +175,8 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     auto cm = TiffCompression(std::min<int>(params.tiffCompression, 8));
 
     const bool bilevel = bps == 1 && spp == 1;
-    Raster image = bilevel ? ConvertToBlackWhite(picture) : As24Bit(picture);
+    Raster converted;
+    const Raster& image = bilevel ? (converted = ConvertToBlackWhite(picture)) : As24BitView(picture, converted);
     Raster indexed;
     if (spp == 1 && bps >= 2 && bps <= 8) {
         ph = TiffPhotometric::RgbPalette;
@@ -273,8 +287,13 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         }
     } lzwGuard{lzwState, compression == kLzw ? lzw : nullptr};
 
+    // An aborted strip still gets every row coded so far, as when each row went out alone.
+    auto writePending = [&] {
+        if (!encoded.empty()) s.write(encoded.data(), encoded.size());
+        encoded.clear();
+    };
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return 0;
+        if (rows.aborted()) return writePending(), 0;
         const std::uint8_t* src = (kind == Kind::Palette ? indexed : image).scanLine(y);
         switch (kind) {
         case Kind::Bilevel:
@@ -302,15 +321,21 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
                 row[std::size_t(x)] = std::uint8_t((21 * p[2] + 71 * p[1] + 8 * p[0]) / 100);
             }
             break;
-        case Kind::Rgb:
-            for (int x = 0; x < w; ++x) {
-                const std::uint8_t* p = src + 3 * std::size_t(x);
-                std::uint8_t* q = &row[3 * std::size_t(x)];
-                q[0] = p[2], q[1] = p[1], q[2] = p[0];
+        case Kind::Rgb: {
+            std::uint8_t* q = row.data();
+            if (predictor) {
+                // Each channel less the same channel of the pixel to the left (0 for the first).
+                std::uint8_t r0 = 0, g0 = 0, b0 = 0;
+                for (int x = 0; x < w; ++x, src += 3, q += 3) {
+                    const std::uint8_t r = src[2], g = src[1], b = src[0];
+                    q[0] = std::uint8_t(r - r0), q[1] = std::uint8_t(g - g0), q[2] = std::uint8_t(b - b0);
+                    r0 = r, g0 = g, b0 = b;
+                }
+            } else {
+                for (int x = 0; x < w; ++x, src += 3, q += 3) q[0] = src[2], q[1] = src[1], q[2] = src[0];
             }
-            if (predictor)
-                for (std::size_t i = rowBytes; i-- > 3;) row[i] = std::uint8_t(row[i] - row[i - 3]);
             break;
+        }
         case Kind::Cmyk:
             for (int x = 0; x < w; ++x) {
                 const std::uint8_t* p = src + 3 * std::size_t(x);
@@ -333,9 +358,11 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         switch (compression) {
         case kLzw: lzw(row.data(), int(rowBytes), s, lzwState); break;
         case kPackBits:
-            encoded.clear();
             EncodePackBitsRow(row.data(), int(rowBytes), encoded);
-            s.write(encoded.data(), encoded.size());
+            if (encoded.size() >= kWriteBlock) {
+                s.write(encoded.data(), encoded.size());
+                encoded.clear();
+            }
             break;
         case kModifiedHuffman:
         case kGroup3:
@@ -349,8 +376,9 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         }
         default: s.write(row.data(), rowBytes); break;
         }
-        if (!rows.next()) return 0;
+        if (!rows.next()) return writePending(), 0;
     }
+    writePending();
     if (compression == kLzw) lzw(nullptr, 0, s, lzwState);
     if (fax) {
         auto& rest = faxEncoder->finish();
