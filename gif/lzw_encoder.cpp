@@ -15,32 +15,6 @@ void GifWriter::flush() {
     count_ = 0;
 }
 
-void HashTable::clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
-
-int HashTable::lookup(std::uint32_t key) const {
-    int slot = home(key);
-    const int d = slot == 0 ? 1 : kSize - slot;
-    const std::uint32_t k = key << 12;
-    for (int probes = 0; probes < kSize; ++probes) {
-        const std::uint32_t v = slots_[slot];
-        if (v >= kOccupiedBelow) return -1;
-        if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
-        slot -= d;
-        if (slot < 0) slot += kSize;
-    }
-    return -1;
-}
-
-void HashTable::insert(std::uint32_t key, int code) {
-    int slot = home(key);
-    const int d = slot == 0 ? 1 : kSize - slot;
-    while (slots_[slot] < kOccupiedBelow) {
-        slot -= d;
-        if (slot < 0) slot += kSize;
-    }
-    slots_[slot] = (key << 12) | std::uint32_t(code);
-}
-
 namespace {
 
 constexpr int kCodeLimit = 4095; // next free code at which the dictionary restarts

@@ -1,9 +1,11 @@
 // The document's LZW encoder: LzwEncoder with its sub-block packer GifWriter and its
-// dictionary HashTable. Codes up to 4094 before a clear; full sub-blocks of 255 bytes.
+// dictionary. Codes up to 4094 before a clear; full sub-blocks of 255 bytes.
 #pragma once
 #include "core/stream.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 
 namespace kv {
@@ -24,39 +26,36 @@ private:
     int count_ = 0;                 // data bytes collected
 };
 
-// Open-addressing dictionary: 8009 slots of (key << 12) | code, all bits set when empty.
+// The encoder's dictionary, (prefix code, pixel) -> code, in an open-addressing table with
+// linear probing. The encoder asks only whether a pair is present, so the table's layout
+// leaves no trace in the bytes written. Small enough to stay in the level-1 cache: every
+// pixel's probe waits on the one before.
 class HashTable {
 public:
-    static constexpr int kSize = 8009;
+    static constexpr int kSlotBits = 13;
+    static constexpr int kSize = 1 << kSlotBits; // at most 4094 entries: at most half full
     HashTable() { clear(); }
-    void clear();
-    // key = (prefix << 8) | pixel. Returns the code, or -1 when absent.
-    int lookup(std::uint32_t key) const;
-    void insert(std::uint32_t key, int code);
-    // One probe walk for both: the code of `key`, or -1 with `slot` set to the empty slot
-    // where Insert would place it.
+    void clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
+    // key = (prefix << 8) | pixel. The code of `key`, or -1 with `slot` set to the slot
+    // where store() is to place it.
     int find(std::uint32_t key, int& slot) const {
         slot = home(key);
-        const std::uint32_t k = key << 12;
-        std::uint32_t v = slots_[slot];
-        if (v >= kOccupiedBelow) return -1;
-        if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
-        const int d = slot == 0 ? 1 : kSize - slot;
+        const std::uint32_t wanted = key << 12;
         for (;;) {
-            slot -= d;
-            if (slot < 0) slot += kSize;
-            v = slots_[slot];
-            if (v >= kOccupiedBelow) return -1;
-            if ((v & 0xFFFFF000u) == k) return int(v & 0xFFF);
+            const std::uint32_t v = slots_[slot];
+            if ((v & 0xFFFFF000u) == wanted) return int(v & 0xFFF);
+            if (v == kEmpty) return -1;
+            slot = (slot + 1) & (kSize - 1);
         }
     }
-    void store(int slot, std::uint32_t key, int code) { slots_[slot] = (key << 12) | std::uint32_t(code); }
+    void store(int slot, std::uint32_t key, int code) { slots_[slot] = key << 12 | std::uint32_t(code); }
 
 private:
+    // Keys stop at (4094 << 8) | 255, so a key of all ones never occurs.
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-    static constexpr std::uint32_t kOccupiedBelow = 0xFFFFF000u;
-    static int home(std::uint32_t key) { return int(((key >> 4) ^ key) % kSize); }
-    std::uint32_t slots_[kSize];
+    // Fibonacci hashing: the top bits of key times 2^32 / golden ratio.
+    static int home(std::uint32_t key) { return int((key * 0x9E3779B1u) >> (32 - kSlotBits)); }
+    std::uint32_t slots_[kSize]; // key << 12 | code, kEmpty when free
 };
 
 // Base of the document's image-data encoders.
