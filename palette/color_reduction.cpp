@@ -420,7 +420,7 @@ Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode 
     }
 
     if (width == 0 || height == 0) throw GifError("Invalid image dimensions");
-    Raster out(width, height, PixelFormat::Indexed8);
+    Raster out = Raster::forOverwrite(width, height, PixelFormat::Indexed8); // both loops below write every pixel
     auto& table = out.palette();
     table.assign(256, 0);
     for (std::size_t i = 0; i < palette.size() && i < 256; ++i) table[i] = MakeRgb(palette[i].r, palette[i].g, palette[i].b);
