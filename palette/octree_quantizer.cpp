@@ -38,6 +38,7 @@ class ColorQuantizer {
 public:
     ColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(std::clamp(colorBits, 1, 8)) {
         reducible_.fill(kNoNode);
+        shortcut_.fill(kNoNode);
         // Never more than (max colours + 1) leaves; each brings at most colorBits new nodes.
         const std::size_t nodes = std::size_t(maxColors + 2) * std::size_t(colorBits_ + 1) + 1;
         links_.reserve(nodes);
@@ -53,8 +54,16 @@ public:
             // Child index at level L: bits (7 - L) of red, green, blue, read from the path.
             const std::uint32_t path = kSpreadBits[std::size_t(r)] << 2 | kSpreadBits[std::size_t(g)] << 1 |
                                        kSpreadBits[std::size_t(b)];
+            // The top three levels come from the shortcut table once a path was walked.
+            int level = 0;
             node = root_;
-            for (int level = 0;; ++level) {
+            const std::uint32_t top = path >> 15;
+            if (colorBits_ > kShortcutLevel && shortcut_[top] != kNoNode) {
+                node = shortcut_[top];
+                level = kShortcutLevel;
+            }
+            for (;; ++level) {
+                if (level == kShortcutLevel && colorBits_ > kShortcutLevel) shortcut_[top] = node;
                 const int i = int(path >> (21 - 3 * level)) & 7;
                 int c = links_[std::size_t(node)].child[i];
                 if (c == kLeafMark) break;
@@ -114,6 +123,8 @@ private:
         while (level > 0 && reducible_[std::size_t(level)] == kNoNode) --level;
         const int node = reducible_[std::size_t(level)];
         if (node == kNoNode) return false;
+        // Folding a node above the shortcut level frees nodes the shortcuts may point at.
+        if (level < kShortcutLevel) shortcut_.fill(kNoNode);
         OctreeSums& n = sums_[std::size_t(node)];
         reducible_[std::size_t(level)] = n.nextReducible;
         int children = 0;
@@ -153,6 +164,10 @@ private:
     int colorBits_;
     int leaves_ = 0;
     int root_ = kNoNode;
+    static constexpr int kShortcutLevel = 3;
+    // The node at level 3 for each path through the top three levels (9 bits), kNoNode
+    // until walked; cleared whenever a node above level 3 is folded.
+    std::array<int, 512> shortcut_;
     std::uint32_t lastRgb_ = 0;  // colour of the previous pixel
     int lastLeaf_ = kNoNode;     // its leaf, kNoNode after a reduction
     std::vector<OctreeLinks> links_;
