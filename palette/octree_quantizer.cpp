@@ -64,7 +64,9 @@ public:
             }
             for (;; ++level) {
                 if (level == kShortcutLevel && colorBits_ > kShortcutLevel) shortcut_[top] = node;
-                const int i = int(path >> (21 - 3 * level)) & 7;
+                // (path << 3) keeps the shift at 0 for the level-8 leaves, where any
+                // index finds the leaf mark.
+                const int i = int((path << 3) >> (24 - 3 * level)) & 7;
                 int c = links_[std::size_t(node)].child[i];
                 if (c == kLeafMark) break;
                 if (c == kNoNode) {
