@@ -1,8 +1,8 @@
 // Save GIF's engine. The main thread reads and composes the frames in visiting order
-// (it also runs the once-per-frame hooks); workers reduce each canvas to its palette
-// while the next ones are composed; the reduced frames join the GIF document in order,
-// whose image data is then compressed image by image on the workers. Every step is a
-// pure function of its frame, so the file does not depend on the number of workers.
+// (it also runs the once-per-frame hooks); each worker turns a canvas into a finished
+// GIF image (colour reduction, then LZW compression: PrepareAnimationFrame) while the
+// next ones are composed; the images join the document in order. Every step is a pure
+// function of its frame, so the file does not depend on the number of workers.
 #include "composer/gif_save.h"
 
 #include "composer/worker_pool.h"
@@ -40,7 +40,7 @@ public:
     // A canvas of the ring that no job uses, to compose the next frame into; its content
     // is whatever an earlier frame left.
     Raster& canvas() {
-        if (spare_.empty()) {
+        while (spare_.empty()) {
             if (pending_.size() < maxInFlight()) spare_.push_back(std::make_unique<Raster>());
             else takeOldest();
         }
