@@ -28,12 +28,12 @@ private:
 
 // The encoder's dictionary, (prefix code, pixel) -> code, in an open-addressing table with
 // linear probing. The encoder asks only whether a pair is present, so the table's layout
-// leaves no trace in the bytes written. Small enough to stay in the level-1 cache: every
-// pixel's probe waits on the one before.
+// leaves no trace in the bytes written. Every pixel's probe waits on the one before, so
+// the table is kept sparse (at most a quarter full, 64 KiB) to make second probes rare.
 class HashTable {
 public:
     static constexpr int kSlotBits = 14;
-    static constexpr int kSize = 1 << kSlotBits; // at most 4094 entries: at most half full
+    static constexpr int kSize = 1 << kSlotBits; // at most 4094 entries
     HashTable() { clear(); }
     void clear() { std::fill(std::begin(slots_), std::end(slots_), kEmpty); }
     // key = (prefix << 8) | pixel. The code of `key`, or -1 with `slot` set to the slot
