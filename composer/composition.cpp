@@ -33,8 +33,17 @@ std::optional<Raster> ReadAnimationFrame(const Workspace& workspace, int number)
 }
 
 bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, Raster& canvas) {
-    const std::optional<Raster> picture = ReadAnimationFrame(workspace, entry.number);
+    std::optional<Raster> picture = ReadAnimationFrame(workspace, entry.number);
     if (!picture) return false;
+    // A 24-bit picture of the canvas size at (0, 0) covers the background exactly: it
+    // becomes the canvas instead of being copied into it.
+    if (!params.stretch && entry.offX == 0 && entry.offY == 0 && picture->pixelFormat() == PixelFormat::Bgr24 &&
+        picture->width() == params.width && picture->height() == params.height) {
+        canvas = std::move(*picture);
+        canvas.canvas().brush.color = params.background; // as composing would leave them
+        canvas.canvas().pen.color = params.background;
+        return true;
+    }
     ComposePicture(*picture, entry.offX, entry.offY, params, canvas);
     return true;
 }

@@ -1,8 +1,8 @@
 // Save GIF's engine. The main thread reads and composes the frames in visiting order
-// (it also runs the once-per-frame hooks); workers reduce each canvas to its palette
-// while the next ones are composed; the reduced frames join the GIF document in order,
-// whose image data is then compressed image by image on the workers. Every step is a
-// pure function of its frame, so the file does not depend on the number of workers.
+// (it also runs the once-per-frame hooks); each worker turns a canvas into a finished
+// GIF image (colour reduction, then LZW compression: PrepareAnimationFrame) while the
+// next ones are composed; the images join the document in order. Every step is a pure
+// function of its frame, so the file does not depend on the number of workers.
 #include "composer/gif_save.h"
 
 #include "composer/gif_optimize.h"
@@ -21,8 +21,10 @@ namespace kv {
 
 namespace {
 
-// Feeds canvases to the pool (or reduces inline with one thread), keeping a bounded
-// number in flight, and adds the reduced frames to the document in submission order.
+// Feeds composed frames to the pool (or prepares them inline with one thread), keeping a
+// bounded number in flight, and adds the prepared images to the document in submission
+// order. It owns a ring of canvases, one per frame in flight plus the one being composed,
+// so no frame is copied or allocated on its way to a worker.
 class FrameCollector {
 public:
     // `idle` runs on the calling thread while it waits for the workers.
@@ -32,48 +34,81 @@ public:
     }
     ~FrameCollector() {
         // A failing save still waits for the jobs that use its canvases.
-        for (auto& f : pending_)
-            if (f.valid()) f.wait();
+        for (Pending& p : pending_)
+            if (p.image.valid()) p.image.wait();
     }
-    void add(const Raster& canvas) {
-        if (!pool_ || canvas.empty()) {
-            while (!pending_.empty()) takeOldest(); // keep the order
-            AddAnimationFrame(doc_, canvas.empty() ? canvas : ReduceCanvas(canvas), options_.delayHundredths);
-            return;
+
+    // A canvas of the ring that no job uses, to compose the next frame into; its content
+    // is whatever an earlier frame left.
+    Raster& canvas() {
+        while (spare_.empty()) {
+            if (pending_.size() < maxInFlight()) spare_.push_back(std::make_unique<Raster>());
+            else takeOldest();
         }
-        while (int(pending_.size()) >= 2 * threads_) takeOldest();
-        pending_.push_back(pool_->submit([c = canvas] { return ReduceCanvas(c); }));
+        return *spare_.back();
     }
+    // Hands over the canvas canvas() returned last, now composed.
+    void submitCanvas() {
+        std::unique_ptr<Raster> c = std::move(spare_.back());
+        spare_.pop_back();
+        const Raster& frame = *c;
+        submit(frame, std::move(c));
+    }
+    // Hands over a frame the caller keeps alive and unchanged until finish().
+    void submit(const Raster& frame) { submit(frame, nullptr); }
+
     void finish() {
         while (!pending_.empty()) takeOldest();
-        if (!pool_ || !idle_) {
-            PrepareAllImageData(doc_, threads_);
-            return;
-        }
-        // The compression runs beside this thread, which keeps the window answering.
-        std::future<void> done = std::async(std::launch::async, [this] { PrepareAllImageData(doc_, threads_); });
-        wait(done);
-        done.get();
     }
 
 private:
+    struct Pending {
+        const Raster* frame;                      // what the job reads
+        std::unique_ptr<Raster> canvas;           // the ring canvas holding it, if any
+        std::future<std::unique_ptr<GifFrame>> image;
+    };
+
+    std::size_t maxInFlight() const { return std::size_t(2 * threads_); }
+
+    void submit(const Raster& frame, std::unique_ptr<Raster> canvas) {
+        if (!pool_) {
+            add(frame, PrepareAnimationFrame(doc_, frame));
+            if (canvas) spare_.push_back(std::move(canvas));
+            return;
+        }
+        while (pending_.size() >= maxInFlight()) takeOldest();
+        GifDocument& doc = doc_;
+        std::future<std::unique_ptr<GifFrame>> image =
+            pool_->submit([&doc, f = &frame] { return PrepareAnimationFrame(doc, *f); });
+        pending_.push_back(Pending{&frame, std::move(canvas), std::move(image)});
+    }
+
+    // The one place frames join the document, in submission order.
+    void add(const Raster& frame, std::unique_ptr<GifFrame> image) {
+        if (image) AddPreparedAnimationFrame(doc_, std::move(image), options_.delayHundredths);
+        else AddAnimationFrame(doc_, frame, options_.delayHundredths); // compressed when saved
+    }
+
     template <class T>
     void wait(std::future<T>& f) {
         if (!idle_) return;
         while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
     }
     void takeOldest() {
-        std::future<Raster> f = std::move(pending_.front());
+        Pending p = std::move(pending_.front());
         pending_.pop_front();
-        wait(f);
-        AddAnimationFrame(doc_, f.get(), options_.delayHundredths);
+        wait(p.image);
+        add(*p.frame, p.image.get());
+        if (p.canvas) spare_.push_back(std::move(p.canvas));
     }
+
     GifSaveOptions options_;
     GifDocument& doc_;
     std::function<void()> idle_;
     int threads_;
-    std::deque<std::future<Raster>> pending_;
-    std::unique_ptr<WorkerPool> pool_; // destroyed first: joins before the futures go
+    std::deque<Pending> pending_;
+    std::vector<std::unique_ptr<Raster>> spare_; // ring canvases no job uses
+    std::unique_ptr<WorkerPool> pool_;           // destroyed first: joins before the futures go
 };
 
 std::vector<std::uint8_t> write(GifDocument& doc) {
@@ -104,11 +139,22 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
     {
         FrameCollector collector(options, *doc, hooks.whileWaiting);
         const int count = int(entries.size());
-        Raster canvas(params.width, params.height, PixelFormat::Bgr24);
+        // A stretched picture of no pixels leaves the canvas as the frame before left it,
+        // so stretching composes on one canvas of its own, copied into the ring.
+        Raster stretchCanvas;
+        if (params.stretch) stretchCanvas = Raster(params.width, params.height, PixelFormat::Bgr24);
         for (int step = 0; step < count; ++step) {
             const int i = options.backward ? count - 1 - step : step;
             if (hooks.beforeEntry) hooks.beforeEntry();
-            if (ComposeEntry(workspace, entries[std::size_t(i)], params, canvas)) collector.add(canvas);
+            const FrameEntry& entry = entries[std::size_t(i)];
+            if (params.stretch) {
+                if (ComposeEntry(workspace, entry, params, stretchCanvas)) {
+                    collector.canvas() = stretchCanvas;
+                    collector.submitCanvas();
+                }
+            } else if (ComposeEntry(workspace, entry, params, collector.canvas())) {
+                collector.submitCanvas();
+            }
             if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
         }
         collector.finish();
@@ -121,7 +167,7 @@ std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases,
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc);
-        for (const Raster& c : canvases) collector.add(c);
+        for (const Raster& c : canvases) collector.submit(c);
         collector.finish();
     }
     return write(*doc);

@@ -22,6 +22,21 @@ Raster::Raster() : canvas_(this) {}
 
 Raster::Raster(int width, int height, PixelFormat pf) : pf_(pf), canvas_(this) { setSize(width, height); }
 
+Raster Raster::forOverwrite(int width, int height, PixelFormat pf) {
+    Raster r;
+    r.pf_ = pf;
+    if (width < 0 || height < 0) throw SizeError("Invalid image size");
+    const std::size_t bytes = ImageBytes(width, height, bitsPerPixel(pf));
+    r.width_ = width;
+    r.height_ = height;
+    r.stride_ = kv::rowStride(width, bitsPerPixel(pf));
+    r.pixels_.resize(bytes); // not zero-filled: the caller writes every visible byte
+    const std::size_t used = (std::size_t(width) * std::size_t(bitsPerPixel(pf)) + 7) / 8;
+    if (used < r.stride_)
+        for (int y = 0; y < height; ++y) std::memset(r.scanLine(y) + used, 0, r.stride_ - used);
+    return r;
+}
+
 Raster::Raster(const Raster& other)
     : width_(other.width_), height_(other.height_), pf_(other.pf_), stride_(other.stride_),
       pixels_(other.pixels_), palette_(other.palette_), canvas_(this) {

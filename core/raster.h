@@ -5,9 +5,35 @@
 #include "core/rgb.h"
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace kv {
+
+// Allocator whose elements start default-initialised (for bytes: not written at all), so
+// a pixel buffer that is about to be overwritten is not zero-filled first. Raster decides
+// where that is allowed.
+template <class T>
+struct PixelAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = PixelAllocator<U>;
+    };
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 enum class PixelFormat { Indexed1, Indexed4, Indexed8, Bgr24 };
 
@@ -18,6 +44,10 @@ public:
     Raster();
     // A bitmap of the given size; pixel content is zero (black, or palette index 0).
     Raster(int width, int height, PixelFormat pf = PixelFormat::Bgr24);
+    // A bitmap whose visible pixel bytes the caller is to write, every one of every row,
+    // before anything reads them; only the row padding is zeroed here. For decoders and
+    // converters that overwrite the whole picture: it spares a pass over the memory.
+    static Raster forOverwrite(int width, int height, PixelFormat pf = PixelFormat::Bgr24);
     Raster(const Raster& other);
     Raster(Raster&& other) noexcept;
     Raster& operator=(const Raster& other);
@@ -68,7 +98,7 @@ private:
     int height_ = 0;
     PixelFormat pf_ = PixelFormat::Bgr24;
     std::size_t stride_ = 0;
-    std::vector<std::uint8_t> pixels_; // rows top-down, `stride_` bytes each
+    std::vector<std::uint8_t, PixelAllocator<std::uint8_t>> pixels_; // rows top-down, `stride_` bytes each
     std::vector<Rgb> palette_;
     RasterPainter canvas_;
 };

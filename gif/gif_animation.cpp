@@ -52,11 +52,44 @@ std::unique_ptr<GifDocument> NewAnimationDocument() {
 
 Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame, ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg); }
 
-int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths) {
-    const int k = doc.add(frame);
-    GifFrame& image = doc[k];
+std::unique_ptr<GifFrame> PrepareAnimationFrame(GifDocument& doc, const Raster& frame) {
+    if (frame.pixelFormat() != PixelFormat::Bgr24 || frame.empty() ||
+        doc.Reduction != ReductionMethod::QuantizeWindows || doc.Dither != DitherMode::FloydSteinberg)
+        return nullptr;
+    // GIF sizes are 16-bit; a larger picture cannot become an image.
+    if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) throw GifError(gifmsg::InvalidDimensions);
+    auto image = std::make_unique<GifFrame>(doc);
+    image->Descriptor.width = std::uint16_t(frame.width());
+    image->Descriptor.height = std::uint16_t(frame.height());
+    const GifPalette palette = BuildOctreePalette(frame, 256, 8, true);
+    for (const PaletteEntry& e : palette) image->ColorMap.add(e.r, e.g, e.b);
+    const auto lookup = std::make_unique<FastColorLookup>(palette);
+    image->Pixels.resize(std::size_t(frame.width()) * std::size_t(frame.height()));
+    thread_local std::vector<int> errors; // the error rows, kept by each thread from frame to frame
+    DitherFloydSteinberg(frame, *lookup, image->Pixels.data(), std::size_t(frame.width()), errors);
+    image->prepareImageData();
+    return image;
+}
+
+namespace {
+
+void AddAnimationExtensions(GifFrame& image, int k, std::uint16_t delayHundredths) {
     if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
     image.addExtension<GifGraphicControlExtension>().Delay = delayHundredths;
+}
+
+} // namespace
+
+int AddPreparedAnimationFrame(GifDocument& doc, std::unique_ptr<GifFrame> image, std::uint16_t delayHundredths) {
+    doc.growScreenFor(*image);
+    const int k = doc.add(std::move(image));
+    AddAnimationExtensions(doc[k], k, delayHundredths);
+    return k;
+}
+
+int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths) {
+    const int k = doc.add(frame);
+    AddAnimationExtensions(doc[k], k, delayHundredths);
     return k;
 }
 
@@ -66,15 +99,13 @@ void PrepareAllImageData(GifDocument& doc, int threads) {
 
 void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out, int threads) {
     auto doc = NewAnimationDocument();
-    std::vector<Raster> reduced(frames.size());
-    ParallelFor(frames.size(), threads, [&](std::size_t i) {
-        if (frames[i].pixelFormat() == PixelFormat::Bgr24 && !frames[i].empty())
-            reduced[i] = ReduceAnimationFrame(frames[i]);
-        else
-            reduced[i] = frames[i];
-    });
-    for (const Raster& f : reduced) AddAnimationFrame(*doc, f, delayHundredths);
-    PrepareAllImageData(*doc, threads);
+    std::vector<std::unique_ptr<GifFrame>> prepared(frames.size());
+    ParallelFor(frames.size(), threads, [&](std::size_t i) { prepared[i] = PrepareAnimationFrame(*doc, frames[i]); });
+    // Frames without a prepared image (palette or empty ones) are compressed while saving.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (prepared[i]) AddPreparedAnimationFrame(*doc, std::move(prepared[i]), delayHundredths);
+        else AddAnimationFrame(*doc, frames[i], delayHundredths);
+    }
     doc->saveToStream(out);
 }
 

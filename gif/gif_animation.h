@@ -21,6 +21,19 @@ std::unique_ptr<GifDocument> NewAnimationDocument();
 // hand the 8-bit results to AddAnimationFrame in order.
 Raster ReduceAnimationFrame(const Raster& frame);
 
+// The one place where a composed frame becomes GIF image data: a non-empty 24-bit frame
+// is reduced as the document does (method 8, Floyd-Steinberg) straight into a new image's
+// pixels and colour map, and the image data is LZW-compressed at once. Touches only the
+// new image (the document is read for its settings): frames may be prepared in parallel
+// and then added in order with AddPreparedAnimationFrame. Null for anything else (empty
+// or palette frames, other document settings): such a frame goes through
+// AddAnimationFrame.
+std::unique_ptr<GifFrame> PrepareAnimationFrame(GifDocument& doc, const Raster& frame);
+
+// Appends an image made by PrepareAnimationFrame as AddAnimationFrame would have added its
+// frame: the screen grows to hold it, the extensions follow. Returns the image's index.
+int AddPreparedAnimationFrame(GifDocument& doc, std::unique_ptr<GifFrame> image, std::uint16_t delayHundredths);
+
 // Adds one frame at (0, 0): a 24-bit frame is reduced by the document's settings, an 8-bit
 // one (from ReduceAnimationFrame) is used unchanged. The first image gets an endless-loop
 // extension, every image a graphic control extension with `delayHundredths`. Returns the

@@ -274,7 +274,7 @@ const Raster* GifFrame::bitmap() {
     if (!map) throw GifError(gifmsg::NoColorTable);
     if (empty()) return nullptr;
     const int w = width(), h = height();
-    Raster bmp(w, h, PixelFormat::Indexed8);
+    Raster bmp = Raster::forOverwrite(w, h, PixelFormat::Indexed8); // every row is copied in below
     auto& table = bmp.palette();
     table.assign(256, 0);
     for (int i = 0; i < map->count(); ++i) table[std::size_t(i)] = map->color(i);

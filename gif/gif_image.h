@@ -312,9 +312,13 @@ public:
     void warning(const void* sender, const std::string& message) const;
     void Progress(GifProgressStage stage, int percent, const std::string& message) const;
 
+    // Widens the logical screen to hold `image` at its place; a screen that had a size
+    // already warns that it was too small. Done by add(bitmap); an image built apart
+    // (add(image)) needs it before it is added.
+    void growScreenFor(const GifFrame& image);
+
 private:
     friend class GifFrame;
-    void growScreenFor(const GifFrame& image);
     std::uint64_t pixelBudget_ = 0; // what is left of MaxPixelBytes during a load
 };
 

@@ -17,6 +17,7 @@ struct HookDecoder {
     std::uint16_t prefix[kTableSize];  // code of the string without its last byte
     std::uint8_t suffix[kTableSize];   // last byte of the string
     std::uint8_t first[kTableSize];    // first byte of the string
+    std::uint16_t length[kTableSize];  // length of the string
     std::uint8_t stack[kTableSize];    // a string, last byte at the bottom
 };
 
@@ -34,6 +35,19 @@ public:
             col_ = 0;
             rows_.next();
         }
+    }
+
+    // Room for `n` bytes in the rest of the current row: where they go (the sink moves on
+    // past them), or null when they would run past the row or the image is full.
+    std::uint8_t* span(int n) {
+        if (full() || col_ + n > width_) return nullptr;
+        std::uint8_t* at = pixels_ + std::size_t(rows_.row()) * std::size_t(width_) + std::size_t(col_);
+        col_ += n;
+        if (col_ >= width_) {
+            col_ = 0;
+            rows_.next();
+        }
+        return at;
     }
 
 private:
@@ -73,6 +87,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
     for (int i = 0; i < clearCode; ++i) {
         dec->suffix[i] = dec->first[i] = std::uint8_t(i);
         dec->prefix[i] = 0;
+        dec->length[i] = 1;
     }
     const int endCode = clearCode + 1;
     int codeWidth = cs + 1;
@@ -133,6 +148,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 dec->prefix[freeCode] = std::uint16_t(oldCode);
                 dec->suffix[freeCode] = byte;
                 dec->first[freeCode] = dec->first[oldCode];
+                dec->length[freeCode] = std::uint16_t(dec->length[oldCode] + 1);
                 ++freeCode;
             }
             if (freeCode >= limit) {
@@ -146,8 +162,21 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
         };
         if (code == freeCode) addEntry(dec->first[oldCode]);
         else addEntry(dec->first[code]);
-        int sp = 0;
         int c = code;
+        // Every entry is built on an earlier one, so its length is known: a string that
+        // fits in the rest of the row is written straight into it, last byte first.
+        const int length = dec->length[code];
+        if (std::uint8_t* at = sink.span(length)) {
+            std::uint8_t* p = at + length - 1;
+            while (c > endCode) {
+                *p-- = dec->suffix[c];
+                c = dec->prefix[c];
+            }
+            *p = std::uint8_t(c);
+            oldCode = code;
+            continue;
+        }
+        int sp = 0;
         while (c > endCode && sp < kTableSize - 1) {
             dec->stack[sp++] = dec->suffix[c];
             c = dec->prefix[c];

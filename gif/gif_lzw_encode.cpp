@@ -4,9 +4,11 @@
 
 #include "gif/interlace.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -17,65 +19,61 @@ constexpr int kCodeLimit = 4096;    // next free code at which the dictionary is
 constexpr int kBlockBytes = 254;    // data bytes of a full sub-block
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
 
+// The code stream is packed into one byte buffer and cut into sub-blocks at the end;
+// emitting a code is then a few arithmetic steps and one unaligned store.
 struct HookEncoder {
-    Stream* stream;                          // where the sub-blocks go
     int initBits = 0;                         // minimum code size + 1
     int clearCode = 0;                        // 2^cs
     int endCode = 0;                          // clear + 1
     int width = 0;                            // current code width in bits
     int maxCode = 0;                          // largest code of the current width
     int freeCode = 0;                         // next code the dictionary will assign
-    bool clearPending = false;                // a clear was written; reset the width after it
-    std::uint32_t acc = 0;                    // bit accumulator, low bits first
-    int accBits = 0;                          // valid bits in acc
-    std::uint8_t block[256] = {};             // block[0] is the count byte
-    int blockLen = 0;                         // data bytes collected in block
+    std::uint64_t acc = 0;                    // bit accumulator, low bits first; above accBits 0
+    int accBits = 0;                          // valid bits in acc (below 8 between codes)
+    std::vector<std::uint8_t> bytes;          // the packed code stream, 8 bytes of slack kept
+    std::size_t used = 0;                     // bytes of the code stream so far
     // Key and code packed in one word, (key << 12) | code, so a probe is a single load.
     // The key of a stored pair is at most (255 << 12) + 4094, so all bits set can only
     // mean "empty" (the -1 of the key table).
     std::array<std::uint32_t, kHashSize> slots;
 
-    void flushBlock() {
-        if (blockLen == 0) return;
-        block[0] = std::uint8_t(blockLen);
-        stream->writeBuffer(block, std::size_t(blockLen) + 1);
-        blockLen = 0;
-    }
-    void putByte(std::uint8_t b) {
-        block[1 + blockLen++] = b;
-        if (blockLen >= kBlockBytes) flushBlock();
-    }
     void clearTable() { slots.fill(kEmptySlot); }
-
-    // Bits above accBits are always zero (whole bytes are shifted out), so or-ing the code
-    // in is the same as masking the pending bits first.
-    [[gnu::always_inline]] inline void output(int code) {
-        acc |= std::uint32_t(code) << accBits;
+    // Room for `codes` more codes (each adds at most two bytes) and the 8-byte stores.
+    void reserve(std::size_t codes) {
+        const std::size_t need = used + 2 * codes + 16;
+        if (bytes.size() < need) bytes.resize(std::max(need, 2 * bytes.size()));
+    }
+    // Writes a code at the current width, then widens as the next free code requires
+    // (or, after the clear code, starts the width again).
+    void output(int code, bool afterClear = false) {
+        reserve(1);
+        put(code);
+        if (afterClear) {
+            width = initBits;
+            maxCode = (1 << width) - 1;
+        } else if (freeCode > maxCode) {
+            ++width;
+            maxCode = width == 12 ? 4096 : (1 << width) - 1;
+        }
+    }
+    [[gnu::always_inline]] inline void put(int code) {
+        acc |= std::uint64_t(std::uint32_t(code)) << accBits;
         accBits += width;
-        while (accBits >= 8) {
-            putByte(std::uint8_t(acc));
-            acc >>= 8;
-            accBits -= 8;
-        }
-        if (freeCode > maxCode || clearPending) {
-            if (clearPending) {
-                width = initBits;
-                maxCode = (1 << width) - 1;
-                clearPending = false;
-            } else {
-                ++width;
-                maxCode = width == 12 ? 4096 : (1 << width) - 1;
-            }
-        }
-        if (code == endCode) {
-            while (accBits > 0) {
-                putByte(std::uint8_t(acc));
-                acc >>= 8;
-                accBits -= 8;
-            }
-            accBits = 0;
-            acc = 0;
-            flushBlock();
+        std::memcpy(bytes.data() + used, &acc, 8);
+        used += std::size_t(accBits >> 3);
+        acc >>= accBits & ~7;
+        accBits &= 7;
+    }
+    // After the end code: the pending bits as a last byte, then the sub-blocks of 254
+    // bytes, the last one shorter (none when the stream is empty).
+    void finish(Stream& s) {
+        if (accBits > 0) bytes[used++] = std::uint8_t(acc);
+        std::uint8_t block[kBlockBytes + 1];
+        for (std::size_t at = 0; at < used; at += kBlockBytes) {
+            const std::size_t n = std::min<std::size_t>(kBlockBytes, used - at);
+            block[0] = std::uint8_t(n);
+            std::memcpy(block + 1, bytes.data() + at, n);
+            s.writeBuffer(block, n + 1);
         }
     }
 };
@@ -85,7 +83,6 @@ struct HookEncoder {
 void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
                     int bitsPerPixel) {
     auto enc = std::make_unique<HookEncoder>();
-    enc->stream = &Stream;
     int cs = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     // Code sizes above 8 would need a dictionary beyond 4096 codes; pixels are bytes anyway.
     if (cs > 8) cs = 8;
@@ -97,20 +94,26 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
     enc->endCode = enc->clearCode + 1;
     enc->freeCode = enc->clearCode + 2;
     enc->clearTable();
-    enc->output(enc->clearCode);
+    enc->output(enc->clearCode, true);
 
     if (width > 0 && height > 0 && Pixels) {
         InterlaceRows rows(height, interlaced);
         const std::uint8_t* row = Pixels;
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
+        std::uint32_t* const slots = enc->slots.data();
         for (;;) {
+            enc->reserve(std::size_t(width) + 2);
+            // The state in locals: stores into the byte buffer could alias the members.
+            std::uint8_t* out = enc->bytes.data();
+            std::uint64_t acc = enc->acc;
+            int accBits = enc->accBits, codeWidth = enc->width, maxCode = enc->maxCode, freeCode = enc->freeCode;
+            std::size_t used = enc->used;
             for (; x < width; ++x) {
                 const int pixel = row[x];
                 const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
                 const std::uint32_t keyBits = key << 12;
                 int slot = (pixel << kHashShift) ^ prefix;
-                std::uint32_t* slots = enc->slots.data();
                 std::uint32_t v = slots[slot];
                 if ((v & 0xFFFFF000u) == keyBits && v != kEmptySlot) {
                     prefix = int(v & 0xFFF);
@@ -134,17 +137,38 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                     prefix = int(v & 0xFFF);
                     continue;
                 }
-                enc->output(prefix);
+                acc |= std::uint64_t(std::uint32_t(prefix)) << accBits;
+                accBits += codeWidth;
+                std::memcpy(out + used, &acc, 8);
+                used += std::size_t(accBits >> 3);
+                acc >>= accBits & ~7;
+                accBits &= 7;
+                if (freeCode > maxCode) {
+                    ++codeWidth;
+                    maxCode = codeWidth == 12 ? 4096 : (1 << codeWidth) - 1;
+                }
                 prefix = pixel;
-                if (enc->freeCode < kCodeLimit) {
-                    slots[slot] = keyBits | std::uint32_t(enc->freeCode++);
+                if (freeCode < kCodeLimit) {
+                    slots[slot] = keyBits | std::uint32_t(freeCode++);
                 } else {
                     enc->clearTable();
-                    enc->freeCode = enc->clearCode + 2;
-                    enc->clearPending = true;
-                    enc->output(enc->clearCode);
+                    freeCode = enc->clearCode + 2;
+                    acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
+                    accBits += codeWidth;
+                    std::memcpy(out + used, &acc, 8);
+                    used += std::size_t(accBits >> 3);
+                    acc >>= accBits & ~7;
+                    accBits &= 7;
+                    codeWidth = enc->initBits;
+                    maxCode = (1 << codeWidth) - 1;
                 }
             }
+            enc->acc = acc;
+            enc->accBits = accBits;
+            enc->width = codeWidth;
+            enc->maxCode = maxCode;
+            enc->freeCode = freeCode;
+            enc->used = used;
             if (!rows.next()) break;
             row = Pixels + std::size_t(rows.row()) * std::size_t(width);
             x = 0;
@@ -152,6 +176,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
         enc->output(prefix);
     }
     enc->output(enc->endCode);
+    enc->finish(Stream);
     Stream.writeByte(0);
 }
 

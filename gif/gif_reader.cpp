@@ -80,13 +80,21 @@ struct Declared {
 Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
     Declared d;
     const std::uint64_t start = s.position();
+    // The size once: asking a file for it moves to its end and back, which costs the read
+    // buffer, and the walk steps over every sub-block.
+    const std::uint64_t size = s.Size();
+    auto left = [&] {
+        const std::uint64_t at = s.position();
+        return size > at ? size - at : 0;
+    };
     auto skipSubBlocks = [&] {
         for (;;) {
             std::uint8_t n = 0;
             if (s.read(&n, 1) != 1) return false;
             if (n == 0) return true;
-            if (s.remaining() < n) return false;
-            Skip(s, n);
+            const std::uint64_t at = s.position();
+            if (size < at || size - at < n) return false;
+            s.seek(at + n);
         }
     };
     for (;;) {
@@ -101,8 +109,8 @@ Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
             if (s.read(desc, 9) != 9) break;
             std::uint64_t w = desc[4] | (desc[5] << 8), h = desc[6] | (desc[7] << 8);
             if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
-            if (desc[8] & 0x80) Skip(s, 3u * (2u << (desc[8] & 7)));
-            CheckImageSize(w * h, s.remaining());
+            if (desc[8] & 0x80) s.seek(std::min<std::uint64_t>(s.position() + 3u * (2u << (desc[8] & 7)), size));
+            CheckImageSize(w * h, left());
             std::uint8_t codeSize = 0;
             ++d.images;
             d.pixels += w * h;

@@ -79,6 +79,11 @@ private:
 struct DecoderTables {
     std::uint16_t prefix[kTableSize];
     std::uint8_t suffix[kTableSize];
+    // String length of each code when it is known for good: codes below the clear code
+    // have 1; an entry made from a prefix entered before it has the prefix's plus 1. Zero
+    // for the rest (entries built on codes not yet entered, which damaged data can make):
+    // their strings are walked onto the stack.
+    std::uint16_t length[kTableSize];
     std::uint8_t stack[kStackSize];
 };
 
@@ -157,6 +162,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         for (int i = 0; i < kTableSize; ++i) {
             t->prefix[i] = std::uint16_t(i < clear ? i : 0);
             t->suffix[i] = std::uint8_t(i < clear ? i : 0);
+            t->length[i] = std::uint16_t(i < clear ? 1 : 0);
         }
         codeWidth = cs + 1;
         limit = 2 * clear;
@@ -190,6 +196,44 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
             continue;
         }
         const int inCode = code;
+        // A string that fits in the rest of the row is written straight into it, last
+        // byte first.
+        const int known = code < nextFree ? t->length[code] : t->length[oldCode] + (t->length[oldCode] > 0);
+        if (known > 0 && x + std::size_t(known) <= w) {
+            std::uint8_t* p = row + x + known - 1;
+            if (code >= nextFree) {
+                *p-- = std::uint8_t(firstByte);
+                code = oldCode;
+            }
+            while (code >= clear) {
+                *p-- = t->suffix[code];
+                code = t->prefix[code];
+            }
+            *p = std::uint8_t(code);
+            firstByte = code & 0xFF;
+            if (nextFree <= kTableSize - 1) {
+                t->prefix[nextFree] = std::uint16_t(oldCode);
+                t->suffix[nextFree] = std::uint8_t(firstByte);
+                t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
+                ++nextFree;
+                if (nextFree >= limit && limit <= kTableSize - 1) {
+                    limit *= 2;
+                    ++codeWidth;
+                }
+            }
+            oldCode = inCode;
+            x += std::size_t(known);
+            if (x >= w) {
+                x = 0;
+                if (!rows.next()) {
+                    full = true;
+                } else {
+                    reach(rows.row());
+                    row = pixels.data() + std::size_t(rows.row()) * w;
+                }
+            }
+            continue;
+        }
         int sp = 0;
         if (code >= nextFree) {
             t->stack[sp++] = std::uint8_t(firstByte);
@@ -205,6 +249,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         if (nextFree <= kTableSize - 1) {
             t->prefix[nextFree] = std::uint16_t(oldCode);
             t->suffix[nextFree] = std::uint8_t(firstByte);
+            t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
             ++nextFree;
             if (nextFree >= limit && limit <= kTableSize - 1) {
                 limit *= 2;

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kv {
 
 const GifPalette& DefaultSystemPalette() {
@@ -44,33 +48,63 @@ const GifPalette& HalftonePalette() {
 FastColorLookup::FastColorLookup(const GifPalette& palette) {
     entries_.assign(palette.begin(), palette.begin() + long(std::min<std::size_t>(palette.size(), 256)));
     colors_ = int(entries_.size());
-    cache_.fill(-1);
+    // 2000 is more than 765 (the largest real distance) away from every colour and keeps
+    // three channel differences within 16 bits.
+    constexpr std::int16_t kFar = 2000;
+    for (int i = 0; i < kSearchSlots; ++i) {
+        const bool used = i < colors_;
+        red_[i] = used ? entries_[std::size_t(i)].r : kFar;
+        green_[i] = used ? entries_[std::size_t(i)].g : kFar;
+        blue_[i] = used ? entries_[std::size_t(i)].b : kFar;
+    }
+    emptyCell_ = colors_ > 0 ? packed(0) ^ 1u : 0;
+    cache_.fill(emptyCell_);
     for (int i = 0; i < colors_; ++i) {
         const PaletteEntry& e = entries_[std::size_t(i)];
-        std::int16_t& cell = cache_[std::size_t(cellOf(e.r, e.g, e.b))];
-        if (cell < 0) cell = std::int16_t(i);
+        std::uint32_t& cell = cache_[std::size_t(cellOf(e.r, e.g, e.b))];
+        if (cell == emptyCell_) cell = packed(i);
     }
 }
 
-int FastColorLookup::lookup(int& r, int& g, int& b) {
-    std::int16_t& cell = cache_[std::size_t(cellOf(r, g, b))];
-    if (cell < 0) {
-        int best = 0, bestDist = 0x30000;
-        for (int i = 0; i < colors_; ++i) {
-            const PaletteEntry& e = entries_[std::size_t(i)];
-            const int d = std::abs(r - e.r) + std::abs(g - e.g) + std::abs(b - e.b);
-            if (d < bestDist) {
-                bestDist = d;
-                best = i;
-            }
-        }
-        cell = std::int16_t(best);
+int FastColorLookup::nearest(int r, int g, int b) const {
+    if (colors_ == 0) return 0;
+    const int blocks = (colors_ + 7) / 8;
+#if defined(__SSE2__)
+    // Eight distances at a time; then the first slot holding the smallest one.
+    alignas(16) std::int16_t dist[kSearchSlots];
+    const __m128i vr = _mm_set1_epi16(std::int16_t(r)), vg = _mm_set1_epi16(std::int16_t(g)),
+                  vb = _mm_set1_epi16(std::int16_t(b));
+    auto absDiff = [](__m128i a, __m128i v) { return _mm_max_epi16(_mm_sub_epi16(a, v), _mm_sub_epi16(v, a)); };
+    __m128i best = _mm_set1_epi16(0x7FFF);
+    for (int k = 0; k < blocks; ++k) {
+        const __m128i d = _mm_add_epi16(
+            _mm_add_epi16(absDiff(_mm_load_si128(reinterpret_cast<const __m128i*>(red_ + 8 * k)), vr),
+                          absDiff(_mm_load_si128(reinterpret_cast<const __m128i*>(green_ + 8 * k)), vg)),
+            absDiff(_mm_load_si128(reinterpret_cast<const __m128i*>(blue_ + 8 * k)), vb));
+        _mm_store_si128(reinterpret_cast<__m128i*>(dist + 8 * k), d);
+        best = _mm_min_epi16(best, d);
     }
-    const PaletteEntry& e = entries_[std::size_t(cell)];
-    r = e.r;
-    g = e.g;
-    b = e.b;
-    return cell;
+    best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0x4E));
+    best = _mm_min_epi16(best, _mm_shuffle_epi32(best, 0xB1));
+    best = _mm_min_epi16(best, _mm_shufflelo_epi16(best, 0xB1));
+    best = _mm_shufflelo_epi16(best, 0x00);
+    best = _mm_unpacklo_epi64(best, best);
+    for (int k = 0;; ++k) {
+        const int hits =
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(dist + 8 * k)), best));
+        if (hits != 0) return 8 * k + __builtin_ctz(unsigned(hits)) / 2;
+    }
+#else
+    int bestIndex = 0, bestDist = 0x30000;
+    for (int i = 0; i < 8 * blocks; ++i) {
+        const int d = std::abs(r - red_[i]) + std::abs(g - green_[i]) + std::abs(b - blue_[i]);
+        if (d < bestDist) {
+            bestDist = d;
+            bestIndex = i;
+        }
+    }
+    return bestIndex;
+#endif
 }
 
 namespace {
@@ -262,6 +296,54 @@ private:
     int first_ = 0;           // ring index of the current row
 };
 
+int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+// One channel of a Floyd-Steinberg step: a zero error leaves the slot and the below
+// accumulators as they are (written as selects: zero errors come unpredictably).
+[[gnu::always_inline]] inline void Diffuse(int& slot, int& current, int& below, int& belowPrev, int e) {
+    const bool any = e != 0;
+    slot = any ? belowPrev + 3 * e : slot;
+    belowPrev = any ? below + 5 * e : belowPrev;
+    below = any ? e : below;
+    current = 7 * e;
+}
+
+} // namespace
+
+void DitherFloydSteinberg(const Raster& source, FastColorLookup& lookup, std::uint8_t* indices, std::size_t stride,
+                          std::vector<int>& errors) {
+    const int width = source.width(), height = source.height();
+    // Slot s of channel c at errors[3 s + c]: a pixel's three slots share a cache line.
+    errors.assign((std::size_t(width) + 2) * 3, 0);
+    for (int y = 0; y < height; ++y) {
+        const bool leftToRight = (y & 1) == 0;
+        const std::uint8_t* in = source.scanLine(y);
+        std::uint8_t* out = indices + std::size_t(y) * stride;
+        const int step = leftToRight ? 1 : -1;
+        int x = leftToRight ? 0 : width - 1;
+        int* slot = errors.data() + 3 * (leftToRight ? 0 : std::size_t(width) + 1);
+        int currentR = 0, currentG = 0, currentB = 0;
+        int belowR = 0, belowG = 0, belowB = 0;
+        int belowPrevR = 0, belowPrevG = 0, belowPrevB = 0;
+        for (int n = 0; n < width; ++n, x += step, slot += 3 * step) {
+            const std::uint8_t* p = in + 3 * x;
+            const int r = Clamp255(p[2] + (slot[0] + currentR + 8) / 16);
+            const int g = Clamp255(p[1] + (slot[1] + currentG + 8) / 16);
+            const int b = Clamp255(p[0] + (slot[2] + currentB + 8) / 16);
+            const std::uint32_t a = lookup.answer(r, g, b);
+            out[x] = std::uint8_t(a >> 24);
+            Diffuse(slot[0], currentR, belowR, belowPrevR, r - int(a & 0xFF));
+            Diffuse(slot[1], currentG, belowG, belowPrevG, g - int((a >> 8) & 0xFF));
+            Diffuse(slot[2], currentB, belowB, belowPrevB, b - int((a >> 16) & 0xFF));
+        }
+        slot[0] = belowPrevR;
+        slot[1] = belowPrevG;
+        slot[2] = belowPrevB;
+    }
+}
+
+namespace {
+
 Raster EmptyResult(const Raster& source) {
     Raster out;
     if (std::int64_t(source.width()) * source.height() > 500000) out.setPixelFormat(PixelFormat::Indexed1);
@@ -290,6 +372,7 @@ Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode 
     GifPalette palette;
     std::unique_ptr<ColorLookup> lookup;
     switch (method) {
+    case ReductionMethod::None: break; // returned above
     case ReductionMethod::Windows20: palette = DefaultSystemPalette(); break;
     case ReductionMethod::Halftone: palette = HalftonePalette(); break;
     case ReductionMethod::Grey4: palette = {{0, 0, 0}, {128, 128, 128}, {192, 192, 192}, {255, 255, 255}}; break;
@@ -316,7 +399,12 @@ Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode 
         if (customPalette) palette = *customPalette;
         break;
     }
-    if (!lookup) lookup = std::make_unique<FastColorLookup>(palette);
+    FastColorLookup* fastLookup = nullptr;
+    if (!lookup) {
+        auto fast = std::make_unique<FastColorLookup>(palette);
+        fastLookup = fast.get();
+        lookup = std::move(fast);
+    }
     if (lookup->colors() == 0) return EmptyResult(source);
 
     std::unique_ptr<DitherEngine> ditherer;
@@ -332,11 +420,16 @@ Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode 
     }
 
     if (width == 0 || height == 0) throw GifError("Invalid image dimensions");
-    Raster out(width, height, PixelFormat::Indexed8);
+    Raster out = Raster::forOverwrite(width, height, PixelFormat::Indexed8); // both loops below write every pixel
     auto& table = out.palette();
     table.assign(256, 0);
     for (std::size_t i = 0; i < palette.size() && i < 256; ++i) table[i] = MakeRgb(palette[i].r, palette[i].g, palette[i].b);
 
+    if (dither == DitherMode::FloydSteinberg && fastLookup) {
+        std::vector<int> errors;
+        DitherFloydSteinberg(*src, *fastLookup, out.bits(), out.rowStride(), errors);
+        return out;
+    }
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = src->scanLine(y);
         std::uint8_t* row = out.scanLine(y);

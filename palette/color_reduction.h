@@ -55,16 +55,53 @@ protected:
     int colors_ = 0;
 };
 
-// Nearest palette colour by the sum of channel differences, cached per 5-5-5 colour cell.
+// Nearest palette colour by the sum of channel differences, cached per 5-5-5 colour cell:
+// a cell answers with the match of the first colour looked up in it.
 class FastColorLookup : public ColorLookup {
 public:
     explicit FastColorLookup(const GifPalette& palette);
-    int lookup(int& r, int& g, int& b) override;
+    int lookup(int& r, int& g, int& b) override {
+        const int i = indexOf(r, g, b);
+        const PaletteEntry& e = entries_[std::size_t(i)];
+        r = e.r;
+        g = e.g;
+        b = e.b;
+        return i;
+    }
+    // The cached answer for (r, g, b) (0..255 each), searching the palette on a cell's first
+    // use: index << 24 | blue << 16 | green << 8 | red of the chosen entry, so the ditherer
+    // has the colour without a second load.
+    std::uint32_t answer(int r, int g, int b) {
+        std::uint32_t& cell = cache_[std::size_t(cellOf(r, g, b))];
+        if (cell == emptyCell_) cell = packed(nearest(r, g, b));
+        return cell;
+    }
+    int indexOf(int r, int g, int b) { return int(answer(r, g, b) >> 24); }
+    const PaletteEntry& entry(int i) const { return entries_[std::size_t(i)]; }
+    // The palette index with the smallest |R - r| + |G - g| + |B - b|, the lowest index on
+    // ties (0 for an empty palette). Ignores the cache.
+    int nearest(int r, int g, int b) const;
     static int cellOf(int r, int g, int b) { return (r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10); }
 
 private:
+    static constexpr int kSearchSlots = 256;
     GifPalette entries_;
-    std::array<std::int16_t, 32768> cache_; // palette index per cell, -1 when empty
+    // The palette as three channel arrays for the search; slots past the palette hold a
+    // colour farther from every colour than any palette entry can be.
+    alignas(64) std::int16_t red_[kSearchSlots], green_[kSearchSlots], blue_[kSearchSlots];
+    std::uint32_t packed(int i) const {
+        const PaletteEntry& e = entries_[std::size_t(i)];
+        return std::uint32_t(i) << 24 | std::uint32_t(e.b) << 16 | std::uint32_t(e.g) << 8 | e.r;
+    }
+    // Index 0 with a colour that is not entry 0's: no answer can look like it.
+    std::uint32_t emptyCell_ = 0;
+    std::array<std::uint32_t, 32768> cache_; // the answer per cell, emptyCell_ until first used
 };
+
+// Serpentine Floyd-Steinberg of a 24-bit picture over `lookup` (what ReduceToPalette does
+// with dither mode 1), writing width x height indices to rows `stride` bytes apart.
+// `errors` is working memory, reusable from picture to picture.
+void DitherFloydSteinberg(const Raster& source, FastColorLookup& lookup, std::uint8_t* indices, std::size_t stride,
+                          std::vector<int>& errors);
 
 } // namespace kv

@@ -2,103 +2,153 @@
 // pool sized once, so inserting a pixel never allocates.
 #include "palette/color_reduction.h"
 
-
 #include <algorithm>
+#include <array>
 
 namespace kv {
 namespace {
 
-constexpr int kLevels = 8;    // tree depth
-constexpr int kNoNode = -1;   // an absent child or list end
+constexpr int kLevels = 8;     // tree depth
+constexpr int kNoNode = -1;    // an absent child or list end
+constexpr int kLeafMark = -2;  // every child link of a leaf holds this
 
-struct OctreeNode {
-    bool leaf = false;
-    std::uint32_t count = 0;                 // pixels summed into this node
-    std::uint64_t red = 0, green = 0, blue = 0; // channel sums (64-bit: no overflow on big pictures)
-    int child[8] = {kNoNode, kNoNode, kNoNode, kNoNode, kNoNode, kNoNode, kNoNode, kNoNode};
-    int nextReducible = kNoNode;             // next node of the same level's reducible list
+// The links of a node: what a pixel's walk down the tree reads, half a cache line. A leaf
+// has kLeafMark in all eight slots, so the walk learns "leaf" from the same load that
+// would give it the child.
+struct OctreeLinks {
+    int child[8];
 };
+
+// What the leaves accumulate; touched only at the end of a walk and when reducing.
+struct OctreeSums {
+    std::uint64_t red = 0, green = 0, blue = 0; // channel sums (64-bit: no overflow on big pictures)
+    std::uint32_t count = 0;                    // pixels summed into this node
+    int nextReducible = kNoNode;                // next node of the same level's reducible list
+};
+
+// Bit k of a byte moved to bit 3k: three of them interleave a colour into its octree path.
+constexpr std::array<std::uint32_t, 256> kSpreadBits = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int k = 0; k < 8; ++k) t[std::size_t(v)] |= std::uint32_t((v >> k) & 1) << (3 * k);
+    return t;
+}();
 
 class ColorQuantizer {
 public:
     ColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(std::clamp(colorBits, 1, 8)) {
         reducible_.fill(kNoNode);
+        shortcut_.fill(kNoNode);
         // Never more than (max colours + 1) leaves; each brings at most colorBits new nodes.
-        pool_.reserve(std::size_t(maxColors + 2) * std::size_t(colorBits_ + 1) + 1);
+        const std::size_t nodes = std::size_t(maxColors + 2) * std::size_t(colorBits_ + 1) + 1;
+        links_.reserve(nodes);
+        sums_.reserve(nodes);
         root_ = newNode(0);
     }
 
     void addColor(int r, int g, int b) {
-        int node = root_;
-        for (int level = 0;; ++level) {
-            if (pool_[node].leaf) {
-                OctreeNode& n = pool_[node];
-                ++n.count;
-                n.red += std::uint32_t(r);
-                n.green += std::uint32_t(g);
-                n.blue += std::uint32_t(b);
-                break;
+        const std::uint32_t rgb = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+        int node = lastLeaf_;
+        // A run of one colour lands in the same leaf as long as no reduction moved it.
+        if (rgb != lastRgb_ || node == kNoNode) {
+            // Child index at level L: bits (7 - L) of red, green, blue, read from the path.
+            const std::uint32_t path = kSpreadBits[std::size_t(r)] << 2 | kSpreadBits[std::size_t(g)] << 1 |
+                                       kSpreadBits[std::size_t(b)];
+            // The top three levels come from the shortcut table once a path was walked.
+            int level = 0;
+            node = root_;
+            const std::uint32_t top = path >> 15;
+            if (colorBits_ > kShortcutLevel && shortcut_[top] != kNoNode) {
+                node = shortcut_[top];
+                level = kShortcutLevel;
             }
-            const int shift = 7 - level;
-            const int i = (((r >> shift) & 1) << 2) | (((g >> shift) & 1) << 1) | ((b >> shift) & 1);
-            if (pool_[node].child[i] == kNoNode) {
-                const int c = newNode(level + 1);
-                pool_[node].child[i] = c;
+            for (;; ++level) {
+                if (level == kShortcutLevel && colorBits_ > kShortcutLevel) shortcut_[top] = node;
+                // (path << 3) keeps the shift at 0 for the level-8 leaves, where any
+                // index finds the leaf mark.
+                const int i = int((path << 3) >> (24 - 3 * level)) & 7;
+                int c = links_[std::size_t(node)].child[i];
+                if (c == kLeafMark) break;
+                if (c == kNoNode) {
+                    c = newNode(level + 1);
+                    links_[std::size_t(node)].child[i] = c;
+                }
+                node = c;
             }
-            node = pool_[node].child[i];
         }
-        while (leaves_ > maxColors_) reduce();
+        OctreeSums& n = sums_[std::size_t(node)];
+        ++n.count;
+        n.red += std::uint32_t(r);
+        n.green += std::uint32_t(g);
+        n.blue += std::uint32_t(b);
+        lastRgb_ = rgb;
+        lastLeaf_ = node;
+        if (leaves_ > maxColors_) {
+            while (leaves_ > maxColors_ && reduce()) {
+            }
+            lastLeaf_ = kNoNode;
+        }
     }
 
     void colors(std::vector<PaletteEntry>& out) const { walk(root_, out); }
 
 private:
+    bool isLeaf(int node) const { return links_[std::size_t(node)].child[0] == kLeafMark; }
+
     int newNode(int level) {
+        const bool leaf = level == colorBits_;
+        OctreeLinks links;
+        std::fill(std::begin(links.child), std::end(links.child), leaf ? kLeafMark : kNoNode);
         int id;
         if (!free_.empty()) {
             id = free_.back();
             free_.pop_back();
-            pool_[id] = OctreeNode{};
+            links_[std::size_t(id)] = links;
+            sums_[std::size_t(id)] = OctreeSums{};
         } else {
-            id = int(pool_.size());
-            pool_.emplace_back();
+            id = int(links_.size());
+            links_.push_back(links);
+            sums_.emplace_back();
         }
-        if (level == colorBits_) {
-            pool_[id].leaf = true;
+        if (leaf) {
             ++leaves_;
         } else {
-            pool_[id].nextReducible = reducible_[level];
-            reducible_[level] = id;
+            sums_[std::size_t(id)].nextReducible = reducible_[std::size_t(level)];
+            reducible_[std::size_t(level)] = id;
         }
         return id;
     }
 
-    void reduce() {
+    // Folds the most recently added node of the deepest level with one into a leaf.
+    bool reduce() {
         int level = colorBits_ - 1;
-        while (level > 0 && reducible_[level] == kNoNode) --level;
-        const int node = reducible_[level];
-        if (node == kNoNode) return;
-        reducible_[level] = pool_[node].nextReducible;
-        OctreeNode& n = pool_[node];
+        while (level > 0 && reducible_[std::size_t(level)] == kNoNode) --level;
+        const int node = reducible_[std::size_t(level)];
+        if (node == kNoNode) return false;
+        // Folding a node above the shortcut level frees nodes the shortcuts may point at.
+        if (level < kShortcutLevel) shortcut_.fill(kNoNode);
+        OctreeSums& n = sums_[std::size_t(node)];
+        reducible_[std::size_t(level)] = n.nextReducible;
         int children = 0;
-        for (int& c : n.child) {
-            if (c == kNoNode) continue;
-            const OctreeNode& ch = pool_[c];
-            n.count += ch.count;
-            n.red += ch.red;
-            n.green += ch.green;
-            n.blue += ch.blue;
-            free_.push_back(c);
-            c = kNoNode;
-            ++children;
+        for (int& c : links_[std::size_t(node)].child) {
+            if (c != kNoNode) {
+                const OctreeSums& ch = sums_[std::size_t(c)];
+                n.count += ch.count;
+                n.red += ch.red;
+                n.green += ch.green;
+                n.blue += ch.blue;
+                free_.push_back(c);
+                ++children;
+            }
+            c = kLeafMark;
         }
-        n.leaf = true;
         leaves_ -= children - 1;
+        return true;
     }
 
     void walk(int node, std::vector<PaletteEntry>& out) const {
-        const OctreeNode& n = pool_[node];
-        if (n.leaf) {
+        if (isLeaf(node)) {
+            const OctreeSums& n = sums_[std::size_t(node)];
             PaletteEntry e;
             if (n.count > 0) {
                 e.r = std::uint8_t(n.red / n.count);
@@ -108,7 +158,7 @@ private:
             out.push_back(e);
             return;
         }
-        for (int c : n.child)
+        for (int c : links_[std::size_t(node)].child)
             if (c != kNoNode) walk(c, out);
     }
 
@@ -116,7 +166,14 @@ private:
     int colorBits_;
     int leaves_ = 0;
     int root_ = kNoNode;
-    std::vector<OctreeNode> pool_;
+    static constexpr int kShortcutLevel = 3;
+    // The node at level 3 for each path through the top three levels (9 bits), kNoNode
+    // until walked; cleared whenever a node above level 3 is folded.
+    std::array<int, 512> shortcut_;
+    std::uint32_t lastRgb_ = 0;  // colour of the previous pixel
+    int lastLeaf_ = kNoNode;     // its leaf, kNoNode after a reduction
+    std::vector<OctreeLinks> links_;
+    std::vector<OctreeSums> sums_;
     std::vector<int> free_;
     std::array<int, kLevels> reducible_; // last-in first-out, per level
 };

@@ -151,7 +151,8 @@ Raster DecodeBmp(const std::uint8_t* data, std::size_t size) {
     }
 
     const auto palette = bmp.palette();
-    bmp = Raster(int(w), int(h), pf);
+    // Uncompressed rows are copied whole below; run-length data may leave pixels unset.
+    bmp = rle ? Raster(int(w), int(h), pf) : Raster::forOverwrite(int(w), int(h), pf);
     bmp.palette() = palette;
     if (rle) {
         DecodeRle(pix, pix + available, bmp, ih.compression == BI_RLE4, true);

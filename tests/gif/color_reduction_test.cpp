@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 namespace kv {
@@ -195,6 +196,56 @@ TEST(FastColorLookup, CachesTheFirstAnswerOfACell) {
     r = g = b = 63; // same cell: the cached answer
     EXPECT_EQ(lookup.lookup(r, g, b), 2);
 }
+
+// The nearest-colour search against the plain loop over the palette (smallest sum of
+// channel differences, the lowest index on ties), over palettes of every size class the
+// search handles in blocks, with duplicate and equidistant entries.
+struct NearestCase {
+    const char* name;
+    GifPalette palette;
+};
+class NearestColour : public ::testing::TestWithParam<NearestCase> {};
+
+int BruteNearest(const GifPalette& pal, int r, int g, int b) {
+    int best = 0, bestDist = 0x30000;
+    for (int i = 0; i < int(pal.size()); ++i) {
+        const int d = std::abs(r - pal[i].r) + std::abs(g - pal[i].g) + std::abs(b - pal[i].b);
+        if (d < bestDist) bestDist = d, best = i;
+    }
+    return best;
+}
+
+GifPalette RandomPalette(int n, unsigned seed, int levels) {
+    GifPalette p;
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const auto v = [&](int shift) { return std::uint8_t(((seed >> shift) % unsigned(levels)) * (255 / (levels - 1))); };
+        p.push_back({v(4), v(12), v(20)});
+    }
+    return p;
+}
+
+TEST_P(NearestColour, AgreesWithThePlainLoop) {
+    const GifPalette& pal = GetParam().palette;
+    FastColorLookup lookup(pal);
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 15) ASSERT_EQ(lookup.nearest(r, g, b), BruteNearest(pal, r, g, b)) << r << "," << g << "," << b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palettes, NearestColour,
+    ::testing::Values(NearestCase{"OneEntry", {{200, 10, 99}}},
+                      // 0 and 2 lie at the same distance from every grey between them.
+                      NearestCase{"TiesGoToTheLowerIndex", {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {30, 30, 30}}},
+                      NearestCase{"SevenEntries", RandomPalette(7, 1, 256)},
+                      NearestCase{"EightEntries", RandomPalette(8, 2, 256)},
+                      NearestCase{"NineEntries", RandomPalette(9, 3, 256)},
+                      // Few levels per channel: many duplicates and equal distances.
+                      NearestCase{"CoarseWithDuplicates", RandomPalette(100, 4, 3)},
+                      NearestCase{"Octree236", RandomPalette(236, 5, 256)},
+                      NearestCase{"Full256", RandomPalette(256, 6, 256)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kv
