@@ -5,6 +5,7 @@
 #include "core/errors.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <memory>
@@ -33,6 +34,10 @@ void Check(liq_error e) {
 
 IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height, const QualityReductionOptions& options) {
     if (width <= 0 || height <= 0 || !rgba) throw KelvoraError(kReductionFailed);
+    // The library parallelises with OpenMP, and its sums then depend on how many threads
+    // share them. Our workers already run one picture each: one library thread per call
+    // keeps the palette the same on any machine and leaves the cores to the workers.
+    omp_set_num_threads(1);
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) throw KelvoraError(kReductionFailed);
     Check(liq_set_speed(attr.get(), std::clamp(options.speed, 1, 10)));
