@@ -1,4 +1,4 @@
-// Save GIF and Import GIF helpers over the document model, with an optional worker pool
+// Save GIF helpers over the document model, with an optional worker pool
 // for the per-frame work (reduction and compression touch one frame each).
 #include "gif/gif_animation.h"
 
@@ -62,42 +62,6 @@ int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delay
 
 void PrepareAllImageData(GifDocument& doc, int threads) {
     ParallelFor(doc.Images.size(), threads, [&](std::size_t i) { doc.Images[i]->prepareImageData(); });
-}
-
-void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out, int threads) {
-    auto doc = NewAnimationDocument();
-    std::vector<Raster> reduced(frames.size());
-    ParallelFor(frames.size(), threads, [&](std::size_t i) {
-        if (frames[i].pixelFormat() == PixelFormat::Bgr24 && !frames[i].empty())
-            reduced[i] = ReduceAnimationFrame(frames[i]);
-        else
-            reduced[i] = frames[i];
-    });
-    for (const Raster& f : reduced) AddAnimationFrame(*doc, f, delayHundredths);
-    PrepareAllImageData(*doc, threads);
-    doc->saveToStream(out);
-}
-
-GifImport ImportAnimatedGIF(Stream& in) {
-    GifDocument doc;
-    doc.Reduction = ReductionMethod::QuantizeWindows;
-    doc.Dither = DitherMode::FloydSteinberg;
-    doc.loadFromStream(in);
-    GifImport result;
-    result.screenWidth = doc.screenWidth();
-    result.screenHeight = doc.screenHeight();
-    for (int i = 0; i < doc.count(); ++i) {
-        GifFrame& image = doc[i];
-        GifImportedFrame f;
-        f.empty = image.empty();
-        f.left = image.left();
-        f.top = image.top();
-        // Import skips empty images when there are several, without rendering them.
-        if (!(f.empty && doc.count() > 1))
-            if (const Raster* b = image.bitmap()) f.bitmap = *b;
-        result.frames.push_back(std::move(f));
-    }
-    return result;
 }
 
 } // namespace kv

@@ -76,22 +76,6 @@ TEST(GifWriter, SaveGifWritesTheDocumentedLayout) {
     }
 }
 
-TEST(GifWriter, BytesDoNotDependOnTheThreadCount) {
-    std::vector<Raster> frames;
-    for (unsigned i = 0; i < 5; ++i) frames.push_back(test::MakePattern(60 + int(i), 40, i + 3));
-    MemoryStream one, three;
-    SaveAnimatedGIF(frames, 12, one, 1);
-    SaveAnimatedGIF(frames, 12, three, 3);
-    EXPECT_EQ(one.data(), three.data());
-    auto doc = NewAnimationDocument();
-    for (const auto& f : frames) AddAnimationFrame(*doc, f, 12);
-    EXPECT_EQ(Save(*doc), one.data()) << "same as adding 24-bit frames one by one";
-    auto g = test::GiflibDecode(one.data());
-    ASSERT_TRUE(g.ok);
-    EXPECT_EQ(g.images.size(), 5u);
-    EXPECT_EQ(g.screenWidth, 64);
-}
-
 TEST(GifWriter, FiveColourMapIsPaddedToEightAndDocumentIs87a) {
     GifDocument doc;
     Raster bmp(3, 2, PixelFormat::Indexed8);

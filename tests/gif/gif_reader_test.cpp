@@ -238,12 +238,9 @@ TEST(GifReader, CommentBeforeTheTrailerMakesAnEmptyImage) {
     ASSERT_EQ(r.doc->count(), 2);
     EXPECT_TRUE((*r.doc)[1].empty());
     EXPECT_EQ((*r.doc)[1].Extensions.size(), 1u);
-    MemoryStream s(GifBuilder().image().raw({0x21, 0xFE, 1, 'x', 0}).end());
-    auto imported = ImportAnimatedGIF(s);
-    ASSERT_EQ(imported.frames.size(), 2u);
-    EXPECT_TRUE(imported.frames[1].empty);
-    EXPECT_FALSE(imported.frames[0].empty);
-    EXPECT_EQ(imported.frames[0].bitmap.width(), 4);
+    EXPECT_FALSE((*r.doc)[0].empty());
+    ASSERT_NE((*r.doc)[0].bitmap(), nullptr);
+    EXPECT_EQ((*r.doc)[0].bitmap()->width(), 4);
 }
 
 TEST(GifReader, ZeroWidthDescriptorTakesTheScreenSize) {
@@ -266,15 +263,16 @@ TEST(GifReader, TransparentIndexFillsWhatTheDataDoesNotReach) {
 
 TEST(GifReader, ImportKeepsOffsetsAndScreen) {
     auto file = GifBuilder(300, 200).image(4, 2, 10, 20).image(2, 2, 299, 199).end();
-    MemoryStream s(file);
-    auto imp = ImportAnimatedGIF(s);
-    EXPECT_EQ(imp.screenWidth, 300);
-    EXPECT_EQ(imp.screenHeight, 200);
-    ASSERT_EQ(imp.frames.size(), 2u);
-    EXPECT_EQ(imp.frames[0].left, 10);
-    EXPECT_EQ(imp.frames[0].top, 20);
-    EXPECT_EQ(imp.frames[1].left, 299) << "an image reaching outside the screen loads as it is";
-    EXPECT_EQ(imp.frames[1].bitmap.width(), 2);
+    auto r = Load(file);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.doc->screenWidth(), 300);
+    EXPECT_EQ(r.doc->screenHeight(), 200);
+    ASSERT_EQ(r.doc->count(), 2);
+    EXPECT_EQ((*r.doc)[0].left(), 10);
+    EXPECT_EQ((*r.doc)[0].top(), 20);
+    EXPECT_EQ((*r.doc)[1].left(), 299) << "an image reaching outside the screen loads as it is";
+    ASSERT_NE((*r.doc)[1].bitmap(), nullptr);
+    EXPECT_EQ((*r.doc)[1].bitmap()->width(), 2);
 }
 
 TEST(GifReader, ReadsWhatWeWrite) {
