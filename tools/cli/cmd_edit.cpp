@@ -65,7 +65,7 @@ Operation ParseOperation(const std::string& text) {
         expect(3);
         const int w = Ranged(p[1], "width", 1, 9999), h = Ranged(p[2], "height", 1, 9999);
         const int f = Ranged(p[3], "filter", 0, kResampleFilterCount - 1);
-        return [=](Raster& b) { Resample(b, w, h, f); };
+        return [=](Raster& b) { Resample(b, w, h, ResampleFilter(f)); };
     }
     if (name == "crop") {
         expect(4);
