@@ -1,3 +1,5 @@
+// What every kelvora-cli subcommand shares: argument parsing, exit codes, the progress
+// bar and atomic output files.
 #include "tools/cli/cli_common.h"
 
 #include "core/errors.h"
