@@ -45,8 +45,8 @@ void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_
 
 std::unique_ptr<GifDocument> NewAnimationDocument() {
     auto doc = std::make_unique<GifDocument>();
-    doc->Reduction = ReductionMethod::QuantizeWindows;
-    doc->Dither = DitherMode::FloydSteinberg;
+    doc->reduction = ReductionMethod::QuantizeWindows;
+    doc->dither = DitherMode::FloydSteinberg;
     return doc;
 }
 
@@ -55,13 +55,13 @@ Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame,
 int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths) {
     const int k = doc.add(frame);
     GifFrame& image = doc[k];
-    if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
-    image.addExtension<GifGraphicControlExtension>().Delay = delayHundredths;
+    if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
+    image.addExtension<GifGraphicControlExtension>().delay = delayHundredths;
     return k;
 }
 
 void PrepareAllImageData(GifDocument& doc, int threads) {
-    ParallelFor(doc.Images.size(), threads, [&](std::size_t i) { doc.Images[i]->prepareImageData(); });
+    ParallelFor(doc.images.size(), threads, [&](std::size_t i) { doc.images[i]->prepareImageData(); });
 }
 
 } // namespace kv

@@ -4,7 +4,7 @@
 #pragma once
 #include "core/raster.h"
 #include "core/stream.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 
 #include <cstdint>
 #include <memory>
