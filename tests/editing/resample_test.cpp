@@ -84,7 +84,7 @@ TEST(Resample, BSplineAtTheSameSizeBlursOneColumn) {
     // Weights 43, 171, 43 sum to 257: column 1 keeps 255 * 171 / 257 = 169, column 0 gets
     // both neighbour weights (one reflected) 255 * 86 / 257 = 85, column 2 gets 42.
     Raster b = Grey({{0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}});
-    Resample(b, 4, 4, int(ResampleFilter::BSpline));
+    Resample(b, 4, 4, ResampleFilter::BSpline);
     for (int y = 0; y < 4; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], (std::vector<int>{85, 169, 42, 0})) << y;
 }
 
