@@ -204,13 +204,14 @@ void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
     case OutputFormat::J2k: {
         double rate = 0.5;
         if (a.has("--rate")) {
+            std::size_t used = 0;
             try {
-                std::size_t used = 0;
                 rate = std::stod(a.value("--rate"), &used);
-                if (used != a.value("--rate").size()) throw std::invalid_argument("rate");
             } catch (const std::exception&) {
-                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
+                used = 0; // no number at all, or one beyond double
             }
+            if (used == 0 || used != a.value("--rate").size())
+                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
             if (!(rate >= 0 && rate <= 1)) throw UsageError("--rate must be 0..1");
         }
         p.j2kRate = rate;
@@ -227,12 +228,7 @@ void ApplyOptions(OutputFormat format, const Args& a, PictureParams& p) {
 
 int CmdConvert(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("convert", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, kValued, kFlags);
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("convert", usage, argc, argv, kValued, kFlags, [&](const Args& a) {
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         std::error_code ec;

@@ -129,12 +129,7 @@ std::string LowerExt(const std::filesystem::path& p) {
 } // namespace
 
 int CmdEdit(int argc, char** argv) {
-    return RunCommand("edit", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("edit", kUsage, argc, argv, {}, {}, [&](const Args& a) {
         if (a.positional.size() < 3) throw UsageError("expected IN, OUT and at least one OP");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         if (LowerExt(out) != ".bmp") throw UsageError("cannot write files of type \"" + LowerExt(out) + "\"");

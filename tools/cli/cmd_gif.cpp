@@ -90,14 +90,9 @@ void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFr
 } // namespace
 
 int CmdGif(int argc, char** argv) {
-    return RunCommand("gif", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1,
-                           {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
-                           {"--stretch", "--backward"});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("gif", kUsage, argc, argv,
+                         {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
+                         {"--stretch", "--backward"}, [&](const Args& a) {
         if (!a.has("-o")) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
         const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");

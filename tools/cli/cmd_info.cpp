@@ -26,12 +26,7 @@ std::string Usage() {
 
 int CmdInfo(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("info", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("info", usage, argc, argv, {}, {}, [&](const Args& a) {
         if (a.positional.size() != 1) throw UsageError("expected one FILE");
         const std::filesystem::path path = a.positional[0];
         if (auto video = VideoInfoLine(path)) {

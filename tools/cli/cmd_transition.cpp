@@ -45,12 +45,7 @@ Raster LoadEnd(const std::filesystem::path& path) {
 
 int CmdTransition(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("transition", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {"--effect", "--background", "--size"}, {});
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("transition", usage, argc, argv, {"--effect", "--background", "--size"}, {}, [&](const Args& a) {
         if (a.positional.size() != 3) throw UsageError("expected A, B and OUTDIR");
         if (!a.has("--effect")) throw UsageError("--effect is required");
         const int effect = TransitionEffectByName(a.value("--effect"));
