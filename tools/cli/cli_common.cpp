@@ -67,6 +67,13 @@ Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>&
     return a;
 }
 
+std::string UsageList(const std::vector<std::string>& names, int perLine) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (perLine > 0 && i % std::size_t(perLine) == 0 ? "\n    " : " ") + names[i];
+    return list;
+}
+
 int ParseInt(const std::string& text, const std::string& what) {
     std::size_t used = 0;
     long v = 0;

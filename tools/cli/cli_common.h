@@ -41,6 +41,10 @@ struct Args {
 Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued,
                const std::vector<std::string>& flags);
 
+// The names a usage text lists after its heading: each after a space, or with `perLine`
+// above 0, `perLine` to a line, each line indented by four spaces.
+std::string UsageList(const std::vector<std::string>& names, int perLine = 0);
+
 int ParseInt(const std::string& text, const std::string& what);
 // "WxH" -> (W, H), both positive.
 std::pair<int, int> ParseSize(const std::string& text);

@@ -19,8 +19,9 @@ std::string Usage() {
                     "  picture: prints WIDTHxHEIGHT BITS (bits per pixel of the file)\n"
                     "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n"
                     "  pictures:";
-    for (const auto& e : PictureExtensions()) u += std::string(" ") + e.Extension;
-    return u + "\n";
+    std::vector<std::string> extensions;
+    for (const auto& e : PictureExtensions()) extensions.emplace_back(e.Extension);
+    return u + UsageList(extensions) + "\n";
 }
 } // namespace
 

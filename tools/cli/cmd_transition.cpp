@@ -24,9 +24,8 @@ std::string Usage() {
                     "  background colour (default FFFFFF), renders steps 1 to 9 of the effect and\n"
                     "  writes OUTDIR/step1.bmp ... OUTDIR/step9.bmp (OUTDIR is created if needed)\n"
                     "  effects:";
-    for (int i = 0; i < kTransitionEffectCount; ++i)
-        u += std::string(i % 6 == 0 ? "\n    " : " ") + std::string(kTransitionEffectNames[std::size_t(i)]);
-    return u + "\n";
+    return u + UsageList(std::vector<std::string>(kTransitionEffectNames.begin(), kTransitionEffectNames.end()), 6) +
+           "\n";
 }
 
 Raster LoadEnd(const std::filesystem::path& path) {
