@@ -1,3 +1,5 @@
+// MainWindow's assembly: the strip, the pages, the status bar and the timer that keeps
+// the commands' enabled state current.
 #include "app/main_window.h"
 
 #include "composer/page/avi_export_page.h"
@@ -165,7 +167,7 @@ void MainWindow::OfferLeftoverFrames() {
                 workspace_.deleteFrame(FrameKind::Captured, n);
                 continue;
             }
-            strip_->RestoreCapturedFrame(n, *picture);
+            strip_->restoreCapturedFrame(n, *picture);
         }
         state_.NextCapturedNumber = std::max(state_.NextCapturedNumber, numbers.back() + 1);
     });

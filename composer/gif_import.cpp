@@ -4,7 +4,7 @@
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 
 namespace kv {
 
@@ -43,7 +43,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
         if (const Raster* bitmap = image.bitmap())
             AppendFrame(workspace, *bitmap, image.left(), image.top(), list, nextAnimationNumber);
         // Once on disk the frame is not needed here: memory stays at one document, not two.
-        std::vector<std::uint8_t>().swap(image.Pixels);
+        std::vector<std::uint8_t>().swap(image.pixels);
         image.changed();
     }
 }

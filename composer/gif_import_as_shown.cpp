@@ -4,7 +4,7 @@
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 #include "gif/gif_screen_renderer.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::pat
         list.append(n, 0, 0);
         ++nextAnimationNumber;
         // Once drawn the image is not needed again: memory stays at one document.
-        std::vector<std::uint8_t>().swap(image.Pixels);
+        std::vector<std::uint8_t>().swap(image.pixels);
         image.changed();
     }
 }

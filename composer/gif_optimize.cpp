@@ -68,11 +68,11 @@ void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t de
         std::memcpy(bitmap.scanLine(y), p.indices.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
     const int k = doc.add(bitmap);
     GifFrame& image = doc[k];
-    image.Descriptor.left = std::uint16_t(frame.left);
-    image.Descriptor.top = std::uint16_t(frame.top);
-    if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
+    image.descriptor.left = std::uint16_t(frame.left);
+    image.descriptor.top = std::uint16_t(frame.top);
+    if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
     auto& control = image.addExtension<GifGraphicControlExtension>();
-    control.Delay = delay;
+    control.delay = delay;
     control.setDisposal(kDisposalDoNotDispose);
     if (p.transparentIndex >= 0) {
         control.setTransparent(true);
@@ -85,8 +85,8 @@ void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t de
 std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
     GifDocument doc;
     AddStoredFrame(doc, frame, 0);
-    doc[0].Extensions.clear();
-    doc[0].GraphicControlExtension = nullptr;
+    doc[0].extensions.clear();
+    doc[0].graphicControlExtension = nullptr;
     MemoryStream s;
     doc.saveToStream(s);
     return std::uint64_t(s.data().size()) - kHeaderBytes - kTrailerBytes + kControlBytes;

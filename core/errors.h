@@ -29,6 +29,13 @@ public:
     using LoadError::LoadError;
 };
 
+// A call outside a function's contract (mismatched sizes, a step out of range): a fault of
+// the calling code, not of the user's input.
+class ArgumentError : public KelvoraError {
+public:
+    using KelvoraError::KelvoraError;
+};
+
 // The GIF codec's errors, with the codec's fixed English texts.
 class GifError : public KelvoraError {
 public:

@@ -1,3 +1,5 @@
+// File-system operations frame files rely on: renames and copies that never overwrite,
+// atomic saves through a temporary file, and a folder removal that never follows links.
 #include "core/file_ops.h"
 
 #include "core/errors.h"

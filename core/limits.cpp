@@ -1,3 +1,4 @@
+// Overflow-checked size arithmetic against the program's limits.
 #include "core/limits.h"
 
 #include "core/errors.h"

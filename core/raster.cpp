@@ -1,3 +1,4 @@
+// Raster: pixel storage, palette forms and the conversions between them.
 #include "core/raster.h"
 
 #include "core/errors.h"

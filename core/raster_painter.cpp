@@ -1,3 +1,4 @@
+// RasterPainter: filling, drawing, copying and stretching over a Raster's pixels.
 #include "core/raster_painter.h"
 
 #include "core/raster.h"

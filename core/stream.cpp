@@ -1,3 +1,4 @@
+// Byte streams: the memory stream and the file stream behind readers and writers.
 #include "core/stream.h"
 
 #include "core/errors.h"

@@ -1,3 +1,4 @@
+// The workspace folder of frame files and the rename protocol that keeps them whole.
 #include "core/workspace.h"
 
 #include "core/file_ops.h"

@@ -136,11 +136,6 @@ void ResampleKernel(Raster& picture, int newWidth, int newHeight, ResampleFilter
 
 } // namespace editing_detail
 
-void Resample(Raster& picture, int newWidth, int newHeight, int filterIndex) {
-    if (filterIndex < 0 || filterIndex >= kResampleFilterCount) throw KelvoraError("Invalid resampling filter");
-    Resample(picture, newWidth, newHeight, ResampleFilter(filterIndex));
-}
-
 void Resample(Raster& picture, int newWidth, int newHeight, ResampleFilter filter) {
     if (int(filter) < 0 || int(filter) >= kResampleFilterCount) throw KelvoraError("Invalid resampling filter");
     if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");

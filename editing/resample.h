@@ -30,10 +30,9 @@ inline constexpr std::array<const char*, kResampleFilterCount> kResampleFilterNa
     " None", " Triangle", " Hermite", " Bell", " BSpline",
     " Lanczos3", " Mitchell", " Nearest", " Linear", " FastLinear"};
 
-// Replaces the picture by one of newWidth x newHeight made with filter `filterIndex`
-// (0..9, the list index). The result is 24-bit. A picture with width or height 0 is left
-// as it is. Throws SizeError for a size below 1 or too large, KelvoraError for an unknown filter.
-void Resample(Raster& picture, int newWidth, int newHeight, int filterIndex);
+// Replaces the picture by one of newWidth x newHeight made with `filter`. The result is
+// 24-bit. A picture with width or height 0 is left as it is. Throws SizeError for a size
+// below 1 or too large, KelvoraError for a value outside the enumeration.
 void Resample(Raster& picture, int newWidth, int newHeight, ResampleFilter filter);
 
 // " FastLinear" alone: what the animation composer calls to stretch a frame to the

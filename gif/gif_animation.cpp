@@ -1,4 +1,4 @@
-// Save GIF and Import GIF helpers over the document model, with an optional worker pool
+// Save GIF helpers over the document model, with an optional worker pool
 // for the per-frame work (reduction and compression touch one frame each).
 #include "gif/gif_animation.h"
 
@@ -45,8 +45,8 @@ void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_
 
 std::unique_ptr<GifDocument> NewAnimationDocument() {
     auto doc = std::make_unique<GifDocument>();
-    doc->Reduction = ReductionMethod::QuantizeWindows;
-    doc->Dither = DitherMode::FloydSteinberg;
+    doc->reduction = ReductionMethod::QuantizeWindows;
+    doc->dither = DitherMode::FloydSteinberg;
     return doc;
 }
 
@@ -54,19 +54,19 @@ Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame,
 
 std::unique_ptr<GifFrame> PrepareAnimationFrame(GifDocument& doc, const Raster& frame) {
     if (frame.pixelFormat() != PixelFormat::Bgr24 || frame.empty() ||
-        doc.Reduction != ReductionMethod::QuantizeWindows || doc.Dither != DitherMode::FloydSteinberg)
+        doc.reduction != ReductionMethod::QuantizeWindows || doc.dither != DitherMode::FloydSteinberg)
         return nullptr;
     // GIF sizes are 16-bit; a larger picture cannot become an image.
     if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) throw GifError(gifmsg::InvalidDimensions);
     auto image = std::make_unique<GifFrame>(doc);
-    image->Descriptor.width = std::uint16_t(frame.width());
-    image->Descriptor.height = std::uint16_t(frame.height());
+    image->descriptor.width = std::uint16_t(frame.width());
+    image->descriptor.height = std::uint16_t(frame.height());
     const GifPalette palette = BuildOctreePalette(frame, 256, 8, true);
-    for (const PaletteEntry& e : palette) image->ColorMap.add(e.r, e.g, e.b);
+    for (const PaletteEntry& e : palette) image->colorMap.add(e.r, e.g, e.b);
     const auto lookup = std::make_unique<FastColorLookup>(palette);
-    image->Pixels.resize(std::size_t(frame.width()) * std::size_t(frame.height()));
+    image->pixels.resize(std::size_t(frame.width()) * std::size_t(frame.height()));
     thread_local std::vector<int> errors; // the error rows, kept by each thread from frame to frame
-    DitherFloydSteinberg(frame, *lookup, image->Pixels.data(), std::size_t(frame.width()), errors);
+    DitherFloydSteinberg(frame, *lookup, image->pixels.data(), std::size_t(frame.width()), errors);
     image->prepareImageData();
     return image;
 }
@@ -74,8 +74,8 @@ std::unique_ptr<GifFrame> PrepareAnimationFrame(GifDocument& doc, const Raster& 
 namespace {
 
 void AddAnimationExtensions(GifFrame& image, int k, std::uint16_t delayHundredths) {
-    if (k == 0) image.addExtension<GifLoopExtension>().Loops = 0;
-    image.addExtension<GifGraphicControlExtension>().Delay = delayHundredths;
+    if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
+    image.addExtension<GifGraphicControlExtension>().delay = delayHundredths;
 }
 
 } // namespace
@@ -94,41 +94,7 @@ int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delay
 }
 
 void PrepareAllImageData(GifDocument& doc, int threads) {
-    ParallelFor(doc.Images.size(), threads, [&](std::size_t i) { doc.Images[i]->prepareImageData(); });
-}
-
-void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out, int threads) {
-    auto doc = NewAnimationDocument();
-    std::vector<std::unique_ptr<GifFrame>> prepared(frames.size());
-    ParallelFor(frames.size(), threads, [&](std::size_t i) { prepared[i] = PrepareAnimationFrame(*doc, frames[i]); });
-    // Frames without a prepared image (palette or empty ones) are compressed while saving.
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        if (prepared[i]) AddPreparedAnimationFrame(*doc, std::move(prepared[i]), delayHundredths);
-        else AddAnimationFrame(*doc, frames[i], delayHundredths);
-    }
-    doc->saveToStream(out);
-}
-
-GifImport ImportAnimatedGIF(Stream& in) {
-    GifDocument doc;
-    doc.Reduction = ReductionMethod::QuantizeWindows;
-    doc.Dither = DitherMode::FloydSteinberg;
-    doc.loadFromStream(in);
-    GifImport result;
-    result.screenWidth = doc.screenWidth();
-    result.screenHeight = doc.screenHeight();
-    for (int i = 0; i < doc.count(); ++i) {
-        GifFrame& image = doc[i];
-        GifImportedFrame f;
-        f.empty = image.empty();
-        f.left = image.left();
-        f.top = image.top();
-        // Import skips empty images when there are several, without rendering them.
-        if (!(f.empty && doc.count() > 1))
-            if (const Raster* b = image.bitmap()) f.bitmap = *b;
-        result.frames.push_back(std::move(f));
-    }
-    return result;
+    ParallelFor(doc.images.size(), threads, [&](std::size_t i) { doc.images[i]->prepareImageData(); });
 }
 
 } // namespace kv

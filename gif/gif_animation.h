@@ -1,10 +1,10 @@
 // What the animation composer needs from the GIF codec: building the Save GIF document
-// from composed 24-bit frames (optionally reduced and compressed on worker threads, with
-// the same bytes whatever the thread count) and importing the frames of a GIF file.
+// from composed 24-bit frames (optionally compressed on worker threads, with the same
+// bytes whatever the thread count).
 #pragma once
 #include "core/raster.h"
 #include "core/stream.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,25 +43,5 @@ int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delay
 // LZW-compresses every image's data ahead of saving, on up to `threads` threads (1 = in
 // this thread). Each image is encoded by itself, so the bytes do not depend on `threads`.
 void PrepareAllImageData(GifDocument& doc, int threads);
-
-// The whole Save GIF path: reduce (in parallel), add in order, compress (in parallel) and
-// write to `out`. Raises "Unsupported GIF version" for an empty frame list.
-void SaveAnimatedGIF(const std::vector<Raster>& frames, std::uint16_t delayHundredths, Stream& out,
-                     int threads = 1);
-
-// One image of an imported GIF.
-struct GifImportedFrame {
-    bool empty = true;  // no image data, or a width or height of 0
-    int left = 0, top = 0;
-    Raster bitmap;     // 8-bit, the image's own size and colour table (absent when empty)
-};
-struct GifImport {
-    int screenWidth = 0, screenHeight = 0; // the logical screen
-    std::vector<GifImportedFrame> frames; // in file order, empty ones included
-};
-
-// Loads a GIF and renders every image (an empty one only when it is the only image). Raises GifError with the reader's
-// texts; an image without any colour table raises "No global or local color table defined".
-GifImport ImportAnimatedGIF(Stream& in);
 
 } // namespace kv

@@ -1,6 +1,6 @@
 // The GIF reader: signature search, logical screen, the image list, extensions with the
 // label and application-identifier tables, image descriptors and image data.
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 
 #include "gif/gif_io.h"
 #include "gif/lzw_decoder.h"
@@ -156,7 +156,7 @@ void GifFrame::readExtensions(Stream& s) {
         s.seek(start);
         auto ext = create(kind, *this);
         ext->loadFromStream(s);
-        Extensions.push_back(std::move(ext));
+        extensions.push_back(std::move(ext));
     }
 }
 
@@ -170,35 +170,35 @@ void GifFrame::loadFromStream(Stream& s) {
 
     std::uint8_t d[10];
     ReadExact(s, d, sizeof d);
-    Descriptor.Separator = d[0];
-    Descriptor.left = std::uint16_t(d[1] | (d[2] << 8));
-    Descriptor.top = std::uint16_t(d[3] | (d[4] << 8));
-    Descriptor.width = std::uint16_t(d[5] | (d[6] << 8));
-    Descriptor.height = std::uint16_t(d[7] | (d[8] << 8));
-    Descriptor.PackedFields = d[9];
-    if (Descriptor.width == 0 || Descriptor.height == 0) {
-        Descriptor.width = image_->Header.screenWidth;
-        Descriptor.height = image_->Header.screenHeight;
+    descriptor.separator = d[0];
+    descriptor.left = std::uint16_t(d[1] | (d[2] << 8));
+    descriptor.top = std::uint16_t(d[3] | (d[4] << 8));
+    descriptor.width = std::uint16_t(d[5] | (d[6] << 8));
+    descriptor.height = std::uint16_t(d[7] | (d[8] << 8));
+    descriptor.packedFields = d[9];
+    if (descriptor.width == 0 || descriptor.height == 0) {
+        descriptor.width = image_->header.screenWidth;
+        descriptor.height = image_->header.screenHeight;
         image_->warning(this, gifmsg::ExceedsScreen);
     }
-    if (Descriptor.PackedFields & 0x80) ColorMap.loadFromStream(s, 2 << (Descriptor.PackedFields & 7));
+    if (descriptor.packedFields & 0x80) colorMap.loadFromStream(s, 2 << (descriptor.packedFields & 7));
     // A header may promise far more pixels than the bytes left could ever produce; such an
     // image is refused before its memory is taken, as is one that breaks the load's budget.
-    const std::uint64_t pixels = std::uint64_t(width()) * std::uint64_t(height());
-    CheckImageSize(pixels, s.remaining());
-    if (pixels > image_->pixelBudget_) throw GifError(gifmsg::ImagesTooLarge);
-    image_->pixelBudget_ -= pixels;
-    Pixels.clear();
-    Pixels.reserve(std::size_t(pixels)); // within the budget now: the decoder's growth never copies
+    const std::uint64_t pixelCount = std::uint64_t(width()) * std::uint64_t(height());
+    CheckImageSize(pixelCount, s.remaining());
+    if (pixelCount > image_->pixelBudget_) throw GifError(gifmsg::ImagesTooLarge);
+    image_->pixelBudget_ -= pixelCount;
+    pixels.clear();
+    pixels.reserve(std::size_t(pixelCount)); // within the budget now: the decoder's growth never copies
     const std::uint8_t fill =
-        transparent && GraphicControlExtension ? GraphicControlExtension->TransparentColorIndex : 0;
-    DecodeGIFImageData(s, Pixels, width(), height(), interlaced(), fill, image_->OnWarning, this);
+        transparent && graphicControlExtension ? graphicControlExtension->transparentColorIndex : 0;
+    DecodeGIFImageData(s, pixels, width(), height(), interlaced(), fill, image_->onWarning, this);
 }
 
 void GifDocument::loadFromStream(Stream& s) {
-    Progress(GifProgressStage::Starting, 0, "Loading...");
+    progress(GifProgressStage::Starting, 0, "Loading...");
     clear();
-    pixelBudget_ = MaxPixelBytes;
+    pixelBudget_ = maxPixelBytes;
     const std::uint64_t start = s.position();
     try {
         auto isGif = [](const std::uint8_t* h) {
@@ -211,26 +211,26 @@ void GifDocument::loadFromStream(Stream& s) {
             std::memset(h, 0, sizeof h);
             if (s.read(h, 6) != 6 || !isGif(h)) throw GifError(gifmsg::InvalidSignature);
         }
-        std::memcpy(Header.Signature.data(), h, 3);
-        std::memcpy(Header.version.data(), h + 3, 3);
+        std::memcpy(header.signature.data(), h, 3);
+        std::memcpy(header.version.data(), h + 3, 3);
         std::uint8_t lsd[7];
         ReadExact(s, lsd, sizeof lsd);
-        Header.screenWidth = std::uint16_t(lsd[0] | (lsd[1] << 8));
-        Header.screenHeight = std::uint16_t(lsd[2] | (lsd[3] << 8));
-        Header.Packed = lsd[4];
-        Header.BackgroundColorIndex = lsd[5];
-        Header.AspectRatio = lsd[6];
-        if (Header.Packed & 0x80) {
-            Header.ColorMap.loadFromStream(s, 2 << (Header.Packed & 7));
-            Header.ColorMap.Optimized = Header.Packed & 0x08;
+        header.screenWidth = std::uint16_t(lsd[0] | (lsd[1] << 8));
+        header.screenHeight = std::uint16_t(lsd[2] | (lsd[3] << 8));
+        header.packed = lsd[4];
+        header.backgroundColorIndex = lsd[5];
+        header.aspectRatio = lsd[6];
+        if (header.packed & 0x80) {
+            header.colorMap.loadFromStream(s, 2 << (header.packed & 7));
+            header.colorMap.optimized = header.packed & 0x08;
         } else {
-            Header.ColorMap.clear();
+            header.colorMap.clear();
         }
 
-        const Declared declared = ScanDeclared(s, Header.screenWidth, Header.screenHeight);
-        if (declared.images > MaxImages)
-            throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
-        if (declared.pixels > MaxPixelBytes) throw GifError(gifmsg::ImagesTooLarge);
+        const Declared declared = ScanDeclared(s, header.screenWidth, header.screenHeight);
+        if (declared.images > maxImages)
+            throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(maxImages) + ")");
+        if (declared.pixels > maxPixelBytes) throw GifError(gifmsg::ImagesTooLarge);
 
         // Reads bytes up to the first that is not 0; false at the end of the stream.
         auto nextNonZero = [&](std::uint8_t& b) {
@@ -247,25 +247,25 @@ void GifDocument::loadFromStream(Stream& s) {
                 warning(this, gifmsg::UnknownBlock);
                 break;
             }
-            if (count() >= MaxImages)
-                throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(MaxImages) + ")");
+            if (count() >= maxImages)
+                throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(maxImages) + ")");
             auto image = std::make_unique<GifFrame>(*this);
             GifFrame& ref = *image;
-            Images.push_back(std::move(image));
+            images.push_back(std::move(image));
             try {
                 ref.loadFromStream(s);
             } catch (...) {
-                Images.pop_back(); // only whole images stay in the document
+                images.pop_back(); // only whole images stay in the document
                 throw;
             }
             const std::uint64_t size = s.Size();
-            Progress(GifProgressStage::Running, size > 0 ? int(s.position() * 100 / size) : 100, "Loading...");
+            progress(GifProgressStage::Running, size > 0 ? int(s.position() * 100 / size) : 100, "Loading...");
             more = nextNonZero(b);
         }
         if (more && b == kTrailer) Back(s);
         std::uint8_t trailer = 0;
         if (s.read(&trailer, 1) == 1 && trailer != kTrailer) warning(this, gifmsg::InvalidTrailer);
-        Progress(GifProgressStage::Ending, 100, "Loading...");
+        progress(GifProgressStage::Ending, 100, "Loading...");
     } catch (...) {
         s.seek(start);
         throw;

@@ -2,7 +2,7 @@
 // and transparency); Import as shown reads an optimised GIF through it.
 #include "gif/gif_screen_renderer.h"
 
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 
 #include <algorithm>
 
@@ -42,9 +42,9 @@ const Raster& GifScreenRenderer::draw(GifFrame& image) {
     case Disposal::Keep: break;
     }
     const Raster* bitmap = image.bitmap(); // raises when no colour table applies
-    const GifGraphicControlExtension* control = image.GraphicControlExtension;
+    const GifGraphicControlExtension* control = image.graphicControlExtension;
     const int disposal = control ? control->disposal() : 0;
-    const int transparentIndex = control && control->transparent() ? control->TransparentColorIndex : -1;
+    const int transparentIndex = control && control->transparent() ? control->transparentColorIndex : -1;
     pending_ = disposal == kDisposeToBackground ? Disposal::Background
                : disposal == kDisposeToPrevious ? Disposal::Previous
                                                 : Disposal::Keep;

@@ -1,3 +1,5 @@
+// CapturedStrip: the thumbnails of captured frames with their numbers, Remove, Clear
+// and the hint.
 #include "shell/captured_strip.h"
 
 #include "shell/app_context.h"
@@ -33,15 +35,15 @@ int CapturedStrip::addCapturedFrame(const Raster& picture) {
     ++ctx_->state.NextCapturedNumber;
     const int pos = view_->append();
     view_->setPicture(pos, picture);
-    capturedNumbers_.append(QString::number(n));
+    capturedNumbers_.push_back(n);
     updateHint();
     return pos;
 }
 
-void CapturedStrip::RestoreCapturedFrame(int n, const Raster& picture) {
+void CapturedStrip::restoreCapturedFrame(int n, const Raster& picture) {
     const int pos = view_->append();
     view_->setPicture(pos, picture);
-    capturedNumbers_.append(QString::number(n));
+    capturedNumbers_.push_back(n);
     updateHint();
 }
 
@@ -63,7 +65,7 @@ void CapturedStrip::remove() {
         if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
             ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
             view_->deleteAt(p);
-            capturedNumbers_.removeAt(p);
+            capturedNumbers_.erase(capturedNumbers_.begin() + p);
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.CurrentCapturedIndex = 0;
                 emit editorLoadRequested(0);
@@ -81,7 +83,7 @@ void CapturedStrip::remove() {
 void CapturedStrip::clearFrames() {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         if (ctx_->prompts.confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
-            for (const QString& n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n.toInt());
+            for (const int n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n);
             view_->clear();
             capturedNumbers_.clear();
             emit editorEmptyRequested();

@@ -5,8 +5,8 @@
 #include "shell/thumbnail_view.h"
 
 #include <QObject>
-#include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -15,22 +15,25 @@ struct AppContext;
 class CapturedStrip : public QObject {
     Q_OBJECT
 public:
-    // `view` is ThumbnailView1; the context is completed by the main window before use.
+    // `view` is the thumbnail column; the context is completed by the main window before use.
     CapturedStrip(ThumbnailStrip* view, QObject* parent = nullptr);
     void setContext(AppContext* context) { ctx_ = context; }
 
     ThumbnailStrip* view() const { return view_; }
     int count() const { return view_->count(); }
-    // capturedNumbers: captured frame number of each thumbnail, as decimal text.
-    const QStringList& capturedNumbers() const { return capturedNumbers_; }
-    int frameNumber(int position) const { return capturedNumbers_.value(position).toInt(); }
+    // The captured frame number of each thumbnail, in strip order.
+    const std::vector<int>& capturedNumbers() const { return capturedNumbers_; }
+    // The frame number at `position`, or 0 outside the strip.
+    int frameNumber(int position) const {
+        return position >= 0 && std::size_t(position) < capturedNumbers_.size() ? capturedNumbers_[std::size_t(position)] : 0;
+    }
 
     // Writes `picture` as a new captured frame (through the work image's writer), appends
     // its thumbnail and number, and recomputes the hint. Returns the new position.
     int addCapturedFrame(const Raster& picture);
     // Appends the thumbnail and number of captured frame `n`, whose file exists already
     // (frames restored after a run that ended abnormally).
-    void RestoreCapturedFrame(int n, const Raster& picture);
+    void restoreCapturedFrame(int n, const Raster& picture);
     // Replaces the thumbnail of `position` (after an edit was applied).
     void setThumbnail(int position, const Raster& picture) { view_->setPicture(position, picture); }
     // Highest selected position, or 0 when none is selected.
@@ -55,7 +58,7 @@ signals:
 private:
     void onSelected(int position);
     ThumbnailStrip* view_;
-    QStringList capturedNumbers_;
+    std::vector<int> capturedNumbers_;
     AppContext* ctx_ = nullptr;
 };
 

@@ -1,3 +1,5 @@
+// CommandGuard: the busy cursor, the gauge, the error box and the clean-up around every
+// user command.
 #include "shell/command_guard.h"
 
 #include "shell/user_prompts.h"

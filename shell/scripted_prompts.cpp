@@ -1,3 +1,4 @@
+// ScriptedPrompts: answers every question from the test's queues and records what was asked.
 #include "shell/scripted_prompts.h"
 
 namespace kv {

@@ -1,3 +1,4 @@
+// ThumbnailStrip: the scrolling column of thumbnails, its painting and its selection.
 #include "shell/thumbnail_view.h"
 
 #include <QMouseEvent>

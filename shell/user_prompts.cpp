@@ -1,3 +1,5 @@
+// The Qt dialogs behind UserPrompts: file, folder, colour and list choices, confirmations
+// and message boxes.
 #include "shell/user_prompts.h"
 
 #include <QApplication>

@@ -1,9 +1,8 @@
 // Composition of the two end pictures and the step loop of a transition run.
 #include "transitions/generator.h"
 
+#include "core/errors.h"
 #include "transitions/transition_step.h"
-
-#include <stdexcept>
 
 namespace kv {
 
@@ -54,7 +53,7 @@ void RenderTransitionSteps(TransitionScratch& scratch, int effect, const Transit
 void RenderTransitionSample(TransitionScratch& scratch, const Raster& first, const Raster& second, int effect,
                             const TransitionStepSink& onStep) {
     if (first.width() != second.width() || first.height() != second.height())
-        throw std::invalid_argument("RenderTransitionSample: the two pictures differ in size");
+        throw ArgumentError("RenderTransitionSample: the two pictures differ in size");
     const int W = first.width(), H = first.height();
     scratch.FromBitmap.assign(&first);
     scratch.FromBitmap.setPixelFormat(PixelFormat::Bgr24);

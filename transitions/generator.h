@@ -53,7 +53,7 @@ void RenderTransitionSteps(TransitionScratch& scratch, int effect, const Transit
 // `second` (24-bit), BackBitmap white and MixBitmap the same size, then steps 0..10 of
 // `effect` are rendered with a fresh running count and each is handed to `onStep`.
 // Step 0 is `first` and step 10 `second` for every effect but the random dissolves.
-// Throws std::invalid_argument when the two pictures differ in size.
+// Throws ArgumentError when the two pictures differ in size.
 void RenderTransitionSample(TransitionScratch& scratch, const Raster& first, const Raster& second, int effect,
                             const TransitionStepSink& onStep);
 

@@ -2,10 +2,10 @@
 // copy and the extended-precision rounding the families share.
 #include "transitions/transition_step.h"
 
+#include "core/errors.h"
 #include "transitions/effect_kernels.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace kv {
 
@@ -15,7 +15,7 @@ namespace {
 
 void CheckOperand(const Raster& b, int W, int H, const char* what) {
     if (b.width() != W || b.height() != H || b.pixelFormat() != PixelFormat::Bgr24)
-        throw std::invalid_argument(std::string("TransitionStep: ") + what + " is not a " + std::to_string(W) +
+        throw ArgumentError(std::string("TransitionStep: ") + what + " is not a " + std::to_string(W) +
                                     " x " + std::to_string(H) + " 24-bit picture");
 }
 
@@ -31,15 +31,15 @@ void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBi
                     TransitionTraffic* traffic) {
     if (effect < 0 || effect >= kTransitionEffectCount) return;
     if (n < 1 || k < 0 || k > n)
-        throw std::invalid_argument("TransitionStep: step " + std::to_string(k) + " of " + std::to_string(n));
-    if (W < 0 || H < 0) throw std::invalid_argument("TransitionStep: negative size");
+        throw ArgumentError("TransitionStep: step " + std::to_string(k) + " of " + std::to_string(n));
+    if (W < 0 || H < 0) throw ArgumentError("TransitionStep: negative size");
     CheckOperand(FromBitmap, W, H, "FromBitmap");
     CheckOperand(ToBitmap, W, H, "ToBitmap");
     CheckOperand(BackBitmap, W, H, "BackBitmap");
     CheckOperand(MixBitmap, W, H, "MixBitmap");
     // Row copies into MixBitmap assume it never shares pixels with a source.
     if (&MixBitmap == &FromBitmap || &MixBitmap == &ToBitmap || &MixBitmap == &BackBitmap)
-        throw std::invalid_argument("TransitionStep: MixBitmap is also a source picture");
+        throw ArgumentError("TransitionStep: MixBitmap is also a source picture");
 
     const td::StepOperands s{FromBitmap, ToBitmap, BackBitmap, MixBitmap, k, n, W, H, traffic};
     const auto e = static_cast<TransitionEffect>(effect);

@@ -29,7 +29,7 @@ struct TransitionTraffic {
 // several effects build step k on the pixels step k - 1 left, and step 0 of those effects
 // first copies FromBitmap. RandomPoints and RandomBoxes draw from NextRandom and keep
 // their running count in PlacedCount (0 at the start of every run).
-// An effect index outside 0..23 leaves MixBitmap unchanged. Throws std::invalid_argument
+// An effect index outside 0..23 leaves MixBitmap unchanged. Throws ArgumentError
 // when the four pictures are not all W x H and 24-bit, when MixBitmap is one of the
 // others, or when k or n is out of range.
 void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,

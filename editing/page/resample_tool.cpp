@@ -57,7 +57,7 @@ ResampleTool::ResampleTool(const SessionState& state, QWidget* parent) : ToolPag
 
 int ResampleTool::newWidth() const { return width_->value(); }
 int ResampleTool::newHeight() const { return height_->value(); }
-int ResampleTool::filterIndex() const { return filter_->currentIndex(); }
+ResampleFilter ResampleTool::filter() const { return ResampleFilter(filter_->currentIndex()); }
 
 void ResampleTool::setSize(int width, int height) {
     width_->setValue(width);
@@ -65,7 +65,7 @@ void ResampleTool::setSize(int width, int height) {
 }
 
 void ResampleTool::applyTo(Raster& picture, Rgb) const {
-    Resample(picture, newWidth(), newHeight(), filterIndex());
+    Resample(picture, newWidth(), newHeight(), filter());
 }
 
 // The link always scales the original size: the box it sets does not set the first one

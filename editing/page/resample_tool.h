@@ -1,6 +1,7 @@
 // The "Resample" tool page: target size with the aspect-ratio link, filter list, "Use".
 #pragma once
 #include "editing/page/tool_page.h"
+#include "editing/resample.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +23,8 @@ public:
 
     int newWidth() const;
     int newHeight() const;
-    int filterIndex() const;
+    // The chosen entry of the "Antialiasing filter" list.
+    ResampleFilter filter() const;
     // Sets both size boxes (load into the editor and Undo).
     void setSize(int width, int height);
 

@@ -1,3 +1,4 @@
+// Reading and writing the BMP file and information headers, field by field, little-endian.
 #include "formats/bmp/bmp_format.h"
 
 #include "core/stream.h"

@@ -1,3 +1,4 @@
+// The BMP reader: headers, palette, and the row decoders for every bit depth and RLE mode.
 #include "formats/bmp/bmp_reader.h"
 
 #include "formats/bmp/bmp_format.h"

@@ -1,3 +1,4 @@
+// The BMP writer: headers, palette and rows (plain or RLE), the header patched at the end.
 #include "formats/bmp/bmp_writer.h"
 
 #include "formats/bmp/bmp_format.h"

@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
     window.show();
     window.OfferLeftoverFrames();
     std::printf("asked:%s\n", qPrintable(prompts.texts(QStringLiteral("confirm")).join(QLatin1Char('|'))));
-    std::printf("strip:%s\n", qPrintable(window.strip().capturedNumbers().join(QLatin1Char(','))));
+    QStringList strip;
+    for (const int n : window.strip().capturedNumbers()) strip << QString::number(n);
+    std::printf("strip:%s\n", qPrintable(strip.join(QLatin1Char(','))));
     std::printf("next:%d\n", window.state().NextCapturedNumber);
     std::fflush(stdout);
     if (argc < 3) return app.exec(); // waits to be killed, the folder left for inspection

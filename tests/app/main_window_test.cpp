@@ -80,7 +80,7 @@ private slots:
         prompts_->confirms.enqueue(true);
         QTest::keyClick(w_->strip().view(), Qt::Key_Delete);
         QCOMPARE(prompts_->texts("confirm"), QStringList{"Selected image will be deleted. Are you sure?"});
-        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "2"}));
+        QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{0, 2}));
         QVERIFY(!ws_->exists(FrameKind::Captured, 1));
     }
 
@@ -107,7 +107,7 @@ private slots:
     void captureNumbersAndHints() {
         addFrames(3);
         QCOMPARE(w_->strip().view()->toolTip(), QString("3 Images"));
-        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "1", "2"}));
+        QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{0, 1, 2}));
         QVERIFY(ws_->exists(FrameKind::Captured, 2));
         // Clear keeps the counter: the next capture is cf3.
         prompts_->confirms.enqueue(true);
@@ -117,7 +117,7 @@ private slots:
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         QCOMPARE(w_->strip().view()->toolTip(), QString());
         addFrames(1);
-        QCOMPARE(w_->strip().capturedNumbers(), QStringList{"3"});
+        QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{3}));
         QCOMPARE(w_->strip().view()->toolTip(), QString("1 Image"));
         QVERIFY(ws_->exists(FrameKind::Captured, 3));
     }
@@ -134,7 +134,7 @@ private slots:
         prompts_->confirms.enqueue(true);
         QTest::mouseClick(w_->removeButton(), Qt::LeftButton);
         QCOMPARE(prompts_->texts("confirm").last(), QString("Selected image will be deleted. Are you sure?"));
-        QCOMPARE(w_->strip().capturedNumbers(), QStringList{"0"});
+        QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{0}));
         QVERIFY(!ws_->exists(FrameKind::Captured, 1));
         QCOMPARE(w_->strip().view()->toolTip(), QString("1 Image"));
     }

@@ -1,6 +1,8 @@
-// giflib read and write helpers for the composer's tests.
+// giflib read and write helpers for the composer's tests; reading goes through the GIF
+// tests' giflib adapter.
 #include "tests/composer/gif_oracle.h"
 
+#include "tests/gif/giflib_oracle.h"
 #include "tests/support/test_support.h"
 
 #include <cstring>
@@ -8,70 +10,43 @@
 
 namespace kv::test {
 
-namespace {
-struct MemReader {
-    const std::vector<std::uint8_t>* data;
-    std::size_t pos = 0;
-};
-int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
-    auto* r = static_cast<MemReader*>(gif->UserData);
-    const std::size_t left = r->data->size() - r->pos;
-    const std::size_t take = std::min<std::size_t>(left, std::size_t(n));
-    std::memcpy(buf, r->data->data() + r->pos, take);
-    r->pos += take;
-    return int(take);
-}
-} // namespace
-
 DecodedGif DecodeWithGiflib(const std::vector<std::uint8_t>& file) {
+    const OracleGif gif = GiflibDecode(file);
     DecodedGif out;
-    MemReader reader{&file};
-    int err = 0;
-    GifFileType* gif = DGifOpen(&reader, ReadMem, &err);
-    if (!gif) {
-        out.error = GifErrorString(err);
-        return out;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        out.error = GifErrorString(gif->Error);
-        DGifCloseFile(gif, &err);
-        return out;
-    }
-    out.screenWidth = gif->SWidth;
-    out.screenHeight = gif->SHeight;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& s = gif->SavedImages[i];
+    out.ok = gif.ok;
+    out.error = gif.error;
+    if (!gif.ok) return out;
+    out.screenWidth = gif.screenWidth;
+    out.screenHeight = gif.screenHeight;
+    for (const OracleImage& image : gif.images) {
         DecodedFrame f;
-        f.left = s.ImageDesc.Left;
-        f.top = s.ImageDesc.Top;
-        f.width = s.ImageDesc.Width;
-        f.height = s.ImageDesc.Height;
-        const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap;
-        for (int p = 0; p < f.width * f.height; ++p) {
-            const int idx = s.RasterBits[p];
-            const GifColorType c = map && idx < map->ColorCount ? map->Colors[idx] : GifColorType{0, 0, 0};
-            f.rgb.insert(f.rgb.end(), {c.Red, c.Green, c.Blue});
+        f.left = image.left;
+        f.top = image.top;
+        f.width = image.width;
+        f.height = image.height;
+        const std::vector<std::uint8_t>& map = image.localMap.empty() ? gif.globalMap : image.localMap;
+        for (std::size_t p = 0; p < std::size_t(f.width) * std::size_t(f.height) && p < image.pixels.size(); ++p) {
+            const std::size_t idx = image.pixels[p];
+            if (idx * 3 + 2 < map.size()) f.rgb.insert(f.rgb.end(), {map[idx * 3], map[idx * 3 + 1], map[idx * 3 + 2]});
+            else f.rgb.insert(f.rgb.end(), {0, 0, 0});
         }
-        for (int e = 0; e < s.ExtensionBlockCount; ++e) {
-            const ExtensionBlock& b = s.ExtensionBlocks[e];
-            if (b.Function == CONTINUE_EXT_FUNC_CODE) {
-                if (f.loop && b.ByteCount >= 3 && b.Bytes[0] == 1) f.loopCount = b.Bytes[1] | (b.Bytes[2] << 8);
+        for (const OracleExtension& b : image.extensions) {
+            if (b.function == CONTINUE_EXT_FUNC_CODE) {
+                if (f.loop && b.bytes.size() >= 3 && b.bytes[0] == 1) f.loopCount = b.bytes[1] | (b.bytes[2] << 8);
                 continue;
             }
-            f.extensionCodes.push_back(b.Function);
-            if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-                std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0)
+            f.extensionCodes.push_back(b.function);
+            if (b.function == APPLICATION_EXT_FUNC_CODE && b.bytes.size() == 11 &&
+                std::memcmp(b.bytes.data(), "NETSCAPE2.0", 11) == 0)
                 f.loop = true;
-            if (b.Function == GRAPHICS_EXT_FUNC_CODE) {
+            if (b.function == GRAPHICS_EXT_FUNC_CODE) {
                 GraphicsControlBlock gcb;
-                DGifExtensionToGCB(b.ByteCount, b.Bytes, &gcb);
+                DGifExtensionToGCB(b.bytes.size(), b.bytes.data(), &gcb);
                 f.delay = gcb.DelayTime;
             }
         }
         out.frames.push_back(std::move(f));
     }
-    DGifCloseFile(gif, &err);
-    out.ok = true;
     return out;
 }
 

@@ -29,7 +29,7 @@ TEST(CliEdit, AppliesOperationsInOrderLikeTheLibrary) {
                    " rgb:1:2:3 hsv:10:5:-5 hsl:-20:10:3 equalize resample:25:20:9 rotate:-90 flip:h"),
               0);
     Raster expected = src;
-    Resample(expected, 50, 35, 5);
+    Resample(expected, 50, 35, ResampleFilter::Lanczos3);
     Rotate(expected, 30, true, kWorkImageBackground);
     Flip(expected, FlipDirection::Vertical);
     CropRect(expected, 3, 4, 40, 30);

@@ -84,7 +84,7 @@ TEST(Resample, BSplineAtTheSameSizeBlursOneColumn) {
     // Weights 43, 171, 43 sum to 257: column 1 keeps 255 * 171 / 257 = 169, column 0 gets
     // both neighbour weights (one reflected) 255 * 86 / 257 = 85, column 2 gets 42.
     Raster b = Grey({{0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}, {0, 255, 0, 0}});
-    Resample(b, 4, 4, int(ResampleFilter::BSpline));
+    Resample(b, 4, 4, ResampleFilter::BSpline);
     for (int y = 0; y < 4; ++y) EXPECT_EQ(Reds(b)[std::size_t(y)], (std::vector<int>{85, 169, 42, 0})) << y;
 }
 
@@ -179,7 +179,7 @@ TEST(PlainStretch, NeverMixesPixels) {
         for (int x = 0; x < src.width(); ++x) colours.insert({Px(src, x, y).r, Px(src, x, y).g, Px(src, x, y).b});
     for (auto [w, h] : {std::pair{100, 51}, std::pair{13, 7}, std::pair{1, 1}, std::pair{37, 90}}) {
         Raster b = src;
-        Resample(b, w, h, 0);
+        Resample(b, w, h, ResampleFilter::None);
         ASSERT_EQ(b.width(), w);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) ASSERT_TRUE(colours.count({Px(b, x, y).r, Px(b, x, y).g, Px(b, x, y).b})) << x << "," << y;
@@ -195,7 +195,7 @@ TEST_P(ConstantPicture, StaysConstant) {
     const auto [w, h, nw, nh] = sizes;
     const Rgb colour{37, 201, 255};
     Raster b = Solid(w, h, colour);
-    Resample(b, nw, nh, filter);
+    Resample(b, nw, nh, ResampleFilter(filter));
     ASSERT_EQ(b.width(), nw);
     ASSERT_EQ(b.height(), nh);
     for (int y = 0; y < nh; ++y)
@@ -250,7 +250,7 @@ TEST(KernelPasses, MatchTheLiteralSumsForEveryFilter) {
     for (int f = 1; f <= 8; ++f)
         for (auto [w, h] : {std::pair{20, 13}, std::pair{150, 97}, std::pair{61, 7}, std::pair{3, 43}}) {
             Raster b = src;
-            Resample(b, w, h, f);
+            Resample(b, w, h, ResampleFilter(f));
             EXPECT_TRUE(b.samePixels(LiteralKernel(src, w, h, ResampleFilter(f))))
                 << kResampleFilterNames[std::size_t(f)] << " to " << w << "x" << h;
         }
@@ -315,18 +315,18 @@ TEST(FastLinearPasses, MatchTheLiteralRules) {
 
 TEST(ResampleValidation, RejectsBadSizesAndFilters) {
     Raster b = MakePattern(4, 4);
-    EXPECT_THROW(Resample(b, 0, 4, 1), SizeError);
-    EXPECT_THROW(Resample(b, 4, -1, 9), SizeError);
-    EXPECT_THROW(Resample(b, 4, 4, 10), KelvoraError);
-    EXPECT_THROW(Resample(b, 4, 4, -1), KelvoraError);
-    EXPECT_THROW(Resample(b, 1 << 20, 1 << 20, 1), SizeError);
+    EXPECT_THROW(Resample(b, 0, 4, ResampleFilter::Triangle), SizeError);
+    EXPECT_THROW(Resample(b, 4, -1, ResampleFilter::FastLinear), SizeError);
+    EXPECT_THROW(Resample(b, 4, 4, ResampleFilter(10)), KelvoraError);
+    EXPECT_THROW(Resample(b, 4, 4, ResampleFilter(-1)), KelvoraError);
+    EXPECT_THROW(Resample(b, 1 << 20, 1 << 20, ResampleFilter::Triangle), SizeError);
     EXPECT_EQ(b.width(), 4);
 }
 
 TEST(ResampleValidation, EmptyPictureStaysEmpty) {
     Raster b;
     for (int f = 0; f < kResampleFilterCount; ++f) {
-        Resample(b, 5, 5, f);
+        Resample(b, 5, 5, ResampleFilter(f));
         EXPECT_TRUE(b.empty()) << f;
     }
 }

@@ -7,7 +7,7 @@
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 #include "formats/lzw_hooks.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_lzw.h"

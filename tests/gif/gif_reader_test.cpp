@@ -3,7 +3,7 @@
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
 #include "gif/gif_animation.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
@@ -25,7 +25,7 @@ struct Loaded {
 
 Loaded Load(const Bytes& file) {
     Loaded r;
-    r.doc->OnWarning = [w = &r.warnings](const void*, GifSeverity, const std::string& m) { w->push_back(m); };
+    r.doc->onWarning = [w = &r.warnings](const void*, GifSeverity, const std::string& m) { w->push_back(m); };
     MemoryStream s(file);
     try {
         r.doc->loadFromStream(s);
@@ -43,7 +43,7 @@ void ExpectSameAsGiflib(const Bytes& file) {
     auto r = Load(file);
     ASSERT_EQ(r.error, "");
     std::vector<GifFrame*> images;
-    for (auto& im : r.doc->Images)
+    for (auto& im : r.doc->images)
         if (!im->empty()) images.push_back(im.get());
     ASSERT_EQ(images.size(), g.images.size());
     EXPECT_EQ(r.doc->screenWidth(), g.screenWidth);
@@ -178,7 +178,7 @@ TEST(GifReader, HandBuiltFilesMatchGiflib) {
     ExpectSameAsGiflib(file);
     auto r = Load(file);
     ASSERT_EQ(r.doc->count(), 2);
-    auto& ext = r.doc->Images[0]->Extensions;
+    auto& ext = r.doc->images[0]->extensions;
     ASSERT_EQ(ext.size(), 3u);
     auto* c = dynamic_cast<GifCommentExtension*>(ext[0].get());
     ASSERT_NE(c, nullptr);
@@ -188,7 +188,7 @@ TEST(GifReader, HandBuiltFilesMatchGiflib) {
     EXPECT_EQ(t->text, (std::vector<std::string>{"hello"}));
     auto* l = dynamic_cast<GifLoopExtension*>(ext[2].get());
     ASSERT_NE(l, nullptr) << "ANIMEXTS1.0 is read as a loop extension";
-    EXPECT_EQ(l->Loops, 5);
+    EXPECT_EQ(l->loops, 5);
     EXPECT_TRUE(r.warnings.empty());
 }
 
@@ -215,9 +215,9 @@ TEST(GifReader, DeferredClearAndSeveralLoopExtensionsMatchGiflib) {
     auto r = Load(file);
     ASSERT_EQ(r.doc->count(), 2);
     for (int i = 0; i < 2; ++i) {
-        auto* l = dynamic_cast<GifLoopExtension*>((*r.doc)[i].Extensions[0].get());
+        auto* l = dynamic_cast<GifLoopExtension*>((*r.doc)[i].extensions[0].get());
         ASSERT_NE(l, nullptr);
-        EXPECT_EQ(l->Loops, 2);
+        EXPECT_EQ(l->loops, 2);
     }
 }
 
@@ -229,21 +229,18 @@ TEST(GifReader, LeadingBytesAndOddVersionsLoad) {
     ASSERT_EQ(a.error, "");
     ASSERT_EQ(b.error, "");
     ASSERT_EQ(c.error, "");
-    EXPECT_EQ(b.doc->Images[0]->Pixels, a.doc->Images[0]->Pixels);
-    EXPECT_EQ(c.doc->Images[0]->Pixels, a.doc->Images[0]->Pixels);
+    EXPECT_EQ(b.doc->images[0]->pixels, a.doc->images[0]->pixels);
+    EXPECT_EQ(c.doc->images[0]->pixels, a.doc->images[0]->pixels);
 }
 
 TEST(GifReader, CommentBeforeTheTrailerMakesAnEmptyImage) {
     auto r = Load(GifBuilder().image().raw({0x21, 0xFE, 1, 'x', 0}).end());
     ASSERT_EQ(r.doc->count(), 2);
     EXPECT_TRUE((*r.doc)[1].empty());
-    EXPECT_EQ((*r.doc)[1].Extensions.size(), 1u);
-    MemoryStream s(GifBuilder().image().raw({0x21, 0xFE, 1, 'x', 0}).end());
-    auto imported = ImportAnimatedGIF(s);
-    ASSERT_EQ(imported.frames.size(), 2u);
-    EXPECT_TRUE(imported.frames[1].empty);
-    EXPECT_FALSE(imported.frames[0].empty);
-    EXPECT_EQ(imported.frames[0].bitmap.width(), 4);
+    EXPECT_EQ((*r.doc)[1].extensions.size(), 1u);
+    EXPECT_FALSE((*r.doc)[0].empty());
+    ASSERT_NE((*r.doc)[0].bitmap(), nullptr);
+    EXPECT_EQ((*r.doc)[0].bitmap()->width(), 4);
 }
 
 TEST(GifReader, ZeroWidthDescriptorTakesTheScreenSize) {
@@ -258,7 +255,7 @@ TEST(GifReader, TransparentIndexFillsWhatTheDataDoesNotReach) {
     Bytes gce = {0x21, 0xF9, 4, 0x01, 0, 0, 3, 0};
     auto r = Load(GifBuilder().raw(gce).image(4, 2, 0, 0, 3).end());
     ASSERT_EQ(r.error, "");
-    EXPECT_EQ((*r.doc)[0].Pixels, (Bytes{0, 1, 2, 3, 3, 3, 3, 3}));
+    EXPECT_EQ((*r.doc)[0].pixels, (Bytes{0, 1, 2, 3, 3, 3, 3, 3}));
     EXPECT_TRUE((*r.doc)[0].transparent);
     ASSERT_NE((*r.doc)[0].bitmap(), nullptr);
     EXPECT_FALSE((*r.doc)[0].mask().empty());
@@ -266,15 +263,16 @@ TEST(GifReader, TransparentIndexFillsWhatTheDataDoesNotReach) {
 
 TEST(GifReader, ImportKeepsOffsetsAndScreen) {
     auto file = GifBuilder(300, 200).image(4, 2, 10, 20).image(2, 2, 299, 199).end();
-    MemoryStream s(file);
-    auto imp = ImportAnimatedGIF(s);
-    EXPECT_EQ(imp.screenWidth, 300);
-    EXPECT_EQ(imp.screenHeight, 200);
-    ASSERT_EQ(imp.frames.size(), 2u);
-    EXPECT_EQ(imp.frames[0].left, 10);
-    EXPECT_EQ(imp.frames[0].top, 20);
-    EXPECT_EQ(imp.frames[1].left, 299) << "an image reaching outside the screen loads as it is";
-    EXPECT_EQ(imp.frames[1].bitmap.width(), 2);
+    auto r = Load(file);
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.doc->screenWidth(), 300);
+    EXPECT_EQ(r.doc->screenHeight(), 200);
+    ASSERT_EQ(r.doc->count(), 2);
+    EXPECT_EQ((*r.doc)[0].left(), 10);
+    EXPECT_EQ((*r.doc)[0].top(), 20);
+    EXPECT_EQ((*r.doc)[1].left(), 299) << "an image reaching outside the screen loads as it is";
+    ASSERT_NE((*r.doc)[1].bitmap(), nullptr);
+    EXPECT_EQ((*r.doc)[1].bitmap()->width(), 2);
 }
 
 TEST(GifReader, ReadsWhatWeWrite) {
@@ -286,11 +284,11 @@ TEST(GifReader, ReadsWhatWeWrite) {
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.doc->count(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ((*r.doc)[i].Pixels, (*doc)[i].Pixels);
-        ASSERT_NE((*r.doc)[i].GraphicControlExtension, nullptr);
-        EXPECT_EQ((*r.doc)[i].GraphicControlExtension->Delay, 25);
+        EXPECT_EQ((*r.doc)[i].pixels, (*doc)[i].pixels);
+        ASSERT_NE((*r.doc)[i].graphicControlExtension, nullptr);
+        EXPECT_EQ((*r.doc)[i].graphicControlExtension->delay, 25);
     }
-    EXPECT_NE(dynamic_cast<GifLoopExtension*>((*r.doc)[0].Extensions[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<GifLoopExtension*>((*r.doc)[0].extensions[0].get()), nullptr);
     MemoryStream again;
     r.doc->saveToStream(again);
     EXPECT_EQ(again.data(), s.data()) << "a loaded file saves to the same bytes";
@@ -375,8 +373,8 @@ TEST_P(GifLoadLimits, RefuseAndKeepTheImagesBefore) {
     GifBuilder g(8, 8);
     for (int i = 0; i < 6; ++i) g.image(8, 8);
     GifDocument doc;
-    doc.MaxPixelBytes = p.maxPixelBytes;
-    doc.MaxImages = p.maxImages;
+    doc.maxPixelBytes = p.maxPixelBytes;
+    doc.maxImages = p.maxImages;
     MemoryStream s(g.end());
     std::string error;
     try {
@@ -430,9 +428,9 @@ TEST(GifReader, EveryTruncationFailsCleanly) {
             EXPECT_TRUE(allowed.count(r.error)) << n << ": " << r.error;
             continue;
         }
-        for (auto& im : r.doc->Images) {
+        for (auto& im : r.doc->images) {
             if (im->empty()) continue;
-            EXPECT_EQ(im->Pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
+            EXPECT_EQ(im->pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
             EXPECT_NE(im->bitmap(), nullptr);
         }
     }
@@ -449,9 +447,9 @@ TEST(GifReader, RandomDamageNeverCrashes) {
         for (int k = 0; k < 3; ++k) f[13 + rng() % (f.size() - 13)] = std::uint8_t(rng());
         auto r = Load(f);
         if (!r.error.empty()) continue;
-        for (auto& im : r.doc->Images) {
+        for (auto& im : r.doc->images) {
             if (im->empty()) continue;
-            EXPECT_EQ(im->Pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
+            EXPECT_EQ(im->pixels.size(), std::size_t(im->width()) * std::size_t(im->height()));
             try {
                 im->bitmap();
             } catch (const GifError&) {

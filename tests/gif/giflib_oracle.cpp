@@ -69,6 +69,10 @@ OracleGif GiflibDecode(const std::vector<std::uint8_t>& file) {
         im.interlaced = s.ImageDesc.Interlace;
         im.localMap = MapBytes(s.ImageDesc.ColorMap);
         if (s.RasterBits) im.pixels.assign(s.RasterBits, s.RasterBits + std::size_t(im.width) * im.height);
+        for (int e = 0; e < s.ExtensionBlockCount; ++e) {
+            const ExtensionBlock& b = s.ExtensionBlocks[e];
+            im.extensions.push_back({b.Function, std::vector<std::uint8_t>(b.Bytes, b.Bytes + b.ByteCount)});
+        }
         r.images.push_back(std::move(im));
     }
     DGifCloseFile(gif, &err);

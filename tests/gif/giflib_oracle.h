@@ -7,11 +7,19 @@
 
 namespace kv::test {
 
+// One extension block as giflib hands it over: its function code (0 for the data
+// sub-blocks that continue the one before) and its bytes.
+struct OracleExtension {
+    int function = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 struct OracleImage {
     int left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
     std::vector<std::uint8_t> pixels;    // width x height, rows from the top (deinterlaced)
     std::vector<std::uint8_t> localMap;  // r,g,b triples as stored (empty without a local table)
+    std::vector<OracleExtension> extensions; // the blocks before the image, in file order
 };
 
 struct OracleGif {

@@ -1,3 +1,4 @@
+// Helpers the tests share: temporary folders, running tools, making pictures.
 #include "tests/support/test_support.h"
 
 #include "core/stream.h"

@@ -1,5 +1,6 @@
 // The worked examples of the transition effects: the rounding of the blends, where each
 // wipe, slide, move and centred effect takes each pixel from, the random sequence.
+#include "core/errors.h"
 #include "tests/transitions/transition_fixtures.h"
 
 #include "transitions/effect_kernels.h"
@@ -354,11 +355,11 @@ TEST(TransitionStep, MismatchedOperandsAreRefused) {
     const Raster A = Coded(5, 4, Pic::A), B = Coded(5, 4, Pic::B), G = Coded(5, 4, Pic::G), small = Coded(4, 4, Pic::B);
     Raster M = A, palette(5, 4, PixelFormat::Indexed8);
     std::int32_t placed = 0;
-    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, small, G, M, placed), std::invalid_argument);
-    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, B, G, palette, placed), std::invalid_argument);
-    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 6, 4, A, B, G, M, placed), std::invalid_argument);
-    EXPECT_THROW(TransitionStep(int(E::LeftRight), 11, kN, 5, 4, A, B, G, M, placed), std::invalid_argument);
-    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, M, B, G, M, placed), std::invalid_argument);
+    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, small, G, M, placed), ArgumentError);
+    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, A, B, G, palette, placed), ArgumentError);
+    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 6, 4, A, B, G, M, placed), ArgumentError);
+    EXPECT_THROW(TransitionStep(int(E::LeftRight), 11, kN, 5, 4, A, B, G, M, placed), ArgumentError);
+    EXPECT_THROW(TransitionStep(int(E::LeftRight), 3, kN, 5, 4, M, B, G, M, placed), ArgumentError);
 }
 
 TEST(EffectList, NamesInListOrderAndLookup) {

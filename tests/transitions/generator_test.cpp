@@ -1,5 +1,6 @@
 // The picture work of a transition run: composing the end pictures on the canvas and the
 // loop over steps 1 to 9.
+#include "core/errors.h"
 #include "tests/transitions/transition_fixtures.h"
 
 #include "transitions/effect_list.h"
@@ -164,7 +165,7 @@ TEST(RenderTransitionSample, ElevenStepsFromFirstToSecondPicture) {
         EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         EXPECT_EQ(Decode(s.BackBitmap, 149, 108), (Src{Pic::Other, 0xFF, 0xFF}));
     }
-    EXPECT_THROW(RenderTransitionSample(s, first, Coded(150, 108, Pic::B), 0, {}), std::invalid_argument);
+    EXPECT_THROW(RenderTransitionSample(s, first, Coded(150, 108, Pic::B), 0, {}), ArgumentError);
 }
 
 } // namespace

@@ -343,7 +343,7 @@ private slots:
         QCOMPARE(captureFrame(), n + 1);
         QCOMPARE(graph().state(), GraphState::Paused);
 
-        QCOMPARE(w_->strip().capturedNumbers(), (QStringList{"0", "1"}));
+        QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{0, 1}));
         QCOMPARE(w_->strip().view()->toolTip(), QString("2 Images"));
         QCOMPARE(w_->state().CurrentCapturedIndex, 0);
         QVERIFY(prompts_->asked.size() == 1); // the open dialog only

@@ -1,3 +1,5 @@
+// What every kelvora-cli subcommand shares: argument parsing, exit codes, the progress
+// bar and atomic output files.
 #include "tools/cli/cli_common.h"
 
 #include "core/errors.h"
@@ -65,15 +67,24 @@ Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>&
     return a;
 }
 
+std::string UsageList(const std::vector<std::string>& names, int perLine) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        list += (perLine > 0 && i % std::size_t(perLine) == 0 ? "\n    " : " ") + names[i];
+    return list;
+}
+
 int ParseInt(const std::string& text, const std::string& what) {
+    std::size_t used = 0;
+    long v = 0;
     try {
-        std::size_t used = 0;
-        long v = std::stol(text, &used, 10);
-        if (used != text.size() || v < INT32_MIN || v > INT32_MAX) throw std::invalid_argument(text);
-        return int(v);
+        v = std::stol(text, &used, 10);
     } catch (const std::exception&) {
-        throw UsageError("invalid " + what + " \"" + text + "\"");
+        used = 0; // no number at all, or one beyond long
     }
+    if (used == 0 || used != text.size() || v < INT32_MIN || v > INT32_MAX)
+        throw UsageError("invalid " + what + " \"" + text + "\"");
+    return int(v);
 }
 
 std::pair<int, int> ParseSize(const std::string& text) {
@@ -102,6 +113,19 @@ int RunCommand(const std::string& name, const std::string& usage, const std::fun
         std::cerr << "kelvora-cli " << name << ": " << e.what() << "\n";
         return kRuntimeError;
     }
+}
+
+int RunSubcommand(const std::string& name, const std::string& usage, int argc, char** argv,
+                  const std::vector<std::string>& valued, const std::vector<std::string>& flags,
+                  const std::function<int(const Args&)>& body) {
+    return RunCommand(name, usage, [&] {
+        const Args a = ParseArgs(argc, argv, 1, valued, flags);
+        if (a.help) {
+            std::cout << usage;
+            return int(kOk);
+        }
+        return body(a);
+    });
 }
 
 RunWorkspace::RunWorkspace() {

@@ -1,6 +1,7 @@
 // What every kelvora-cli subcommand shares: argument parsing, the exit-code
 // conventions, the progress bar and atomic output files.
 #pragma once
+#include "core/errors.h"
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,9 +19,9 @@ namespace kv::cli {
 enum ExitCode { kOk = 0, kRuntimeError = 1, kUsageError = 2 };
 
 // Thrown for a command line that does not fit the subcommand's usage (exit 2).
-class UsageError : public std::runtime_error {
+class UsageError : public KelvoraError {
 public:
-    using std::runtime_error::runtime_error;
+    using KelvoraError::KelvoraError;
 };
 
 // A parsed command line: options (with their values, repeatable) and positional arguments.
@@ -40,6 +41,10 @@ struct Args {
 Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued,
                const std::vector<std::string>& flags);
 
+// The names a usage text lists after its heading: each after a space, or with `perLine`
+// above 0, `perLine` to a line, each line indented by four spaces.
+std::string UsageList(const std::vector<std::string>& names, int perLine = 0);
+
 int ParseInt(const std::string& text, const std::string& what);
 // "WxH" -> (W, H), both positive.
 std::pair<int, int> ParseSize(const std::string& text);
@@ -49,6 +54,12 @@ unsigned ParseRgb(const std::string& text);
 // Runs `body`, mapping UsageError to exit 2 (usage printed), other errors to exit 1 with
 // one line on stderr "kelvora-cli COMMAND: message".
 int RunCommand(const std::string& name, const std::string& usage, const std::function<int()>& body);
+
+// The frame of every subcommand: parses argv[1..argc) (see ParseArgs), prints `usage` for
+// --help, and otherwise runs `body` on the parsed arguments inside RunCommand.
+int RunSubcommand(const std::string& name, const std::string& usage, int argc, char** argv,
+                  const std::vector<std::string>& valued, const std::vector<std::string>& flags,
+                  const std::function<int(const Args&)>& body);
 
 // A private workspace folder for one run, in the temporary folder, removed on every
 // way out; commands that go through frame files use it as the program uses its own.

@@ -96,13 +96,8 @@ int CmdAvi(int argc, char** argv) {
     // which costs more than the encoding. Kept in the heap, they are reused.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return RunCommand("avi", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {"--delay", "--size", "--background", "--codec", "--quality", "-o"},
-                           {"--backward"});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("avi", kUsage, argc, argv, {"--delay", "--size", "--background", "--codec", "--quality", "-o"},
+                         {"--backward"}, [&](const Args& a) {
         if (a.value("--codec") == "list") {
             PrintCompressors();
             return int(kOk);

@@ -34,12 +34,7 @@ std::string Usage() {
 
 int CmdConvert(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("convert", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, WriterValuedOptions(), WriterFlagOptions());
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("convert", usage, argc, argv, WriterValuedOptions(), WriterFlagOptions(), [&](const Args& a) {
         if (a.positional.size() != 2) throw UsageError("expected IN and OUT");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         std::error_code ec;

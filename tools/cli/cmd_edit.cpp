@@ -65,7 +65,7 @@ Operation ParseOperation(const std::string& text) {
         expect(3);
         const int w = Ranged(p[1], "width", 1, 9999), h = Ranged(p[2], "height", 1, 9999);
         const int f = Ranged(p[3], "filter", 0, kResampleFilterCount - 1);
-        return [=](Raster& b) { Resample(b, w, h, f); };
+        return [=](Raster& b) { Resample(b, w, h, ResampleFilter(f)); };
     }
     if (name == "crop") {
         expect(4);
@@ -129,12 +129,7 @@ std::string LowerExt(const std::filesystem::path& p) {
 } // namespace
 
 int CmdEdit(int argc, char** argv) {
-    return RunCommand("edit", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("edit", kUsage, argc, argv, {}, {}, [&](const Args& a) {
         if (a.positional.size() < 3) throw UsageError("expected IN, OUT and at least one OP");
         const std::filesystem::path in = a.positional[0], out = a.positional[1];
         if (LowerExt(out) != ".bmp") throw UsageError("cannot write files of type \"" + LowerExt(out) + "\"");

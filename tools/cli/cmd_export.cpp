@@ -50,14 +50,9 @@ ExportFormat ParseFormat(const std::string& text) {
 
 int CmdExport(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("export", usage, [&] {
-        std::vector<std::string> valued = WriterValuedOptions();
-        valued.insert(valued.end(), {"--format", "-o", "--threads", kTgaNameOption});
-        const Args a = ParseArgs(argc, argv, 1, valued, WriterFlagOptions());
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    std::vector<std::string> valued = WriterValuedOptions();
+    valued.insert(valued.end(), {"--format", "-o", "--threads", kTgaNameOption});
+    return RunSubcommand("export", usage, argc, argv, valued, WriterFlagOptions(), [&](const Args& a) {
         if (!a.has("--format")) throw UsageError("--format FMT is required");
         if (!a.has("-o")) throw UsageError("-o DIR is required");
         if (a.positional.empty()) throw UsageError("no PICTURE given");

@@ -37,12 +37,7 @@ void writeFrame(const std::filesystem::path& outDir, std::int64_t n, const Raste
 } // namespace
 
 int CmdFrames(int argc, char** argv) {
-    return RunCommand("frames", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {"--frame"}, {});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("frames", kUsage, argc, argv, {"--frame"}, {}, [&](const Args& a) {
         if (a.positional.size() != 2) throw UsageError("expected VIDEO and OUTDIR");
         const std::filesystem::path video = a.positional[0], outDir = a.positional[1];
         std::vector<int> wanted;

@@ -94,14 +94,9 @@ void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFr
 } // namespace
 
 int CmdGif(int argc, char** argv) {
-    return RunCommand("gif", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1,
-                           {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
-                           {"--stretch", "--backward", "--optimize", "--estimate"});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("gif", kUsage, argc, argv,
+                         {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
+                         {"--stretch", "--backward", "--optimize", "--estimate"}, [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");

@@ -32,12 +32,7 @@ std::string FrameName(int number) {
 } // namespace
 
 int CmdImportGif(int argc, char** argv) {
-    return RunCommand("import-gif", kUsage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {"--as-shown"});
-        if (a.help) {
-            std::cout << kUsage;
-            return int(kOk);
-        }
+    return RunSubcommand("import-gif", kUsage, argc, argv, {}, {"--as-shown"}, [&](const Args& a) {
         if (a.positional.size() != 2) throw UsageError("expected IN.gif and OUTDIR");
         const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
         if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");

@@ -19,19 +19,15 @@ std::string Usage() {
                     "  picture: prints WIDTHxHEIGHT BITS (bits per pixel of the file)\n"
                     "  video:   prints WIDTHxHEIGHT FRAMES DURATION_MS\n"
                     "  pictures:";
-    for (const auto& e : PictureExtensions()) u += std::string(" ") + e.Extension;
-    return u + "\n";
+    std::vector<std::string> extensions;
+    for (const auto& e : PictureExtensions()) extensions.emplace_back(e.Extension);
+    return u + UsageList(extensions) + "\n";
 }
 } // namespace
 
 int CmdInfo(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("info", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {}, {});
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("info", usage, argc, argv, {}, {}, [&](const Args& a) {
         if (a.positional.size() != 1) throw UsageError("expected one FILE");
         const std::filesystem::path path = a.positional[0];
         if (auto video = VideoInfoLine(path)) {

@@ -24,9 +24,8 @@ std::string Usage() {
                     "  background colour (default FFFFFF), renders steps 1 to 9 of the effect and\n"
                     "  writes OUTDIR/step1.bmp ... OUTDIR/step9.bmp (OUTDIR is created if needed)\n"
                     "  effects:";
-    for (int i = 0; i < kTransitionEffectCount; ++i)
-        u += std::string(i % 6 == 0 ? "\n    " : " ") + std::string(kTransitionEffectNames[std::size_t(i)]);
-    return u + "\n";
+    return u + UsageList(std::vector<std::string>(kTransitionEffectNames.begin(), kTransitionEffectNames.end()), 6) +
+           "\n";
 }
 
 Raster LoadEnd(const std::filesystem::path& path) {
@@ -45,12 +44,7 @@ Raster LoadEnd(const std::filesystem::path& path) {
 
 int CmdTransition(int argc, char** argv) {
     const std::string usage = Usage();
-    return RunCommand("transition", usage, [&] {
-        Args a = ParseArgs(argc, argv, 1, {"--effect", "--background", "--size"}, {});
-        if (a.help) {
-            std::cout << usage;
-            return int(kOk);
-        }
+    return RunSubcommand("transition", usage, argc, argv, {"--effect", "--background", "--size"}, {}, [&](const Args& a) {
         if (a.positional.size() != 3) throw UsageError("expected A, B and OUTDIR");
         if (!a.has("--effect")) throw UsageError("--effect is required");
         const int effect = TransitionEffectByName(a.value("--effect"));

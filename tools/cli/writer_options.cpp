@@ -198,13 +198,14 @@ void ApplyWriterOptions(OutputFormat format, const Args& a, PictureParams& p) {
     case OutputFormat::J2k: {
         double rate = 0.5;
         if (a.has("--rate")) {
+            std::size_t used = 0;
             try {
-                std::size_t used = 0;
                 rate = std::stod(a.value("--rate"), &used);
-                if (used != a.value("--rate").size()) throw std::invalid_argument("rate");
             } catch (const std::exception&) {
-                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
+                used = 0; // no number at all, or one beyond double
             }
+            if (used == 0 || used != a.value("--rate").size())
+                throw UsageError("invalid --rate \"" + a.value("--rate") + "\"");
             if (!(rate >= 0 && rate <= 1)) throw UsageError("--rate must be 0..1");
         }
         p.j2kRate = rate;

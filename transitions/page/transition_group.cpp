@@ -11,6 +11,7 @@
 #include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
+#include "transitions/page/effect_combo.h"
 #include "transitions/page/scratch_lease.h"
 #include "transitions/page/transition_sample_dialog.h"
 
@@ -35,13 +36,7 @@ TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContex
     auto* grid = new QGridLayout(group);
     grid->setContentsMargins(4, 2, 4, 2);
 
-    effectCombo_ = new QComboBox(group);
-    effectCombo_->setObjectName(QStringLiteral("effectCombo"));
-    for (std::string_view name : kTransitionEffectNames)
-        effectCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    effectCombo_->setEditable(false);
-    effectCombo_->setMaxVisibleItems(20);
-    effectCombo_->setCurrentIndex(0);
+    effectCombo_ = NewEffectCombo(group);
     grid->addWidget(effectCombo_, 0, 0, 1, 2);
 
     sample_ = new QPushButton(QStringLiteral("Sample"), group);

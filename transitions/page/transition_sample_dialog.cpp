@@ -6,6 +6,7 @@
 #include "transitions/effect_list.h"
 #include "transitions/page/picture_box.h"
 #include "transitions/page/sample_pictures.h"
+#include "transitions/page/effect_combo.h"
 #include "transitions/page/scratch_lease.h"
 
 #include <QComboBox>
@@ -43,13 +44,7 @@ TransitionSampleDialog::TransitionSampleDialog(SessionState& state, CommandGuard
     second_->setPicture(SecondSamplePicture());
 
     label("Effect", kLeft, kLowerTop - 18);
-    effectCombo_ = new QComboBox(this);
-    effectCombo_->setObjectName(QStringLiteral("effectCombo"));
-    for (std::string_view name : kTransitionEffectNames)
-        effectCombo_->addItem(QString::fromLatin1(name.data(), qsizetype(name.size())));
-    effectCombo_->setEditable(false);
-    effectCombo_->setMaxVisibleItems(20);
-    effectCombo_->setCurrentIndex(0);
+    effectCombo_ = NewEffectCombo(this);
     effectCombo_->setGeometry(kLeft, kLowerTop, kSamplePictureWidth, 22);
 
     label("Result", kRight, kLowerTop - 18);

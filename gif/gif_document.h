@@ -1,0 +1,91 @@
+// GifDocument: a whole GIF file (header, logical screen, global colour map and frames) with
+// the settings that turn pictures into frames, and its loading and saving.
+#pragma once
+#include "core/limits.h"
+#include "core/raster.h"
+#include "core/stream.h"
+#include "gif/gif_exception.h"
+#include "gif/gif_frame.h"
+#include "palette/color_reduction.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct GifHeader {
+    std::array<char, 3> signature{'G', 'I', 'F'};
+    std::array<char, 3> version{'8', '9', 'a'};
+    std::uint16_t screenWidth = 0, screenHeight = 0;
+    std::uint8_t packed = 0;
+    std::uint8_t backgroundColorIndex = 0;
+    std::uint8_t aspectRatio = 0;
+    GifGlobalColorTable colorMap;
+};
+
+enum class GifVersion { Unknown, V87a, V89a };
+
+class GifDocument {
+public:
+    GifDocument() = default;
+    GifDocument(const GifDocument&) = delete;
+    GifDocument& operator=(const GifDocument&) = delete;
+
+    // Settings (library defaults).
+    ReductionMethod reduction = ReductionMethod::Netscape;
+    int reductionBits = 8;
+    DitherMode dither = DitherMode::Nearest;
+    GifWarning onWarning;
+    GifProgress onProgress;
+    // Limits of one load (core/limits.h): the index pixels of all images together,
+    // and the number of images. Reaching either ends the load with an error; the images
+    // read before stay.
+    std::uint64_t maxPixelBytes = kMaxPictureBytes;
+    int maxImages = kMaxGifImages;
+
+    GifHeader header;
+    std::vector<std::unique_ptr<GifFrame>> images;
+
+    int count() const { return int(images.size()); }
+    GifFrame& operator[](int i) { return *images[std::size_t(i)]; }
+    int screenWidth() const { return header.screenWidth; }
+    int screenHeight() const { return header.screenHeight; }
+
+    void clear();
+    // Converts a bitmap into a new image at (0, 0) and appends it; returns its index. 1-,
+    // 4- and 8-bit bitmaps are used unchanged, others reduced with the document's settings.
+    int add(const Raster& bitmap);
+    // Appends an existing image (it must belong to this document).
+    int add(std::unique_ptr<GifFrame> image);
+    // Copies another document (header, settings, every image with its extensions).
+    void assign(const GifDocument& source);
+
+    GifVersion version() const;
+    // The largest bits per pixel over the global and every local colour map.
+    int bitsPerPixel() const;
+
+    // Raises "Unsupported GIF version" for a document without images (nothing written).
+    void saveToStream(Stream& s);
+    // Writes through a temporary file; a failed save leaves an existing file unchanged.
+    void saveToFile(const std::filesystem::path& path);
+    // Replaces the content; errors restore the stream position and propagate.
+    void loadFromStream(Stream& s);
+    void loadFromFile(const std::filesystem::path& path);
+
+    void warning(const void* sender, const std::string& message) const;
+    void progress(GifProgressStage stage, int percent, const std::string& message) const;
+
+    // Widens the logical screen to hold `image` at its place; a screen that had a size
+    // already warns that it was too small. Done by add(bitmap); an image built apart
+    // (add(image)) needs it before it is added.
+    void growScreenFor(const GifFrame& image);
+
+private:
+    friend class GifFrame;
+    std::uint64_t pixelBudget_ = 0; // what is left of maxPixelBytes during a load
+};
+
+} // namespace kv
