@@ -9,7 +9,7 @@
 #include "formats/bmp/bmp_writer.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_exception.h"
-#include "gif/gif_image.h"
+#include "gif/gif_document.h"
 #include "gif/gif_screen_renderer.h"
 #include "palette/imagequant_reduction.h"
 #include "tests/support/oracle_tools.h"
