@@ -32,7 +32,12 @@ ExportFormat ExportFormatAt(int listPosition) {
     return kRows[std::size_t(listPosition)].format;
 }
 
-void ApplyExportSettings(ExportFormat format, const ExportSettings& s, PictureParams& p) {
+namespace {
+
+// The export settings and the writer parameters name their shared fields alike, so one
+// table of which fields belong to which format serves both directions.
+template <class From, class To>
+void CopyFormatFields(ExportFormat format, const From& s, To& p) {
     switch (format) {
     case ExportFormat::Bmp:
         p.bitsPerSample = s.bitsPerSample;
@@ -88,6 +93,18 @@ void ApplyExportSettings(ExportFormat format, const ExportSettings& s, PicturePa
         p.j2kRate = s.j2kRate;
         break;
     }
+}
+
+} // namespace
+
+void ApplyExportSettings(ExportFormat format, const ExportSettings& settings, PictureParams& params) {
+    CopyFormatFields(format, settings, params);
+}
+
+ExportSettings ExportSettingsFrom(ExportFormat format, const PictureParams& params) {
+    ExportSettings settings;
+    CopyFormatFields(format, params, settings);
+    return settings;
 }
 
 } // namespace kv

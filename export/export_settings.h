@@ -68,4 +68,9 @@ struct ExportSettings {
 // field of `params` keeps the value it had (from a fresh record or an earlier export).
 void ApplyExportSettings(ExportFormat format, const ExportSettings& settings, PictureParams& params);
 
+// The export writer's parameters after an export: the row of `format` taken back out of
+// them. ApplyExportSettings(format, ExportSettingsFrom(format, p), q) gives q the fields
+// of p that the format writes with.
+ExportSettings ExportSettingsFrom(ExportFormat format, const PictureParams& params);
+
 } // namespace kv

@@ -23,66 +23,6 @@ std::string CapturedExportFileName(const std::string& field, int number, ExportF
     return field + std::to_string(number) + ExportFormatRowOf(format).extension;
 }
 
-ExportSettings ExportSettingsFrom(ExportFormat format, const PictureParams& p) {
-    ExportSettings s;
-    switch (format) {
-    case ExportFormat::Bmp:
-        s.bitsPerSample = p.bitsPerSample;
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bmpCompression = p.bmpCompression;
-        break;
-    case ExportFormat::Jpeg:
-        s.jpegQuality = p.jpegQuality;
-        s.jpegColorSpace = p.jpegColorSpace;
-        s.jpegDctMethod = p.jpegDctMethod;
-        s.jpegOptimalHuffman = p.jpegOptimalHuffman;
-        s.jpegSmoothing = p.jpegSmoothing;
-        s.jpegProgressive = p.jpegProgressive;
-        break;
-    case ExportFormat::Gif:
-        s.gifTransparent = p.gifTransparent;
-        s.gifTransparentColor = p.gifTransparentColor;
-        s.gifInterlaced = p.gifInterlaced;
-        s.gifBackground = p.gifBackground;
-        s.bitsPerSample = p.bitsPerSample;
-        break;
-    case ExportFormat::Tiff:
-        s.tiffCompression = p.tiffCompression;
-        s.tiffPhotometric = p.tiffPhotometric;
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bitsPerSample = p.bitsPerSample;
-        break;
-    case ExportFormat::Pcx:
-        s.pcxCompression = p.pcxCompression;
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bitsPerSample = p.bitsPerSample;
-        break;
-    case ExportFormat::Png:
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bitsPerSample = p.bitsPerSample;
-        s.pngBackground = p.pngBackground;
-        s.pngInterlaced = p.pngInterlaced;
-        s.pngFilter = p.pngFilter;
-        s.pngCompression = p.pngCompression;
-        break;
-    case ExportFormat::Tga:
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bitsPerSample = p.bitsPerSample;
-        s.tgaBackground = p.tgaBackground;
-        s.tgaCompressed = p.tgaCompressed;
-        s.tgaName = p.tgaName;
-        s.tgaDescription = p.tgaDescription;
-        break;
-    case ExportFormat::Jpeg2000:
-        s.samplesPerPixel = p.samplesPerPixel;
-        s.bitsPerSample = p.bitsPerSample;
-        s.j2kColorSpace = p.j2kColorSpace;
-        s.j2kRate = p.j2kRate;
-        break;
-    }
-    return s;
-}
-
 void WriteExportFrame(const std::filesystem::path& file, ExportFormat format, const ExportSettings& settings,
                       PictureParams& params, const Raster& picture) {
     ApplyExportSettings(format, settings, params);

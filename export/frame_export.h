@@ -18,10 +18,6 @@ std::string AnimationExportFileName(int number, ExportFormat format);
 // "frame12.jpg".
 std::string CapturedExportFileName(const std::string& field, int number, ExportFormat format);
 
-// The export writer's parameters after an export: the row of `format` taken back out of
-// them. ApplyExportSettings(format, ExportSettingsFrom(format, p), q) gives q the fields
-// of p that the format writes with.
-ExportSettings ExportSettingsFrom(ExportFormat format, const PictureParams& params);
 
 // Writes one frame: copies the format's fields of `settings` into `params` (the export
 // writer's, which keeps them afterwards), then creates or replaces `file` with the
