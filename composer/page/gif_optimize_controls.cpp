@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
@@ -24,6 +25,9 @@ GifOptimizeControls::GifOptimizeControls(GifManagerPage& page, const Workspace& 
     check_->setChecked(false);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("estimatedSizeLabel"));
+    // Room for the longest estimate from the start, so the buttons beside it stay put
+    // when an estimate appears or changes.
+    label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(QStringLiteral("Estimated size: 9999.9 MB")));
     h->addWidget(check_);
     h->addWidget(label_);
     connect(check_, &QCheckBox::toggled, this, [this] { refreshIfChanged(); });
