@@ -53,31 +53,6 @@ QString WithSlash(const QString& folder) {
 
 } // namespace
 
-// ---- AviPicturePreview ----
-
-AviPicturePreview::AviPicturePreview(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("aviPreview"));
-}
-
-void AviPicturePreview::setPicture(Raster picture) {
-    picture_ = std::move(picture);
-    if (!picture_.empty()) picture_.setPixelFormat(PixelFormat::Bgr24);
-    setFixedSize(picture_.width(), picture_.height());
-    update();
-}
-
-void AviPicturePreview::paintEvent(QPaintEvent*) {
-    if (picture_.empty()) return;
-    const QImage image(picture_.bits(), picture_.width(), picture_.height(), qsizetype(picture_.rowStride()),
-                       QImage::Format_BGR888);
-    QPainter(this).drawImage(0, 0, image);
-}
-
-void AviPicturePreview::mousePressEvent(QMouseEvent* e) {
-    emit pressed(int(e->position().x()), int(e->position().y()));
-    QWidget::mousePressEvent(e);
-}
-
 // ---- AviExportPage ----
 
 AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
@@ -188,10 +163,11 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     previewArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewArea_->setWidgetResizable(false);
     previewArea_->setBackgroundRole(QPalette::Window);
-    preview_ = new AviPicturePreview;
+    preview_ = new PicturePreview;
+    preview_->setObjectName(QStringLiteral("aviPreview"));
     previewArea_->setWidget(preview_);
     right->addWidget(previewArea_, 1);
-    connect(preview_, &AviPicturePreview::pressed, this, &AviExportPage::pipettePressed);
+    connect(preview_, &PicturePreview::pressed, this, &AviExportPage::pipettePressed);
     connect(pipette_, &QToolButton::toggled, this, [this](bool down) {
         if (down)
             preview_->setCursor(PipetteCursor());

@@ -4,6 +4,7 @@
 #pragma once
 #include "core/raster.h"
 #include "shell/app_context.h"
+#include "composer/page/picture_preview.h"
 #include "shell/page.h"
 
 #include <QWidget>
@@ -24,23 +25,6 @@ namespace kv {
 class ColorSwatch;
 
 // The preview of the clicked file at 100 %, on the window's background.
-class AviPicturePreview : public QWidget {
-    Q_OBJECT
-public:
-    explicit AviPicturePreview(QWidget* parent = nullptr);
-    const Raster& picture() const { return picture_; }
-    void setPicture(Raster picture); // empty: shows nothing
-
-signals:
-    void pressed(int x, int y);
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-
-private:
-    Raster picture_;
-};
 
 class AviExportPage : public Page {
     Q_OBJECT
@@ -73,7 +57,7 @@ public:
     QPushButton* saveButton() const { return saveButton_; }
     QLabel* fileNameLabel() const { return fileName_; }
     QLabel* imageSizeLabel() const { return imageSize_; }
-    AviPicturePreview* preview() const { return preview_; }
+    PicturePreview* preview() const { return preview_; }
 
 private:
     void refreshFiles();
@@ -97,7 +81,7 @@ private:
     QLabel* fileName_ = nullptr;
     QLabel* imageSize_ = nullptr;
     QScrollArea* previewArea_ = nullptr;
-    AviPicturePreview* preview_ = nullptr;
+    PicturePreview* preview_ = nullptr;
 };
 
 } // namespace kv

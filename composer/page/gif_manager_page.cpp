@@ -214,11 +214,17 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     previewArea->setFrameShape(QFrame::NoFrame);
     previewArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     previewArea->setWidgetResizable(false);
-    preview_ = new GifPreview;
+    // The canvas on a silver ground, hidden until the first render.
+    preview_ = new PicturePreview;
+    preview_->setObjectName(QStringLiteral("preview"));
+    QPalette silver = preview_->palette();
+    silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    preview_->setPalette(silver);
+    preview_->setAutoFillBackground(true);
     previewArea->setWidget(preview_);
     preview_->setVisible(false); // setWidget shows it; it stays hidden until the first render
     right->addWidget(previewArea, 1);
-    connect(preview_, &GifPreview::pressed, this, &GifManagerPage::pipettePressed);
+    connect(preview_, &PicturePreview::pressed, this, &GifManagerPage::pipettePressed);
 
     sequenceDialog_ = new AddSequenceDialog(ctx_, this);
 }

@@ -5,7 +5,7 @@
 #include "composer/composition.h"
 #include "composer/frame_list.h"
 #include "composer/page/color_swatch.h"
-#include "composer/page/gif_preview.h"
+#include "composer/page/picture_preview.h"
 
 #include "shell/app_context.h"
 #include "shell/page.h"
@@ -72,7 +72,7 @@ public:
     QRadioButton* backward() const { return backward_; }
     QLabel* frameWidthLabel() const { return frameWidth_; }
     QLabel* frameHeightLabel() const { return frameHeight_; }
-    GifPreview* preview() const { return preview_; }
+    PicturePreview* preview() const { return preview_; }
     AddSequenceDialog* sequenceDialog() const { return sequenceDialog_; }
     QComboBox* saveImagesFormat() const { return saveFormat_; }
     GifOptimizeControls* optimizeControls() const { return optimizeControls_; }
@@ -138,7 +138,7 @@ private:
     QLabel *frameWidth_ = nullptr, *frameHeight_ = nullptr;
     QGroupBox* transitionGroup_ = nullptr;
     QComboBox* saveFormat_ = nullptr;
-    GifPreview* preview_ = nullptr;
+    PicturePreview* preview_ = nullptr;
     AddSequenceDialog* sequenceDialog_ = nullptr;
     GifOptimizeControls* optimizeControls_ = nullptr;
     QToolButton* importAsShown_ = nullptr;

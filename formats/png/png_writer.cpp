@@ -63,6 +63,9 @@ bool WriteHeader(PngWriteJob& job, const Header& h) {
     png_set_filter(job.png, PNG_FILTER_TYPE_BASE, h.filter);
     png_set_bKGD(job.png, job.info, &h.background);
     png_set_compression_level(job.png, h.level);
+    // zlib's largest hash memory: the same format and level, found matches sooner, for
+    // 256 KiB more per write.
+    png_set_compression_mem_level(job.png, 9);
     png_write_info(job.png, job.info);
     if (h.colourType == PNG_COLOR_TYPE_RGB) png_set_bgr(job.png);
     return true;

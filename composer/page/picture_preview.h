@@ -1,5 +1,5 @@
-// The "GIF manager" page's preview: the composed canvas at its own size on a silver
-// background, reporting presses for the pipette.
+// A picture shown at its own size, reporting presses for the pipette: the GIF page's
+// composed canvas and the AVI page's chosen file.
 #pragma once
 #include "core/raster.h"
 
@@ -7,15 +7,16 @@
 
 namespace kv {
 
-// preview: the preview, the canvas shown at its own size on a silver background.
-class GifPreview : public QWidget {
+class PicturePreview : public QWidget {
     Q_OBJECT
 public:
-    explicit GifPreview(QWidget* parent = nullptr);
+    explicit PicturePreview(QWidget* parent = nullptr);
     Raster& picture() { return picture_; }
     const Raster& picture() const { return picture_; }
     // Sizes the view to the picture and repaints.
     void pictureChanged();
+    // Shows `picture` (as 24 bits); an empty one shows nothing.
+    void setPicture(Raster picture);
 
 signals:
     void pressed(int x, int y);
