@@ -170,6 +170,19 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         oldCode = -1;
     };
     reset();
+    // The entry "previous string + first byte of this one", widening the codes when the
+    // table reaches their limit; a full table takes no more entries.
+    auto addEntry = [&] {
+        if (nextFree > kTableSize - 1) return;
+        t->prefix[nextFree] = std::uint16_t(oldCode);
+        t->suffix[nextFree] = std::uint8_t(firstByte);
+        t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
+        ++nextFree;
+        if (nextFree >= limit && limit <= kTableSize - 1) {
+            limit *= 2;
+            ++codeWidth;
+        }
+    };
 
     int code = 0;
     bool stopped = false; // end code or end of data
@@ -211,16 +224,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
             }
             *p = std::uint8_t(code);
             firstByte = code & 0xFF;
-            if (nextFree <= kTableSize - 1) {
-                t->prefix[nextFree] = std::uint16_t(oldCode);
-                t->suffix[nextFree] = std::uint8_t(firstByte);
-                t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
-                ++nextFree;
-                if (nextFree >= limit && limit <= kTableSize - 1) {
-                    limit *= 2;
-                    ++codeWidth;
-                }
-            }
+            addEntry();
             oldCode = inCode;
             x += std::size_t(known);
             if (x >= w) {
@@ -246,16 +250,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         }
         firstByte = code & 0xFF;
         t->stack[sp++] = std::uint8_t(firstByte);
-        if (nextFree <= kTableSize - 1) {
-            t->prefix[nextFree] = std::uint16_t(oldCode);
-            t->suffix[nextFree] = std::uint8_t(firstByte);
-            t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
-            ++nextFree;
-            if (nextFree >= limit && limit <= kTableSize - 1) {
-                limit *= 2;
-                ++codeWidth;
-            }
-        }
+        addEntry();
         oldCode = inCode;
         while (sp > 0 && !full) put(t->stack[--sp]);
     }
