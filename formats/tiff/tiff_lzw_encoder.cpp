@@ -1,9 +1,12 @@
-// TIFF LZW compressor: the same double-hashed dictionary as the GIF hook encoder, but
-// MSB-first codes that widen one code early and a dictionary that stops at 4093.
+// TIFF LZW compressor: MSB-first codes that widen one code early and a dictionary that stops
+// at 4093, whose output is that of the 5003-slot double-hashed dictionary TIFF LZW is written with.
 #include "formats/tiff/tiff_lzw.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace kv {
 namespace {
@@ -19,8 +22,24 @@ constexpr int kBufferBytes = 16384;
 constexpr int kMostBytesPerCode = 2; // whole bytes one code completes: 12 bits on top of at most 7 pending ones
 constexpr int kStoreBytes = 8;       // every code stores the whole accumulator
 constexpr std::int32_t kEmptySlot = -1;
+// A (prefix, byte) pair as one number: byte << 12 | prefix. It is both the hashed
+// dictionary's key and the pair's index in the direct table.
+constexpr int kPairCount = 256 << 12;
+constexpr std::int32_t kZeroPair = 0; // prefix 0 followed by byte 0; key 0 stops the hashed probe
+
+struct FreeDelete {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+};
 } // namespace
 
+// The hashed dictionary stops a probe at a slot holding key 0, and then stores the new pair
+// over it. That only changes what is found when the pair of key 0 could not take its home
+// slot 0, because a pair whose home slot is also 0 came first: every other probe sequence
+// from a home slot s visits 2s, 3s, ... (mod the prime 5003) and reaches slot 0 only after
+// all other slots. Until that happens in a dictionary generation, the hashed dictionary is
+// an exact one, so pairs are found in a direct table (one load, no probe loop, which is
+// where the time went). From that point to the next clear, the hashed dictionary is rebuilt
+// from the pairs entered so far, in order, and used instead.
 struct TiffLzwEncoder {
     Stream* stream = nullptr;                // receives the bare code bytes
     std::uint64_t acc = 0;                    // pending bits from the top down
@@ -31,9 +50,22 @@ struct TiffLzwEncoder {
     bool clearPending = false;                // a clear was written; reset the width after it
     int prefix = -1;                          // current prefix code; -1 before the first byte
     int bufferLen = 0;                        // bytes of buffer not yet written to the stream
-    std::array<std::int32_t, kHashSize> keys; // (byte << 12) + prefix, -1 when empty
+    bool hashed = false;                      // this generation looks pairs up in keys/codes
+    bool zeroPairEntered = false;             // the pair of key 0 is in this generation (at slot 0)
+    bool homeZeroTaken = false;               // a pair other than key 0 holds slot 0 in this generation
+    // Direct table: code of each pair entered in this generation, 0 when absent (no entered
+    // code is below 258). 2 MiB from calloc, which leaves fresh pages to the kernel to zero
+    // when first touched, and most pages are never touched.
+    std::unique_ptr<std::uint16_t, FreeDelete> children{
+        static_cast<std::uint16_t*>(std::calloc(kPairCount, sizeof(std::uint16_t)))};
+    std::array<std::int32_t, 4096> pairOf;    // pair of each code entered since the last clear
+    std::array<std::int32_t, kHashSize> keys; // hashed dictionary: pair, -1 when empty
     std::array<std::uint16_t, kHashSize> codes;
     std::uint8_t buffer[kBufferBytes + kStoreBytes]; // output collected before it goes to the stream
+
+    TiffLzwEncoder() {
+        if (!children) throw std::bad_alloc();
+    }
 
     void flush() {
         if (bufferLen > 0) stream->writeBuffer(buffer, std::size_t(bufferLen));
@@ -73,49 +105,112 @@ struct TiffLzwEncoder {
         acc = 0;
         flush();
     }
+    // Starts a new generation: the dictionary empties and the clear code goes out.
+    void clear() {
+        std::uint16_t* const child = children.get();
+        for (int q = kFirstFree; q < freeCode; ++q) child[pairOf[std::size_t(q)]] = 0;
+        hashed = zeroPairEntered = homeZeroTaken = false;
+        freeCode = kFirstFree;
+        clearPending = true;
+        output(kClearCode);
+    }
+    // The slot holding `key` in the hashed dictionary, or where a missing key goes.
+    int hashSlot(std::int32_t key) const {
+        int slot = ((key >> 12) << kHashShift) ^ (key & 0xFFF);
+        std::int32_t held = keys[std::size_t(slot)];
+        if (held == key || held < 0) return slot;
+        // Probe downwards while the slot holds a key above 0 (key 0 stops the probe).
+        const int d = slot == 0 ? 1 : kHashSize - slot;
+        do {
+            slot -= d;
+            if (slot < 0) slot += kHashSize;
+            held = keys[std::size_t(slot)];
+        } while (held != key && held > 0);
+        return slot;
+    }
+    // Rebuilds the hashed dictionary from this generation's pairs and enters key 0 in it.
+    void switchToHashed() {
+        keys.fill(kEmptySlot);
+        for (int q = kFirstFree; q < freeCode; ++q) {
+            const int slot = hashSlot(pairOf[std::size_t(q)]);
+            keys[std::size_t(slot)] = pairOf[std::size_t(q)];
+            codes[std::size_t(slot)] = std::uint16_t(q);
+        }
+        const int slot = hashSlot(kZeroPair);
+        keys[std::size_t(slot)] = kZeroPair;
+        codes[std::size_t(slot)] = std::uint16_t(freeCode);
+        pairOf[std::size_t(freeCode++)] = kZeroPair;
+        hashed = true;
+    }
+    // Both loops below run from byte i with prefix p until the data ends or the dictionary
+    // changes its kind; they return where they stopped.
+    // Both loops below run from byte i with prefix p until the data ends or the dictionary
+    // changes its kind; they return where they stopped.
+    int compressDirect(const std::uint8_t* data, int i, int count, int& prefixCode) {
+        std::uint16_t* const child = children.get();
+        std::size_t p = std::size_t(prefixCode); // in a register: the stream write inside output() could alias a member
+        for (; i < count; ++i) {
+            const std::size_t c = data[i];
+            const std::size_t pair = c << 12 | p; // unsigned and word-wide: the load needs no sign extension
+            const std::size_t known = child[pair];
+            if (known) {
+                p = known;
+                continue;
+            }
+            output(int(p));
+            p = c;
+            if (freeCode >= kCodeLimit) {
+                clear();
+                continue;
+            }
+            if (pair == kZeroPair) {
+                if (homeZeroTaken) {
+                    switchToHashed();
+                    prefixCode = int(p);
+                    return i + 1;
+                }
+                zeroPairEntered = true;
+            } else if ((pair & 0xFFF) == c << kHashShift && !zeroPairEntered) {
+                homeZeroTaken = true; // prefix == byte << 4: the pair's home slot is 0
+            }
+            child[pair] = std::uint16_t(freeCode);
+            pairOf[std::size_t(freeCode++)] = std::int32_t(pair);
+        }
+        prefixCode = int(p);
+        return i;
+    }
+    int compressHashed(const std::uint8_t* data, int i, int count, int& prefixCode) {
+        int p = prefixCode;
+        for (; i < count; ++i) {
+            const int c = data[i];
+            const std::int32_t key = (c << 12) | p;
+            const int slot = hashSlot(key);
+            if (keys[std::size_t(slot)] == key) {
+                p = codes[std::size_t(slot)];
+                continue;
+            }
+            output(p);
+            p = c;
+            if (freeCode >= kCodeLimit) {
+                clear();
+                prefixCode = p;
+                return i + 1;
+            }
+            codes[std::size_t(slot)] = std::uint16_t(freeCode);
+            keys[std::size_t(slot)] = key;
+            pairOf[std::size_t(freeCode++)] = key;
+        }
+        prefixCode = p;
+        return i;
+    }
     void compress(const std::uint8_t* data, int count) {
         int i = 0;
         if (prefix < 0) {
             if (count <= 0) return;
             prefix = data[i++];
         }
-        std::int32_t* const k = keys.data();
-        std::uint16_t* const code = codes.data();
-        int p = prefix; // kept in a register: the stream write inside output() could alias a member
-        for (; i < count; ++i) {
-            const int c = data[i];
-            const std::int32_t key = (std::int32_t(c) << 12) + p;
-            int slot = (c << kHashShift) ^ p;
-            std::int32_t held = k[slot];
-            if (held == key) {
-                p = code[slot];
-                continue;
-            }
-            if (held >= 0) {
-                // Probe downwards while the slot holds a key above 0 (key 0 stops the probe).
-                const int d = slot == 0 ? 1 : kHashSize - slot;
-                do {
-                    slot -= d;
-                    if (slot < 0) slot += kHashSize;
-                    held = k[slot];
-                } while (held != key && held > 0);
-                if (held == key) {
-                    p = code[slot];
-                    continue;
-                }
-            }
-            output(p);
-            p = c;
-            if (freeCode < kCodeLimit) {
-                code[slot] = std::uint16_t(freeCode++);
-                k[slot] = key;
-            } else {
-                keys.fill(kEmptySlot);
-                freeCode = kFirstFree;
-                clearPending = true;
-                output(kClearCode);
-            }
-        }
+        int p = prefix;
+        while (i < count) i = hashed ? compressHashed(data, i, count, p) : compressDirect(data, i, count, p);
         prefix = p;
     }
 };
@@ -124,7 +219,6 @@ void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLz
     if (!state) {
         state = new TiffLzwEncoder;
         state->stream = &Stream;
-        state->keys.fill(kEmptySlot);
         state->output(kClearCode);
     }
     state->stream = &Stream;

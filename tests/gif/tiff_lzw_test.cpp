@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <numeric>
 #include <random>
 
 namespace kv {
@@ -112,6 +113,95 @@ TEST(TiffLzw, DamagedStripsReturnNull) {
     std::vector<std::uint8_t> none = {0};
     EXPECT_EQ(Decompress(none, 4, 1), std::vector<std::uint8_t>(4, 0));
 }
+
+// The codes of the dictionary TIFF LZW is specified with, written out plainly: 5003 slots,
+// home slot (byte << 4) ^ prefix, probing down by 5003 - slot while the slot holds a key
+// above 0. A probe that stops on key 0 (prefix 0, byte 0) stores the new pair over it;
+// `zeroKeysOverwritten` counts those, the cases where this differs from an exact dictionary.
+std::vector<int> HashedDictionaryCodes(const std::vector<std::uint8_t>& data, int& zeroKeysOverwritten) {
+    constexpr int kSlots = 5003;
+    std::vector<std::int32_t> keys(kSlots, -1);
+    std::vector<int> codeAt(kSlots);
+    std::vector<int> out = {256};
+    int next = 258, prefix = data[0];
+    zeroKeysOverwritten = 0;
+    for (std::size_t i = 1; i < data.size(); ++i) {
+        const int c = data[i];
+        const std::int32_t key = (c << 12) + prefix;
+        int slot = (c << 4) ^ prefix;
+        if (keys[slot] != key && keys[slot] >= 0) {
+            const int d = slot == 0 ? 1 : kSlots - slot;
+            do {
+                slot -= d;
+                if (slot < 0) slot += kSlots;
+            } while (keys[slot] != key && keys[slot] > 0);
+        }
+        if (keys[slot] == key) {
+            prefix = codeAt[slot];
+            continue;
+        }
+        out.push_back(prefix);
+        prefix = c;
+        if (next < 4094) {
+            if (keys[slot] == 0) ++zeroKeysOverwritten;
+            keys[slot] = key;
+            codeAt[slot] = next++;
+        } else {
+            std::fill(keys.begin(), keys.end(), -1);
+            next = 258;
+            out.push_back(256);
+        }
+    }
+    out.push_back(prefix);
+    out.push_back(257);
+    return out;
+}
+
+struct DictionaryCase {
+    const char* name;
+    std::vector<std::uint8_t> alphabet; // bytes drawn with equal chance (repeats weigh more)
+    std::size_t length;
+    unsigned seed;
+    int chunk;              // bytes per compress call
+    bool zeroKeyOverwrites; // the input makes a probe stop on key 0
+};
+
+void PrintTo(const DictionaryCase& c, std::ostream* os) { *os << c.name; }
+
+class TiffLzwDictionary : public ::testing::TestWithParam<DictionaryCase> {};
+
+// The encoder finds pairs its own way; the codes must still be the hashed dictionary's,
+// including after a pair with home slot 0 (byte b after prefix 16 * b) pushed key 0 off
+// slot 0 into other pairs' probe sequences.
+TEST_P(TiffLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
+    const auto& c = GetParam();
+    std::mt19937 rng(c.seed);
+    std::vector<std::uint8_t> data(c.length);
+    for (auto& b : data) b = c.alphabet[rng() % c.alphabet.size()];
+    int overwritten = 0;
+    const auto expected = HashedDictionaryCodes(data, overwritten);
+    EXPECT_EQ(overwritten > 0, c.zeroKeyOverwrites) << overwritten;
+    const auto strip = compress(data, c.chunk);
+    EXPECT_EQ(test::ParseTiffCodes(strip), expected);
+    EXPECT_EQ(Decompress(strip, 1, int(data.size())), data);
+}
+
+const std::vector<std::uint8_t> kSlotZeroBytes = {0, 0, 0, 1, 16, 2, 32, 3, 48};
+
+std::vector<std::uint8_t> AllBytes() {
+    std::vector<std::uint8_t> v(256);
+    std::iota(v.begin(), v.end(), std::uint8_t(0));
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, TiffLzwDictionary,
+    ::testing::Values(DictionaryCase{"SlotZeroTakenFirst", kSlotZeroBytes, 20000, 0, 100, true},
+                      DictionaryCase{"SlotZeroTakenOneByteCalls", kSlotZeroBytes, 20000, 4, 1, true},
+                      DictionaryCase{"SlotZeroTakenManyClears", kSlotZeroBytes, 200000, 5, 5760, true},
+                      DictionaryCase{"PredictedGrain", {0, 0, 1, 2, 3, 253, 254, 255}, 60000, 1, 5760, false},
+                      DictionaryCase{"AllBytesManyClears", AllBytes(), 60000, 2, 640, false}),
+    [](const ::testing::TestParamInfo<DictionaryCase>& info) { return std::string(info.param.name); });
 
 // A minimal one-strip 8-bit grey TIFF around `strip`.
 std::vector<std::uint8_t> WrapStrip(int width, int height, const std::vector<std::uint8_t>& strip) {
