@@ -3,8 +3,8 @@
 // same settings. Prints both times and ImageMagick's time over ours (above 1: we are faster).
 // Times are CPU times (ours: this process; ImageMagick: its child process), so other work on
 // a shared machine does not count. ImageMagick runs as a process reading a PPM; the time it
-// takes to read the PPM and start (convert in.ppm null:) is measured once and taken off each
-// of its runs. For PNG the row filters both files really use are decoded and printed.
+// takes to read the PPM and start (convert in.ppm null:) is timed in turns with each case and
+// taken off. For PNG the row filters both files really use are decoded and printed.
 // Usage: writers_bench [convert-path] [--only TEXT] [--ours-only] [--keep DIR]   (TEXT picks cases by
 // name; --ours-only skips ImageMagick, for profiling our side; --keep copies our files to DIR,
 // to compare the bytes of two builds)
@@ -47,28 +47,37 @@ double ChildrenCpuMs() {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1e3 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e3;
 }
 
-// Which row filter each row of a PNG uses, as "filter:rows" pairs; only 8-bit RGB and
-// palette files without interlace, which is what the PNG cases write.
-std::string PngRowFilters(const std::filesystem::path& path) {
+// A PNG's header fields and its IDAT chunks joined (the zlib stream), for the two checks below.
+struct PngStream {
+    std::uint32_t width = 0, height = 0, channels = 3;
+    std::vector<unsigned char> idat;
+};
+
+PngStream ReadPngStream(const std::filesystem::path& path) {
     std::ifstream f(path, std::ios::binary);
     std::vector<unsigned char> d((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     auto be32 = [&](std::size_t i) { return std::uint32_t(d[i]) << 24 | d[i + 1] << 16 | d[i + 2] << 8 | d[i + 3]; };
-    std::vector<unsigned char> idat;
-    std::uint32_t w = 0, h = 0, channels = 3;
+    PngStream png;
     for (std::size_t p = 8; p + 8 <= d.size();) {
         const std::uint32_t n = be32(p);
         const std::string type(d.begin() + long(p) + 4, d.begin() + long(p) + 8);
         if (p + 12 + n > d.size()) break;
-        if (type == "IHDR") w = be32(p + 8), h = be32(p + 12), channels = d[p + 17] == 3 ? 1 : 3;
-        if (type == "IDAT") idat.insert(idat.end(), d.begin() + long(p) + 8, d.begin() + long(p) + 8 + n);
+        if (type == "IHDR") png.width = be32(p + 8), png.height = be32(p + 12), png.channels = d[p + 17] == 3 ? 1 : 3;
+        if (type == "IDAT") png.idat.insert(png.idat.end(), d.begin() + long(p) + 8, d.begin() + long(p) + 8 + n);
         p += 12 + n;
     }
-    const std::size_t rowBytes = std::size_t(w) * channels + 1;
-    std::vector<unsigned char> raw(rowBytes * h);
+    return png;
+}
+
+// Which row filter each row of a PNG uses, as "filter:rows" pairs; only 8-bit RGB and
+// palette files without interlace, which is what the PNG cases write.
+std::string PngRowFilters(const PngStream& png) {
+    const std::size_t rowBytes = std::size_t(png.width) * png.channels + 1;
+    std::vector<unsigned char> raw(rowBytes * png.height);
     uLongf rawSize = uLongf(raw.size());
-    if (uncompress(raw.data(), &rawSize, idat.data(), uLong(idat.size())) != Z_OK) return "unreadable";
+    if (uncompress(raw.data(), &rawSize, png.idat.data(), uLong(png.idat.size())) != Z_OK) return "unreadable";
     std::map<int, int> count;
-    for (std::uint32_t y = 0; y < h; ++y) ++count[raw[y * rowBytes]];
+    for (std::uint32_t y = 0; y < png.height; ++y) ++count[raw[y * rowBytes]];
     static const char* const kNames[] = {"none", "sub", "up", "average", "paeth"};
     std::string text;
     for (const auto& [filter, rows] : count)
@@ -110,18 +119,22 @@ void WritePpm(const std::filesystem::path& path, const kv::Raster& b) {
 }
 
 
-// The fastest of kRuns: on a shared machine the others only add other people's work.
-// One untimed run first: the first large allocations of a process page-fault, which would
-// otherwise be charged to whichever writer comes first.
-double TimeOf(const std::function<void()>& f, double (*clock)()) {
-    f();
-    std::vector<double> t;
-    for (int i = 0; i < kRuns; ++i) {
-        const double start = clock();
-        f();
-        t.push_back(clock() - start);
-    }
-    return *std::min_element(t.begin(), t.end());
+// Runs the jobs in turns, one of each per round, kRuns rounds after one untimed round, and
+// returns the fastest time of each: on a shared machine the slower runs only add other
+// people's work, and jobs timed in turns see the same load (ImageMagick's start-up, which is
+// taken off its writes, is timed beside them for that reason). The untimed round: the first
+// large allocations of a process page-fault, which would otherwise be charged to a writer.
+using Job = std::pair<std::function<void()>, double (*)()>; // the work and the clock it is timed by
+std::vector<double> FastestInTurns(const std::vector<Job>& jobs) {
+    for (const Job& j : jobs) j.first();
+    std::vector<double> best(jobs.size(), 1e300);
+    for (int i = 0; i < kRuns; ++i)
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            const double start = jobs[k].second();
+            jobs[k].first();
+            best[k] = std::min(best[k], jobs[k].second() - start);
+        }
+    return best;
 }
 
 struct Case {
@@ -152,7 +165,7 @@ int main(int argc, char** argv) {
     const auto ppm = dir / "frame.ppm";
     WritePpm(ppm, frame);
     const std::string run = magick + " -limit thread 1 " + ppm.string() + " ";
-    const double magickBase = oursOnly ? 0 : TimeOf([&] { std::system((run + "null: ").c_str()); }, ChildrenCpuMs);
+    const auto magickStart = [&] { std::system((run + "null: ").c_str()); };
 
     using P = kv::PictureParams;
     const std::vector<Case> cases = {
@@ -178,8 +191,8 @@ int main(int argc, char** argv) {
         {"PCX 256 RLE", ".pcx", [](P& p) { p.bitsPerSample = 8, p.samplesPerPixel = 1, p.pcxCompression = 1; },
          "+dither -colors 256 -type palette"},
         // PNG: libpng takes zlib's default strategy for filter "none" and Z_FILTERED for any
-        // other filter, with memory level 8; ImageMagick is given the same level and strategy
-        // (it keeps memory level 9). ImageMagick 6.9.11 writes filter none for every
+        // other filter; ImageMagick is given the same level and strategy, and both ask zlib
+        // for memory level 9. ImageMagick 6.9.11 writes filter none for every
         // compression-filter from 1 to 4 (0 means adaptive), so it cannot write Paeth-only
         // rows: beside our Paeth its adaptive choice (Paeth among the five tried per row)
         // is the nearest work; the filter lines printed below show what each file holds.
@@ -200,16 +213,18 @@ int main(int argc, char** argv) {
         {"JP2 rate 0.05", ".jp2", [](P& p) { p.j2kRate = 0.05, p.j2kColorSpace = 2; }, "-define jp2:rate=20"},
     };
 
-    // "IM ms" is the process's CPU time less start-up and reading; where that difference is
-    // within the start-up's own spread (fast formats), "IM total" is the safer figure.
+    // "IM ms" is the process's CPU time ("IM total") less its start-up and reading ("IM start");
+    // where that difference is within the start-up's own spread (fast formats), "IM total"
+    // is the safer figure.
     std::printf("CPU milliseconds, fastest of %d runs\n", kRuns);
-    std::printf("%-24s %10s %10s %10s %8s %10s %10s\n", "format", "ours ms", "IM ms", "IM total", "IM/ours", "our bytes",
-                "IM bytes");
-    double worst = 1e9;
+    std::printf("%-24s %10s %10s %10s %10s %8s %10s %10s\n", "format", "ours ms", "IM ms", "IM total", "IM start",
+                "IM/ours", "our bytes", "IM bytes");
+    double worst = 1e9, lowestBase = 1e9, highestBase = 0;
     for (const Case& c : cases) {
         if (!only.empty() && std::string(c.name).find(only) == std::string::npos) continue;
         std::size_t ourBytes = 0;
-        const double ours = TimeOf([&] {
+        const auto out = dir / (std::string("im") + c.extension);
+        const auto writeOurs = [&] {
             kv::PictureParams p;
             c.set(p);
             // To a file, as ImageMagick writes one (no fsync on either side).
@@ -219,7 +234,13 @@ int main(int argc, char** argv) {
                 kv::WritePicture(s, kv::OutputFormatOf(path), frame, p);
             }
             ourBytes = std::filesystem::file_size(path);
-        }, ProcessCpuMs);
+        };
+        const auto writeTheirs = [&] { std::system((run + c.magickOptions + " " + out.string()).c_str()); };
+        const std::vector<double> t = oursOnly ? FastestInTurns({{writeOurs, ProcessCpuMs}})
+                                               : FastestInTurns({{writeOurs, ProcessCpuMs},
+                                                                 {magickStart, ChildrenCpuMs},
+                                                                 {writeTheirs, ChildrenCpuMs}});
+        const double ours = t[0];
         if (!keep.empty()) {
             std::filesystem::create_directories(keep);
             std::string name = c.name;
@@ -228,26 +249,30 @@ int main(int argc, char** argv) {
                                        std::filesystem::copy_options::overwrite_existing);
         }
         if (oursOnly) {
-            std::printf("%-24s %10.1f %10s %10s %8s %10zu\n", c.name, ours, "-", "-", "-", ourBytes);
+            std::printf("%-24s %10.1f %10s %10s %10s %8s %10zu\n", c.name, ours, "-", "-", "-", "-", ourBytes);
             continue;
         }
-        const auto out = dir / (std::string("im") + c.extension);
-        const double total =
-            TimeOf([&] { std::system((run + c.magickOptions + " " + out.string()).c_str()); }, ChildrenCpuMs);
+        const double magickBase = t[1], total = t[2];
+        lowestBase = std::min(lowestBase, magickBase), highestBase = std::max(highestBase, magickBase);
         const double theirs = std::max(0.0, total - magickBase);
         const double ratio = theirs / ours;
         worst = std::min(worst, ratio);
-        std::printf("%-24s %10.1f %10.1f %10.1f %8.2f %10zu %10ju\n", c.name, ours, theirs, total, ratio, ourBytes,
-                    std::uintmax_t(std::filesystem::file_size(out)));
-        if (std::string(c.extension) == ".png")
-            std::printf("%-24s row filters: ours %s; ImageMagick %s\n", "", PngRowFilters(dir / "ours.png").c_str(),
-                        PngRowFilters(out).c_str());
+        std::printf("%-24s %10.1f %10.1f %10.1f %10.1f %8.2f %10zu %10ju\n", c.name, ours, theirs, total, magickBase,
+                    ratio, ourBytes, std::uintmax_t(std::filesystem::file_size(out)));
+        if (std::string(c.extension) == ".png") {
+            // The same zlib stream means the same deflate work; only the IDAT chunk sizes differ.
+            const PngStream a = ReadPngStream(dir / "ours.png"), b = ReadPngStream(out);
+            std::printf("%-24s row filters: ours %s; ImageMagick %s; zlib streams %s\n", "", PngRowFilters(a).c_str(),
+                        PngRowFilters(b).c_str(), a.idat == b.idat ? "identical" : "differ");
+        }
     }
-    std::printf("ImageMagick start and PPM read, taken off: %.1f ms; lowest ratio %.2f\n", magickBase, worst);
-    std::printf("Same work on both sides: TIFF LZW with predictor 2 on both; PNG with the same zlib level and\n"
-                "strategy (default for filter none, filtered for the others, as libpng picks them; ImageMagick\n"
-                "keeps zlib memory level 9, libpng 8). ImageMagick 6.9.11 writes filter none for any single\n"
-                "filter 1 to 4, so beside our Paeth rows it runs its adaptive filtering (see the row filters).\n");
+    if (!oursOnly)
+        std::printf("ImageMagick start and PPM read (IM start), timed beside each case: %.1f to %.1f ms; "
+                    "lowest ratio %.2f\n", lowestBase, highestBase, worst);
+    std::printf("Same work on both sides: TIFF LZW with predictor 2 on both; PNG with the same zlib level,\n"
+                "strategy (default for filter none, filtered for the others, as libpng picks them) and memory\n"
+                "level 9. ImageMagick 6.9.11 writes filter none for any single filter 1 to 4, so beside our\n"
+                "Paeth rows it runs its adaptive filtering (see the row filters).\n");
     std::filesystem::remove_all(dir);
     return 0;
 }
