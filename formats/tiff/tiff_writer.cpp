@@ -324,12 +324,13 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         case Kind::Rgb: {
             std::uint8_t* q = row.data();
             if (predictor) {
-                // Each channel less the same channel of the pixel to the left (0 for the first).
-                std::uint8_t r0 = 0, g0 = 0, b0 = 0;
-                for (int x = 0; x < w; ++x, src += 3, q += 3) {
-                    const std::uint8_t r = src[2], g = src[1], b = src[0];
-                    q[0] = std::uint8_t(r - r0), q[1] = std::uint8_t(g - g0), q[2] = std::uint8_t(b - b0);
-                    r0 = r, g0 = g, b0 = b;
+                // Each channel less the same channel of the pixel to the left (0 for the first),
+                // both read from the source, so no pixel waits for the one before it.
+                if (w > 0) q[0] = src[2], q[1] = src[1], q[2] = src[0];
+                for (int x = 1; x < w; ++x) {
+                    const std::uint8_t* p = src + 3 * std::size_t(x);
+                    std::uint8_t* o = q + 3 * std::size_t(x);
+                    o[0] = std::uint8_t(p[2] - p[-1]), o[1] = std::uint8_t(p[1] - p[-2]), o[2] = std::uint8_t(p[0] - p[-3]);
                 }
             } else {
                 for (int x = 0; x < w; ++x, src += 3, q += 3) q[0] = src[2], q[1] = src[1], q[2] = src[0];
