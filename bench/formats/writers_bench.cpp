@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <time.h>
@@ -147,6 +148,11 @@ struct Case {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Memory a writer frees stays in this process for its next run: otherwise whether the
+    // allocator hands it back to the system (and each run page-faults it in again) depends
+    // on what else happens to be on the heap, and the same writer measured 25 or 85 ms.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::string magick = std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
     std::string only;
     bool oursOnly = false;
