@@ -24,6 +24,8 @@
 
 namespace kv {
 
+GifStillDecoder GifStillDecodeHook = nullptr;
+
 PictureParams::PictureParams()
     : gifDecompress(GifDecompressHook), gifCompress(GifCompressHook), tiffDecompress(TiffDecompressHook),
       tiffCompress(TiffCompressHook) {
@@ -76,7 +78,10 @@ bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, c
         picture = std::move(*pcx);
         break;
     }
-    case PictureFormat::Gif: picture = DecodeGifStill(data, size, params); break;
+    case PictureFormat::Gif:
+        if (!GifStillDecodeHook) DecodeFail("GIF", "no GIF decoder is installed");
+        picture = GifStillDecodeHook(data, size, params);
+        break;
     case PictureFormat::Metafile: picture = DecodeMetafile(data, size, params); break;
     case PictureFormat::Bmp: picture = DecodeBmpRecording(data, size, params); break;
     case PictureFormat::Cur: picture = DecodeIcon(data, size, true, params); break;

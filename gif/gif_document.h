@@ -4,6 +4,7 @@
 #include "core/limits.h"
 #include "core/raster.h"
 #include "core/stream.h"
+#include "formats/lzw_hooks.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
 #include "palette/color_reduction.h"
@@ -45,6 +46,11 @@ public:
     // read before stay.
     std::uint64_t maxPixelBytes = kMaxPictureBytes;
     int maxImages = kMaxGifImages;
+    // The still-picture loader's way through the same parser: the load ends after the first
+    // image that has pixels (the later blocks are neither scanned nor read), and image data
+    // goes to `imageDecoder` (a hook LZW routine) instead of the document decoder.
+    bool firstImageOnly = false;
+    GifDecompressProc imageDecoder = nullptr;
 
     GifHeader header;
     std::vector<std::unique_ptr<GifFrame>> images;
@@ -71,7 +77,8 @@ public:
     void saveToStream(Stream& s);
     // Writes through a temporary file; a failed save leaves an existing file unchanged.
     void saveToFile(const std::filesystem::path& path);
-    // Replaces the content; errors restore the stream position and propagate.
+    // Replaces the content; errors restore the stream position and propagate. The whole
+    // file is read unless firstImageOnly is set.
     void loadFromStream(Stream& s);
     void loadFromFile(const std::filesystem::path& path);
 

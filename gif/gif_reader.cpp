@@ -188,10 +188,15 @@ void GifFrame::loadFromStream(Stream& s) {
     CheckImageSize(pixelCount, s.remaining());
     if (pixelCount > image_->pixelBudget_) throw GifError(gifmsg::ImagesTooLarge);
     image_->pixelBudget_ -= pixelCount;
-    pixels.clear();
-    pixels.reserve(std::size_t(pixelCount)); // within the budget now: the decoder's growth never copies
     const std::uint8_t fill =
         transparent && graphicControlExtension ? graphicControlExtension->transparentColorIndex : 0;
+    if (image_->imageDecoder) { // a hook routine writes into a buffer of the whole image
+        pixels.assign(std::size_t(pixelCount), fill);
+        image_->imageDecoder(s, height(), width(), interlaced(), pixels.data());
+        return;
+    }
+    pixels.clear();
+    pixels.reserve(std::size_t(pixelCount)); // within the budget now: the decoder's growth never copies
     DecodeGIFImageData(s, pixels, width(), height(), interlaced(), fill, image_->onWarning, this);
 }
 
@@ -227,10 +232,13 @@ void GifDocument::loadFromStream(Stream& s) {
             header.colorMap.clear();
         }
 
-        const Declared declared = ScanDeclared(s, header.screenWidth, header.screenHeight);
-        if (declared.images > maxImages)
-            throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(maxImages) + ")");
-        if (declared.pixels > maxPixelBytes) throw GifError(gifmsg::ImagesTooLarge);
+        // What lies after the first image does not concern a first-image load.
+        if (!firstImageOnly) {
+            const Declared declared = ScanDeclared(s, header.screenWidth, header.screenHeight);
+            if (declared.images > maxImages)
+                throw GifError(std::string(gifmsg::TooManyImages) + " (more than " + std::to_string(maxImages) + ")");
+            if (declared.pixels > maxPixelBytes) throw GifError(gifmsg::ImagesTooLarge);
+        }
 
         // Reads bytes up to the first that is not 0; false at the end of the stream.
         auto nextNonZero = [&](std::uint8_t& b) {
@@ -260,6 +268,10 @@ void GifDocument::loadFromStream(Stream& s) {
             }
             const std::uint64_t size = s.Size();
             progress(GifProgressStage::Running, size > 0 ? int(s.position() * 100 / size) : 100, "Loading...");
+            if (firstImageOnly && !ref.empty()) {
+                progress(GifProgressStage::Ending, 100, "Loading...");
+                return;
+            }
             more = nextNonZero(b);
         }
         if (more && b == kTrailer) Back(s);

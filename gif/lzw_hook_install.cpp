@@ -1,7 +1,10 @@
-// Installs this codec's GIF and TIFF LZW routines into the picture formats' hooks.
+// Installs this codec's GIF and TIFF LZW routines into the picture formats' hooks, and the
+// GIF still reader, which decodes through the GIF hook, into the picture loader.
 #include "gif/gif_lzw.h"
 
+#include "formats/gif/gif_still_reader.h"
 #include "formats/lzw_hooks.h"
+#include "gif/gif_still_reader.h"
 #include "formats/tiff/tiff_lzw.h"
 
 namespace kv {
@@ -11,6 +14,7 @@ void InstallLzwHooks() {
     GifCompressHook = &GifLzwCompress;
     TiffDecompressHook = &TiffLzwDecompress;
     TiffCompressHook = &TiffLzwCompress;
+    GifStillDecodeHook = &DecodeGifStill;
 }
 
 } // namespace kv

@@ -7,12 +7,11 @@
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/page/avi_export_page.h"
 #include "composer/page/compressor_dialog.h"
-#include "composer/page/gif_manager_page.h"
 #include "core/errors.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/picture_loader.h"
 #include "tests/support/oracle_tools.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/gif_page_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,28 +33,20 @@ using B = GifManagerPage::Button;
 
 namespace {
 
-Raster Solid(int w, int h, Rgb c) {
-    Raster b(w, h, PixelFormat::Bgr24);
-    b.canvas().brush.color = c;
-    b.canvas().fillRect(0, 0, w, h);
-    return b;
-}
-
 const QString kDelayWarning = "The frame delay should be 40...1000 millisecond.\r\nPut the correct value.";
 
 } // namespace
 
-class AviPageTest : public test::MainWindowTestBase {
+class AviPageTest : public test::GifPageTestBase {
     Q_OBJECT
 
-    GifManagerPage* gifPage() { return w_->gifManager(); }
     AviExportPage* aviPage() { return qobject_cast<AviExportPage*>(w_->pages()->widget(3)); }
 
     // Frames A (red, 20 x 10), B (green) and C (blue) on the GIF page, A with offset (30, 30).
     void addAbc() {
         const Rgb colours[] = {MakeRgb(255, 0, 0), MakeRgb(0, 255, 0), MakeRgb(0, 0, 255)};
         for (int i = 0; i < 3; ++i) {
-            ws_->writeFrame(FrameKind::Animation, i, Solid(20, 10, colours[i]));
+            ws_->writeFrame(FrameKind::Animation, i, test::MakeSolid(20, 10, colours[i]));
             gifPage()->insertEntry(i, i);
         }
         gifPage()->list().setOffX(0, 30);
@@ -63,15 +54,7 @@ class AviPageTest : public test::MainWindowTestBase {
         gifPage()->setGlobalSize(20, 10);
         w_->state().NextAnimationNumber = 3;
     }
-    void clickAviExport() {
-        w_->enablingTick();
-        QTest::mouseClick(gifPage()->buttonAt(B::AviExportButton), Qt::LeftButton);
-    }
-    fs::path target(const std::string& name) {
-        const fs::path out = dir_->path() / name;
-        prompts_->files.enqueue(QString::fromStdString(out.string()));
-        return out;
-    }
+    void clickAviExport() { click(B::AviExportButton); }
     void chooseCompressor(const QString& id) { prompts_->compressors.enqueue(CompressorChoice{id, 75}); }
     void verifyCommandCleanedUp() {
         QVERIFY(!QApplication::overrideCursor());
@@ -97,7 +80,7 @@ private slots:
         KV_QREQUIRE_TOOL("ffmpeg");
         addAbc();
         gifPage()->backward()->setChecked(true);
-        const fs::path out = target("list.avi");
+        const fs::path out = queueFile("list.avi");
         chooseCompressor("ffv1");
         clickAviExport();
         QCOMPARE(prompts_->texts("error"), QStringList());
@@ -113,13 +96,13 @@ private slots:
         QCOMPARE(p.frames, 3);
         const std::vector<Raster> frames = test::DecodeAvi(out, 20, 10);
         QCOMPARE(int(frames.size()), 3);
-        QVERIFY(frames[0].samePixels(Solid(20, 10, MakeRgb(0, 0, 255))));
-        QVERIFY(frames[2].samePixels(Solid(20, 10, MakeRgb(255, 0, 0)))); // offsets not applied
+        QVERIFY(frames[0].samePixels(test::MakeSolid(20, 10, MakeRgb(0, 0, 255))));
+        QVERIFY(frames[2].samePixels(test::MakeSolid(20, 10, MakeRgb(255, 0, 0)))); // offsets not applied
 
         // The next export offers the last choice; cancelling it keeps the file written before.
         const std::vector<std::uint8_t> before = test::ReadAll(out);
         const std::vector<std::string> namesBefore = test::FolderNames(dir_->path());
-        target("list.avi");
+        queueFile("list.avi");
         clickAviExport();
         QCOMPARE(prompts_->lastOfferedCompressor.id, QString("ffv1"));
         QCOMPARE(prompts_->texts("compressor").size(), 2);
@@ -131,20 +114,15 @@ private slots:
 
     void windowAnswersDuringTheExportAndRefusesOtherCommands() {
         addAbc();
-        bool ran = false, gaugeShown = false;
-        int gaugeMax = -1;
-        QTimer::singleShot(0, this, [&] {
-            ran = true;
-            gaugeShown = w_->gauge()->isVisible();
-            gaugeMax = w_->gauge()->maximum();
+        const auto seen = watchNextCommand([this] {
             QTest::mouseClick(gifPage()->buttonAt(B::SaveGifButton), Qt::LeftButton); // refused while busy
         });
-        const fs::path out = target("busy.avi");
+        const fs::path out = queueFile("busy.avi");
         chooseCompressor("mjpeg");
         clickAviExport();
-        QVERIFY(ran);        // a pending timer ran inside the command...
-        QVERIFY(gaugeShown); // ...while its gauge was up
-        QCOMPARE(gaugeMax, 2);
+        QVERIFY(seen->ran);        // a pending timer ran inside the command...
+        QVERIFY(seen->gaugeShown); // ...while its gauge was up
+        QCOMPARE(seen->gaugeMax, 2);
         QCOMPARE(prompts_->texts("save"), QStringList{"Export AVI"}); // Save GIF never asked
         QVERIFY(fs::exists(out));
         verifyCommandCleanedUp();
@@ -173,26 +151,25 @@ private slots:
     void delayOf2000IsForGifOnly() {
         addAbc();
         gifPage()->delayField()->setText("2000");
-        const fs::path avi = target("refused.avi");
+        const fs::path avi = queueFile("refused.avi");
         clickAviExport();
         QCOMPARE(prompts_->texts("warn"), QStringList{kDelayWarning});
         QVERIFY(prompts_->texts("save").isEmpty());
         QVERIFY(!fs::exists(avi));
         verifyCommandCleanedUp();
         prompts_->files.clear();
-        const fs::path gif = target("accepted.gif");
-        w_->enablingTick();
-        QTest::mouseClick(gifPage()->buttonAt(B::SaveGifButton), Qt::LeftButton);
+        const fs::path gif = queueFile("accepted.gif");
+        click(B::SaveGifButton);
         QCOMPARE(prompts_->texts("warn").size(), 1);
         QVERIFY(fs::exists(gif));
     }
 
     void aviExportNeedsTwoEntries() {
-        ws_->writeFrame(FrameKind::Animation, 0, Solid(4, 4, kWhite));
+        ws_->writeFrame(FrameKind::Animation, 0, test::MakeSolid(4, 4, kWhite));
         gifPage()->insertEntry(0, 0);
         w_->enablingTick();
         QVERIFY(!gifPage()->buttonAt(B::AviExportButton)->isEnabled());
-        ws_->writeFrame(FrameKind::Animation, 1, Solid(4, 4, kWhite));
+        ws_->writeFrame(FrameKind::Animation, 1, test::MakeSolid(4, 4, kWhite));
         gifPage()->insertEntry(1, 1);
         w_->enablingTick();
         QVERIFY(gifPage()->buttonAt(B::AviExportButton)->isEnabled());
@@ -202,7 +179,7 @@ private slots:
         KV_QREQUIRE_TOOL("ffprobe");
         const fs::path folder = pictureFolder();
         for (int i = 0; i < 10; ++i)
-            SaveBitmapFile(folder / ("f" + std::to_string(i) + ".bmp"), Solid(8, 6, MakeRgb(std::uint8_t(i * 25), 0, 0)));
+            SaveBitmapFile(folder / ("f" + std::to_string(i) + ".bmp"), test::MakeSolid(8, 6, MakeRgb(std::uint8_t(i * 25), 0, 0)));
         test::WriteAll(folder / "notes.txt", {'x'}); // not a picture: not listed
         w_->pages()->setCurrentIndex(3);
         aviPage()->setFolder(QString::fromStdString(folder.string()));
@@ -210,7 +187,7 @@ private slots:
         for (int r : {2, 5, 7}) aviPage()->fileList()->item(r)->setSelected(true);
         aviPage()->frameWidth()->setValue(8);
         aviPage()->frameHeight()->setValue(6);
-        const fs::path out = target("folder.avi");
+        const fs::path out = queueFile("folder.avi");
         chooseCompressor("full");
         QTest::mouseClick(aviPage()->saveButton(), Qt::LeftButton);
         QCOMPARE(prompts_->texts("error"), QStringList());
@@ -237,11 +214,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, refused);
         const fs::path folder = pictureFolder();
-        SaveBitmapFile(folder / "a.bmp", Solid(4, 4, kWhite));
+        SaveBitmapFile(folder / "a.bmp", test::MakeSolid(4, 4, kWhite));
         aviPage()->setFolder(QString::fromStdString(folder.string()));
         aviPage()->delayField()->setText(text);
         QCOMPARE(gifPage()->delayField()->text(), QString("500")); // the GIF page's delay is its own
-        const fs::path out = target("delay.avi");
+        const fs::path out = queueFile("delay.avi");
         chooseCompressor("full");
         QTest::mouseClick(aviPage()->saveButton(), Qt::LeftButton);
         QCOMPARE(prompts_->texts("warn"), refused ? QStringList{kDelayWarning} : QStringList());
@@ -260,7 +237,7 @@ private slots:
         QFETCH(QString, sizeText);
         const fs::path folder = pictureFolder();
         // A 150 x 2 picture padded with trailing bytes to the size wanted.
-        SaveBitmapFile(folder / "wide.bmp", Solid(150, 2, MakeRgb(1, 2, 3)));
+        SaveBitmapFile(folder / "wide.bmp", test::MakeSolid(150, 2, MakeRgb(1, 2, 3)));
         std::vector<std::uint8_t> file = test::ReadAll(folder / "wide.bmp");
         QVERIFY(int(file.size()) <= bytes);
         file.resize(std::size_t(bytes), 0);
@@ -280,7 +257,7 @@ private slots:
 
     void filterListSetsTheMask() {
         const fs::path folder = pictureFolder();
-        SaveBitmapFile(folder / "a.bmp", Solid(4, 4, kWhite));
+        SaveBitmapFile(folder / "a.bmp", test::MakeSolid(4, 4, kWhite));
         test::WriteAll(folder / "b.png", {1});
         test::WriteAll(folder / "c.PNG", {1});
         aviPage()->setFolder(QString::fromStdString(folder.string()));
@@ -293,7 +270,7 @@ private slots:
 
     void pipettePicksTheSwatchFromThePreview() {
         const fs::path folder = pictureFolder();
-        Raster picture = Solid(30, 20, MakeRgb(10, 20, 30));
+        Raster picture = test::MakeSolid(30, 20, MakeRgb(10, 20, 30));
         picture.canvas().brush.color = MakeRgb(200, 150, 100);
         picture.canvas().fillRect(5, 5, 10, 10);
         SaveBitmapFile(folder / "p.bmp", picture);
@@ -316,7 +293,7 @@ private slots:
     void pageSaveThatEndsEarly() {
         QFETCH(QString, what);
         const fs::path folder = pictureFolder();
-        SaveBitmapFile(folder / "a.bmp", Solid(4, 4, kWhite));
+        SaveBitmapFile(folder / "a.bmp", test::MakeSolid(4, 4, kWhite));
         QString expectedError;
         if (what == "damaged") {
             test::WriteAll(folder / "b.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0});
@@ -334,7 +311,7 @@ private slots:
         const std::vector<std::string> before = test::FolderNames(dir_->path());
         aviPage()->setFolder(QString::fromStdString(folder.string()));
         if (what == "unwritable") {
-            prompts_->files.enqueue(QString::fromStdString((dir_->path() / "plain-file" / "x.avi").string()));
+            queueFile("plain-file/x.avi");
             expectedError = "unable to create AVI file";
         } else {
             prompts_->files.enqueue(QString::fromStdString(keep.string()));
@@ -364,10 +341,9 @@ private slots:
             for (const fs::path& f : {pal, mono, rgb}) d->sequenceList()->addItem(QString::fromStdString(f.string()));
             d->accept();
         });
-        w_->enablingTick();
-        QTest::mouseClick(gifPage()->buttonAt(B::AddSequenceButton), Qt::LeftButton);
+        click(B::AddSequenceButton);
         QCOMPARE(gifPage()->count(), 3);
-        const fs::path window = target("window.avi");
+        const fs::path window = queueFile("window.avi");
         chooseCompressor("ffv1");
         clickAviExport();
         QCOMPARE(prompts_->texts("error"), QStringList());
@@ -389,8 +365,8 @@ private slots:
 
     void cliWritesWhatTheListExportWrites() {
         KV_QREQUIRE_TOOL("ffmpeg");
-        SaveBitmapFile(dir_->path() / "a.bmp", Solid(6, 4, MakeRgb(255, 0, 0)));
-        SaveBitmapFile(dir_->path() / "b.bmp", Solid(3, 2, MakeRgb(0, 0, 255)));
+        SaveBitmapFile(dir_->path() / "a.bmp", test::MakeSolid(6, 4, MakeRgb(255, 0, 0)));
+        SaveBitmapFile(dir_->path() / "b.bmp", test::MakeSolid(3, 2, MakeRgb(0, 0, 255)));
         std::string out;
         QCOMPARE(test::run(std::string(KV_CLI) + " avi --codec list", &out), 0);
         QVERIFY(QString::fromStdString(out).startsWith("full"));

@@ -28,13 +28,6 @@ AnimationFrameList Abc() {
     return l;
 }
 
-Raster Solid(int w, int h, Rgb c) {
-    Raster b(w, h, PixelFormat::Bgr24);
-    b.canvas().brush.color = c;
-    b.canvas().fillRect(0, 0, w, h);
-    return b;
-}
-
 } // namespace
 
 // ---- the frame list ----
@@ -77,7 +70,7 @@ TEST(FrameList, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
 // ---- composition ----
 
 TEST(Composition, StretchFillsTheCanvasWithNoBackground) {
-    const Raster frame = Solid(50, 50, MakeRgb(10, 200, 30));
+    const Raster frame = test::MakeSolid(50, 50, MakeRgb(10, 200, 30));
     Raster canvas;
     ComposePicture(frame, 77, 77, {200, 100, MakeRgb(255, 0, 0), true}, canvas);
     ASSERT_EQ(canvas.width(), 200);
@@ -218,8 +211,8 @@ TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
 }
 
 TEST_F(SaveEngine, BackwardWritesTheLastFirstWithTheLoopOnIt) {
-    const std::vector<Raster> pics{Solid(8, 8, MakeRgb(255, 0, 0)), Solid(8, 8, MakeRgb(0, 255, 0)),
-                                    Solid(8, 8, MakeRgb(0, 0, 255))};
+    const std::vector<Raster> pics{test::MakeSolid(8, 8, MakeRgb(255, 0, 0)), test::MakeSolid(8, 8, MakeRgb(0, 255, 0)),
+                                    test::MakeSolid(8, 8, MakeRgb(0, 0, 255))};
     const std::vector<FrameEntry> entries = frames(pics);
     GifSaveOptions o;
     o.backward = true;
@@ -239,7 +232,7 @@ TEST_F(SaveEngine, BackwardWritesTheLastFirstWithTheLoopOnIt) {
 }
 
 TEST_F(SaveEngine, MissingFramesAreLeftOutAndTheLoopGoesToTheFirstWritten) {
-    std::vector<FrameEntry> entries = frames({Solid(4, 4, kBlack), Solid(4, 4, kWhite)});
+    std::vector<FrameEntry> entries = frames({test::MakeSolid(4, 4, kBlack), test::MakeSolid(4, 4, kWhite)});
     entries.insert(entries.begin(), FrameEntry{500, 0, 0}); // no file
     const test::DecodedGif gif = test::DecodeWithGiflib(BuildAnimatedGif(*ws_, entries, {4, 4, kWhite, false}, {}));
     ASSERT_TRUE(gif.ok) << gif.error;

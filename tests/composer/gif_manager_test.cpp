@@ -7,14 +7,13 @@
 #include "app/main_window.h"
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/composition.h"
-#include "composer/page/gif_manager_page.h"
 #include "composer/gif_save.h"
 #include "composer/page/pipette_cursor.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/bmp/bmp_writer.h"
 #include "core/workspace.h"
 #include "tests/support/test_support.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/gif_page_fixture.h"
 #include "transitions/effect_list.h"
 #include "transitions/page/transition_group.h"
 
@@ -45,26 +44,10 @@ using namespace kv;
 namespace fs = std::filesystem;
 using B = GifManagerPage::Button;
 
-namespace {
-Raster Solid(int w, int h, Rgb c) {
-    Raster b(w, h, PixelFormat::Bgr24);
-    b.canvas().brush.color = c;
-    b.canvas().fillRect(0, 0, w, h);
-    return b;
-}
-} // namespace
-
-class GifManagerTest : public test::MainWindowTestBase {
+class GifManagerTest : public test::GifPageTestBase {
     Q_OBJECT
 
-
-    GifManagerPage* page() { return w_->gifManager(); }
-    QListWidget* list() { return page()->frameList(); }
-    // A tick of the enabling timer, then a mouse click (a disabled button ignores it).
-    void click(B b) {
-        w_->enablingTick();
-        QTest::mouseClick(page()->buttonAt(b), Qt::LeftButton);
-    }
+    QListWidget* list() { return gifPage()->frameList(); }
     fs::path picture(const std::string& name, const Raster& b) {
         const fs::path p = dir_->path() / name;
         SaveBitmapFile(p, b);
@@ -72,7 +55,7 @@ class GifManagerTest : public test::MainWindowTestBase {
     }
     // Add a images sequence with these files, confirmed with OK.
     void addSequence(const std::vector<fs::path>& files) {
-        AddSequenceDialog* d = page()->sequenceDialog();
+        AddSequenceDialog* d = gifPage()->sequenceDialog();
         QTimer::singleShot(0, d, [d, files] {
             for (const fs::path& f : files) d->sequenceList()->addItem(QString::fromStdString(f.string()));
             d->accept();
@@ -81,8 +64,8 @@ class GifManagerTest : public test::MainWindowTestBase {
     }
     // Three distinct solid frames A (red), B (green), C (blue), 20 x 10.
     void addAbc() {
-        addSequence({picture("a.bmp", Solid(20, 10, MakeRgb(255, 0, 0))), picture("b.bmp", Solid(20, 10, MakeRgb(0, 255, 0))),
-                     picture("c.bmp", Solid(20, 10, MakeRgb(0, 0, 255)))});
+        addSequence({picture("a.bmp", test::MakeSolid(20, 10, MakeRgb(255, 0, 0))), picture("b.bmp", test::MakeSolid(20, 10, MakeRgb(0, 255, 0))),
+                     picture("c.bmp", test::MakeSolid(20, 10, MakeRgb(0, 0, 255)))});
     }
     QStringList labels() {
         QStringList out;
@@ -95,8 +78,7 @@ class GifManagerTest : public test::MainWindowTestBase {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, list()->visualItemRect(item).center());
     }
     fs::path saveGif(const std::string& name) {
-        const fs::path out = dir_->path() / name;
-        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        const fs::path out = queueFile(name);
         click(B::SaveGifButton);
         return out;
     }
@@ -126,7 +108,7 @@ private slots:
 
     // The picture choices end with "All files" (the loader reads no WebP, so none is offered).
     void pictureChoicesOfferAllFiles() {
-        QComboBox* masks = page()->sequenceDialog()->filterList();
+        QComboBox* masks = gifPage()->sequenceDialog()->filterList();
         QCOMPARE(masks->itemText(masks->count() - 1), QString("All files"));
         QCOMPARE(masks->itemData(masks->count() - 1).toString(), QString("*"));
         for (int i = 0; i < masks->count(); ++i) QVERIFY(!masks->itemData(i).toString().contains("webp"));
@@ -136,10 +118,10 @@ private slots:
     void droppedFilesAreAdded() {
         const fs::path gif = dir_->path() / "two.gif";
         QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=s=16x8:r=2:d=1 " + test::Quote(gif)), 0);
-        DropFiles(list()->viewport(), {picture("p.bmp", Solid(30, 20, MakeRgb(1, 2, 3))), gif});
+        DropFiles(list()->viewport(), {picture("p.bmp", test::MakeSolid(30, 20, MakeRgb(1, 2, 3))), gif});
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(page()->lastImportName(), QString::fromStdString(gif.string()));
-        QCOMPARE(page()->canvasWidth()->value(), 30);
+        QCOMPARE(gifPage()->lastImportName(), QString::fromStdString(gif.string()));
+        QCOMPARE(gifPage()->canvasWidth()->value(), 30);
         QCOMPARE(prompts_->asked.size(), 0); // no dialog: the files are given
     }
 
@@ -158,10 +140,9 @@ private slots:
         prompts_->confirms.enqueue(true);
         QTest::keyClick(list(), Qt::Key_Delete);
         QCOMPARE(list()->count(), 2);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 2}));
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 2}));
 
-        const fs::path out = dir_->path() / "keys.gif";
-        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        const fs::path out = queueFile("keys.gif");
         QTest::keyClick(list(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(fs::exists(out));
         QVERIFY(test::DecodeWithGiflib(out).ok);
@@ -172,13 +153,13 @@ private slots:
     void largeCanvasScrollsInsideTheScreen() {
         const QSize room = w_->ScreenRoom();
         const int cw = room.width() + 100, ch = room.height() + 50;
-        prompts_->files.enqueue(QString::fromStdString(picture("big.bmp", Solid(cw, ch, MakeRgb(7, 8, 9))).string()));
+        prompts_->files.enqueue(QString::fromStdString(picture("big.bmp", test::MakeSolid(cw, ch, MakeRgb(7, 8, 9))).string()));
         click(B::AddImageButton);
         clickRow(0);
-        QCOMPARE(page()->preview()->size(), QSize(cw, ch));
+        QCOMPARE(gifPage()->preview()->size(), QSize(cw, ch));
         QVERIFY(w_->width() <= room.width() && w_->height() <= room.height());
         QVERIFY(w_->screen()->availableGeometry().contains(w_->frameGeometry()));
-        auto* scroll = page()->findChild<QScrollArea*>(QStringLiteral("PreviewScroll"));
+        auto* scroll = gifPage()->findChild<QScrollArea*>(QStringLiteral("PreviewScroll"));
         QVERIFY(scroll);
         QCoreApplication::processEvents();
         QVERIFY(scroll->horizontalScrollBar()->maximum() > 0);
@@ -189,34 +170,34 @@ private slots:
         const Raster a = test::MakePattern(40, 30, 1), b = test::MakePattern(60, 20, 2), c = test::MakePattern(30, 50, 3);
         for (const Raster* p : {&a, &b, &c}) w_->strip().addCapturedFrame(*p);
         click(B::LoadCapturedButton);
-        QVERIFY(page()->buttonAt(B::LoadCapturedButton)->isEnabled());
+        QVERIFY(gifPage()->buttonAt(B::LoadCapturedButton)->isEnabled());
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2}));
-        QCOMPARE(page()->canvasWidth()->value(), 60);
-        QCOMPARE(page()->canvasHeight()->value(), 50);
-        QVERIFY(!page()->preview()->isVisible()); // not rendered by the load
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2}));
+        QCOMPARE(gifPage()->canvasWidth()->value(), 60);
+        QCOMPARE(gifPage()->canvasHeight()->value(), 50);
+        QVERIFY(!gifPage()->preview()->isVisible()); // not rendered by the load
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
 
         clickRow(1);
-        QCOMPARE(page()->selectedIndex(), 1);
-        const Raster& view = page()->preview()->picture();
-        QVERIFY(page()->preview()->isVisible());
+        QCOMPARE(gifPage()->selectedIndex(), 1);
+        const Raster& view = gifPage()->preview()->picture();
+        QVERIFY(gifPage()->preview()->isVisible());
         QCOMPARE(view.width(), 60);
         QCOMPARE(view.height(), 50);
-        QCOMPARE(page()->frameWidthLabel()->text(), QString("60"));
-        QCOMPARE(page()->frameHeightLabel()->text(), QString("20"));
+        QCOMPARE(gifPage()->frameWidthLabel()->text(), QString("60"));
+        QCOMPARE(gifPage()->frameHeightLabel()->text(), QString("20"));
         QCOMPARE(view.pixelColor(3, 4), b.pixelColor(3, 4));
         QCOMPARE(view.pixelColor(3, 30), kWhite);
 
-        page()->offsetX()->setValue(10); // offset X
-        page()->offsetY()->setValue(-5);
-        QCOMPARE(page()->list().entry(1).offX, 10);
-        QCOMPARE(page()->list().entry(1).offY, -5);
+        gifPage()->offsetX()->setValue(10); // offset X
+        gifPage()->offsetY()->setValue(-5);
+        QCOMPARE(gifPage()->list().entry(1).offX, 10);
+        QCOMPARE(gifPage()->list().entry(1).offY, -5);
         QCOMPARE(view.pixelColor(5, 3), kWhite);
         QCOMPARE(view.pixelColor(10, 0), b.pixelColor(0, 5));
 
-        page()->stretchCheck()->setChecked(true); // Stretch: the whole canvas is the frame
+        gifPage()->stretchCheck()->setChecked(true); // Stretch: the whole canvas is the frame
         QVERIFY(view.pixelColor(5, 45) != kWhite || view.pixelColor(59, 49) != kWhite);
         Raster stretched(b);
         resampleFastLinearForTest(stretched);
@@ -241,7 +222,7 @@ private slots:
             QCOMPARE(f.loop, i == 0);
             QCOMPARE(f.delay, 50);
             clickRow(i);
-            QVERIFY(f.rgb == test::PaletteRgb(ReduceCanvas(page()->preview()->picture())));
+            QVERIFY(f.rgb == test::PaletteRgb(ReduceCanvas(gifPage()->preview()->picture())));
         }
         QCOMPARE(gif.frames[0].loopCount, 0);
         if (qEnvironmentVariableIsSet("KV_SCREENSHOT")) w_->grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
@@ -249,7 +230,7 @@ private slots:
 
     void enablingRules() {
         w_->enablingTick();
-        auto enabled = [&](B b) { return page()->buttonAt(b)->isEnabled(); };
+        auto enabled = [&](B b) { return gifPage()->buttonAt(b)->isEnabled(); };
         QVERIFY(!enabled(B::LoadCapturedButton));
         QVERIFY(!enabled(B::SaveGifButton) && !enabled(B::RemoveAllButton) && !enabled(B::SaveImagesButton));
         QVERIFY(!enabled(B::DuplicateButton) && !enabled(B::MoveUpButton) && !enabled(B::AviExportButton));
@@ -265,49 +246,49 @@ private slots:
         clickRow(2);
         w_->enablingTick();
         QVERIFY(enabled(B::MoveUpButton) && !enabled(B::MoveDownButton));
-        w_->strip().addCapturedFrame(Solid(4, 4, kBlack));
+        w_->strip().addCapturedFrame(test::MakeSolid(4, 4, kBlack));
         w_->enablingTick();
         QVERIFY(enabled(B::LoadCapturedButton));
     }
 
     void hints() {
-        QCOMPARE(page()->buttonAt(B::LoadCapturedButton)->toolTip(), QString("load from the captured frames"));
-        QCOMPARE(page()->buttonAt(B::AddSequenceButton)->toolTip(), QString("Add a images sequence"));
-        QCOMPARE(page()->buttonAt(B::SaveImagesButton)->toolTip(), QString("Saves an separate images to disk"));
-        QCOMPARE(page()->canvasWidth()->toolTip(), QString("Global width"));
-        QCOMPARE(page()->backgroundSwatch()->toolTip(), QString("Background color - Double Click to Edit"));
-        QCOMPARE(page()->delayField()->toolTip(), QString("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
-        QCOMPARE(page()->stretchCheck()->toolTip(),
+        QCOMPARE(gifPage()->buttonAt(B::LoadCapturedButton)->toolTip(), QString("load from the captured frames"));
+        QCOMPARE(gifPage()->buttonAt(B::AddSequenceButton)->toolTip(), QString("Add a images sequence"));
+        QCOMPARE(gifPage()->buttonAt(B::SaveImagesButton)->toolTip(), QString("Saves an separate images to disk"));
+        QCOMPARE(gifPage()->canvasWidth()->toolTip(), QString("Global width"));
+        QCOMPARE(gifPage()->backgroundSwatch()->toolTip(), QString("Background color - Double Click to Edit"));
+        QCOMPARE(gifPage()->delayField()->toolTip(), QString("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
+        QCOMPARE(gifPage()->stretchCheck()->toolTip(),
                  QString("Indicates whether the each image should be changed so that it exactly fits the global size"));
-        QCOMPARE(page()->offsetX()->toolTip(), QString("Offset X"));
-        QCOMPARE(page()->transitionGroup()->title(), QString(" Transition effect "));
-        QCOMPARE(page()->offsetX()->minimum(), -999);
-        QCOMPARE(page()->canvasWidth()->maximum(), 10000);
+        QCOMPARE(gifPage()->offsetX()->toolTip(), QString("Offset X"));
+        QCOMPARE(gifPage()->transitionGroup()->title(), QString(" Transition effect "));
+        QCOMPARE(gifPage()->offsetX()->minimum(), -999);
+        QCOMPARE(gifPage()->canvasWidth()->maximum(), 10000);
     }
 
     void moveUpAndDown() {
         addAbc();
         clickRow(1);
         click(B::MoveUpButton);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{1, 0, 2}));
-        QCOMPARE(page()->selectedIndex(), 0);
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{1, 0, 2}));
+        QCOMPARE(gifPage()->selectedIndex(), 0);
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
-        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(0, 255, 0)); // rendered: B
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(0, 255, 0)); // rendered: B
         clickRow(2);
-        page()->moveDown(); // on the last row: nothing
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{1, 0, 2}));
-        QCOMPARE(page()->selectedIndex(), 2);
+        gifPage()->moveDown(); // on the last row: nothing
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{1, 0, 2}));
+        QCOMPARE(gifPage()->selectedIndex(), 2);
     }
 
     void addImageGoesToTheSelectedRow() {
         addAbc();
         clickRow(1);
-        prompts_->files.enqueue(QString::fromStdString(picture("d.bmp", Solid(20, 10, MakeRgb(9, 9, 9))).string()));
+        prompts_->files.enqueue(QString::fromStdString(picture("d.bmp", test::MakeSolid(20, 10, MakeRgb(9, 9, 9))).string()));
         click(B::AddImageButton);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 3, 1, 2}));
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 3, 1, 2}));
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
-        QCOMPARE(page()->selectedIndex(), 1);
-        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
+        QCOMPARE(gifPage()->selectedIndex(), 1);
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
         QVERIFY(prompts_->lastFilter.startsWith("All graphics (*.jpg *.jpeg *.gif"));
         QVERIFY(prompts_->lastFilter.endsWith(";;All files (*)"));
     }
@@ -327,7 +308,7 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(bad.string()));
         click(B::AddImageButton);
         QCOMPARE(prompts_->texts("error").size(), 1);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2}));
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(list()->count(), 3);
         QCOMPARE(w_->state().NextAnimationNumber, 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 3));
@@ -336,12 +317,12 @@ private slots:
     }
 
     void duplicateLabelsWithoutSpaces() {
-        addSequence({picture("a.bmp", Solid(5, 5, kBlack)), picture("b.bmp", Solid(5, 5, kWhite))});
+        addSequence({picture("a.bmp", test::MakeSolid(5, 5, kBlack)), picture("b.bmp", test::MakeSolid(5, 5, kWhite))});
         clickRow(0);
         click(B::DuplicateButton);
         QCOMPARE(labels(), (QStringList{"Image1", "Image2", "Image3"}));
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{2, 0, 1}));
-        QCOMPARE(page()->selectedIndex(), 1);
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{2, 0, 1}));
+        QCOMPARE(gifPage()->selectedIndex(), 1);
         QVERIFY(ws_->exists(FrameKind::Animation, 2));
         QCOMPARE(test::ReadAll(ws_->storedName(FrameKind::Animation, 2)), test::ReadAll(ws_->storedName(FrameKind::Animation, 0)));
     }
@@ -353,42 +334,42 @@ private slots:
         prompts_->confirms.enqueue(true);
         click(B::RemoveCurrentButton);
         QCOMPARE(prompts_->texts("confirm"), QStringList{"This image will be deleted. Are you sure?"});
-        QCOMPARE(page()->list().count(), 4);
-        QCOMPARE(page()->selectedIndex(), 3);
+        QCOMPARE(gifPage()->list().count(), 4);
+        QCOMPARE(gifPage()->selectedIndex(), 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 4));
         QCOMPARE(labels().last(), QString("Image 4"));
         // Answering No changes nothing.
         click(B::RemoveCurrentButton);
-        QCOMPARE(page()->list().count(), 4);
+        QCOMPARE(gifPage()->list().count(), 4);
     }
 
     void removeAll() {
-        page()->removeAll(); // empty: asks nothing
+        gifPage()->removeAll(); // empty: asks nothing
         QVERIFY(prompts_->texts("confirm").isEmpty());
         addAbc();
         clickRow(0);
-        page()->stretchCheck()->setChecked(true);
+        gifPage()->stretchCheck()->setChecked(true);
         prompts_->confirms.enqueue(true);
         click(B::RemoveAllButton);
         QCOMPARE(prompts_->texts("confirm"), QStringList{"All images will be deleted. Are you sure?"});
         QCOMPARE(list()->count(), 0);
-        QCOMPARE(page()->list().count(), 0);
+        QCOMPARE(gifPage()->list().count(), 0);
         for (int n = 0; n < 3; ++n) QVERIFY(!ws_->exists(FrameKind::Animation, n));
-        QCOMPARE(page()->canvasWidth()->value(), 0);
-        QCOMPARE(page()->canvasHeight()->value(), 0);
-        QCOMPARE(page()->frameWidthLabel()->text(), QString("."));
-        QVERIFY(!page()->stretchCheck()->isChecked());
-        QVERIFY(page()->preview()->picture().empty());
+        QCOMPARE(gifPage()->canvasWidth()->value(), 0);
+        QCOMPARE(gifPage()->canvasHeight()->value(), 0);
+        QCOMPARE(gifPage()->frameWidthLabel()->text(), QString("."));
+        QVERIFY(!gifPage()->stretchCheck()->isChecked());
+        QVERIFY(gifPage()->preview()->picture().empty());
         QCOMPARE(w_->state().NextAnimationNumber, 3);
     }
 
     void addEmptyImageOnAnEmptyList() {
         prompts_->colors.enqueue(MakeRgb(12, 34, 56));
-        QTest::mouseDClick(page()->backgroundSwatch(), Qt::LeftButton);
-        QCOMPARE(page()->backgroundSwatch()->color(), MakeRgb(12, 34, 56));
+        QTest::mouseDClick(gifPage()->backgroundSwatch(), Qt::LeftButton);
+        QCOMPARE(gifPage()->backgroundSwatch()->color(), MakeRgb(12, 34, 56));
         click(B::AddEmptyButton);
-        QCOMPARE(page()->canvasWidth()->value(), 100);
-        QCOMPARE(page()->canvasHeight()->value(), 100);
+        QCOMPARE(gifPage()->canvasWidth()->value(), 100);
+        QCOMPARE(gifPage()->canvasHeight()->value(), 100);
         const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 0);
         QVERIFY(frame);
         QCOMPARE(frame->width(), 100);
@@ -410,9 +391,9 @@ private slots:
         QFETCH(int, hundredths);
         QFETCH(QString, fieldAfter);
         addSequence({picture("a.bmp", test::MakePattern(8, 6))});
-        page()->delayField()->setText(text);
+        gifPage()->delayField()->setText(text);
         const fs::path out = saveGif("delay.gif");
-        QCOMPARE(page()->delayField()->text(), fieldAfter);
+        QCOMPARE(gifPage()->delayField()->text(), fieldAfter);
         if (hundredths < 0) {
             QCOMPARE(prompts_->texts("warn"),
                      QStringList{"The frame delay should be 40...5000 millisecond.\r\nPut the correct value."});
@@ -429,7 +410,7 @@ private slots:
 
     void backwardOrder() {
         addAbc();
-        page()->backward()->setChecked(true);
+        gifPage()->backward()->setChecked(true);
         const test::DecodedGif gif = test::DecodeWithGiflib(saveGif("back.gif"));
         QVERIFY2(gif.ok, gif.error.c_str());
         QCOMPARE(int(gif.frames.size()), 3);
@@ -446,7 +427,7 @@ private slots:
         QCOMPARE(prompts_->texts("save").size(), 1);
         QCOMPARE(test::ReadAll(out), (std::vector<std::uint8_t>{1, 2, 3}));
         // A save that fails (the folder is gone) leaves nothing half-written either.
-        prompts_->files.enqueue(QString::fromStdString((dir_->path() / "missing" / "x.gif").string()));
+        queueFile("missing/x.gif");
         click(B::SaveGifButton);
         QCOMPARE(prompts_->texts("error").size(), 1);
         QVERIFY(!QApplication::overrideCursor());
@@ -456,57 +437,57 @@ private slots:
     void cancelledDialogs() {
         addAbc();
         click(B::AddImageButton); // cancelled
-        QCOMPARE(page()->list().count(), 3);
-        QVERIFY(page()->selectedIndex() < 0);
+        QCOMPARE(gifPage()->list().count(), 3);
+        QVERIFY(gifPage()->selectedIndex() < 0);
         click(B::ImportGifButton); // cancelled: still selects and renders the first row
-        QCOMPARE(page()->selectedIndex(), 0);
-        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
+        QCOMPARE(gifPage()->selectedIndex(), 0);
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
         QCOMPARE(prompts_->lastFilter, QString("GIF files (*.gif)"));
         // The sequence dialog keeps its rows when cancelled and empties them on OK.
-        AddSequenceDialog* d = page()->sequenceDialog();
+        AddSequenceDialog* d = gifPage()->sequenceDialog();
         QTimer::singleShot(0, d, [d, this] {
             d->sequenceList()->addItem(QString::fromStdString((dir_->path() / "a.bmp").string()));
             d->reject();
         });
         click(B::AddSequenceButton);
         QCOMPARE(d->sequence().size(), 1);
-        QCOMPARE(page()->list().count(), 3);
+        QCOMPARE(gifPage()->list().count(), 3);
         QTimer::singleShot(0, d, [d] { d->accept(); });
         click(B::AddSequenceButton);
         QCOMPARE(d->sequence().size(), 0);
-        QCOMPARE(page()->list().count(), 4);
+        QCOMPARE(gifPage()->list().count(), 4);
         QTimer::singleShot(0, d, [d] { d->accept(); }); // empty sequence: nothing
         click(B::AddSequenceButton);
-        QCOMPARE(page()->list().count(), 4);
+        QCOMPARE(gifPage()->list().count(), 4);
     }
 
     void sequenceAppendsAndSizesFromTheFirst() {
         addAbc();
-        QCOMPARE(page()->canvasWidth()->value(), 20);
-        const fs::path big = picture("big.bmp", Solid(70, 40, kBlack));
+        QCOMPARE(gifPage()->canvasWidth()->value(), 20);
+        const fs::path big = picture("big.bmp", test::MakeSolid(70, 40, kBlack));
         addSequence({big, big, big});
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2, 3, 4, 5}));
-        QCOMPARE(page()->canvasWidth()->value(), 20); // only an empty list takes the size
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2, 3, 4, 5}));
+        QCOMPARE(gifPage()->canvasWidth()->value(), 20); // only an empty list takes the size
         QCOMPARE(labels().last(), QString("Image 6"));
     }
 
     void sequenceStopsAtAFileThatCannotBeLoaded() {
         const fs::path bad = dir_->path() / "bad.bmp";
         test::WriteAll(bad, {'B', 'M', 0, 0});
-        addSequence({picture("a.bmp", Solid(30, 20, kBlack)), bad, dir_->path() / "a.bmp"});
+        addSequence({picture("a.bmp", test::MakeSolid(30, 20, kBlack)), bad, dir_->path() / "a.bmp"});
         QCOMPARE(prompts_->texts("error").size(), 1);
-        QCOMPARE(page()->list().count(), 1);
-        QCOMPARE(page()->canvasWidth()->value(), 30);
-        QCOMPARE(page()->sequenceDialog()->sequence().size(), 0);
+        QCOMPARE(gifPage()->list().count(), 1);
+        QCOMPARE(gifPage()->canvasWidth()->value(), 30);
+        QCOMPARE(gifPage()->sequenceDialog()->sequence().size(), 0);
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
     }
 
     void sequenceDialogLists() {
-        AddSequenceDialog* d = page()->sequenceDialog();
+        AddSequenceDialog* d = gifPage()->sequenceDialog();
         QCOMPARE(d->windowTitle(), QString("Add a images sequence"));
-        picture("b.bmp", Solid(300, 100, kBlack));
-        picture("a.bmp", Solid(150, 100, kBlack));
+        picture("b.bmp", test::MakeSolid(300, 100, kBlack));
+        picture("a.bmp", test::MakeSolid(150, 100, kBlack));
         test::WriteAll(dir_->path() / "notes.txt", {1});
         d->setFolder(QString::fromStdString(dir_->path().string()));
         QCOMPARE(d->fileList()->count(), 2); // the mask hides notes.txt
@@ -541,49 +522,49 @@ private slots:
     }
 
     void windowGrowsToTheCanvas() {
-        addSequence({picture("w.bmp", Solid(900, 100, kBlack))});
+        addSequence({picture("w.bmp", test::MakeSolid(900, 100, kBlack))});
         clickRow(0);
         QCOMPARE(w_->width(), 1150);
         QCOMPARE(w_->height(), 500);
     }
 
     void emptyCanvasShowsNothingAndDoesNotGrow() {
-        addSequence({picture("a.bmp", Solid(30, 20, kBlack))});
-        page()->setGlobalSize(0, 0);
+        addSequence({picture("a.bmp", test::MakeSolid(30, 20, kBlack))});
+        gifPage()->setGlobalSize(0, 0);
         clickRow(0);
-        QVERIFY(page()->preview()->picture().empty());
+        QVERIFY(gifPage()->preview()->picture().empty());
         QCOMPARE(w_->size(), QSize(800, 500));
     }
 
     void storedOffsetIsClampedWhenSelected() {
         addAbc();
-        page()->list().setOffX(1, 1500);
-        page()->list().setOffY(1, -2000);
+        gifPage()->list().setOffX(1, 1500);
+        gifPage()->list().setOffY(1, -2000);
         clickRow(1);
-        QCOMPARE(page()->list().entry(1).offX, 999);
-        QCOMPARE(page()->list().entry(1).offY, -999);
+        QCOMPARE(gifPage()->list().entry(1).offX, 999);
+        QCOMPARE(gifPage()->list().entry(1).offY, -999);
     }
 
     void pipettePicksFromThePreview() {
         addSequence({picture("p.bmp", test::MakePattern(40, 30, 5))});
         clickRow(0);
-        page()->pipetteButton()->click();
-        QVERIFY(page()->pipetteButton()->isChecked());
-        QCOMPARE(page()->preview()->cursor().shape(), Qt::BitmapCursor);
-        const Rgb want = page()->preview()->picture().pixelColor(7, 9);
-        QTest::mouseClick(page()->preview(), Qt::LeftButton, {}, QPoint(7, 9));
-        QCOMPARE(page()->backgroundSwatch()->color(), want);
-        QVERIFY(!page()->pipetteButton()->isChecked());
-        QCOMPARE(page()->preview()->cursor().shape(), Qt::ArrowCursor);
+        gifPage()->pipetteButton()->click();
+        QVERIFY(gifPage()->pipetteButton()->isChecked());
+        QCOMPARE(gifPage()->preview()->cursor().shape(), Qt::BitmapCursor);
+        const Rgb want = gifPage()->preview()->picture().pixelColor(7, 9);
+        QTest::mouseClick(gifPage()->preview(), Qt::LeftButton, {}, QPoint(7, 9));
+        QCOMPARE(gifPage()->backgroundSwatch()->color(), want);
+        QVERIFY(!gifPage()->pipetteButton()->isChecked());
+        QCOMPARE(gifPage()->preview()->cursor().shape(), Qt::ArrowCursor);
     }
 
     void saveIsTheSameWhateverTheThreads() {
         std::vector<fs::path> files;
         for (int i = 0; i < 5; ++i) files.push_back(picture("s" + std::to_string(i) + ".bmp", test::MakePattern(33, 21, unsigned(i))));
         addSequence(files);
-        page()->setSaveThreads(1);
+        gifPage()->setSaveThreads(1);
         const auto one = test::ReadAll(saveGif("one.gif"));
-        page()->setSaveThreads(4);
+        gifPage()->setSaveThreads(4);
         QCOMPARE(test::ReadAll(saveGif("four.gif")), one);
     }
 
@@ -591,17 +572,11 @@ private slots:
         std::vector<fs::path> files;
         for (int i = 0; i < 6; ++i) files.push_back(picture("m" + std::to_string(i) + ".bmp", test::MakePattern(64, 48, unsigned(i))));
         addSequence(files);
-        bool ran = false, gaugeShown = false;
-        int gaugeMax = -1;
-        QTimer::singleShot(0, this, [&] {
-            ran = true;
-            gaugeShown = w_->gauge()->isVisible();
-            gaugeMax = w_->gauge()->maximum();
-        });
+        const auto seen = watchNextCommand();
         const test::DecodedGif gif = test::DecodeWithGiflib(saveGif("busy.gif"));
-        QVERIFY(ran);        // a pending timer ran inside the command...
-        QVERIFY(gaugeShown); // ...while its gauge was up
-        QCOMPARE(gaugeMax, 5);
+        QVERIFY(seen->ran);        // a pending timer ran inside the command...
+        QVERIFY(seen->gaugeShown); // ...while its gauge was up
+        QCOMPARE(seen->gaugeMax, 5);
         QCOMPARE(int(gif.frames.size()), 6);
     }
 
@@ -611,9 +586,9 @@ private slots:
                                     picture("c1.bmp", test::MakePattern(20, 30, 8)),
                                     picture("c2.bmp", test::MakePattern(50, 10, 9))};
         addSequence(files);
-        page()->delayField()->setText("120");
-        page()->backward()->setChecked(true);
-        page()->stretchCheck()->setChecked(true);
+        gifPage()->delayField()->setText("120");
+        gifPage()->backward()->setChecked(true);
+        gifPage()->stretchCheck()->setChecked(true);
         const auto program = test::ReadAll(saveGif("program.gif"));
         const fs::path cli = dir_->path() / "cli.gif";
         std::string cmd = std::string(KV_CLI) + " gif --delay 120 --backward --stretch -o " + test::Quote(cli);
@@ -628,19 +603,19 @@ private slots:
         clickRow(1);
         click(B::PasteButton);
         QCOMPARE(prompts_->texts("warn"), QStringList{"Clipboard does not contain graphic objects"});
-        page()->list().setOffX(1, 7);
+        gifPage()->list().setOffX(1, 7);
         QImage image(3, 2, QImage::Format_RGB32);
         image.fill(QColor(10, 20, 30));
         QGuiApplication::clipboard()->setImage(image);
         click(B::PasteButton);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2})); // no entry added
-        QCOMPARE(page()->list().entry(1).offX, 0);
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2})); // no entry added
+        QCOMPARE(gifPage()->list().entry(1).offX, 0);
         const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 1);
         QVERIFY(frame);
         QCOMPARE(frame->width(), 3);
         QCOMPARE(frame->pixelColor(2, 1), MakeRgb(10, 20, 30));
-        QCOMPARE(page()->preview()->picture().pixelColor(2, 1), MakeRgb(10, 20, 30)); // rendered
-        QCOMPARE(page()->preview()->picture().pixelColor(3, 1), kWhite);
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(2, 1), MakeRgb(10, 20, 30)); // rendered
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(3, 1), kWhite);
     }
 
     void cliTransitionIsTheProgramsAdd() {
@@ -649,13 +624,13 @@ private slots:
                                     picture("r1.bmp", test::MakePattern(30, 12, 5)),
                                     picture("r2.bmp", test::MakePattern(14, 20, 6))};
         addSequence(files);
-        TransitionGroupControls* group = InstallTransitionGroup(*page(), w_->context());
+        TransitionGroupControls* group = InstallTransitionGroup(*gifPage(), w_->context());
         group->effectCombo()->setCurrentIndex(TransitionEffectByName("LeftRight"));
         for (int j : {0, 10}) { // mark each original frame but the last, top to bottom
-            page()->selectRow(j);
+            gifPage()->selectRow(j);
             group->add();
         }
-        QCOMPARE(page()->list().count(), 21);
+        QCOMPARE(gifPage()->list().count(), 21);
         const auto program = test::ReadAll(saveGif("program.gif"));
         const fs::path cli = dir_->path() / "cli.gif";
         std::string cmd = std::string(KV_CLI) + " gif --transition LeftRight -o " + test::Quote(cli);
@@ -716,11 +691,11 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
         click(B::ImportGifButton);
         QVERIFY2(prompts_->texts("error").isEmpty(), qPrintable(prompts_->texts("error").join(";")));
-        QCOMPARE(IntList(page()->list().offsetsX()), offX);
-        QCOMPARE(IntList(page()->list().offsetsY()), offY);
-        QCOMPARE(page()->canvasWidth()->value(), 64);
-        QCOMPARE(page()->canvasHeight()->value(), 48);
-        QCOMPARE(page()->selectedIndex(), 0);
+        QCOMPARE(IntList(gifPage()->list().offsetsX()), offX);
+        QCOMPARE(IntList(gifPage()->list().offsetsY()), offY);
+        QCOMPARE(gifPage()->canvasWidth()->value(), 64);
+        QCOMPARE(gifPage()->canvasHeight()->value(), 48);
+        QCOMPARE(gifPage()->selectedIndex(), 0);
         // The frame file holds the frame at its own size in the GIF's colours.
         const std::optional<Raster> first = ws_->readFrame(FrameKind::Animation, 0);
         QVERIFY(first);
@@ -734,19 +709,19 @@ private slots:
 
     void importGrowsTheGlobalSizeAndAppends() {
         addAbc();
-        page()->setGlobalSize(400, 100);
+        gifPage()->setGlobalSize(400, 100);
         clickRow(2);
         const fs::path gif = dir_->path() / "big.gif";
         test::WriteWithGiflib(gif, 320, 240, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
                                               {5, 6, 4, 4, std::vector<std::uint8_t>(16, 9)}});
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
         click(B::ImportGifButton);
-        QCOMPARE(page()->canvasWidth()->value(), 400);
-        QCOMPARE(page()->canvasHeight()->value(), 240);
-        QCOMPARE(IntList(page()->list().numbers()), (QList<int>{0, 1, 2, 3, 4}));
+        QCOMPARE(gifPage()->canvasWidth()->value(), 400);
+        QCOMPARE(gifPage()->canvasHeight()->value(), 240);
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2, 3, 4}));
         QCOMPARE(labels().last(), QString("Image 5"));
-        QCOMPARE(page()->selectedIndex(), 0); // the first row of the whole list
-        QCOMPARE(page()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
+        QCOMPARE(gifPage()->selectedIndex(), 0); // the first row of the whole list
+        QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -765,7 +740,7 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(bad.string()));
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("error"), QStringList{error});
-        QCOMPARE(page()->list().count(), 3);
+        QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(w_->state().NextAnimationNumber, 3);
         QVERIFY(!QApplication::overrideCursor());
     }
@@ -783,7 +758,7 @@ private slots:
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("error"), QStringList{"No global or local color table defined"});
-        QCOMPARE(page()->list().count(), 3);
+        QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(list()->count(), 3);
         QCOMPARE(w_->state().NextAnimationNumber, 3);
     }

@@ -3,11 +3,10 @@
 #include "tests/composer/gif_oracle.h"
 #include "app/main_window.h"
 #include "composer/gif_optimize.h"
-#include "composer/page/gif_manager_page.h"
 #include "composer/page/gif_optimize_controls.h"
 #include "shell/scripted_prompts.h"
 #include "tests/support/test_support.h"
-#include "tests/support/window_fixture.h"
+#include "tests/support/gif_page_fixture.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -33,15 +32,13 @@ Raster Scene(int step) {
 
 } // namespace
 
-class GifOptimizePageTest : public test::MainWindowTestBase {
+class GifOptimizePageTest : public test::GifPageTestBase {
     Q_OBJECT
 
-    GifManagerPage* page() { return w_->gifManager(); }
-    GifOptimizeControls* controls() { return page()->optimizeControls(); }
+    GifOptimizeControls* controls() { return gifPage()->optimizeControls(); }
     void loadScenes(int count) {
         for (int i = 0; i < count; ++i) w_->strip().addCapturedFrame(Scene(i));
-        w_->enablingTick();
-        QTest::mouseClick(page()->buttonAt(B::LoadCapturedButton), Qt::LeftButton);
+        click(B::LoadCapturedButton);
     }
     // Ticks the enabling timer and waits for the estimate of what the page now holds.
     QString estimate() {
@@ -61,7 +58,7 @@ private slots:
         QVERIFY(!controls()->optimizeCheck()->isChecked());
         QCOMPARE(controls()->optimizeCheck()->text(), QString("Optimize"));
         QCOMPARE(controls()->optimizeCheck()->toolTip(), QString("Smaller file: store only what changes, with better colours"));
-        QCOMPARE(page()->importAsShownButton()->toolTip(), QString("Import as shown"));
+        QCOMPARE(gifPage()->importAsShownButton()->toolTip(), QString("Import as shown"));
         QCOMPARE(estimate(), QString()); // nothing to save
     }
 
@@ -74,15 +71,13 @@ private slots:
         controls()->optimizeCheck()->setChecked(true);
         const QString optimized = estimate();
         QVERIFY2(optimized.startsWith("Estimated size: ") && optimized != plain, qPrintable(optimized));
-        page()->canvasWidth()->setValue(96); // a larger canvas: a new estimate
+        gifPage()->canvasWidth()->setValue(96); // a larger canvas: a new estimate
         QVERIFY(estimate() != optimized);
-        page()->canvasWidth()->setValue(48);
+        gifPage()->canvasWidth()->setValue(48);
         QCOMPARE(estimate(), optimized);
 
-        const fs::path out = dir_->path() / "small.gif";
-        prompts_->files.enqueue(QString::fromStdString(out.string()));
-        w_->enablingTick();
-        QTest::mouseClick(page()->buttonAt(B::SaveGifButton), Qt::LeftButton);
+        const fs::path out = queueFile("small.gif");
+        click(B::SaveGifButton);
         QVERIFY(prompts_->texts("error").isEmpty());
         const test::DecodedGif gif = test::DecodeWithGiflib(out);
         QVERIFY2(gif.ok, gif.error.c_str());
@@ -95,23 +90,20 @@ private slots:
     void importAsShownAppendsWholeScreens() {
         loadScenes(4);
         controls()->optimizeCheck()->setChecked(true);
-        const fs::path out = dir_->path() / "in.gif";
-        prompts_->files.enqueue(QString::fromStdString(out.string()));
-        w_->enablingTick();
-        QTest::mouseClick(page()->buttonAt(B::SaveGifButton), Qt::LeftButton);
+        const fs::path out = queueFile("in.gif");
+        click(B::SaveGifButton);
         prompts_->confirms.enqueue(true);
-        w_->enablingTick();
-        QTest::mouseClick(page()->buttonAt(B::RemoveAllButton), Qt::LeftButton);
-        QCOMPARE(page()->count(), 0);
+        click(B::RemoveAllButton);
+        QCOMPARE(gifPage()->count(), 0);
 
         prompts_->files.enqueue(QString::fromStdString(out.string()));
-        QTest::mouseClick(page()->importAsShownButton(), Qt::LeftButton);
+        QTest::mouseClick(gifPage()->importAsShownButton(), Qt::LeftButton);
         QVERIFY(prompts_->texts("error").isEmpty());
-        QCOMPARE(page()->count(), 4);
+        QCOMPARE(gifPage()->count(), 4);
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(page()->entry(i).offX, 0);
-            QCOMPARE(page()->entry(i).offY, 0);
-            const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, page()->entry(i).number);
+            QCOMPARE(gifPage()->entry(i).offX, 0);
+            QCOMPARE(gifPage()->entry(i).offY, 0);
+            const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, gifPage()->entry(i).number);
             QVERIFY(f && f->width() == 48 && f->height() == 32);
             QCOMPARE(f->pixelColor(6 * i + 6, 22), MakeRgb(230, 40, 40)); // the square where it was
             QCOMPARE(f->pixelColor(40, 4), MakeRgb(70, 120, 170));

@@ -1,5 +1,6 @@
 // The optimised Save GIF, Import as shown and the size estimate, checked against giflib
-// (with a compositor of its own here) and FFmpeg as independent decoders.
+// (through the tests' giflib adapter, composed here as a viewer shows it) and FFmpeg as
+// independent decoders.
 #include "composer/composition.h"
 #include "composer/gif_import_as_shown.h"
 #include "composer/gif_optimize.h"
@@ -12,6 +13,7 @@
 #include "gif/gif_document.h"
 #include "gif/gif_screen_renderer.h"
 #include "palette/imagequant_reduction.h"
+#include "tests/gif/giflib_oracle.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
@@ -58,57 +60,43 @@ struct Played {
     std::vector<std::array<int, 4>> places; // left, top, width, height
 };
 
-int ReadMem(GifFileType* gif, GifByteType* buf, int n) {
-    auto* src = static_cast<std::pair<const std::vector<std::uint8_t>*, std::size_t>*>(gif->UserData);
-    const std::size_t take = std::min<std::size_t>(src->first->size() - src->second, std::size_t(n));
-    std::memcpy(buf, src->first->data() + src->second, take);
-    src->second += take;
-    return int(take);
-}
-
 Played PlayWithGiflib(const std::vector<std::uint8_t>& file) {
     Played out;
-    std::pair<const std::vector<std::uint8_t>*, std::size_t> src{&file, 0};
-    int err = 0;
-    GifFileType* gif = DGifOpen(&src, ReadMem, &err);
-    if (!gif) return out;
-    if (DGifSlurp(gif) != GIF_OK) {
-        DGifCloseFile(gif, &err);
-        return out;
-    }
-    const int w = gif->SWidth, h = gif->SHeight;
+    const test::OracleGif gif = test::GiflibDecode(file);
+    if (!gif.ok) return out;
+    const int w = gif.screenWidth, h = gif.screenHeight;
     Rgb24 screen(std::size_t(w) * std::size_t(h) * 3, 0), saved;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& s = gif->SavedImages[i];
+    for (const test::OracleImage& d : gif.images) {
         GraphicsControlBlock gcb{};
         gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-        const GifImageDesc& d = s.ImageDesc;
+        for (const test::OracleExtension& e : d.extensions)
+            if (e.function == GRAPHICS_EXT_FUNC_CODE) {
+                DGifExtensionToGCB(e.bytes.size(), e.bytes.data(), &gcb);
+                break;
+            }
         if (gcb.DisposalMode == DISPOSE_PREVIOUS) saved = screen;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int idx = s.RasterBits[std::size_t(y) * std::size_t(d.Width) + std::size_t(x)];
-                const int sx = d.Left + x, sy = d.Top + y;
-                if (idx == gcb.TransparentColor || sx >= w || sy >= h) continue;
-                const GifColorType c = idx < map->ColorCount ? map->Colors[idx] : GifColorType{0, 0, 0};
+        const std::vector<std::uint8_t>& map = d.localMap.empty() ? gif.globalMap : d.localMap;
+        for (int y = 0; y < d.height; ++y)
+            for (int x = 0; x < d.width; ++x) {
+                const std::size_t idx = d.pixels[std::size_t(y) * std::size_t(d.width) + std::size_t(x)];
+                const int sx = d.left + x, sy = d.top + y;
+                if (int(idx) == gcb.TransparentColor || sx >= w || sy >= h) continue;
                 std::uint8_t* p = &screen[(std::size_t(sy) * std::size_t(w) + std::size_t(sx)) * 3];
-                p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
+                for (std::size_t k = 0; k < 3; ++k) p[k] = idx * 3 + k < map.size() ? map[idx * 3 + k] : 0;
             }
         out.frames.push_back(screen);
         out.delays.push_back(gcb.DelayTime);
         out.disposals.push_back(gcb.DisposalMode);
         out.transparent.push_back(gcb.TransparentColor != NO_TRANSPARENT_COLOR);
-        out.places.push_back({d.Left, d.Top, d.Width, d.Height});
+        out.places.push_back({d.left, d.top, d.width, d.height});
         if (gcb.DisposalMode == DISPOSE_BACKGROUND) {
-            for (int y = d.Top; y < std::min(h, d.Top + d.Height); ++y)
-                std::memset(&screen[(std::size_t(y) * std::size_t(w) + std::size_t(d.Left)) * 3], 0,
-                            std::size_t(std::min(d.Width, w - d.Left)) * 3);
+            for (int y = d.top; y < std::min(h, d.top + d.height); ++y)
+                std::memset(&screen[(std::size_t(y) * std::size_t(w) + std::size_t(d.left)) * 3], 0,
+                            std::size_t(std::min(d.width, w - d.left)) * 3);
         } else if (gcb.DisposalMode == DISPOSE_PREVIOUS) {
             screen = saved;
         }
     }
-    DGifCloseFile(gif, &err);
     out.ok = true;
     return out;
 }

@@ -57,6 +57,13 @@ Raster MakePattern(int width, int height, unsigned seed) {
     return b;
 }
 
+Raster MakeSolid(int width, int height, Rgb colour) {
+    Raster b(width, height, PixelFormat::Bgr24);
+    b.canvas().brush.color = colour;
+    b.canvas().fillRect(0, 0, width, height);
+    return b;
+}
+
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) { return ReadFileBytes(p); }
 
 void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {

@@ -31,6 +31,8 @@ std::string Quote(const std::filesystem::path& p);
 
 // A 24-bit picture with distinct, deterministic pixel values (a colour ramp with noise).
 Raster MakePattern(int width, int height, unsigned seed = 1);
+// A 24-bit picture of one colour.
+Raster MakeSolid(int width, int height, Rgb colour);
 // Whole-file helpers.
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p);
 void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);

@@ -9,6 +9,9 @@
 #include "tests/support/test_support.h"
 
 #include <QObject>
+#include <QProgressBar>
+#include <QTimer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +37,24 @@ protected:
         w_ = std::make_unique<MainWindow>(*ws_, *prompts_);
         w_->show();
         return true;
+    }
+
+    // What a timer that is due when the next command starts sees once it runs inside it.
+    struct InsideCommand {
+        bool ran = false;
+        bool gaugeShown = false;
+        int gaugeMax = -1;
+    };
+    // Arms that timer; `also` runs in it too (a click the busy window must refuse).
+    std::shared_ptr<InsideCommand> watchNextCommand(std::function<void()> also = {}) {
+        auto seen = std::make_shared<InsideCommand>();
+        QTimer::singleShot(0, this, [this, seen, also] {
+            seen->ran = true;
+            seen->gaugeShown = w_->gauge()->isVisible();
+            seen->gaugeMax = w_->gauge()->maximum();
+            if (also) also();
+        });
+        return seen;
     }
 
     void stopWindow() {
