@@ -42,33 +42,42 @@ void Check(liq_error e) {
     if (e != LIQ_OK) throw KelvoraError(kReductionFailed);
 }
 
-// The nearest of a fixed set of colours, by squared RGB distance, the lowest position on
-// ties. The cube is cut into 16^3 cells; each cell keeps, once first asked, the colours
-// that can be nearest somewhere inside it, usually a handful out of 256.
+// The nearest of a fixed set of colours by squared RGB distance. The cube is cut into
+// 16^3 cells; each cell keeps, once first asked, the colours that can be nearest somewhere
+// inside it, by their distance to the cell, so the search stops at the first one farther
+// than the best found. Deterministic: ties go to the first in that order.
 class NearestColour {
 public:
     explicit NearestColour(std::vector<std::array<int, 3>> colours) : colours_(std::move(colours)) {}
 
     int find(int r, int g, int b) {
         const int cell = (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4);
-        std::vector<std::uint8_t>& list = candidates_[std::size_t(cell)];
-        if (list.empty()) build(cell, list);
-        int best = list[0], bestDistance = distance(best, r, g, b);
-        for (std::size_t k = 1; k < list.size(); ++k) {
-            const int d = distance(list[k], r, g, b);
-            if (d < bestDistance) best = list[k], bestDistance = d;
+        Span& span = cells_[std::size_t(cell)];
+        if (span.count == 0) span = build(cell);
+        const Candidate* list = &pool_[std::size_t(span.first)];
+        int best = list[0].index, bestDistance = distance(best, r, g, b);
+        for (int k = 1; k < span.count && list[k].cellDistance < bestDistance; ++k) {
+            const int d = distance(list[k].index, r, g, b);
+            if (d < bestDistance) best = list[k].index, bestDistance = d;
         }
         return best;
     }
 
 private:
+    struct Candidate {
+        int cellDistance; // squared distance from the colour to the nearest point of the cell
+        int index;
+    };
     int distance(int i, int r, int g, int b) const {
         const auto& c = colours_[std::size_t(i)];
         return (c[0] - r) * (c[0] - r) + (c[1] - g) * (c[1] - g) + (c[2] - b) * (c[2] - b);
     }
-    void build(int cell, std::vector<std::uint8_t>& list) const {
+    struct Span {
+        int first = 0, count = 0;
+    };
+    Span build(int cell) {
+        const std::size_t first = pool_.size();
         const int low[3] = {(cell >> 8) << 4, ((cell >> 4) & 15) << 4, (cell & 15) << 4};
-        std::vector<int> nearest(colours_.size()), farthest(colours_.size());
         int bound = 1 << 30;
         for (std::size_t i = 0; i < colours_.size(); ++i) {
             int near = 0, far = 0;
@@ -79,17 +88,22 @@ private:
                 near += dn * dn;
                 far += df * df;
             }
-            nearest[i] = near;
-            farthest[i] = far;
             bound = std::min(bound, far);
+            pool_.push_back({near, int(i)});
         }
         // Whatever is nearest to a point of the cell lies within `bound` of it.
-        for (std::size_t i = 0; i < colours_.size(); ++i)
-            if (nearest[i] <= bound) list.push_back(std::uint8_t(i));
+        const auto begin = pool_.begin() + std::ptrdiff_t(first);
+        pool_.erase(std::remove_if(begin, pool_.end(), [bound](const Candidate& c) { return c.cellDistance > bound; }),
+                    pool_.end());
+        std::sort(pool_.begin() + std::ptrdiff_t(first), pool_.end(), [](const Candidate& a, const Candidate& b) {
+            return a.cellDistance != b.cellDistance ? a.cellDistance < b.cellDistance : a.index < b.index;
+        });
+        return {int(first), int(pool_.size() - first)};
     }
 
     std::vector<std::array<int, 3>> colours_;
-    std::array<std::vector<std::uint8_t>, 4096> candidates_;
+    std::vector<Span> cells_ = std::vector<Span>(4096);
+    std::vector<Candidate> pool_; // every built cell's candidates, one after the other
 };
 
 // The palette indices of `pixels` (normalised: alpha 0 or 255) by nearest colour, then
