@@ -140,6 +140,42 @@ void MapToNearest(const std::vector<std::uint8_t>& pixels, const liq_palette& so
     for (std::uint8_t& i : out.indices) i = std::uint8_t(renumbered[i]);
 }
 
+// A hole shows what is already on the screen; when its own colour (the RGB behind alpha 0)
+// is exactly the palette colour of the stored pixel just before or after its run of holes,
+// in the order the image data is written, it may as well take that entry: it shows the
+// right colour, and the run of one index compresses far better than index, holes, index
+// (a pointer moving over its old place, a line of text over the same background).
+void JoinHolesToNeighbours(const std::uint8_t* rgba, IndexedPicture& out) {
+    if (out.transparentIndex < 0) return;
+    const std::uint8_t hole = std::uint8_t(out.transparentIndex);
+    std::vector<std::uint8_t>& indices = out.indices;
+    const auto sameColour = [&](std::size_t p, std::uint8_t i) {
+        const Rgb c = out.palette[i];
+        const std::uint8_t* px = rgba + p * 4;
+        return px[0] == RedOf(c) && px[1] == GreenOf(c) && px[2] == BlueOf(c);
+    };
+    const std::size_t n = indices.size();
+    for (std::size_t a = 0; a < n;) {
+        if (indices[a] != hole) {
+            ++a;
+            continue;
+        }
+        std::size_t b = a;
+        while (b < n && indices[b] == hole) ++b;
+        // Only a run that disappears entirely: half a run still costs its hole index.
+        std::size_t from = a, to = b;
+        if (a > 0)
+            while (from < to && sameColour(from, indices[a - 1])) ++from;
+        if (b < n)
+            while (to > from && sameColour(to - 1, indices[b])) --to;
+        if (from == to) {
+            for (std::size_t p = a; p < from; ++p) indices[p] = indices[a - 1];
+            for (std::size_t p = to; p < b; ++p) indices[p] = indices[b];
+        }
+        a = b;
+    }
+}
+
 } // namespace
 
 IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height, const QualityReductionOptions& options) {
@@ -206,6 +242,7 @@ IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
         const liq_palette* palette = liq_get_palette(result.get());
         if (!palette || palette->count == 0 || palette->count > 256) throw KelvoraError(kReductionFailed);
         MapToNearest(pixels, *palette, holes, out);
+        JoinHolesToNeighbours(rgba, out);
         return out;
     }
     Check(liq_set_dithering_level(result.get(), std::clamp(options.dither, 0.0f, 1.0f)));
