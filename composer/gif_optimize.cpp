@@ -101,6 +101,49 @@ std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
     return std::uint64_t(s.data().size()) - kHeaderBytes - kTrailerBytes + kControlBytes;
 }
 
+// The frame with every hole whose colour (behind alpha 0) is exactly a palette colour
+// filled with that entry, and the transparent entry dropped when nothing is left to show
+// through; nothing when fewer than half of the holes could be filled (grainy video, where
+// it rarely pays). It shows each such pixel exactly, so it is never further from the
+// source; whether it compresses better depends on the picture.
+std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const ChangedRegion& region) {
+    const IndexedPicture& p = frame.picture;
+    if (p.transparentIndex < 0) return std::nullopt;
+    std::vector<std::pair<Rgb, int>> byColour;
+    for (int i = 0; i < int(p.palette.size()); ++i)
+        if (i != p.transparentIndex) byColour.emplace_back(p.palette[std::size_t(i)], i);
+    std::sort(byColour.begin(), byColour.end());
+    StoredFrame filled = frame;
+    std::vector<std::uint8_t>& indices = filled.picture.indices;
+    std::size_t holes = 0, fillable = 0;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (indices[k] != p.transparentIndex) continue;
+        ++holes;
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] != 0) continue;
+        const Rgb c = MakeRgb(px[0], px[1], px[2]);
+        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
+        if (it == byColour.end() || it->first != c) continue;
+        indices[k] = std::uint8_t(it->second);
+        ++fillable;
+    }
+    if (fillable == 0 || 2 * fillable < holes) return std::nullopt;
+    if (fillable == holes && p.transparentIndex == int(p.palette.size()) - 1) {
+        filled.picture.palette.pop_back();
+        filled.picture.transparentIndex = -1;
+    }
+    return filled;
+}
+
+// A changed region as it is stored: reduced, and with its holes filled where that makes
+// the frame smaller.
+StoredFrame StoreRegion(const ChangedRegion& region, const QualityReductionOptions& options, bool first) {
+    StoredFrame frame = ReduceRegion(region, options, first);
+    if (std::optional<StoredFrame> filled = FillExactHoles(frame, region))
+        if (StoredFrameBytes(*filled) < StoredFrameBytes(frame)) return std::move(*filled);
+    return frame;
+}
+
 // Feeds canvases through the change finder to the pool, keeping a bounded number of
 // reductions in flight, and writes the document at the end.
 class OptimizedCollector {
@@ -132,7 +175,7 @@ public:
         }
         const bool first = delays_.empty();
         delays_.push_back(options_.delayHundredths);
-        enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return ReduceRegion(r, reduction, first); });
+        enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return StoreRegion(r, reduction, first); });
     }
 
     std::vector<std::uint8_t> finish() {
@@ -314,7 +357,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
     }
     // The first frame whole, then the mean of what a frame stores over the one before it.
     FrameChangeFinder first(settings.changeTolerance);
-    std::uint64_t total = fixed + StoredFrameBytes(ReduceRegion(*first.next(samples[0]), settings.reduction, true));
+    std::uint64_t total = fixed + StoredFrameBytes(StoreRegion(*first.next(samples[0]), settings.reduction, true));
     const std::size_t pairs = (samples.size() - 1) / 2;
     if (pairs == 0 || count == 1) return total;
     std::uint64_t sum = 0;
@@ -322,7 +365,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
         FrameChangeFinder finder(settings.changeTolerance);
         finder.next(samples[1 + 2 * k]);
         const std::optional<ChangedRegion> region = finder.next(samples[2 + 2 * k]);
-        if (region) sum += StoredFrameBytes(ReduceRegion(*region, settings.reduction, false));
+        if (region) sum += StoredFrameBytes(StoreRegion(*region, settings.reduction, false));
     }
     return total + sum * std::uint64_t(count - 1) / pairs;
 }
