@@ -102,8 +102,7 @@ std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
 }
 
 // The frame with every hole whose colour (behind alpha 0) is exactly a palette colour
-// filled with that entry, and the transparent entry dropped when nothing is left to show
-// through; nothing when fewer than half of the holes could be filled (grainy video, where
+// filled with that entry; nothing when fewer than half of the holes could be filled (grainy video, where
 // it rarely pays). It shows each such pixel exactly, so it is never further from the
 // source; whether it compresses better depends on the picture.
 std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const ChangedRegion& region) {
@@ -127,11 +126,9 @@ std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const Change
         indices[k] = std::uint8_t(it->second);
         ++fillable;
     }
+    // The transparent entry stays even when nothing uses it: a later frame without one
+    // would read differently in viewers that dispose of it to the background.
     if (fillable == 0 || 2 * fillable < holes) return std::nullopt;
-    if (fillable == holes && p.transparentIndex == int(p.palette.size()) - 1) {
-        filled.picture.palette.pop_back();
-        filled.picture.transparentIndex = -1;
-    }
     return filled;
 }
 
