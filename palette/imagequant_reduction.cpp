@@ -200,9 +200,9 @@ IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) throw KelvoraError(kReductionFailed);
     Check(liq_set_speed(attr.get(), std::clamp(options.speed, 1, 10)));
-    // Our own mapping adds the holes' entry itself.
+    // Our own mapping adds the holes' entry itself (two colours and it at the least).
     const int maxColors = std::clamp(options.maxColors, 2, 256);
-    Check(liq_set_max_colors(attr.get(), ownMapping && holes ? maxColors - 1 : maxColors));
+    Check(liq_set_max_colors(attr.get(), ownMapping && holes ? std::max(maxColors - 1, 2) : maxColors));
     if (options.quality < 100) Check(liq_set_quality(attr.get(), 0, std::clamp(options.quality, 0, 100)));
     std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_rgba(attr.get(), pixels.data(), width, height, 0));
     if (!image) throw KelvoraError(kReductionFailed);
