@@ -39,7 +39,16 @@ struct StoredFrame {
     IndexedPicture picture;
 };
 
-StoredFrame ReduceRegion(const ChangedRegion& region, const QualityReductionOptions& options) {
+// The squared RGB distance is what PSNR counts: a pixel left unsent costs exactly that.
+inline bool Differs(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
+    const int a = p[0] - q[0], b = p[1] - q[1], c = p[2] - q[2];
+    return a * a + b * b + c * c > tolerance;
+}
+
+// The first frame is what every later one builds on, and the one picture a sample of its
+// pixels can miss most of (thin text on a still desktop): its palette sees every pixel.
+StoredFrame ReduceRegion(const ChangedRegion& region, QualityReductionOptions options, bool first) {
+    if (first) options.histogramStep = 1;
     StoredFrame f;
     f.left = region.left;
     f.top = region.top;
@@ -92,6 +101,46 @@ std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
     return std::uint64_t(s.data().size()) - kHeaderBytes - kTrailerBytes + kControlBytes;
 }
 
+// The frame with every hole whose colour (behind alpha 0) is exactly a palette colour
+// filled with that entry; nothing when fewer than half of the holes could be filled (grainy video, where
+// it rarely pays). It shows each such pixel exactly, so it is never further from the
+// source; whether it compresses better depends on the picture.
+std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const ChangedRegion& region) {
+    const IndexedPicture& p = frame.picture;
+    if (p.transparentIndex < 0) return std::nullopt;
+    std::vector<std::pair<Rgb, int>> byColour;
+    for (int i = 0; i < int(p.palette.size()); ++i)
+        if (i != p.transparentIndex) byColour.emplace_back(p.palette[std::size_t(i)], i);
+    std::sort(byColour.begin(), byColour.end());
+    StoredFrame filled = frame;
+    std::vector<std::uint8_t>& indices = filled.picture.indices;
+    std::size_t holes = 0, fillable = 0;
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (indices[k] != p.transparentIndex) continue;
+        ++holes;
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] != 0) continue;
+        const Rgb c = MakeRgb(px[0], px[1], px[2]);
+        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
+        if (it == byColour.end() || it->first != c) continue;
+        indices[k] = std::uint8_t(it->second);
+        ++fillable;
+    }
+    // The transparent entry stays even when nothing uses it: a later frame without one
+    // would read differently in viewers that dispose of it to the background.
+    if (fillable == 0 || 2 * fillable < holes) return std::nullopt;
+    return filled;
+}
+
+// A changed region as it is stored: reduced, and with its holes filled where that makes
+// the frame smaller.
+StoredFrame StoreRegion(const ChangedRegion& region, const QualityReductionOptions& options, bool first) {
+    StoredFrame frame = ReduceRegion(region, options, first);
+    if (std::optional<StoredFrame> filled = FillExactHoles(frame, region))
+        if (StoredFrameBytes(*filled) < StoredFrameBytes(frame)) return std::move(*filled);
+    return frame;
+}
+
 // Feeds canvases through the change finder to the pool, keeping a bounded number of
 // reductions in flight, and writes the document at the end.
 class OptimizedCollector {
@@ -121,8 +170,9 @@ public:
             enqueue([] { return HoldFrame(); });
             return;
         }
+        const bool first = delays_.empty();
         delays_.push_back(options_.delayHundredths);
-        enqueue([r = std::move(*region), reduction = settings_.reduction] { return ReduceRegion(r, reduction); });
+        enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return StoreRegion(r, reduction, first); });
     }
 
     std::vector<std::uint8_t> finish() {
@@ -205,8 +255,7 @@ std::optional<ChangedRegion> FrameChangeFinder::next(const Raster& source) {
             for (int x = 0; x < w; ++x) {
                 const std::uint8_t* p = a + 3 * x;
                 const std::uint8_t* q = b + 3 * x;
-                if (std::abs(p[0] - q[0]) > tolerance_ || std::abs(p[1] - q[1]) > tolerance_ ||
-                    std::abs(p[2] - q[2]) > tolerance_) {
+                if (Differs(p, q, tolerance_)) {
                     if (rowLeft < 0) rowLeft = x;
                     rowRight = x;
                 }
@@ -229,8 +278,7 @@ std::optional<ChangedRegion> FrameChangeFinder::next(const Raster& source) {
         std::uint8_t* q = reference_.scanLine(top + y) + 3 * left;
         std::uint8_t* out = region.rgba.data() + std::size_t(y) * std::size_t(region.width) * 4;
         for (int x = 0; x < region.width; ++x, p += 3, q += 3, out += 4) {
-            const bool changed = first || std::abs(p[0] - q[0]) > tolerance_ || std::abs(p[1] - q[1]) > tolerance_ ||
-                                 std::abs(p[2] - q[2]) > tolerance_;
+            const bool changed = first || Differs(p, q, tolerance_);
             out[0] = p[2];
             out[1] = p[1];
             out[2] = p[0];
@@ -306,7 +354,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
     }
     // The first frame whole, then the mean of what a frame stores over the one before it.
     FrameChangeFinder first(settings.changeTolerance);
-    std::uint64_t total = fixed + StoredFrameBytes(ReduceRegion(*first.next(samples[0]), settings.reduction));
+    std::uint64_t total = fixed + StoredFrameBytes(StoreRegion(*first.next(samples[0]), settings.reduction, true));
     const std::size_t pairs = (samples.size() - 1) / 2;
     if (pairs == 0 || count == 1) return total;
     std::uint64_t sum = 0;
@@ -314,7 +362,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
         FrameChangeFinder finder(settings.changeTolerance);
         finder.next(samples[1 + 2 * k]);
         const std::optional<ChangedRegion> region = finder.next(samples[2 + 2 * k]);
-        if (region) sum += StoredFrameBytes(ReduceRegion(*region, settings.reduction));
+        if (region) sum += StoredFrameBytes(StoreRegion(*region, settings.reduction, false));
     }
     return total + sum * std::uint64_t(count - 1) / pairs;
 }

@@ -13,11 +13,11 @@
 
 namespace kv {
 
-// A channel difference up to this counts as no change: a stored pixel is not sent again
-// for grain the palette could hardly show anyway. On noisy video this is where most of the
-// saving comes from (8: about 12 % smaller than 2 for 0.8 dB PSNR); flat screen content
-// changes by far more than this wherever it changes.
-constexpr int kDefaultChangeTolerance = 8;
+// A squared RGB distance up to this counts as no change: a stored pixel is not sent again
+// for grain the palette could hardly show anyway (120: about 11 between the channels). On
+// noisy video this is where most of the saving comes from; flat screen content changes by
+// far more than this wherever it changes.
+constexpr int kDefaultChangeTolerance = 120;
 
 // The part of a frame that has to be stored: a rectangle of the canvas as red, green,
 // blue, alpha bytes, alpha 0 where the screen already shows the pixel.
@@ -47,7 +47,13 @@ private:
 
 struct GifOptimizeSettings {
     int changeTolerance = kDefaultChangeTolerance;
-    QualityReductionOptions reduction;
+    // No dithering (flat stays flat, nothing crawls), and libimagequant's quality target
+    // 98: a frame whose few colours already reach it (a screen recording) gets a small
+    // table and small codes; natural video still gets all 256. Speed 6 with the palette
+    // fitted to every 4th pixel of every 4th row: on grainy video about a third of the
+    // time of speed 4 on every pixel, for 0.2 dB.
+    QualityReductionOptions reduction{.speed = 6, .dither = 0.0f, .maxColors = 256, .quality = 98,
+                                      .histogramStep = 4};
 };
 
 // Save GIF with the option on: as BuildAnimatedGif (same visiting order, hooks, missing

@@ -91,8 +91,15 @@ std::uint64_t FileStream::Size() const {
     return static_cast<std::uint64_t>(end);
 }
 
+namespace {
+thread_local bool tScratchWrites = false;
+} // namespace
+
+ScratchWritesScope::ScratchWritesScope() : outer_(tScratchWrites) { tScratchWrites = true; }
+ScratchWritesScope::~ScratchWritesScope() { tScratchWrites = outer_; }
+
 void FileStream::flush() {
-    if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0)
+    if (std::fflush(f_) != 0 || (!tScratchWrites && ::fsync(fileno(f_)) != 0))
         throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
 

@@ -95,6 +95,20 @@ private:
     std::filesystem::path path_;
 };
 
+// While one lives, FileStream::flush on this thread hands the data to the system without
+// waiting for the disk: for scratch files that are deleted when the run ends anyway (the
+// command line's temporary workspace), where waiting buys nothing.
+class ScratchWritesScope {
+public:
+    ScratchWritesScope();
+    ~ScratchWritesScope();
+    ScratchWritesScope(const ScratchWritesScope&) = delete;
+    ScratchWritesScope& operator=(const ScratchWritesScope&) = delete;
+
+private:
+    bool outer_;
+};
+
 // Whole file into memory; throws LoadError naming the file. Refuses files over 1 GiB.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 

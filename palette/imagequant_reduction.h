@@ -11,8 +11,15 @@ namespace kv {
 
 struct QualityReductionOptions {
     int speed = 4;          // libimagequant's 1 (slowest, best) .. 10 (fastest)
-    float dither = 1.0f;    // error-diffusion strength, 0 .. 1
+    // Error-diffusion strength, 0 .. 1 (libimagequant's remapping). At 0 every pixel takes
+    // the nearest palette colour by RGB distance: flat areas stay flat and nothing crawls
+    // from frame to frame.
+    float dither = 0.0f;
     int maxColors = 256;    // palette size limit, 2 .. 256
+    // libimagequant's quality target, 0 .. 100: fewer colours when they already reach it.
+    int quality = 100;
+    // The palette is fitted to every n-th pixel of every n-th row on large pictures.
+    int histogramStep = 1;
 };
 
 // A picture reduced to palette indices, rows from the top, width x height bytes.
@@ -25,7 +32,8 @@ struct IndexedPicture {
 
 // Reduces `rgba` (width x height pixels of red, green, blue, alpha bytes). A pixel with
 // alpha 0 is a hole: it maps to the one transparent entry and takes no part in the
-// palette; every other pixel is treated as opaque. Raises KelvoraError
+// palette; every other pixel is treated as opaque. Without dithering the palette holds
+// only the colours used, each the mean of the pixels mapped to it. Raises KelvoraError
 // "Colour reduction failed" when the library refuses the picture (for example no memory).
 IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
                                 const QualityReductionOptions& options = {});

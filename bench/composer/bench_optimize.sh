@@ -2,7 +2,8 @@
 # The optimised Save GIF on two clips of 100 frames of 640x480 (a screen recording: a still
 # desktop with text being typed and a moving pointer; natural video: a zooming Mandelbrot
 # with grain), beside FFmpeg's two-pass diff palette GIF (rectangle mode) and gifski on the
-# same frames: file size, wall time (one run) and mean PSNR against the source frames, and
+# same frames: file size, wall and CPU (user + system) time (one run) and mean PSNR against
+# the source frames, and
 # the error of `kelvora-cli gif --estimate` against the real size.
 # Usage: bench_optimize.sh [BUILD_DIR]. gifski comes from npm into BUILD_DIR/bench-tools.
 set -eu
@@ -10,7 +11,7 @@ BUILD=${1:-$(dirname "$0")/../../build}
 BUILD=$(cd "$BUILD" && pwd)
 CLI="$BUILD/tools/kelvora-cli"
 [ -x "$CLI" ] || { echo "build the kelvora-cli target in $BUILD first" >&2; exit 2; }
-for t in ffmpeg npm bc; do command -v $t >/dev/null || { echo "$t is needed" >&2; exit 2; }; done
+for t in ffmpeg npm bc /usr/bin/time; do command -v $t >/dev/null || { echo "$t is needed" >&2; exit 2; }; done
 TOOLS="$BUILD/bench-tools"
 GIFSKI="$TOOLS/node_modules/gifski/bin/debian/gifski"
 if [ ! -x "$GIFSKI" ]; then
@@ -22,32 +23,36 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT INT TERM
 
 now() { date +%s.%N; }
+# Runs the command; leaves "wall user+system" seconds in $TIMES.
+timed() {
+    /usr/bin/time -f '%e %U %S' -o "$WORK/time" "$@" >/dev/null 2>&1
+    TIMES=$(awk '{ printf "%6.2f s  %6.2f s", $1, $2 + $3 }' "$WORK/time")
+}
 # Mean PSNR of a GIF's frames, as shown at 25 frames per second, against the BMP frames.
 psnr() {
     ffmpeg -v info -nostdin -framerate 25 -i "$1/f%03d.bmp" -i "$2" \
         -lavfi "[1:v]fps=25,format=rgb24[g];[0:v]format=rgb24[s];[g][s]psnr" -f null - 2>&1 |
         sed -n 's/.*PSNR.* average:\([0-9.inf]*\).*/\1/p' | tail -1
 }
-row() { # name file seconds frames-dir
-    printf '  %-26s %10s bytes  %6.2f s  %6s dB\n' "$1" "$(stat -c %s "$2")" "$3" "$(psnr "$4" "$2")"
+row() { # name file times frames-dir
+    printf '  %-26s %10s bytes  %s  %6s dB\n' "$1" "$(stat -c %s "$2")" "$3" "$(psnr "$4" "$2")"
 }
 
 clip() { # name dir
     name=$1 dir=$2
     for f in "$dir"/f*.bmp; do ffmpeg -v error -nostdin -y -i "$f" "${f%.bmp}.png"; done # gifski reads PNG
     echo "$name:"
-    a=$(now); "$CLI" gif --optimize --delay 40 -o "$dir/ours.gif" "$dir"/f*.bmp >/dev/null 2>&1; z=$(now)
-    row "kelvora-cli gif --optimize" "$dir/ours.gif" "$(echo "$z - $a" | bc -l)" "$dir"
-    a=$(now); "$CLI" gif --delay 40 -o "$dir/plain.gif" "$dir"/f*.bmp >/dev/null 2>&1; z=$(now)
-    row "kelvora-cli gif (plain)" "$dir/plain.gif" "$(echo "$z - $a" | bc -l)" "$dir"
-    a=$(now)
-    ffmpeg -v error -nostdin -y -framerate 25 -i "$dir/f%03d.bmp" -vf palettegen=stats_mode=diff "$dir/palette.png"
-    ffmpeg -v error -nostdin -y -framerate 25 -i "$dir/f%03d.bmp" -i "$dir/palette.png" \
-        -lavfi "paletteuse=diff_mode=rectangle" "$dir/ffmpeg.gif"
-    z=$(now)
-    row "ffmpeg diff + rectangle" "$dir/ffmpeg.gif" "$(echo "$z - $a" | bc -l)" "$dir"
-    a=$(now); "$GIFSKI" --quiet --fps 25 -o "$dir/gifski.gif" "$dir"/f*.png; z=$(now)
-    row "gifski $("$GIFSKI" --version | cut -d' ' -f2)" "$dir/gifski.gif" "$(echo "$z - $a" | bc -l)" "$dir"
+    printf '  %-26s %16s  %8s  %8s  %9s\n' "" "size" "wall" "CPU" "PSNR"
+    timed "$CLI" gif --optimize --delay 40 -o "$dir/ours.gif" "$dir"/f*.bmp
+    row "kelvora-cli gif --optimize" "$dir/ours.gif" "$TIMES" "$dir"
+    timed "$CLI" gif --delay 40 -o "$dir/plain.gif" "$dir"/f*.bmp
+    row "kelvora-cli gif (plain)" "$dir/plain.gif" "$TIMES" "$dir"
+    timed sh -c "ffmpeg -v error -nostdin -y -framerate 25 -i '$dir/f%03d.bmp' -vf palettegen=stats_mode=diff '$dir/palette.png' &&
+        ffmpeg -v error -nostdin -y -framerate 25 -i '$dir/f%03d.bmp' -i '$dir/palette.png' \
+            -lavfi paletteuse=diff_mode=rectangle '$dir/ffmpeg.gif'"
+    row "ffmpeg diff + rectangle" "$dir/ffmpeg.gif" "$TIMES" "$dir"
+    timed "$GIFSKI" --quiet --fps 25 -o "$dir/gifski.gif" "$dir"/f*.png
+    row "gifski $("$GIFSKI" --version | cut -d' ' -f2)" "$dir/gifski.gif" "$TIMES" "$dir"
     for mode in "--optimize" ""; do
         real=$(stat -c %s "$dir/$([ -n "$mode" ] && echo ours || echo plain).gif")
         a=$(now)

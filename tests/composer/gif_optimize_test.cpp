@@ -277,7 +277,7 @@ TEST(OptimizedSaveThreads, BytesDoNotDependOnTheThreadCount) {
     for (int t : {2, 3, 8}) EXPECT_EQ(Encode(canvases, true, t), one) << t << " threads";
 }
 
-TEST(QualityReduction, HolesMapToTheTransparentEntryAndNothingElseDoes) {
+TEST(QualityReduction, HolesShowThroughOrTheirOwnColourAndNothingElseShowsThrough) {
     const Raster pattern = test::MakePattern(17, 9, 4);
     std::vector<std::uint8_t> rgba;
     for (int y = 0; y < 9; ++y)
@@ -287,9 +287,37 @@ TEST(QualityReduction, HolesMapToTheTransparentEntryAndNothingElseDoes) {
         }
     const IndexedPicture p = ReduceForQuality(rgba.data(), 17, 9);
     ASSERT_GE(p.transparentIndex, 0);
-    for (std::size_t i = 0; i < p.indices.size(); ++i)
-        EXPECT_EQ(p.indices[i] == p.transparentIndex, rgba[i * 4 + 3] == 0) << i;
+    for (std::size_t i = 0; i < p.indices.size(); ++i) {
+        const bool hole = rgba[i * 4 + 3] == 0;
+        if (!hole) {
+            EXPECT_NE(p.indices[i], p.transparentIndex) << i;
+        } else if (p.indices[i] != p.transparentIndex) {
+            // A hole may only take an entry that shows exactly what is behind it.
+            EXPECT_EQ(p.palette[p.indices[i]], MakeRgb(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2])) << i;
+        }
+    }
     EXPECT_THROW(ReduceForQuality(rgba.data(), 0, 9), KelvoraError);
+}
+
+// A pointer moving one step right over a flat background: each row is background, then
+// holes over the old pointer (its colour), then the new pointer. With few colours the
+// reduction is exact, the palette holds only the colours used, and the holes join the
+// new pointer's run, leaving no transparent entry at all.
+TEST(QualityReduction, FewColoursComeBackExactAndHolesOfTheNeighboursColourJoinItsRun) {
+    const std::uint8_t background[3] = {58, 110, 165}, pointer[3] = {0, 0, 0};
+    constexpr int w = 12, h = 6;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* c = x < 3 ? background : pointer;
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], std::uint8_t(x >= 3 && x < 8 ? 0 : 255)});
+        }
+    const IndexedPicture p = ReduceForQuality(rgba.data(), w, h);
+    EXPECT_EQ(p.palette.size(), 2u + (p.transparentIndex >= 0));
+    for (std::size_t i = 0; i < p.indices.size(); ++i) {
+        ASSERT_NE(p.indices[i], p.transparentIndex) << i;
+        EXPECT_EQ(p.palette[p.indices[i]], MakeRgb(rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2])) << i;
+    }
 }
 
 // ---- Import as shown ----

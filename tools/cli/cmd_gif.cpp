@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 
 namespace kv::cli {
@@ -132,6 +133,7 @@ int CmdGif(int argc, char** argv) {
         PictureLoader workImage;
         AnimationFrameList list;
         std::int32_t next = 0;
+        std::optional<ScratchWritesScope> scratch(std::in_place); // the workspace goes when the run ends
         if (fromVideo) {
             AppendVideoFrames(*ws, workImage, a.positional[0], from, to, every, list, params, next);
         } else {
@@ -153,6 +155,7 @@ int CmdGif(int argc, char** argv) {
                 InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
         }
 
+        scratch.reset(); // the GIF itself is written to stay
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
         GifSaveOptions options;

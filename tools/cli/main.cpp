@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iostream>
 
+#include <malloc.h> // mallopt
+
 namespace {
 
 struct Command {
@@ -39,6 +41,12 @@ void Usage(std::ostream& out) {
 int main(int argc, char** argv) {
     // The picture filters find their LZW routines here, for every command alike.
     kv::InstallLzwHooks();
+    // Every frame passes through buffers of a megabyte or more, allocated on one thread and
+    // freed on another. With glibc's defaults each such buffer is a fresh mapping or a heap
+    // given back and faulted in again; keeping them in the heap saves a fifth of the time
+    // of an optimised save, for at most a few frames' worth of memory held.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc < 2) {
         Usage(std::cerr);
         return kv::cli::kUsageError;
