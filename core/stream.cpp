@@ -10,6 +10,10 @@
 
 namespace kv {
 
+namespace {
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+}
+
 void Stream::readBuffer(void* buf, std::size_t n) {
     if (read(buf, n) != n) throw LoadError("Stream read error");
 }
@@ -66,6 +70,8 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(pat
         if (mode == OpenRead) throw LoadError(msg);
         throw WriteError(msg);
     }
+    buffer_.reset(new char[kFileBufferBytes]); // not value-initialised: stdio fills it before use
+    std::setvbuf(f_, buffer_.get(), _IOFBF, kFileBufferBytes);
 }
 
 FileStream::~FileStream() {
@@ -91,8 +97,8 @@ std::uint64_t FileStream::Size() const {
     return static_cast<std::uint64_t>(end);
 }
 
-void FileStream::flush() {
-    if (std::fflush(f_) != 0 || ::fsync(fileno(f_)) != 0)
+void FileStream::flush(WriteDurability durability) {
+    if (std::fflush(f_) != 0 || (durability == WriteDurability::Disk && ::fsync(fileno(f_)) != 0))
         throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
 

@@ -57,7 +57,7 @@ void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std:
         const Raster picture = source.captureFrame();
         const int number = next;
         ws.writeFrame(FrameKind::Animation, number,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture); });
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture, WriteDurability::System); });
         if (list.empty()) {
             params.width = picture.width();
             params.height = picture.height();
@@ -85,7 +85,7 @@ void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFr
         work.canvas().draw(0, 0, mix);
         const int n = next;
         ws.writeFrame(FrameKind::Animation, n,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work); });
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work, WriteDurability::System); });
         list.insert(j + k, n);
         ++next;
     });
