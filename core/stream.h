@@ -103,6 +103,7 @@ public:
 
 private:
     std::FILE* f_ = nullptr;
+    bool readOnly_ = false; // opened with OpenRead: nothing buffered changes its size
     // stdio's own buffer is one 4 KiB page: frame files of a few hundred KiB written row by
     // row then cost a system call per page.
     std::unique_ptr<char[]> buffer_;
