@@ -232,10 +232,11 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         const std::size_t here = std::size_t(rows.row()) * w + x;
         if (linear && known > 0 && here + std::size_t(known) <= total) {
             const std::size_t after = here + std::size_t(known);
-            reach(int((after - 1) / w));
+            if (after > pixels.size()) reach(int((after - 1) / w));
             std::uint8_t* base = pixels.data();
             if (code < clear) {
                 base[here] = std::uint8_t(code);
+                firstByte = code;
             } else {
                 // A code not entered yet is the previous string and its own first byte.
                 const bool pending = code >= nextFree;
@@ -244,9 +245,10 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
                 if (here + n + 16 <= pixels.size()) CopyEarlier(base + here, base + from, n);
                 else
                     for (std::size_t k = 0; k < n; ++k) base[here + k] = base[from + k];
-                if (pending) base[after - 1] = base[from];
+                // Read from the source, not the copy: no wait for the store to land.
+                firstByte = base[from];
+                if (pending) base[after - 1] = std::uint8_t(firstByte);
             }
-            firstByte = base[here];
             addEntry();
             oldCode = inCode;
             previousStart = here;
