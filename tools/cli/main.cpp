@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 
 namespace {
 
@@ -37,6 +38,11 @@ void Usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Frame-sized buffers come and go once per picture. By default the C library hands
+    // blocks this large straight back to the system, and the next picture's buffers fault
+    // in again page by page, zero-filled by the kernel: keep them in the process instead.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     // The picture filters find their LZW routines here, for every command alike.
     kv::InstallLzwHooks();
     if (argc < 2) {
