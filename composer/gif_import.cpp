@@ -1,50 +1,89 @@
 // Import GIF's engine, on the GIF document model and its reader.
 #include "composer/gif_import.h"
 
+#include "composer/worker_pool.h"
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_document.h"
 
-namespace kv {
+#include <atomic>
+#include <future>
 
-namespace {
-void AppendFrame(const Workspace& workspace, const Raster& bitmap, int offX, int offY, AnimationFrameList& list,
-                 std::int32_t& next) {
-    const int n = next;
-    // The standard bitmap save: the frame keeps its own 8-bit palette form.
-    workspace.writeFrame(FrameKind::Animation, n, bitmap);
-    list.append(n, offX, offY);
-    ++next;
-}
-} // namespace
+namespace kv {
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
+
+    // Each image is rendered and written as a frame file on a worker while the reader decodes
+    // the next ones; the files take the numbers they would in order, and the list learns of
+    // them only once the whole file has been read. Once on disk an image's pixels are
+    // dropped: memory stays near one document, not two, and is reused by the next images.
+    struct Written {
+        int left, top;                 // the image's place in the logical screen
+        int number;                    // its frame file; -1: an empty image, nothing written
+        std::future<void> done;
+    };
+    std::vector<Written> written;
+    std::atomic<bool> failed{false}; // a write failed: the ones after it are not started
+    int number = nextAnimationNumber;
     {
-        FileStream in(path, FileStream::OpenRead);
-        doc->loadFromStream(in);
-    }
-    params.width = std::max(params.width, doc->screenWidth());
-    params.height = std::max(params.height, doc->screenHeight());
-    if (doc->count() == 1) {
-        // One frame: its own position in the screen is not used.
-        const Raster* bitmap = (*doc)[0].bitmap();
-        if (!bitmap || bitmap->empty()) return; // nothing was decoded to make a frame of
-        AppendFrame(workspace, *bitmap, 0, 0, list, nextAnimationNumber);
-        return;
-    }
-    // Frame by frame: a frame that cannot be rendered ends the import, the ones before stay.
-    for (int i = 0; i < doc->count(); ++i) {
-        if (beforeFrame) beforeFrame();
-        GifFrame& image = (*doc)[i];
-        if (image.empty()) continue;
-        if (const Raster* bitmap = image.bitmap())
-            AppendFrame(workspace, *bitmap, image.left(), image.top(), list, nextAnimationNumber);
-        // Once on disk the frame is not needed here: memory stays at one document, not two.
-        std::vector<std::uint8_t>().swap(image.pixels);
-        image.changed();
+        WorkerPool writer(1);
+        doc->onImageLoaded = [&](int index) {
+            GifFrame* image = &(*doc)[index];
+            if (image->empty()) {
+                written.push_back({image->left(), image->top(), -1, {}});
+                return;
+            }
+            const int n = number++;
+            written.push_back({image->left(), image->top(), n, writer.submit([&workspace, &failed, image, n] {
+                                   if (failed) return;
+                                   try {
+                                       // The standard bitmap save: the frame keeps its own 8-bit
+                                       // palette form. Not empty, so there is a bitmap.
+                                       workspace.writeFrame(FrameKind::Animation, n, *image->bitmap());
+                                   } catch (...) {
+                                       failed = true;
+                                       throw;
+                                   }
+                                   std::vector<std::uint8_t>().swap(image->pixels);
+                                   image->changed();
+                               })});
+        };
+        // Removes the frame files from written[first] on, which are not going into the list.
+        auto removeFrom = [&](std::size_t first) {
+            for (std::size_t i = first; i < written.size(); ++i)
+                if (written[i].done.valid()) written[i].done.wait();
+            for (std::size_t i = first; i < written.size(); ++i)
+                if (written[i].number >= 0) workspace.deleteFrame(FrameKind::Animation, written[i].number);
+        };
+        try {
+            FileStream in(path, FileStream::OpenRead);
+            doc->loadFromStream(in);
+        } catch (...) {
+            removeFrom(0);
+            throw;
+        }
+        params.width = std::max(params.width, doc->screenWidth());
+        params.height = std::max(params.height, doc->screenHeight());
+        // One frame: its own position in the screen is not used. Frame by frame: a frame that
+        // cannot be rendered ends the import, the ones before stay.
+        const bool single = doc->count() == 1;
+        std::size_t i = 0;
+        try {
+            for (; i < written.size(); ++i) {
+                Written& w = written[i];
+                if (!single && beforeFrame) beforeFrame();
+                if (w.number < 0) continue;
+                w.done.get(); // rethrows what stopped this frame
+                list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
+                nextAnimationNumber = w.number + 1;
+            }
+        } catch (...) {
+            removeFrom(i);
+            throw;
+        }
     }
 }
 

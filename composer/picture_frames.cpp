@@ -14,7 +14,7 @@ Raster LoadPictureAsFrame(const Workspace& workspace, PictureLoader& io, const s
     if (!io.loadFromFile(path, picture) || picture.empty())
         throw LoadError(path.string() + ": not a picture file that can be loaded");
     workspace.writeFrame(FrameKind::Animation, number,
-                         [&](const std::filesystem::path& p) { io.saveToBmpFile(p, picture); });
+                         [&](const std::filesystem::path& p) { io.saveToBmpFile(p, picture, WriteDurability::System); });
     return picture;
 }
 

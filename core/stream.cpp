@@ -6,9 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
+
+namespace {
+constexpr std::size_t kFileBufferBytes = 64 * 1024;
+}
 
 void Stream::readBuffer(void* buf, std::size_t n) {
     if (read(buf, n) != n) throw LoadError("Stream read error");
@@ -58,7 +63,7 @@ void MemoryStream::write(const void* buf, std::size_t n) {
     pos_ += n;
 }
 
-FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(path) {
+FileStream::FileStream(const std::filesystem::path& path, Mode mode) : readOnly_(mode == OpenRead), path_(path) {
     f_ = std::fopen(path.c_str(), mode == OpenRead ? "rb" : "w+b");
     if (!f_) {
         std::string msg = "Cannot " + std::string(mode == OpenRead ? "open" : "create") + " file \"" +
@@ -66,6 +71,8 @@ FileStream::FileStream(const std::filesystem::path& path, Mode mode) : path_(pat
         if (mode == OpenRead) throw LoadError(msg);
         throw WriteError(msg);
     }
+    buffer_.reset(new char[kFileBufferBytes]); // not value-initialised: stdio fills it before use
+    std::setvbuf(f_, buffer_.get(), _IOFBF, kFileBufferBytes);
 }
 
 FileStream::~FileStream() {
@@ -84,6 +91,10 @@ std::uint64_t FileStream::position() const { return static_cast<std::uint64_t>(:
 void FileStream::seek(std::uint64_t pos) { ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET); }
 
 std::uint64_t FileStream::Size() const {
+    // Readers ask often (every image, every bound check); seeking to the end and back would
+    // throw the read buffer away each time.
+    struct stat st {};
+    if (readOnly_ && ::fstat(fileno(f_), &st) == 0 && S_ISREG(st.st_mode)) return std::uint64_t(st.st_size);
     off_t here = ::ftello(f_);
     ::fseeko(f_, 0, SEEK_END);
     off_t end = ::ftello(f_);
@@ -91,15 +102,8 @@ std::uint64_t FileStream::Size() const {
     return static_cast<std::uint64_t>(end);
 }
 
-namespace {
-thread_local bool tScratchWrites = false;
-} // namespace
-
-ScratchWritesScope::ScratchWritesScope() : outer_(tScratchWrites) { tScratchWrites = true; }
-ScratchWritesScope::~ScratchWritesScope() { tScratchWrites = outer_; }
-
-void FileStream::flush() {
-    if (std::fflush(f_) != 0 || (!tScratchWrites && ::fsync(fileno(f_)) != 0))
+void FileStream::flush(WriteDurability durability) {
+    if (std::fflush(f_) != 0 || (durability == WriteDurability::Disk && ::fsync(fileno(f_)) != 0))
         throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// How far a finished file is pushed before its writer returns.
+enum class WriteDurability {
+    Disk,   // waits until the disk holds it (fsync): the user's own files
+    System, // handed to the system, so it survives a crash of the program but not a power
+            // cut: the workspace's animation frames, which a new run clears anyway (captured
+            // frames, offered back after an abnormal end, go to the disk)
+};
+
 class FileStream : public Stream {
 public:
     enum Mode { OpenRead, Create };
@@ -88,26 +97,19 @@ public:
     void seek(std::uint64_t pos) override;
     std::uint64_t Size() const override;
     // Flushes to the disk; throws WriteError when the data could not be stored.
-    void flush();
+    void flush() { flush(WriteDurability::Disk); }
+    // Flushes as far as `durability` asks; throws WriteError when the data could not be stored.
+    void flush(WriteDurability durability);
 
 private:
     std::FILE* f_ = nullptr;
+    bool readOnly_ = false; // opened with OpenRead: nothing buffered changes its size
+    // stdio's own buffer is one 4 KiB page: frame files of a few hundred KiB written row by
+    // row then cost a system call per page.
+    std::unique_ptr<char[]> buffer_;
     std::filesystem::path path_;
 };
 
-// While one lives, FileStream::flush on this thread hands the data to the system without
-// waiting for the disk: for scratch files that are deleted when the run ends anyway (the
-// command line's temporary workspace), where waiting buys nothing.
-class ScratchWritesScope {
-public:
-    ScratchWritesScope();
-    ~ScratchWritesScope();
-    ScratchWritesScope(const ScratchWritesScope&) = delete;
-    ScratchWritesScope& operator=(const ScratchWritesScope&) = delete;
-
-private:
-    bool outer_;
-};
 
 // Whole file into memory; throws LoadError naming the file. Refuses files over 1 GiB.
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);

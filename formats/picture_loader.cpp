@@ -113,13 +113,14 @@ bool PictureLoader::loadFromFile(const std::filesystem::path& path, Raster& out)
     }
 }
 
-void PictureLoader::saveToBmpFile(const std::filesystem::path& path, const Raster& picture) const {
+void PictureLoader::saveToBmpFile(const std::filesystem::path& path, const Raster& picture,
+                                  WriteDurability durability) const {
     // Frame files carry no resolution even after a load recorded one; depth, palette and
     // compression follow the parameters.
     const int dpiX = params.dpiX, dpiY = params.dpiY;
     params.dpiX = params.dpiY = 0;
     try {
-        SaveBmpWithParams(path, picture, params);
+        SaveBmpWithParams(path, picture, params, durability);
     } catch (...) {
         params.dpiX = dpiX, params.dpiY = dpiY;
         throw;

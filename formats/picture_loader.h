@@ -3,6 +3,7 @@
 #pragma once
 #include "core/raster.h"
 #include "core/rgb.h"
+#include "core/stream.h"
 #include "formats/lzw_hooks.h"
 
 #include <cstdint>
@@ -105,8 +106,10 @@ public:
                         Raster& out);
     // Writes a BMP frame file of `picture` with the depth, palette and compression `params`
     // give (1 or 4 bits when bitsPerSample says so, else 8 for one sample per pixel, else
-    // 24) and no resolution. Stores the palette it wrote into `params`.
-    void saveToBmpFile(const std::filesystem::path& path, const Raster& picture) const;
+    // 24) and no resolution. Stores the palette it wrote into `params`. A frame file of the
+    // workspace is written with WriteDurability::System.
+    void saveToBmpFile(const std::filesystem::path& path, const Raster& picture,
+                       WriteDurability durability = WriteDurability::Disk) const;
 };
 
 // A 24-bit picture through a fresh PictureLoader; nothing for an unknown extension.

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ public:
     DitherMode dither = DitherMode::Nearest;
     GifWarning onWarning;
     GifProgress onProgress;
+    // Runs on the loading thread once each image of a load is read whole, with its index, so
+    // that the caller can start on it while the next ones are decoded. The load goes on
+    // (and may still fail) afterwards; it never touches an image it reported again.
+    std::function<void(int index)> onImageLoaded;
     // Limits of one load (core/limits.h): the index pixels of all images together,
     // and the number of images. Reaching either ends the load with an error; the images
     // read before stay.

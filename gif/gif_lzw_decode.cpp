@@ -4,6 +4,7 @@
 
 #include "gif/interlace.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct HookDecoder {
     std::uint8_t suffix[kTableSize];   // last byte of the string
     std::uint8_t first[kTableSize];    // first byte of the string
     std::uint16_t length[kTableSize];  // length of the string
+    // Where in the pixels (row * width + column) the string was first written, without
+    // interlace: the previous string and the first byte after it lie together there.
+    std::uint32_t start[kTableSize];
     std::uint8_t stack[kTableSize];    // a string, last byte at the bottom
 };
 
@@ -26,7 +30,7 @@ struct HookDecoder {
 class PixelSink {
 public:
     PixelSink(std::uint8_t* pixels, int width, int height, bool interlaced)
-        : pixels_(pixels), width_(width), height_(height), rows_(height, interlaced) {}
+        : pixels_(pixels), width_(width), height_(height), interlaced_(interlaced), rows_(height, interlaced) {}
     bool full() const { return pixels_ == nullptr || width_ <= 0 || rows_.done(); }
     void put(std::uint8_t v) {
         if (full()) return;
@@ -50,9 +54,33 @@ public:
         return at;
     }
 
+    // Without interlace: the pixel index (row * width + column) of the next byte.
+    std::size_t position() const { return std::size_t(rows_.row()) * std::size_t(width_) + std::size_t(col_); }
+    std::uint8_t* pixels() const { return pixels_; }
+    // Without interlace, where rows follow each other: room for `n` bytes from the next one
+    // on, across row ends (the sink moves on past them), or null past the image's end.
+    std::uint8_t* run(std::size_t n) {
+        if (interlaced_ || full()) return nullptr;
+        const std::size_t at = position();
+        if (at + n > std::size_t(width_) * std::size_t(height_)) return nullptr;
+        col_ += int(n % std::size_t(width_));
+        int down = int(n / std::size_t(width_));
+        if (col_ >= width_) {
+            col_ -= width_;
+            ++down;
+        }
+        while (down-- > 0) rows_.next();
+        return pixels_ + at;
+    }
+    // Bytes of room after a run of `n` at `at` (slack for copies by whole 16-byte pieces).
+    std::size_t roomAfter(const std::uint8_t* at, std::size_t n) const {
+        return std::size_t(width_) * std::size_t(height_) - std::size_t(at - pixels_) - n;
+    }
+
 private:
     std::uint8_t* pixels_;
     int width_, height_;
+    bool interlaced_;
     InterlaceRows rows_;
     int col_ = 0;
 };
@@ -83,6 +111,8 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
 
     auto dec = std::make_unique<HookDecoder>();
     PixelSink sink(width > 0 && height > 0 ? Pixels : nullptr, width, height, interlaced);
+    const bool linear = !interlaced && !sink.full() &&
+                        std::uint64_t(width) * std::uint64_t(height) <= std::uint64_t(UINT32_MAX);
     const int clearCode = 1 << cs;
     for (int i = 0; i < clearCode; ++i) {
         dec->suffix[i] = dec->first[i] = std::uint8_t(i);
@@ -110,6 +140,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
     };
 
     int oldCode = 0;
+    std::size_t previousStart = 0; // where the previous string begins (without interlace)
     int code = clearCode; // behaves as if the data began with a clear code
     bool haveCode = true;
     for (;;) {
@@ -133,6 +164,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 return;
             }
             if (code >= freeCode) code = 0;
+            if (!interlaced && !sink.full()) previousStart = sink.position();
             sink.put(std::uint8_t(code));
             oldCode = code;
             continue;
@@ -149,6 +181,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 dec->suffix[freeCode] = byte;
                 dec->first[freeCode] = dec->first[oldCode];
                 dec->length[freeCode] = std::uint16_t(dec->length[oldCode] + 1);
+                dec->start[freeCode] = std::uint32_t(previousStart);
                 ++freeCode;
             }
             if (freeCode >= limit) {
@@ -160,12 +193,30 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 }
             }
         };
-        if (code == freeCode) addEntry(dec->first[oldCode]);
+        const bool pending = code == freeCode; // the previous string and its own first byte
+        if (pending) addEntry(dec->first[oldCode]);
         else addEntry(dec->first[code]);
         int c = code;
-        // Every entry is built on an earlier one, so its length is known: a string that
-        // fits in the rest of the row is written straight into it, last byte first.
+        // Every entry is built on an earlier one, so its length is known. Without interlace
+        // the string is copied from where it first appeared; otherwise one that fits in the
+        // rest of the row is written straight into it, last byte first.
         const int length = dec->length[code];
+        if (linear && code > endCode) {
+            if (std::uint8_t* at = sink.run(std::size_t(length))) {
+                const std::uint8_t* from = sink.pixels() + dec->start[code];
+                const std::size_t n = std::size_t(length) - (pending ? 1 : 0);
+                if (sink.roomAfter(at, n) >= 16) {
+                    for (std::size_t k = 0; k < n; k += 16) std::memcpy(at + k, from + k, 16);
+                } else {
+                    for (std::size_t k = 0; k < n; ++k) at[k] = from[k];
+                }
+                if (pending) at[length - 1] = from[0];
+                previousStart = std::size_t(at - sink.pixels());
+                oldCode = code;
+                continue;
+            }
+        }
+        if (linear && !sink.full()) previousStart = sink.position();
         if (std::uint8_t* at = sink.span(length)) {
             std::uint8_t* p = at + length - 1;
             while (c > endCode) {

@@ -87,14 +87,16 @@ Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
         const std::uint64_t at = s.position();
         return size > at ? size - at : 0;
     };
+    // Skipped by reading: a file stream's seek is a system call, and a large animation
+    // has tens of thousands of sub-blocks.
+    std::uint8_t scratch[3 * 256];
+    auto skip = [&](std::size_t n) { return s.read(scratch, n) == n; };
     auto skipSubBlocks = [&] {
         for (;;) {
             std::uint8_t n = 0;
             if (s.read(&n, 1) != 1) return false;
             if (n == 0) return true;
-            const std::uint64_t at = s.position();
-            if (size < at || size - at < n) return false;
-            s.seek(at + n);
+            if (!skip(n)) return false;
         }
     };
     for (;;) {
@@ -109,7 +111,7 @@ Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
             if (s.read(desc, 9) != 9) break;
             std::uint64_t w = desc[4] | (desc[5] << 8), h = desc[6] | (desc[7] << 8);
             if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
-            if (desc[8] & 0x80) s.seek(std::min<std::uint64_t>(s.position() + 3u * (2u << (desc[8] & 7)), size));
+            if (desc[8] & 0x80) skip(3u * (2u << (desc[8] & 7))); // a short table ends at the end
             CheckImageSize(w * h, left());
             std::uint8_t codeSize = 0;
             ++d.images;
@@ -268,6 +270,7 @@ void GifDocument::loadFromStream(Stream& s) {
             }
             const std::uint64_t size = s.Size();
             progress(GifProgressStage::Running, size > 0 ? int(s.position() * 100 / size) : 100, "Loading...");
+            if (onImageLoaded) onImageLoaded(count() - 1);
             if (firstImageOnly && !ref.empty()) {
                 progress(GifProgressStage::Ending, 100, "Loading...");
                 return;

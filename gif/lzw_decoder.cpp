@@ -5,6 +5,7 @@
 #include "gif/interlace.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace kv {
@@ -84,8 +85,18 @@ struct DecoderTables {
     // for the rest (entries built on codes not yet entered, which damaged data can make):
     // their strings are walked onto the stack.
     std::uint16_t length[kTableSize];
+    // Where in the pixels (row * width + column) the string of each entry was first written,
+    // in an image without interlace: an entry is the previous string followed by the first
+    // byte of the one after it, so its bytes lie together there.
+    std::uint32_t start[kTableSize];
     std::uint8_t stack[kStackSize];
 };
+
+// Copies `n` bytes from earlier in the same buffer, 16 at a time: the source ends at or before
+// `to` (nothing read is still to be written), and `to` has 16 bytes of room past the n.
+[[gnu::always_inline]] inline void CopyEarlier(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    for (std::size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
+}
 
 } // namespace
 
@@ -139,6 +150,10 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     int firstByte = 0;  // first byte of the previous string
 
     InterlaceRows rows(height, interlaced);
+    // Without interlace the rows lie one after another, so a known string is copied from its
+    // first appearance, across row ends too, instead of walked down its chain of prefixes.
+    const bool linear = !interlaced && total <= std::size_t(UINT32_MAX);
+    std::size_t previousStart = 0; // linear: where the previous string begins
     std::size_t x = 0;
     bool full = total == 0;
     std::uint8_t* row = nullptr;
@@ -177,6 +192,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         t->prefix[nextFree] = std::uint16_t(oldCode);
         t->suffix[nextFree] = std::uint8_t(firstByte);
         t->length[nextFree] = std::uint16_t(oldCode < nextFree && t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
+        t->start[nextFree] = std::uint32_t(previousStart);
         ++nextFree;
         if (nextFree >= limit && limit <= kTableSize - 1) {
             limit *= 2;
@@ -203,15 +219,51 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         }
         if (oldCode < 0) {
             // First code after a clear (or at the start): a plain pixel value.
+            previousStart = std::size_t(rows.row()) * w + x;
             firstByte = code & 0xFF;
             put(std::uint8_t(firstByte));
             oldCode = code;
             continue;
         }
         const int inCode = code;
-        // A string that fits in the rest of the row is written straight into it, last
-        // byte first.
+        // A string of known length is copied from its first appearance (no interlace), or,
+        // when it fits in the rest of the row, written straight into it, last byte first.
         const int known = code < nextFree ? t->length[code] : t->length[oldCode] + (t->length[oldCode] > 0);
+        const std::size_t here = std::size_t(rows.row()) * w + x;
+        if (linear && known > 0 && here + std::size_t(known) <= total) {
+            const std::size_t after = here + std::size_t(known);
+            if (after > pixels.size()) reach(int((after - 1) / w));
+            std::uint8_t* base = pixels.data();
+            if (code < clear) {
+                base[here] = std::uint8_t(code);
+                firstByte = code;
+            } else {
+                // A code not entered yet is the previous string and its own first byte.
+                const bool pending = code >= nextFree;
+                const std::size_t from = pending ? previousStart : t->start[code];
+                const std::size_t n = std::size_t(known) - (pending ? 1 : 0);
+                if (here + n + 16 <= pixels.size()) CopyEarlier(base + here, base + from, n);
+                else
+                    for (std::size_t k = 0; k < n; ++k) base[here + k] = base[from + k];
+                // Read from the source, not the copy: no wait for the store to land.
+                firstByte = base[from];
+                if (pending) base[after - 1] = std::uint8_t(firstByte);
+            }
+            addEntry();
+            oldCode = inCode;
+            previousStart = here;
+            x += std::size_t(known);
+            if (x >= w) {
+                // `after` is within the image, so the rows it crosses are all there.
+                for (; x >= w; x -= w) rows.next();
+                full = after == total;
+            }
+            if (!full) {
+                reach(rows.row()); // a string that ended a row leaves the next one still to reach
+                row = pixels.data() + std::size_t(rows.row()) * w;
+            }
+            continue;
+        }
         if (known > 0 && x + std::size_t(known) <= w) {
             std::uint8_t* p = row + x + known - 1;
             if (code >= nextFree) {
@@ -251,6 +303,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         firstByte = code & 0xFF;
         t->stack[sp++] = std::uint8_t(firstByte);
         addEntry();
+        previousStart = here;
         oldCode = inCode;
         while (sp > 0 && !full) put(t->stack[--sp]);
     }

@@ -182,7 +182,7 @@ void GifManagerPage::paste() {
         if (ctx_.workspace.exists(FrameKind::Animation, n)) {
             ctx_.workspace.deleteFrame(FrameKind::Animation, n);
             ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                ctx_.workImage.saveToBmpFile(path, picture);
+                ctx_.workImage.saveToBmpFile(path, picture, WriteDurability::System);
             });
             list_.setOffX(p, 0);
             list_.setOffY(p, 0);
@@ -319,7 +319,7 @@ void GifManagerPage::addEmpty() {
         picture.canvas().fillRect(0, 0, params.width, params.height);
         const int n = ctx_.state.NextAnimationNumber;
         ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-            ctx_.workImage.saveToBmpFile(path, picture);
+            ctx_.workImage.saveToBmpFile(path, picture, WriteDurability::System);
         });
         insertEntry(std::min(p, list_.count()), n);
         ++ctx_.state.NextAnimationNumber;

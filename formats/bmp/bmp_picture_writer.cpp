@@ -52,10 +52,11 @@ void WriteBmpWithParams(Stream& s, const Raster& picture, PictureParams& params,
     WriteBmp(s, prepared, options, progress);
 }
 
-void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params) {
+void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params,
+                       WriteDurability durability) {
     FileStream f(path, FileStream::Create);
     WriteBmpWithParams(f, picture, params);
-    f.flush();
+    f.flush(durability);
 }
 
 } // namespace kv

@@ -23,6 +23,7 @@ Raster PrepareBmpPicture(const Raster& picture, const PictureParams& params);
 // and the depth is 4 or 8. Stores the palette it wrote into `params`.
 void WriteBmpWithParams(Stream& s, const Raster& picture, PictureParams& params, const ProgressFn& progress = {});
 // Creates or replaces `path`.
-void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params);
+void SaveBmpWithParams(const std::filesystem::path& path, const Raster& picture, PictureParams& params,
+                       WriteDurability durability = WriteDurability::Disk);
 
 } // namespace kv

@@ -167,10 +167,10 @@ void WriteBmp(Stream& s, const Raster& picture, const BmpWriteOptions& options, 
     s.seek(end);
 }
 
-void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture) {
+void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture, WriteDurability durability) {
     FileStream f(path, FileStream::Create);
     WriteBmp(f, picture);
-    f.flush();
+    f.flush(durability);
 }
 
 } // namespace kv

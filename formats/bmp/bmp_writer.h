@@ -1,6 +1,7 @@
 // The BMP writer: 1, 4, 8 and 24 bits, RLE4 and RLE8 rows, header patched at the end.
 #pragma once
 #include "core/raster.h"
+#include "core/stream.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,10 @@ using ProgressFn = std::function<void(int percent)>;
 void WriteBmp(Stream& s, const Raster& picture, const BmpWriteOptions& options = {},
               const ProgressFn& progress = {});
 
-// Creates or replaces `path` and writes a plain frame file of `picture` into it.
-void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture);
+// Creates or replaces `path` and writes a plain frame file of `picture` into it, flushed
+// as far as `durability` says.
+void SaveBitmapFile(const std::filesystem::path& path, const Raster& picture,
+                    WriteDurability durability = WriteDurability::Disk);
 
 // Run-length encodings of one row of palette indices (one index per pixel),
 // closed by the end-of-line pair 0, 0.

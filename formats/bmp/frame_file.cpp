@@ -9,7 +9,10 @@ namespace kv {
 FrameFileCodec BmpFrameFiles() {
     return FrameFileCodec{
         [](const std::filesystem::path& path) { return LoadBmpFile(path); },
-        [](const std::filesystem::path& path, const Raster& picture) { SaveBitmapFile(path, picture); },
+        // The workspace's files need to outlive a crash of the program, not of the machine.
+        [](const std::filesystem::path& path, const Raster& picture) {
+            SaveBitmapFile(path, picture, WriteDurability::System);
+        },
     };
 }
 

@@ -108,3 +108,22 @@ TEST(Cli, LoadErrorsNameTheFileOnce) {
         EXPECT_EQ(names, 1u) << out;
     }
 }
+
+TEST(Cli, GifStopsAtADamagedPictureWhereverItIs) {
+    // Later pictures load while the first frames are already being saved: a damaged one
+    // anywhere still ends the command with its load error and leaves no GIF behind.
+    test::TempDir t;
+    SaveBitmapFile(t / "good.bmp", test::MakePattern(9, 7));
+    test::WriteAll(t / "bad.bmp", {'B', 'M', 1, 2, 3});
+    const std::string good = test::Quote(t / "good.bmp"), bad = test::Quote(t / "bad.bmp");
+    const std::string out = test::Quote(t / "out.gif");
+    for (const std::string pictures : {bad + " " + good + " " + good, good + " " + bad + " " + good,
+                                       good + " " + good + " " + good + " " + bad,
+                                       "--backward " + good + " " + bad + " " + good}) {
+        std::string text;
+        EXPECT_EQ(Cli("gif -o " + out + " " + pictures, &text), 1) << pictures;
+        EXPECT_NE(text.find("bad.bmp: Invalid BMP file"), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(t / "out.gif")) << pictures;
+    }
+    ASSERT_EQ(Cli("gif -o " + out + " " + good + " " + good + " " + good), 0);
+}

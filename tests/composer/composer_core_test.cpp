@@ -4,11 +4,13 @@
 
 #include "composer/composition.h"
 #include "composer/frame_list.h"
+#include "composer/gif_import.h"
 #include "composer/gif_save.h"
 #include "core/workspace.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
+#include "tests/gif/code_stream.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -271,4 +273,59 @@ TEST_F(SaveEngine, FileLayoutOfTheHeaderAndFirstFrame) {
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(head.size())), head);
     EXPECT_EQ(bytes[head.size() + 768], 8); // minimum code size
     EXPECT_EQ(bytes.back(), 0x3B);
+}
+
+// ---- Import GIF's engine ----
+
+namespace {
+// An 8 x 8 GIF of four colours whose images hold these code streams (2-bit code size).
+std::vector<std::uint8_t> GifOfImages(const std::vector<std::vector<int>>& codeStreams) {
+    std::vector<std::uint8_t> f = {'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x81, 0, 0};
+    for (int c : {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255}) f.push_back(std::uint8_t(c));
+    for (const std::vector<int>& codes : codeStreams) {
+        for (int b : {0x2C, 0, 0, 0, 0, 8, 0, 8, 0, 0}) f.push_back(std::uint8_t(b));
+        test::GifCodeWriter w(2);
+        for (int c : codes) w.put(c);
+        const std::vector<std::uint8_t> block = w.block();
+        f.insert(f.end(), block.begin(), block.end());
+    }
+    f.push_back(0x3B);
+    return f;
+}
+const std::vector<int> kGoodImage = {4, 1, 6, 6, 2, 5};    // a few pixels, then the end code
+const std::vector<int> kCircularImage = {4, 0, 7, 1, 7, 5}; // an entry that is its own prefix
+} // namespace
+
+class ImportEngine : public SaveEngine {};
+
+TEST_F(ImportEngine, AFailureAfterFramesWereWrittenLeavesNoFrameFilesAndAnUnchangedList) {
+    // Frame files are written while later images still decode: when one of those fails,
+    // the files already written go again and the list and numbers stay as they were.
+    const std::filesystem::path gif = dir_.path() / "late.gif";
+    test::WriteAll(gif, GifOfImages({kGoodImage, kGoodImage, kGoodImage, kCircularImage}));
+    AnimationFrameList list;
+    CanvasParams params;
+    std::int32_t next = 5;
+    EXPECT_THROW(ImportGifFile(*ws_, gif, list, params, next), GifError);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(next, 5);
+    for (int n = 5; n < 9; ++n) EXPECT_FALSE(ws_->exists(FrameKind::Animation, n)) << n;
+}
+
+TEST_F(ImportEngine, FramesTakeConsecutiveNumbersFromTheNextOne) {
+    const std::filesystem::path gif = dir_.path() / "three.gif";
+    test::WriteAll(gif, GifOfImages({kGoodImage, kGoodImage, kGoodImage}));
+    AnimationFrameList list;
+    CanvasParams params;
+    std::int32_t next = 5;
+    int calls = 0;
+    ImportGifFile(*ws_, gif, list, params, next, [&] { ++calls; });
+    ASSERT_EQ(list.count(), 3);
+    EXPECT_EQ(next, 8);
+    EXPECT_EQ(calls, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.entry(i).number, 5 + i);
+        EXPECT_TRUE(ws_->exists(FrameKind::Animation, 5 + i));
+    }
+    EXPECT_EQ(params.width, 8);
 }

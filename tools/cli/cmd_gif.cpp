@@ -17,9 +17,15 @@
 #include "transitions/generator.h"
 #include "video/video_source.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace kv::cli {
@@ -58,7 +64,7 @@ void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std:
         const Raster picture = source.captureFrame();
         const int number = next;
         ws.writeFrame(FrameKind::Animation, number,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture); });
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture, WriteDurability::System); });
         if (list.empty()) {
             params.width = picture.width();
             params.height = picture.height();
@@ -86,11 +92,57 @@ void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFr
         work.canvas().draw(0, 0, mix);
         const int n = next;
         ws.writeFrame(FrameKind::Animation, n,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work); });
+                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work, WriteDurability::System); });
         list.insert(j + k, n);
         ++next;
     });
 }
+
+// Loads pictures 1.. of a sequence as frame files on a thread of its own, in order and
+// through the same work image as one after another would, while the save composes and
+// reduces the frames already there: picture 0 has been appended by the caller.
+class PictureFeeder {
+public:
+    PictureFeeder(const Workspace& ws, PictureLoader& workImage, const std::vector<std::string>& paths, int firstNumber)
+        : thread_([this, &ws, &workImage, paths, firstNumber] {
+              for (std::size_t i = 1; i < paths.size(); ++i) {
+                  std::exception_ptr failure;
+                  try {
+                      if (stopping_) return;
+                      LoadPictureAsFrame(ws, workImage, paths[i], firstNumber + int(i));
+                  } catch (...) {
+                      failure = std::current_exception();
+                  }
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  loaded_ = i + 1;
+                  failure_ = failure;
+                  ready_.notify_all();
+                  if (failure) return;
+              }
+          }) {}
+    ~PictureFeeder() {
+        stopping_ = true;
+        thread_.join();
+    }
+    PictureFeeder(const PictureFeeder&) = delete;
+    PictureFeeder& operator=(const PictureFeeder&) = delete;
+
+    // Waits until picture `index` is a frame file; raises what stopped its load, as loading
+    // them all first would have before the save began.
+    void waitFor(int index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return loaded_ > std::size_t(index) || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::size_t loaded_ = 1;           // pictures 0 .. loaded_ - 1 are frame files
+    std::exception_ptr failure_;       // the load that stopped the thread
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;               // last: starts once the rest is ready
+};
 
 } // namespace
 
@@ -133,8 +185,17 @@ int CmdGif(int argc, char** argv) {
         PictureLoader workImage;
         AnimationFrameList list;
         std::int32_t next = 0;
-        std::optional<ScratchWritesScope> scratch(std::in_place); // the workspace goes when the run ends
-        if (fromVideo) {
+        // A plain sequence of pictures is saved while its later pictures still load; the
+        // rest (transitions, size estimates, optimising) needs every frame first.
+        const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !a.has("--optimize") &&
+                             a.positional.size() > 1;
+        std::unique_ptr<PictureFeeder> feeder;
+        if (overlap) {
+            AppendPictureFile(*ws, workImage, a.positional[0], list, params, next);
+            const int first = list.entry(0).number;
+            for (std::size_t i = 1; i < a.positional.size(); ++i) list.append(next++, 0, 0);
+            feeder = std::make_unique<PictureFeeder>(*ws, workImage, a.positional, first);
+        } else if (fromVideo) {
             AppendVideoFrames(*ws, workImage, a.positional[0], from, to, every, list, params, next);
         } else {
             Progress loading("loading", int(a.positional.size()));
@@ -155,7 +216,6 @@ int CmdGif(int argc, char** argv) {
                 InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
         }
 
-        scratch.reset(); // the GIF itself is written to stay
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
         GifSaveOptions options;
@@ -171,6 +231,13 @@ int CmdGif(int argc, char** argv) {
         GifSaveHooks hooks;
         int done = 0;
         hooks.progress = [&](int) { saving.step(++done); };
+        int visited = 0;
+        if (feeder) {
+            hooks.beforeEntry = [&] {
+                const int step = visited++;
+                feeder->waitFor(options.backward ? list.count() - 1 - step : step);
+            };
+        }
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, options, hooks);
         SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
             FileStream f(temp, FileStream::Create);

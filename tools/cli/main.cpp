@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <iostream>
+#include <malloc.h>
 
 #include <malloc.h> // mallopt
 
@@ -39,14 +40,13 @@ void Usage(std::ostream& out) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Frame-sized buffers come and go once per picture. By default the C library hands
+    // blocks this large straight back to the system, and the next picture's buffers fault
+    // in again page by page, zero-filled by the kernel: keep them in the process instead.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     // The picture filters find their LZW routines here, for every command alike.
     kv::InstallLzwHooks();
-    // Every frame passes through buffers of a megabyte or more, allocated on one thread and
-    // freed on another. With glibc's defaults each such buffer is a fresh mapping or a heap
-    // given back and faulted in again; keeping them in the heap saves a fifth of the time
-    // of an optimised save, for at most a few frames' worth of memory held.
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     if (argc < 2) {
         Usage(std::cerr);
         return kv::cli::kUsageError;

@@ -78,7 +78,7 @@ void TransitionGroupControls::add() {
                 s.pumpMessages();
                 const int n = ctx_.state.NextAnimationNumber;
                 ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                    ctx_.workImage.saveToBmpFile(path, step);
+                    ctx_.workImage.saveToBmpFile(path, step, WriteDurability::System);
                 });
                 page_.insertEntry(j + k, n);
                 ++ctx_.state.NextAnimationNumber;
