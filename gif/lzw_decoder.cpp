@@ -43,6 +43,19 @@ public:
         }
     }
 
+    // The raw state, for a caller that reads codes from the current sub-block itself and
+    // puts back what it consumed (same layout: `acc` holds `bits` bits, low first).
+    const std::uint8_t* block() const { return block_; }
+    int length() const { return len_; }
+    int position() const { return pos_; }
+    std::uint32_t carried() const { return acc_; }
+    int carriedBits() const { return bits_; }
+    void restore(int pos, std::uint32_t acc, int bits) {
+        pos_ = pos;
+        acc_ = acc;
+        bits_ = bits;
+    }
+
 private:
     bool nextBlock() {
         if (ended_) {
@@ -204,6 +217,57 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     bool stopped = false; // end code or end of data
     bool endSeen = false; // stopped at an end code
     while (!full) {
+        // The common case, in a loop of its own with the state in locals: no interlace, codes
+        // whole within the current sub-block, strings of known length that end in pixel memory
+        // already reached with 16 bytes to spare. Anything else goes round the general loop.
+        if (linear && oldCode >= 0 && pixels.size() >= 16) {
+            const std::uint8_t* blk = src.block();
+            const int len = src.length();
+            int pos = src.position();
+            std::uint32_t acc = src.carried();
+            int bits = src.carriedBits();
+            std::uint8_t* base = pixels.data();
+            const std::size_t room = pixels.size() - 16;
+            std::size_t here = std::size_t(rows.row()) * w + x;
+            const std::size_t startHere = here;
+            for (;;) {
+                if (bits < codeWidth) {
+                    if (pos + 2 > len) break;
+                    acc |= (std::uint32_t(blk[pos]) | std::uint32_t(blk[pos + 1]) << 8) << bits;
+                    pos += 2;
+                    bits += 16;
+                }
+                const int c = int(acc & ((1u << codeWidth) - 1));
+                if (c == clear || c == end || c > nextFree) break;
+                const int known = c < nextFree ? t->length[c] : (t->length[oldCode] > 0 ? t->length[oldCode] + 1 : 0);
+                if (known == 0 || here + std::size_t(known) > room) break;
+                acc >>= codeWidth;
+                bits -= codeWidth;
+                if (c < clear) {
+                    base[here] = std::uint8_t(c);
+                    firstByte = c;
+                } else {
+                    const bool pending = c == nextFree;
+                    const std::size_t from = pending ? previousStart : t->start[c];
+                    CopyEarlier(base + here, base + from, std::size_t(known) - (pending ? 1 : 0));
+                    firstByte = base[from];
+                    if (pending) base[here + std::size_t(known) - 1] = std::uint8_t(firstByte);
+                }
+                addEntry();
+                oldCode = c;
+                previousStart = here;
+                here += std::size_t(known);
+            }
+            src.restore(pos, acc, bits);
+            if (here != startHere) {
+                // `here` stays below the memory reached, so the rows it crosses are all there.
+                const std::size_t targetRow = here / w;
+                while (std::size_t(rows.row()) < targetRow) rows.next();
+                x = here - targetRow * w;
+                reach(rows.row());
+                row = pixels.data() + std::size_t(rows.row()) * w;
+            }
+        }
         if (!src.read(codeWidth, code)) {
             stopped = true;
             break;
