@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -18,6 +20,10 @@ constexpr int kHashShift = 4;       // 8 minus the doublings of 5003 that stay b
 constexpr int kCodeLimit = 4096;    // next free code at which the dictionary is restarted
 constexpr int kBlockBytes = 254;    // data bytes of a full sub-block
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
+
+struct FreeDelete {
+    void operator()(std::uint16_t* p) const { std::free(p); }
+};
 
 // The code stream is packed into one byte buffer and cut into sub-blocks at the end;
 // emitting a code is then a few arithmetic steps and one unaligned store.
@@ -36,8 +42,56 @@ struct HookEncoder {
     // The key of a stored pair is at most (255 << 12) + 4094, so all bits set can only
     // mean "empty" (the -1 of the key table).
     std::array<std::uint32_t, kHashSize> slots;
+    // The probe stops at a slot holding key 0 and the new pair is stored over it. Key 0
+    // (prefix 0, pixel 0) has home slot 0, and every other probe sequence from a home slot
+    // s visits 2s, 3s, ... (mod the prime 5003), reaching slot 0 only after all the others;
+    // so the quirk changes what is found only once key 0 is entered while a pair whose home
+    // is also slot 0 holds it. Until then the hashed dictionary is an exact one, and pairs
+    // are looked up in a direct table instead (one load, no probe loop). From that point to
+    // the next clear the hashed dictionary is rebuilt from the pairs entered so far, in
+    // order, and used instead.
+    bool hashed = false;         // this generation looks pairs up in `slots`
+    bool zeroPairEntered = false; // key 0 is in this generation, at slot 0
+    bool homeZeroTaken = false;   // a pair other than key 0 holds slot 0 in this generation
+    // Direct table: the code of each pair (pixel << 12 | prefix) entered in this generation,
+    // 0 when absent. 2 MiB from calloc: the kernel zeroes only the pages touched.
+    std::unique_ptr<std::uint16_t, FreeDelete> children{
+        static_cast<std::uint16_t*>(std::calloc(std::size_t(256) << 12, sizeof(std::uint16_t)))};
+    std::array<std::uint32_t, kCodeLimit> pairOf; // pair of each code entered since the clear
 
     void clearTable() { slots.fill(kEmptySlot); }
+    // The slot holding `key` in the hashed dictionary, or where a missing key goes.
+    int hashSlot(std::uint32_t key) const {
+        const std::uint32_t keyBits = key << 12;
+        int slot = int((key >> 12) << kHashShift) ^ int(key & 0xFFF);
+        std::uint32_t v = slots[std::size_t(slot)];
+        if (v == kEmptySlot || (v & 0xFFFFF000u) == keyBits) return slot;
+        const int d = slot == 0 ? 1 : kHashSize - slot;
+        do {
+            slot -= d;
+            if (slot < 0) slot += kHashSize;
+            v = slots[std::size_t(slot)];
+        } while (v != kEmptySlot && (v & 0xFFFFF000u) != keyBits && v >= 0x1000u);
+        return slot;
+    }
+    // Rebuilds the hashed dictionary from this generation's pairs, then enters key 0.
+    void switchToHashed(int& freeCode) {
+        clearTable();
+        for (int q = clearCode + 2; q < freeCode; ++q) {
+            const std::uint32_t key = pairOf[std::size_t(q)];
+            slots[std::size_t(hashSlot(key))] = key << 12 | std::uint32_t(q);
+        }
+        slots[std::size_t(hashSlot(0))] = std::uint32_t(freeCode);
+        pairOf[std::size_t(freeCode++)] = 0;
+        hashed = true;
+    }
+    // Empties the dictionary for a new generation.
+    void newGeneration(int freeCode) {
+        std::uint16_t* const child = children.get();
+        for (int q = clearCode + 2; q < freeCode; ++q) child[pairOf[std::size_t(q)]] = 0;
+        if (hashed) clearTable();
+        hashed = zeroPairEntered = homeZeroTaken = false;
+    }
     // Room for `codes` more codes (each adds at most two bytes) and the 8-byte stores.
     void reserve(std::size_t codes) {
         const std::size_t need = used + 2 * codes + 16;
@@ -83,6 +137,7 @@ struct HookEncoder {
 void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
                     int bitsPerPixel) {
     auto enc = std::make_unique<HookEncoder>();
+    if (!enc->children) throw std::bad_alloc();
     int cs = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     // Code sizes above 8 would need a dictionary beyond 4096 codes; pixels are bytes anyway.
     if (cs > 8) cs = 8;
@@ -102,6 +157,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
         std::uint32_t* const slots = enc->slots.data();
+        std::uint16_t* const child = enc->children.get();
         for (;;) {
             enc->reserve(std::size_t(width) + 2);
             // The state in locals: stores into the byte buffer could alias the members.
@@ -112,6 +168,48 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
             for (; x < width; ++x) {
                 const int pixel = row[x];
                 const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
+                if (!enc->hashed) {
+                    if (const int known = child[key]) {
+                        prefix = known;
+                        continue;
+                    }
+                    acc |= std::uint64_t(std::uint32_t(prefix)) << accBits;
+                    accBits += codeWidth;
+                    std::memcpy(out + used, &acc, 8);
+                    used += std::size_t(accBits >> 3);
+                    acc >>= accBits & ~7;
+                    accBits &= 7;
+                    if (freeCode > maxCode) {
+                        ++codeWidth;
+                        maxCode = codeWidth == 12 ? 4096 : (1 << codeWidth) - 1;
+                    }
+                    prefix = pixel;
+                    if (freeCode < kCodeLimit) {
+                        if (key == 0) {
+                            if (enc->homeZeroTaken) {
+                                enc->switchToHashed(freeCode);
+                                continue;
+                            }
+                            enc->zeroPairEntered = true;
+                        } else if ((key & 0xFFF) == std::uint32_t(pixel) << kHashShift && !enc->zeroPairEntered) {
+                            enc->homeZeroTaken = true; // prefix == pixel << 4: the pair's home slot is 0
+                        }
+                        child[key] = std::uint16_t(freeCode);
+                        enc->pairOf[std::size_t(freeCode++)] = key;
+                    } else {
+                        enc->newGeneration(freeCode);
+                        freeCode = enc->clearCode + 2;
+                        acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
+                        accBits += codeWidth;
+                        std::memcpy(out + used, &acc, 8);
+                        used += std::size_t(accBits >> 3);
+                        acc >>= accBits & ~7;
+                        accBits &= 7;
+                        codeWidth = enc->initBits;
+                        maxCode = (1 << codeWidth) - 1;
+                    }
+                    continue;
+                }
                 const std::uint32_t keyBits = key << 12;
                 int slot = (pixel << kHashShift) ^ prefix;
                 std::uint32_t v = slots[slot];
@@ -149,9 +247,10 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                 }
                 prefix = pixel;
                 if (freeCode < kCodeLimit) {
+                    enc->pairOf[std::size_t(freeCode)] = key;
                     slots[slot] = keyBits | std::uint32_t(freeCode++);
                 } else {
-                    enc->clearTable();
+                    enc->newGeneration(freeCode);
                     freeCode = enc->clearCode + 2;
                     acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
                     accBits += codeWidth;
