@@ -6,9 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
 #include <vector>
 
@@ -20,10 +18,6 @@ constexpr int kHashShift = 4;       // 8 minus the doublings of 5003 that stay b
 constexpr int kCodeLimit = 4096;    // next free code at which the dictionary is restarted
 constexpr int kBlockBytes = 254;    // data bytes of a full sub-block
 constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
-
-struct FreeDelete {
-    void operator()(std::uint16_t* p) const { std::free(p); }
-};
 
 // The code stream is packed into one byte buffer and cut into sub-blocks at the end;
 // emitting a code is then a few arithmetic steps and one unaligned store.
@@ -54,10 +48,21 @@ struct HookEncoder {
     bool zeroPairEntered = false; // key 0 is in this generation, at slot 0
     bool homeZeroTaken = false;   // a pair other than key 0 holds slot 0 in this generation
     // Direct table: the code of each pair (pixel << 12 | prefix) entered in this generation,
-    // 0 when absent. 2 MiB from calloc: the kernel zeroes only the pages touched.
-    std::unique_ptr<std::uint16_t, FreeDelete> children{
-        static_cast<std::uint16_t*>(std::calloc(std::size_t(256) << 12, sizeof(std::uint16_t)))};
+    // 0 when absent. The 2 MiB stay with the thread, since fresh pages cost a fault and a
+    // zero-fill each; the entries of a generation are taken out again through `pairOf`, so
+    // the table is all zero between images (the destructor clears the last generation).
+    std::uint16_t* children = ThreadTable();
     std::array<std::uint32_t, kCodeLimit> pairOf; // pair of each code entered since the clear
+
+    HookEncoder() = default;
+    HookEncoder(const HookEncoder&) = delete;
+    HookEncoder& operator=(const HookEncoder&) = delete;
+    ~HookEncoder() { newGeneration(freeCode); }
+    static std::uint16_t* ThreadTable() {
+        thread_local std::unique_ptr<std::uint16_t[]> table;
+        if (!table) table = std::make_unique<std::uint16_t[]>(std::size_t(256) << 12);
+        return table.get();
+    }
 
     void clearTable() { slots.fill(kEmptySlot); }
     // The slot holding `key` in the hashed dictionary, or where a missing key goes.
@@ -87,7 +92,7 @@ struct HookEncoder {
     }
     // Empties the dictionary for a new generation.
     void newGeneration(int freeCode) {
-        std::uint16_t* const child = children.get();
+        std::uint16_t* const child = children;
         for (int q = clearCode + 2; q < freeCode; ++q) child[pairOf[std::size_t(q)]] = 0;
         if (hashed) clearTable();
         hashed = zeroPairEntered = homeZeroTaken = false;
@@ -137,7 +142,6 @@ struct HookEncoder {
 void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
                     int bitsPerPixel) {
     auto enc = std::make_unique<HookEncoder>();
-    if (!enc->children) throw std::bad_alloc();
     int cs = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     // Code sizes above 8 would need a dictionary beyond 4096 codes; pixels are bytes anyway.
     if (cs > 8) cs = 8;
@@ -157,7 +161,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
         std::uint32_t* const slots = enc->slots.data();
-        std::uint16_t* const child = enc->children.get();
+        std::uint16_t* const child = enc->children;
         for (;;) {
             enc->reserve(std::size_t(width) + 2);
             // The state in locals: stores into the byte buffer could alias the members.
@@ -165,10 +169,11 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
             std::uint64_t acc = enc->acc;
             int accBits = enc->accBits, codeWidth = enc->width, maxCode = enc->maxCode, freeCode = enc->freeCode;
             std::size_t used = enc->used;
+            bool hashed = enc->hashed; // a local: the stores through `out` could alias the member
             for (; x < width; ++x) {
                 const int pixel = row[x];
                 const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
-                if (!enc->hashed) {
+                if (!hashed) {
                     if (const int known = child[key]) {
                         prefix = known;
                         continue;
@@ -188,6 +193,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                         if (key == 0) {
                             if (enc->homeZeroTaken) {
                                 enc->switchToHashed(freeCode);
+                                hashed = true;
                                 continue;
                             }
                             enc->zeroPairEntered = true;
@@ -198,6 +204,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                         enc->pairOf[std::size_t(freeCode++)] = key;
                     } else {
                         enc->newGeneration(freeCode);
+                        hashed = false;
                         freeCode = enc->clearCode + 2;
                         acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
                         accBits += codeWidth;
@@ -251,6 +258,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                     slots[slot] = keyBits | std::uint32_t(freeCode++);
                 } else {
                     enc->newGeneration(freeCode);
+                    hashed = false;
                     freeCode = enc->clearCode + 2;
                     acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
                     accBits += codeWidth;
