@@ -143,7 +143,58 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
     std::size_t previousStart = 0; // where the previous string begins (without interlace)
     int code = clearCode; // behaves as if the data began with a clear code
     bool haveCode = true;
+    const std::size_t total = std::size_t(width > 0 ? width : 0) * std::size_t(height > 0 ? height : 0);
     for (;;) {
+        // The common case, in a loop of its own with the state in locals: no interlace, codes
+        // whole within the data, strings that end 16 bytes or more before the image does, no
+        // clear or end code, a table not full. Anything else goes round the general loop.
+        if (!haveCode && linear && !full && !sink.full() && total >= 16) {
+            std::uint8_t* const base = sink.pixels();
+            const std::size_t room = total - 16;
+            const std::uint8_t* const bytes = data.data();
+            const std::size_t size = data.size();
+            const std::size_t startHere = sink.position();
+            std::size_t here = startHere;
+            for (;;) {
+                const std::size_t byte = bitPos >> 3;
+                if (byte + 3 > size) break;
+                const std::uint32_t v = std::uint32_t(bytes[byte]) | std::uint32_t(bytes[byte + 1]) << 8 |
+                                        std::uint32_t(bytes[byte + 2]) << 16;
+                const int c = int((v >> (bitPos & 7)) & ((1u << codeWidth) - 1));
+                if (c == clearCode || c == endCode || c > freeCode) break;
+                const bool pending = c == freeCode;
+                const int length = pending ? dec->length[oldCode] + 1 : dec->length[c];
+                if (here + std::size_t(length) > room) break;
+                bitPos += std::size_t(codeWidth);
+                // The table is not full, so freeCode is below the limit and takes the entry.
+                dec->prefix[freeCode] = std::uint16_t(oldCode);
+                dec->suffix[freeCode] = pending ? dec->first[oldCode] : dec->first[c];
+                dec->first[freeCode] = dec->first[oldCode];
+                dec->length[freeCode] = std::uint16_t(dec->length[oldCode] + 1);
+                dec->start[freeCode] = std::uint32_t(previousStart);
+                if (++freeCode >= limit) {
+                    if (codeWidth < kMaxBits) {
+                        limit <<= 1;
+                        ++codeWidth;
+                    } else {
+                        full = true;
+                    }
+                }
+                if (c > endCode) {
+                    const std::uint8_t* from = base + dec->start[c];
+                    const std::size_t n = std::size_t(length) - (pending ? 1 : 0);
+                    for (std::size_t k = 0; k < n; k += 16) std::memcpy(base + here + k, from + k, 16);
+                    if (pending) base[here + std::size_t(length) - 1] = from[0];
+                } else {
+                    base[here] = std::uint8_t(c);
+                }
+                previousStart = here;
+                oldCode = c;
+                here += std::size_t(length);
+                if (full) break;
+            }
+            if (here != startHere) sink.run(here - startHere);
+        }
         if (!haveCode) {
             if (!readCode(code)) break;
         }
