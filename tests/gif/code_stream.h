@@ -2,6 +2,7 @@
 // reaches the width's limit) and TIFF (MSB-first, one code early), written and parsed with
 // the standards' width rules so the tests need not trust our codecs for them.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -118,6 +119,52 @@ inline std::vector<int> ParseTiffCodes(const std::vector<std::uint8_t>& data) {
         if (next == 2047) width = 12;
     }
     return codes;
+}
+
+// The codes of the compress(1)-style dictionary both hook encoders are specified with,
+// written out plainly: 5003 slots, home slot (byte << 4) ^ prefix, probing down by
+// 5003 - slot while the slot holds a key above 0. A probe that stops on key 0 (prefix 0,
+// byte 0) stores the new pair over it; `zeroKeysOverwritten` counts those, the cases where
+// this differs from an exact dictionary. Codes from clear + 2 are assigned while below
+// `codeLimit`; then a clear starts over.
+inline std::vector<int> HashedDictionaryCodes(const std::vector<std::uint8_t>& data, int clear, int codeLimit,
+                                              int& zeroKeysOverwritten) {
+    constexpr int kSlots = 5003;
+    std::vector<std::int32_t> keys(kSlots, -1);
+    std::vector<int> codeAt(kSlots);
+    std::vector<int> out = {clear};
+    int next = clear + 2, prefix = data[0];
+    zeroKeysOverwritten = 0;
+    for (std::size_t i = 1; i < data.size(); ++i) {
+        const int c = data[i];
+        const std::int32_t key = (c << 12) + prefix;
+        int slot = (c << 4) ^ prefix;
+        if (keys[slot] != key && keys[slot] >= 0) {
+            const int d = slot == 0 ? 1 : kSlots - slot;
+            do {
+                slot -= d;
+                if (slot < 0) slot += kSlots;
+            } while (keys[slot] != key && keys[slot] > 0);
+        }
+        if (keys[slot] == key) {
+            prefix = codeAt[slot];
+            continue;
+        }
+        out.push_back(prefix);
+        prefix = c;
+        if (next < codeLimit) {
+            if (keys[slot] == 0) ++zeroKeysOverwritten;
+            keys[slot] = key;
+            codeAt[slot] = next++;
+        } else {
+            std::fill(keys.begin(), keys.end(), -1);
+            next = clear + 2;
+            out.push_back(clear);
+        }
+    }
+    out.push_back(prefix);
+    out.push_back(clear + 1);
+    return out;
 }
 
 } // namespace kv::test

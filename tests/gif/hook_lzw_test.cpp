@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 namespace kv {
@@ -244,6 +246,54 @@ TEST(HookLzw, RandomCodeStreamsStayInsideTheImage) {
         EXPECT_TRUE(s.position() == 0 || s.position() == block.size());
     }
 }
+
+struct DictionaryCase {
+    const char* name;
+    int bits;
+    std::vector<std::uint8_t> alphabet; // pixels drawn with equal chance (repeats weigh more)
+    int width, height;
+    unsigned seed;
+    bool zeroKeyOverwrites; // the input makes a probe stop on key 0
+};
+
+void PrintTo(const DictionaryCase& c, std::ostream* os) { *os << c.name; }
+
+class HookLzwDictionary : public ::testing::TestWithParam<DictionaryCase> {};
+
+// The encoder finds pairs its own way; the codes must still be the hashed dictionary's,
+// including after a pair with home slot 0 (pixel p after prefix 16 * p) pushed key 0 off
+// slot 0 into other pairs' probe sequences.
+TEST_P(HookLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
+    const auto& c = GetParam();
+    std::mt19937 rng(c.seed);
+    std::vector<std::uint8_t> px(std::size_t(c.width) * std::size_t(c.height));
+    for (auto& p : px) p = c.alphabet[rng() % c.alphabet.size()];
+    int overwritten = 0;
+    const auto expected = test::HashedDictionaryCodes(px, 1 << std::max(c.bits, 2), 4096, overwritten);
+    EXPECT_EQ(overwritten > 0, c.zeroKeyOverwrites) << overwritten;
+    const auto block = HookEncode(c.width, c.height, false, px, c.bits);
+    EXPECT_EQ(test::ParseGifCodes(block), expected);
+    auto g = test::GiflibDecode(test::WrapImageBlock(c.width, c.height, c.bits, false, block));
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.images[0].pixels, px);
+}
+
+const std::vector<std::uint8_t> kSlotZeroPixels = {0, 0, 0, 1, 16, 2, 32, 3, 48};
+
+std::vector<std::uint8_t> AllValues(int n) {
+    std::vector<std::uint8_t> v(std::size_t(n), 0);
+    std::iota(v.begin(), v.end(), std::uint8_t(0));
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, HookLzwDictionary,
+    ::testing::Values(DictionaryCase{"SlotZeroTakenFirst", 8, kSlotZeroPixels, 200, 100, 0, true},
+                      DictionaryCase{"SlotZeroTakenManyClears", 8, kSlotZeroPixels, 1000, 200, 5, true},
+                      DictionaryCase{"FourBitNoise", 4, AllValues(16), 640, 48, 3, false},
+                      DictionaryCase{"Grain", 8, {0, 0, 1, 2, 3, 253, 254, 255}, 600, 100, 1, false},
+                      DictionaryCase{"AllValuesManyClears", 8, AllValues(256), 640, 94, 2, false}),
+    [](const ::testing::TestParamInfo<DictionaryCase>& info) { return std::string(info.param.name); });
 
 TEST(HookLzw, InstallStoresAllFourRoutines) {
     EXPECT_EQ(GifDecompressHook, nullptr);

@@ -114,49 +114,6 @@ TEST(TiffLzw, DamagedStripsReturnNull) {
     EXPECT_EQ(Decompress(none, 4, 1), std::vector<std::uint8_t>(4, 0));
 }
 
-// The codes of the dictionary TIFF LZW is specified with, written out plainly: 5003 slots,
-// home slot (byte << 4) ^ prefix, probing down by 5003 - slot while the slot holds a key
-// above 0. A probe that stops on key 0 (prefix 0, byte 0) stores the new pair over it;
-// `zeroKeysOverwritten` counts those, the cases where this differs from an exact dictionary.
-std::vector<int> HashedDictionaryCodes(const std::vector<std::uint8_t>& data, int& zeroKeysOverwritten) {
-    constexpr int kSlots = 5003;
-    std::vector<std::int32_t> keys(kSlots, -1);
-    std::vector<int> codeAt(kSlots);
-    std::vector<int> out = {256};
-    int next = 258, prefix = data[0];
-    zeroKeysOverwritten = 0;
-    for (std::size_t i = 1; i < data.size(); ++i) {
-        const int c = data[i];
-        const std::int32_t key = (c << 12) + prefix;
-        int slot = (c << 4) ^ prefix;
-        if (keys[slot] != key && keys[slot] >= 0) {
-            const int d = slot == 0 ? 1 : kSlots - slot;
-            do {
-                slot -= d;
-                if (slot < 0) slot += kSlots;
-            } while (keys[slot] != key && keys[slot] > 0);
-        }
-        if (keys[slot] == key) {
-            prefix = codeAt[slot];
-            continue;
-        }
-        out.push_back(prefix);
-        prefix = c;
-        if (next < 4094) {
-            if (keys[slot] == 0) ++zeroKeysOverwritten;
-            keys[slot] = key;
-            codeAt[slot] = next++;
-        } else {
-            std::fill(keys.begin(), keys.end(), -1);
-            next = 258;
-            out.push_back(256);
-        }
-    }
-    out.push_back(prefix);
-    out.push_back(257);
-    return out;
-}
-
 struct DictionaryCase {
     const char* name;
     std::vector<std::uint8_t> alphabet; // bytes drawn with equal chance (repeats weigh more)
@@ -179,7 +136,7 @@ TEST_P(TiffLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
     std::vector<std::uint8_t> data(c.length);
     for (auto& b : data) b = c.alphabet[rng() % c.alphabet.size()];
     int overwritten = 0;
-    const auto expected = HashedDictionaryCodes(data, overwritten);
+    const auto expected = test::HashedDictionaryCodes(data, 256, 4094, overwritten);
     EXPECT_EQ(overwritten > 0, c.zeroKeyOverwrites) << overwritten;
     const auto strip = compress(data, c.chunk);
     EXPECT_EQ(test::ParseTiffCodes(strip), expected);
