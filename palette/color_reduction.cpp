@@ -298,8 +298,13 @@ private:
 
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// (t / 16) rounded toward zero, without the division's branchy sign fix-up.
-[[gnu::always_inline]] inline int DivideBy16(int t) { return (t + ((t >> 31) & 15)) >> 4; }
+// value + (base + carried) / 16 with the division rounded toward zero. The value goes in
+// before the shift (a multiple of 16 does not change the rounding), which takes one step
+// off the chain that runs from the carried error to the next lookup.
+[[gnu::always_inline]] inline int AddDividedBy16(int value, int base, int carried) {
+    const int t = base + carried;
+    return (16 * value + base + carried + ((t >> 31) & 15)) >> 4;
+}
 
 // One channel of a Floyd-Steinberg step: a zero error leaves the slot and the below
 // accumulators as they are. Zero errors come unpredictably, so the choice is made with a
@@ -332,9 +337,9 @@ void DitherFloydSteinberg(const Raster& source, FastColorLookup& lookup, std::ui
         int belowPrevR = 0, belowPrevG = 0, belowPrevB = 0;
         for (int n = 0; n < width; ++n, x += step, slot += 3 * step) {
             const std::uint8_t* p = in + 3 * x;
-            const int r = Clamp255(p[2] + DivideBy16(slot[0] + 8 + currentR));
-            const int g = Clamp255(p[1] + DivideBy16(slot[1] + 8 + currentG));
-            const int b = Clamp255(p[0] + DivideBy16(slot[2] + 8 + currentB));
+            const int r = Clamp255(AddDividedBy16(p[2], slot[0] + 8, currentR));
+            const int g = Clamp255(AddDividedBy16(p[1], slot[1] + 8, currentG));
+            const int b = Clamp255(AddDividedBy16(p[0], slot[2] + 8, currentB));
             const std::uint32_t a = lookup.answer(r, g, b);
             out[x] = std::uint8_t(a >> 24);
             Diffuse(slot[0], currentR, belowR, belowPrevR, r - int(a & 0xFF));
