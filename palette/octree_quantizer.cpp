@@ -223,11 +223,12 @@ GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits,
         const GifPalette& sys = DefaultSystemPalette();
         pal.assign(std::size_t(Colours), PaletteEntry{});
         const int half = 10;
-        for (int i = 0; i < half; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
+        // Fewer than 20 colours: only the first system colours fit.
+        for (int i = 0; i < half && i < Colours; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
         for (int i = 0; i < half && Colours - half + i >= half; ++i)
             pal[std::size_t(Colours - half + i)] = sys[std::size_t(half + i)];
-        for (std::size_t i = 0; i < tree.size() && half + i < std::size_t(Colours - half); ++i)
-            pal[half + i] = tree[i];
+        for (int i = 0; i < int(tree.size()) && half + i < Colours - half; ++i)
+            pal[std::size_t(half + i)] = tree[std::size_t(i)];
     } else {
         pal.assign(std::size_t(Colours), PaletteEntry{});
         std::copy(tree.begin(), tree.end(), pal.begin());

@@ -102,6 +102,17 @@ TEST(OctreePalette, ManyColoursAreReducedTo236) {
     EXPECT_EQ(seven.size(), 16u);
 }
 
+// A palette smaller than the system colours holds just the first of them (it used to
+// write the lower ten past its end).
+TEST(OctreePalette, FewerColoursThanSystemColoursKeepTheFirstSystemColours) {
+    const GifPalette& sys = DefaultSystemPalette();
+    for (int colours : {1, 5, 10, 19}) {
+        const GifPalette pal = BuildOctreePalette(Flat(4, 4, 200, 30, 90), colours, 8, true);
+        ASSERT_EQ(int(pal.size()), colours);
+        for (int i = 0; i < colours; ++i) EXPECT_EQ(pal[std::size_t(i)], i < 10 ? sys[std::size_t(i)] : PaletteEntry{}) << i;
+    }
+}
+
 TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
     // (6,6,6) shares black's 5-5-5 cell: the octree holds it at entry 10 but black wins the
     // cell; the diffused error (6 + 50/16 = 9) then reaches a cell where entry 10 is nearest.
