@@ -298,13 +298,23 @@ private:
 
 int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// value + (base + carried) / 16 with the division rounded toward zero. The value goes in
+// before the shift (a multiple of 16 does not change the rounding), which takes one step
+// off the chain that runs from the carried error to the next lookup.
+[[gnu::always_inline]] inline int AddDividedBy16(int value, int base, int carried) {
+    const int t = base + carried;
+    return (16 * value + base + carried + ((t >> 31) & 15)) >> 4;
+}
+
 // One channel of a Floyd-Steinberg step: a zero error leaves the slot and the below
-// accumulators as they are (written as selects: zero errors come unpredictably).
+// accumulators as they are. Zero errors come unpredictably, so the choice is made with a
+// mask rather than a branch the compiler might emit for a select.
 [[gnu::always_inline]] inline void Diffuse(int& slot, int& current, int& below, int& belowPrev, int e) {
-    const bool any = e != 0;
-    slot = any ? belowPrev + 3 * e : slot;
-    belowPrev = any ? below + 5 * e : belowPrev;
-    below = any ? e : below;
+    const int keep = -int(e == 0); // all ones: keep the old values
+    const int newSlot = belowPrev + 3 * e, newBelowPrev = below + 5 * e;
+    slot = newSlot ^ ((newSlot ^ slot) & keep);
+    belowPrev = newBelowPrev ^ ((newBelowPrev ^ belowPrev) & keep);
+    below = e ^ ((e ^ below) & keep);
     current = 7 * e;
 }
 
@@ -327,9 +337,9 @@ void DitherFloydSteinberg(const Raster& source, FastColorLookup& lookup, std::ui
         int belowPrevR = 0, belowPrevG = 0, belowPrevB = 0;
         for (int n = 0; n < width; ++n, x += step, slot += 3 * step) {
             const std::uint8_t* p = in + 3 * x;
-            const int r = Clamp255(p[2] + (slot[0] + currentR + 8) / 16);
-            const int g = Clamp255(p[1] + (slot[1] + currentG + 8) / 16);
-            const int b = Clamp255(p[0] + (slot[2] + currentB + 8) / 16);
+            const int r = Clamp255(AddDividedBy16(p[2], slot[0] + 8, currentR));
+            const int g = Clamp255(AddDividedBy16(p[1], slot[1] + 8, currentG));
+            const int b = Clamp255(AddDividedBy16(p[0], slot[2] + 8, currentB));
             const std::uint32_t a = lookup.answer(r, g, b);
             out[x] = std::uint8_t(a >> 24);
             Diffuse(slot[0], currentR, belowR, belowPrevR, r - int(a & 0xFF));

@@ -58,11 +58,23 @@ public:
             int level = 0;
             node = root_;
             const std::uint32_t top = path >> 15;
+            bool found = false;
             if (colorBits_ > kShortcutLevel && shortcut_[top] != kNoNode) {
-                node = shortcut_[top];
-                level = kShortcutLevel;
+                // Most pixels end at level 3 or 4 of a grown tree. Both cases are taken with
+                // a select instead of the walk's exit branch, which mispredicts on every
+                // change between them; anything else (a missing child, a deeper leaf) walks.
+                const int atShortcut = shortcut_[top];
+                const int below = links_[std::size_t(atShortcut)].child[(path >> 12) & 7];
+                const int candidate = below == kLeafMark ? atShortcut : below;
+                if (below != kNoNode && links_[std::size_t(candidate)].child[(path >> 9) & 7] == kLeafMark) {
+                    node = candidate;
+                    found = true;
+                } else {
+                    node = atShortcut;
+                    level = kShortcutLevel;
+                }
             }
-            for (;; ++level) {
+            for (; !found; ++level) {
                 if (level == kShortcutLevel && colorBits_ > kShortcutLevel) shortcut_[top] = node;
                 // (path << 3) keeps the shift at 0 for the level-8 leaves, where any
                 // index finds the leaf mark.
@@ -211,11 +223,12 @@ GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits,
         const GifPalette& sys = DefaultSystemPalette();
         pal.assign(std::size_t(Colours), PaletteEntry{});
         const int half = 10;
-        for (int i = 0; i < half; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
+        // Fewer than 20 colours: only the first system colours fit.
+        for (int i = 0; i < half && i < Colours; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
         for (int i = 0; i < half && Colours - half + i >= half; ++i)
             pal[std::size_t(Colours - half + i)] = sys[std::size_t(half + i)];
-        for (std::size_t i = 0; i < tree.size() && half + i < std::size_t(Colours - half); ++i)
-            pal[half + i] = tree[i];
+        for (int i = 0; i < int(tree.size()) && half + i < Colours - half; ++i)
+            pal[std::size_t(half + i)] = tree[std::size_t(i)];
     } else {
         pal.assign(std::size_t(Colours), PaletteEntry{});
         std::copy(tree.begin(), tree.end(), pal.begin());

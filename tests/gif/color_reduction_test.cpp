@@ -102,6 +102,17 @@ TEST(OctreePalette, ManyColoursAreReducedTo236) {
     EXPECT_EQ(seven.size(), 16u);
 }
 
+// A palette smaller than the system colours holds just the first of them (it used to
+// write the lower ten past its end).
+TEST(OctreePalette, FewerColoursThanSystemColoursKeepTheFirstSystemColours) {
+    const GifPalette& sys = DefaultSystemPalette();
+    for (int colours : {1, 5, 10, 19}) {
+        const GifPalette pal = BuildOctreePalette(Flat(4, 4, 200, 30, 90), colours, 8, true);
+        ASSERT_EQ(int(pal.size()), colours);
+        for (int i = 0; i < colours; ++i) EXPECT_EQ(pal[std::size_t(i)], i < 10 ? sys[std::size_t(i)] : PaletteEntry{}) << i;
+    }
+}
+
 TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
     // (6,6,6) shares black's 5-5-5 cell: the octree holds it at entry 10 but black wins the
     // cell; the diffused error (6 + 50/16 = 9) then reaches a cell where entry 10 is nearest.
@@ -246,6 +257,103 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"Octree236", RandomPalette(236, 5, 256)},
                       NearestCase{"Full256", RandomPalette(256, 6, 256)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Fingerprints of every method x dither mode on three kinds of picture, taken from the
+// straightforward implementation: the reduction's speed work (answer cache layout, error
+// rows, octree walk) must not change a single index.
+// Pictures built from integers only (no libm), so they are the same on every machine.
+Raster FingerprintPicture(int kind, int w, int h) {
+    Raster bmp(w, h);
+    std::uint32_t seed = 12345u + std::uint32_t(kind);
+    auto noise = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return int(seed >> 24);
+    };
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t* p = bmp.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 3) {
+            int r, g, b;
+            if (kind == 0) { // smooth gradients with grain: many octree folds, few zero errors
+                r = 40 + 180 * x / w + (noise() % 9) - 4;
+                g = 20 + 200 * y / h + (noise() % 9) - 4;
+                b = 60 + 120 * (x + y) / (w + h) + (noise() % 9) - 4;
+            } else if (kind == 1) { // noise: every cell of the answer cache, constant folding
+                r = noise(), g = noise(), b = noise();
+            } else { // flat bands: long runs and exact palette hits
+                r = g = (x / 16 * 40) & 255;
+                b = (y / 8 * 24) & 255;
+            }
+            p[2] = std::uint8_t(std::clamp(r, 0, 255));
+            p[1] = std::uint8_t(std::clamp(g, 0, 255));
+            p[0] = std::uint8_t(std::clamp(b, 0, 255));
+        }
+    }
+    return bmp;
+}
+
+// FNV-1a over the indices and the colour table of every dither mode (and, for method 7,
+// three palette sizes) of one method.
+std::uint64_t ReductionFingerprint(int kind, ReductionMethod method) {
+    const Raster source = FingerprintPicture(kind, 211, 97);
+    const GifPalette custom = {{12, 200, 31}, {250, 250, 250}, {0, 0, 0}, {90, 14, 160}, {200, 120, 40}, {33, 33, 96}};
+    std::uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            hash ^= static_cast<const std::uint8_t*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    for (int dither = 0; dither <= 6; ++dither)
+        for (int bits : {8, 5, 2}) {
+            if (method != ReductionMethod::Quantize && bits != 8) continue;
+            const Raster out = ReduceToPalette(source, method, DitherMode(dither), &custom, bits);
+            for (int y = 0; y < out.height(); ++y) mix(out.scanLine(y), std::size_t(out.width()));
+            for (auto c : out.palette()) mix(&c, sizeof c);
+        }
+    return hash;
+}
+
+struct FingerprintCase {
+    int kind, method;
+    std::uint64_t expected;
+};
+class ReductionFingerprints : public ::testing::TestWithParam<FingerprintCase> {};
+
+TEST_P(ReductionFingerprints, StayByteIdentical) {
+    const FingerprintCase& c = GetParam();
+    EXPECT_EQ(ReductionFingerprint(c.kind, ReductionMethod(c.method)), c.expected)
+        << "picture kind " << c.kind << ", method " << c.method;
+}
+
+const FingerprintCase kFingerprints[] = {
+    {0, 1, 0xbf51b552fa0f7332ull},
+    {0, 2, 0x7c9a63d723747b2eull},
+    {0, 3, 0x2f6ebd9fa3ae4104ull},
+    {0, 4, 0x2e9e65c7ed097426ull},
+    {0, 5, 0x16305c6b5da90dcaull},
+    {0, 6, 0x007437bba7634dd2ull},
+    {0, 7, 0xddaa96a2318bf77cull},
+    {0, 8, 0x6e3cf922fa21ccb2ull},
+    {0, 9, 0x35c0cb378fb40496ull},
+    {1, 1, 0xcea48f612fb3fc80ull},
+    {1, 2, 0xfb173951a7ced270ull},
+    {1, 3, 0x4e6ebc8dfb3b5f93ull},
+    {1, 4, 0x99cf36162aee2cf5ull},
+    {1, 5, 0xd6e74911d16bdf33ull},
+    {1, 6, 0x38052f189b860d01ull},
+    {1, 7, 0xfc8346beda1e2f1bull},
+    {1, 8, 0x21720e2f256836c5ull},
+    {1, 9, 0x3fa7e4ede24fe497ull},
+    {2, 1, 0xa83ecda5bdc11650ull},
+    {2, 2, 0x26b37d26561b7d14ull},
+    {2, 3, 0x73c50991a3381894ull},
+    {2, 4, 0x2a7735830a9efc79ull},
+    {2, 5, 0x3ba345c674911314ull},
+    {2, 6, 0xe77ae0bb8562346full},
+    {2, 7, 0xeca0cd109ab7c9cdull},
+    {2, 8, 0x803900aa5e42a68full},
+    {2, 9, 0xb0cea19d404fca88ull}};
+INSTANTIATE_TEST_SUITE_P(AllMethods, ReductionFingerprints, ::testing::ValuesIn(kFingerprints));
 
 } // namespace
 } // namespace kv
