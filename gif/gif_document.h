@@ -56,6 +56,9 @@ public:
     // goes to `imageDecoder` (a hook LZW routine) instead of the document decoder.
     bool firstImageOnly = false;
     GifDecompressProc imageDecoder = nullptr;
+    // Extensions of a label the reader does not know are stepped over, sub-blocks and all,
+    // instead of ending the load: a still picture shows like it does in other viewers.
+    bool skipUnknownExtensions = false;
 
     GifHeader header;
     std::vector<std::unique_ptr<GifFrame>> images;

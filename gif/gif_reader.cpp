@@ -125,6 +125,17 @@ Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
     return d;
 }
 
+// Steps over a run of sub-blocks up to and including its terminator.
+void SkipSubBlocks(Stream& s) {
+    for (;;) {
+        std::uint8_t n = 0;
+        ReadExact(s, &n, 1);
+        if (n == 0) return;
+        if (s.remaining() < n) throw GifError(gifmsg::PrematureEnd);
+        Skip(s, n);
+    }
+}
+
 } // namespace
 
 void GifFrame::readExtensions(Stream& s) {
@@ -152,7 +163,11 @@ void GifFrame::readExtensions(Stream& s) {
                 entry = &kLabels[i];
                 break;
             }
-        if (!entry) throw GifError(gifmsg::UnknownExtension);
+        if (!entry) {
+            if (!image_->skipUnknownExtensions) throw GifError(gifmsg::UnknownExtension);
+            SkipSubBlocks(s);
+            continue;
+        }
         ExtKind kind = entry->kind;
         if (kind == ExtKind::Application) kind = RefineApplication(s);
         s.seek(start);

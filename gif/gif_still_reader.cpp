@@ -27,6 +27,7 @@ Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams&
     GifDocument doc;
     doc.firstImageOnly = true;
     doc.imageDecoder = lzw;
+    doc.skipUnknownExtensions = true;
     // The index pixels of an image whose 24-bit picture could still be within the limit.
     doc.maxPixelBytes = kMaxPictureBytes / 3;
     MemoryStream stream(std::vector<std::uint8_t>(data, data + size));

@@ -105,6 +105,15 @@ std::vector<StillCase> StillCases() {
         cases.push_back({"LaterImagesAreNotRead", f, {Global(3), Global(2)}, 2, 4, Bgr(Global(0)), {}, false, 0, 0,
                          "GIF89a"});
     }
+    {
+        // An extension of a label nobody defined is stepped over, as other viewers do.
+        Bytes f = Screen("GIF89a", 2, 1, 2, 0);
+        Append(f, {0x21, 0x42, 3, 'a', 'b', 'c', 1, 'd', 0});
+        Append(f, Image(0, 0, 2, 1, false, {1, 3}));
+        f.push_back(0x3B);
+        cases.push_back({"UnknownExtensionIsSkipped", f, {Global(1), Global(3)}, 2, 4, Bgr(Global(0)), {}, false, 0, 0,
+                         "GIF89a"});
+    }
     return cases;
 }
 
@@ -170,14 +179,14 @@ std::vector<BadCase> BadCases() {
     Bytes commentOnly = Screen("GIF89a", 2, 1, 2, 0);
     Append(commentOnly, {0x21, 0xFE, 1, 'x', 0, 0x3B});
     Bytes unknownLabel = Screen("GIF89a", 2, 1, 2, 0);
-    Append(unknownLabel, {0x21, 0x42, 0});
+    Append(unknownLabel, {0x21, 0x42, 3, 'a', 'b'}); // cut inside its sub-block
     return {
         {"NotAGif", Bytes{'P', 'N', 'G', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, "Invalid GIF file: Invalid GIF signature"},
         {"Empty", Bytes{}, "Invalid GIF file: Invalid GIF signature"},
         {"TableCut", Bytes(good.begin(), good.begin() + 16), "Invalid GIF file: Premature end of data"},
         {"DescriptorCut", Bytes(good.begin(), good.begin() + 30), "Invalid GIF file: Premature end of data"},
         {"NoImage", commentOnly, "Invalid GIF file: no image in the file"},
-        {"UnknownExtension", unknownLabel, "Invalid GIF file: Unknown extension type"},
+        {"UnknownExtensionCut", unknownLabel, "Invalid GIF file: Premature end of data"},
     };
 }
 
