@@ -170,6 +170,32 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
             int accBits = enc->accBits, codeWidth = enc->width, maxCode = enc->maxCode, freeCode = enc->freeCode;
             std::size_t used = enc->used;
             bool hashed = enc->hashed; // a local: the stores through `out` could alias the member
+            // Appends one code at the current width.
+            auto put = [&](int code) {
+                acc |= std::uint64_t(std::uint32_t(code)) << accBits;
+                accBits += codeWidth;
+                std::memcpy(out + used, &acc, 8);
+                used += std::size_t(accBits >> 3);
+                acc >>= accBits & ~7;
+                accBits &= 7;
+            };
+            // Sends the string that just ended; the width grows once the next code needs it.
+            auto emitPrefix = [&] {
+                put(prefix);
+                if (freeCode > maxCode) {
+                    ++codeWidth;
+                    maxCode = codeWidth == 12 ? 4096 : (1 << codeWidth) - 1;
+                }
+            };
+            // A full dictionary: a clear code, and the next generation starts on the direct table.
+            auto restart = [&] {
+                enc->newGeneration(freeCode);
+                hashed = false;
+                freeCode = enc->clearCode + 2;
+                put(enc->clearCode);
+                codeWidth = enc->initBits;
+                maxCode = (1 << codeWidth) - 1;
+            };
             for (; x < width; ++x) {
                 const int pixel = row[x];
                 const std::uint32_t key = (std::uint32_t(pixel) << 12) + std::uint32_t(prefix);
@@ -178,16 +204,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                         prefix = known;
                         continue;
                     }
-                    acc |= std::uint64_t(std::uint32_t(prefix)) << accBits;
-                    accBits += codeWidth;
-                    std::memcpy(out + used, &acc, 8);
-                    used += std::size_t(accBits >> 3);
-                    acc >>= accBits & ~7;
-                    accBits &= 7;
-                    if (freeCode > maxCode) {
-                        ++codeWidth;
-                        maxCode = codeWidth == 12 ? 4096 : (1 << codeWidth) - 1;
-                    }
+                    emitPrefix();
                     prefix = pixel;
                     if (freeCode < kCodeLimit) {
                         if (key == 0) {
@@ -203,17 +220,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                         child[key] = std::uint16_t(freeCode);
                         enc->pairOf[std::size_t(freeCode++)] = key;
                     } else {
-                        enc->newGeneration(freeCode);
-                        hashed = false;
-                        freeCode = enc->clearCode + 2;
-                        acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
-                        accBits += codeWidth;
-                        std::memcpy(out + used, &acc, 8);
-                        used += std::size_t(accBits >> 3);
-                        acc >>= accBits & ~7;
-                        accBits &= 7;
-                        codeWidth = enc->initBits;
-                        maxCode = (1 << codeWidth) - 1;
+                        restart();
                     }
                     continue;
                 }
@@ -242,32 +249,13 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                     prefix = int(v & 0xFFF);
                     continue;
                 }
-                acc |= std::uint64_t(std::uint32_t(prefix)) << accBits;
-                accBits += codeWidth;
-                std::memcpy(out + used, &acc, 8);
-                used += std::size_t(accBits >> 3);
-                acc >>= accBits & ~7;
-                accBits &= 7;
-                if (freeCode > maxCode) {
-                    ++codeWidth;
-                    maxCode = codeWidth == 12 ? 4096 : (1 << codeWidth) - 1;
-                }
+                emitPrefix();
                 prefix = pixel;
                 if (freeCode < kCodeLimit) {
                     enc->pairOf[std::size_t(freeCode)] = key;
                     slots[slot] = keyBits | std::uint32_t(freeCode++);
                 } else {
-                    enc->newGeneration(freeCode);
-                    hashed = false;
-                    freeCode = enc->clearCode + 2;
-                    acc |= std::uint64_t(std::uint32_t(enc->clearCode)) << accBits;
-                    accBits += codeWidth;
-                    std::memcpy(out + used, &acc, 8);
-                    used += std::size_t(accBits >> 3);
-                    acc >>= accBits & ~7;
-                    accBits &= 7;
-                    codeWidth = enc->initBits;
-                    maxCode = (1 << codeWidth) - 1;
+                    restart();
                 }
             }
             enc->acc = acc;
