@@ -6,6 +6,7 @@
 // of workers.
 #include "composer/gif_optimize.h"
 
+#include "composer/gif_shared_table.h"
 #include "composer/worker_pool.h"
 
 #include "core/errors.h"
@@ -32,12 +33,6 @@ constexpr std::uint64_t kHeaderBytes = 13;   // signature, version, logical scre
 constexpr std::uint64_t kLoopBytes = 19;     // NETSCAPE2.0 extension
 constexpr std::uint64_t kTrailerBytes = 1;
 constexpr std::uint64_t kControlBytes = 8;   // graphic control extension
-
-// One frame ready to join the document.
-struct StoredFrame {
-    int left = 0, top = 0;
-    IndexedPicture picture;
-};
 
 // The squared RGB distance is what PSNR counts: a pixel left unsent costs exactly that.
 inline bool Differs(const std::uint8_t* p, const std::uint8_t* q, int tolerance) {
@@ -68,15 +63,20 @@ StoredFrame HoldFrame() {
 }
 
 // Appends `frame` to the document: at its place, disposal "do not dispose", transparent
-// where it keeps what is shown. The first image also gets the endless-loop extension.
+// where it keeps what is shown. The first image also gets the endless-loop extension. A
+// frame on the global table goes without a table of its own.
 void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t delay) {
     const IndexedPicture& p = frame.picture;
     Raster bitmap(p.width, p.height, PixelFormat::Indexed8);
-    bitmap.palette() = p.palette;
+    bitmap.palette() = frame.globalTable ? std::vector<Rgb>{kBlack} : p.palette;
     for (int y = 0; y < p.height; ++y)
         std::memcpy(bitmap.scanLine(y), p.indices.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
     const int k = doc.add(bitmap);
     GifFrame& image = doc[k];
+    if (frame.globalTable) {
+        image.colorMap.clear();
+        image.codeSize = frame.codeSize;
+    }
     image.descriptor.left = std::uint16_t(frame.left);
     image.descriptor.top = std::uint16_t(frame.top);
     if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
@@ -178,13 +178,18 @@ public:
     std::vector<std::uint8_t> finish() {
         while (!pending_.empty()) takeOldest();
         const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
-        for (std::size_t i = 0; i < ready_.size(); ++i) AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
-        ready_.clear();
-        if (!pool_ || !idle_) {
+        // Choosing the shared table and compressing take a while on a long clip: off the
+        // waiting thread when it has to stay responsive.
+        auto assemble = [this, &doc] {
+            doc->header.colorMap.importPalette(ShareFirstFrameTable(ready_, pool_.get()));
+            for (std::size_t i = 0; i < ready_.size(); ++i) AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
+            ready_.clear();
             PrepareAllImageData(*doc, threads_);
+        };
+        if (!pool_ || !idle_) {
+            assemble();
         } else {
-            std::future<void> done =
-                std::async(std::launch::async, [this, &doc] { PrepareAllImageData(*doc, threads_); });
+            std::future<void> done = std::async(std::launch::async, assemble);
             wait(done);
             done.get();
         }
@@ -326,12 +331,13 @@ std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) 
         return positions;
     }
     positions.push_back(0);
-    const int pairs = std::min(count - 1, samples);
-    for (int k = 0; k < pairs; ++k) {
-        // Spread over 1 .. count - 1.
-        const int p = 1 + int((std::int64_t(k) * (count - 1) + (count - 1) / 2) / pairs);
-        positions.push_back(p - 1);
-        positions.push_back(p);
+    if (count == 1) return positions;
+    const int run = EstimateRunLength(count);
+    const int starts = count - run + 1; // a run may start at 0 .. count - run
+    const int runs = std::min(starts, samples);
+    for (int k = 0; k < runs; ++k) {
+        const int start = int((std::int64_t(k) * starts + starts / 2) / runs);
+        for (int i = 0; i < run; ++i) positions.push_back(start + i);
     }
     return positions;
 }
@@ -352,19 +358,27 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
         }
         return fixed + sum * std::uint64_t(count) / samples.size();
     }
-    // The first frame whole, then the mean of what a frame stores over the one before it.
+    // The first frame whole, then the mean of what a frame stores over the one before it,
+    // with the global table shared as the save would among these frames.
     FrameChangeFinder first(settings.changeTolerance);
-    std::uint64_t total = fixed + StoredFrameBytes(StoreRegion(*first.next(samples[0]), settings.reduction, true));
-    const std::size_t pairs = (samples.size() - 1) / 2;
-    if (pairs == 0 || count == 1) return total;
-    std::uint64_t sum = 0;
-    for (std::size_t k = 0; k < pairs; ++k) {
+    std::vector<StoredFrame> stored;
+    stored.push_back(StoreRegion(*first.next(samples[0]), settings.reduction, true));
+    const std::size_t run = std::size_t(EstimateRunLength(count));
+    const std::size_t runs = count > 1 ? (samples.size() - 1) / run : 0;
+    const std::size_t changes = runs * (run - 1);
+    if (changes == 0) return fixed + StoredFrameBytes(stored[0]);
+    for (std::size_t k = 0; k < runs; ++k) {
         FrameChangeFinder finder(settings.changeTolerance);
-        finder.next(samples[1 + 2 * k]);
-        const std::optional<ChangedRegion> region = finder.next(samples[2 + 2 * k]);
-        if (region) sum += StoredFrameBytes(StoreRegion(*region, settings.reduction, false));
+        finder.next(samples[1 + k * run]);
+        for (std::size_t i = 1; i < run; ++i)
+            if (const std::optional<ChangedRegion> region = finder.next(samples[1 + k * run + i]))
+                stored.push_back(StoreRegion(*region, settings.reduction, false));
     }
-    return total + sum * std::uint64_t(count - 1) / pairs;
+    const std::vector<Rgb> global = ShareFirstFrameTable(stored, nullptr);
+    const std::uint64_t globalBytes = global.empty() ? 0 : std::uint64_t(3) << TableBits(int(global.size()));
+    std::uint64_t sum = 0;
+    for (std::size_t k = 1; k < stored.size(); ++k) sum += StoredFrameBytes(stored[k]);
+    return fixed + globalBytes + StoredFrameBytes(stored[0]) + sum * std::uint64_t(count - 1) / changes;
 }
 
 EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,

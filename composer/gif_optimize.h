@@ -1,7 +1,8 @@
 // The optimised Save GIF: the first frame whole, every later frame as the smallest
 // rectangle holding what changed, unchanged pixels inside it transparent, each frame's
-// colours fitted to what it stores (libimagequant), identical frames merged; plus the size
-// estimate of a save, plain or optimised, from a sample of frames.
+// colours fitted to what it stores (libimagequant), frames that only use the first frame's
+// colours on the global table, identical frames merged; plus the size estimate of a save,
+// plain or optimised, from a sample of frames.
 #pragma once
 #include "composer/gif_save.h"
 #include "palette/imagequant_reduction.h"
@@ -71,8 +72,12 @@ std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases
 
 // Positions (in writing order, 0 .. count - 1) whose canvases the estimate needs, in the
 // order EstimateGifSize takes them: for the plain save up to `samples` evenly spread
-// frames; optimised, frame 0 and then up to `samples` evenly spread pairs (p - 1, p).
+// frames; optimised, frame 0 and then up to `samples` evenly spread runs of
+// EstimateRunLength neighbouring frames. A run sees two changes in a row, so content that
+// alternates from frame to frame (typing every other frame, a blinking caret) is sampled
+// on both beats wherever the runs fall.
 std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples = 8);
+inline int EstimateRunLength(int count) { return count < 3 ? count : 3; }
 
 // The file size of saving `count` frames, from the canvases at EstimateSamplePositions
 // (same count, optimise flag and samples). Pure: may run on any thread.

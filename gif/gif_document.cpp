@@ -76,6 +76,7 @@ void GifDocument::assign(const GifDocument& source) {
         to->descriptor = from.descriptor;
         to->pixels = from.pixels;
         to->colorMap = from.colorMap;
+        to->codeSize = from.codeSize;
         to->bitmap_ = from.bitmap_;
         to->encoded_ = from.encoded_;
         MemoryStream m;

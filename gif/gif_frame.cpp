@@ -9,6 +9,7 @@ void GifFrame::clear() {
     extensions.clear();
     graphicControlExtension = nullptr;
     colorMap.clear();
+    codeSize = 0;
     pixels.clear();
     descriptor = GifImageDescriptor{};
     transparent = false;

@@ -32,6 +32,9 @@ public:
     GifImageDescriptor descriptor;
     std::vector<std::uint8_t> pixels; // Width x Height, rows from the top
     GifLocalColorTable colorMap;
+    // The LZW minimum code size an image without a local map is written with; 0 takes the
+    // document's largest map depth.
+    int codeSize = 0;
     std::vector<std::unique_ptr<GifExtension>> extensions; // written before the descriptor
 
     int left() const { return descriptor.left; }

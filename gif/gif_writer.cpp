@@ -16,7 +16,7 @@ std::uint8_t GifFrame::writtenPackedFields() const {
 }
 
 void GifFrame::encodeData(Stream& s) const {
-    int bits = colorMap.count() > 0 ? colorMap.bitsPerPixel() : image_->bitsPerPixel();
+    int bits = colorMap.count() > 0 ? colorMap.bitsPerPixel() : codeSize > 0 ? codeSize : image_->bitsPerPixel();
     const int colours = colorMap.count() > 0 ? colorMap.count() : (1 << bits);
     const bool interlaced = writtenPackedFields() & 0x40;
     LzwEncoder().encode(s, bits, colours, pixels.data(), interlaced, height(), width());

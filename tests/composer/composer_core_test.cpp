@@ -126,7 +126,9 @@ TEST_P(DelayRules, TextToMillisecondsToHundredths) {
     const int ms = ParseDelayText(QString::fromLatin1(c.text));
     EXPECT_EQ(ms, c.ms);
     EXPECT_EQ(GifDelayValid(ms), c.valid);
-    if (c.valid) EXPECT_EQ(DelayHundredths(ms), c.hundredths);
+    if (c.valid) {
+        EXPECT_EQ(DelayHundredths(ms), c.hundredths);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Delays, DelayRules,
                          testing::Values(DelayCase{"45", 45, true, 4}, DelayCase{"5000", 5000, true, 500},

@@ -222,7 +222,9 @@ TEST_P(OptimizedSave, PlaysLikeThePlainSaveAndAtLeastAsClose) {
         const Rgb24 source = ToRgb(canvases[i]);
         EXPECT_GE(Psnr(o.frames[i], source), Psnr(p.frames[i], source)) << "frame " << i;
         EXPECT_EQ(o.delays[i], 5);
-        if (i > 0) EXPECT_EQ(o.disposals[i], DISPOSE_DO_NOT);
+        if (i > 0) {
+            EXPECT_EQ(o.disposals[i], DISPOSE_DO_NOT);
+        }
     }
     // The first image is the whole screen and hides nothing.
     EXPECT_FALSE(o.transparent[0]);
@@ -275,6 +277,38 @@ TEST(OptimizedSaveThreads, BytesDoNotDependOnTheThreadCount) {
     canvases.push_back(canvases.back()); // a merge while reductions are in flight
     const std::vector<std::uint8_t> one = Encode(canvases, true, 1);
     for (int t : {2, 3, 8}) EXPECT_EQ(Encode(canvases, true, t), one) << t << " threads";
+}
+
+// Frames that only use colours of the first frame index into the global table; a clip
+// whose frames bring colours of their own is written as before, a table per frame.
+TEST(OptimizedSaveGlobalTable, FramesOnTheFirstFramesColoursCarryNoTableOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::vector<Raster> canvases;
+        std::uint16_t delay;
+        bool shared;
+    };
+    const Raster desktop = Desktop();
+    const Case cases[] = {
+        {"moving square", MovingSquare(), 5, true},
+        {"a hold frame past the longest delay", {desktop, desktop, desktop}, 30000, true},
+        {"new colours every frame", FullFrameChange(), 5, false},
+        {"new colour in a corner", CornerChange(), 5, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::uint8_t> file = Encode(c.canvases, true, 1, c.delay);
+        const test::OracleGif gif = test::GiflibDecode(file);
+        ASSERT_TRUE(gif.ok) << c.name << ": " << gif.error;
+        EXPECT_EQ(!gif.globalMap.empty(), c.shared) << c.name;
+        EXPECT_TRUE(gif.images[0].localMap.empty() == c.shared) << c.name;
+        for (std::size_t i = 1; i < gif.images.size(); ++i)
+            EXPECT_EQ(gif.images[i].localMap.empty(), c.shared) << c.name << ", image " << i;
+    }
+    // The shared file shows what the file with a table per frame shows, and is smaller.
+    const std::vector<Raster> clip = MovingSquare();
+    const Played played = PlayWithGiflib(Encode(clip, true));
+    ASSERT_TRUE(played.ok);
+    for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(played.frames[i], ToRgb(clip[i])) << "frame " << i;
 }
 
 TEST(QualityReduction, HolesShowThroughOrTheirOwnColourAndNothingElseShowsThrough) {
@@ -481,21 +515,38 @@ TEST(ImportAsShownCommand, DamagedFilesEndWithTheReadersErrorOrKeepWhatWasReadab
 
 // ---- Size estimate ----
 
-TEST(SizeEstimate, MatchesTheSaveOnARegularClip) {
+// A square moving every frame; with `alternating`, a small picture in the far corner also
+// changes on every other frame (a clip playing at half the rate), so that the frames
+// alternate between a small change and a large one.
+std::vector<Raster> MovingClip(int frames, bool alternating) {
     std::vector<Raster> canvases;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < frames; ++i) {
         Raster b = Desktop();
-        Fill(b, (3 * i) % (kW - 8), 36, 8, 8, MakeRgb(220, 30, 30));
+        if (alternating) {
+            const Raster clip = test::MakePattern(16, 10, unsigned(100 + i / 2));
+            for (int y = 0; y < clip.height(); ++y)
+                std::memcpy(b.scanLine(1 + y) + 3 * (kW - 17), clip.scanLine(y), std::size_t(clip.width()) * 3);
+        }
+        Fill(b, (3 * i) % (kW - 8), 38, 8, 8, MakeRgb(220, 30, 30));
         canvases.push_back(b);
     }
-    for (bool optimize : {false, true}) {
-        const std::vector<int> positions = EstimateSamplePositions(int(canvases.size()), optimize);
-        std::vector<Raster> samples;
-        for (int p : positions) samples.push_back(canvases[std::size_t(p)]);
-        const double estimate = double(EstimateGifSize(int(canvases.size()), optimize, samples));
-        const double real = double(Encode(canvases, optimize).size());
-        EXPECT_NEAR(estimate / real, 1.0, 0.15) << (optimize ? "optimised" : "plain");
-    }
+    return canvases;
+}
+
+TEST(SizeEstimate, MatchesTheSaveOnARegularAndAnAlternatingClip) {
+    for (bool alternating : {false, true})
+        for (int frames : {2, 3, 24, 100}) {
+            const std::vector<Raster> canvases = MovingClip(frames, alternating);
+            for (bool optimize : {false, true}) {
+                const std::vector<int> positions = EstimateSamplePositions(frames, optimize);
+                std::vector<Raster> samples;
+                for (int p : positions) samples.push_back(canvases[std::size_t(p)]);
+                const double estimate = double(EstimateGifSize(frames, optimize, samples));
+                const double real = double(Encode(canvases, optimize).size());
+                EXPECT_NEAR(estimate / real, 1.0, 0.15)
+                    << frames << " frames, " << (alternating ? "alternating, " : "") << (optimize ? "optimised" : "plain");
+            }
+        }
     EXPECT_EQ(EstimatedSizeText(512), "Estimated size: 512 bytes");
     EXPECT_EQ(EstimatedSizeText(36400), "Estimated size: 36 kB");
     EXPECT_EQ(EstimatedSizeText(1864000), "Estimated size: 1.9 MB");
