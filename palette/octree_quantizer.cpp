@@ -24,6 +24,7 @@ struct OctreeSums {
     std::uint64_t red = 0, green = 0, blue = 0; // channel sums (64-bit: no overflow on big pictures)
     std::uint32_t count = 0;                    // pixels summed into this node
     int nextReducible = kNoNode;                // next node of the same level's reducible list
+    std::uint32_t path = 0;                     // child indices from the root, 3 bits a level
 };
 
 // Bit k of a byte moved to bit 3k: three of them interleave a colour into its octree path.
@@ -39,6 +40,7 @@ public:
     ColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(std::clamp(colorBits, 1, 8)) {
         reducible_.fill(kNoNode);
         shortcut_.fill(kNoNode);
+        cellLeaf_.fill(0);
         // Never more than (max colours + 1) leaves; each brings at most colorBits new nodes.
         const std::size_t nodes = std::size_t(maxColors + 2) * std::size_t(colorBits_ + 1) + 1;
         links_.reserve(nodes);
@@ -49,8 +51,11 @@ public:
     void addColor(int r, int g, int b) {
         const std::uint32_t rgb = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
         int node = lastLeaf_;
-        // A run of one colour lands in the same leaf as long as no reduction moved it.
-        if (rgb != lastRgb_ || node == kNoNode) {
+        // A run of one colour lands in the same leaf as long as no reduction moved it, and
+        // so does every colour of a cell whose leaf is at most kCellLevels deep.
+        const int cell = CellOf(r, g, b);
+        if (node == kNoNode || rgb != lastRgb_) node = int(cellLeaf_[std::size_t(cell)]) - 1;
+        if (node == kNoNode) {
             // Child index at level L: bits (7 - L) of red, green, blue, read from the path.
             const std::uint32_t path = kSpreadBits[std::size_t(r)] << 2 | kSpreadBits[std::size_t(g)] << 1 |
                                        kSpreadBits[std::size_t(b)];
@@ -68,6 +73,7 @@ public:
                 const int candidate = below == kLeafMark ? atShortcut : below;
                 if (below != kNoNode && links_[std::size_t(candidate)].child[(path >> 9) & 7] == kLeafMark) {
                     node = candidate;
+                    level = below == kLeafMark ? kShortcutLevel : kShortcutLevel + 1;
                     found = true;
                 } else {
                     node = atShortcut;
@@ -83,10 +89,12 @@ public:
                 if (c == kLeafMark) break;
                 if (c == kNoNode) {
                     c = newNode(level + 1);
+                    sums_[std::size_t(c)].path = path >> (21 - 3 * level);
                     links_[std::size_t(node)].child[i] = c;
                 }
                 node = c;
             }
+            if (level <= kCellLevels && node < 0xFFFF) cellLeaf_[std::size_t(cell)] = std::uint16_t(node + 1);
         }
         OctreeSums& n = sums_[std::size_t(node)];
         ++n.count;
@@ -139,6 +147,7 @@ private:
         if (node == kNoNode) return false;
         // Folding a node above the shortcut level frees nodes the shortcuts may point at.
         if (level < kShortcutLevel) shortcut_.fill(kNoNode);
+        if (level < kCellLevels) forgetCells(sums_[std::size_t(node)].path, level);
         OctreeSums& n = sums_[std::size_t(node)];
         reducible_[std::size_t(level)] = n.nextReducible;
         int children = 0;
@@ -156,6 +165,30 @@ private:
         }
         leaves_ -= children - 1;
         return true;
+    }
+
+    // The cell of a colour: the top kCellLevels bits of each channel.
+    static int CellOf(int r, int g, int b) {
+        constexpr int drop = 8 - kCellLevels;
+        return (r >> drop) << (2 * kCellLevels) | (g >> drop) << kCellLevels | (b >> drop);
+    }
+
+    // Drops the cells under the node with `path` at `level`: its children, where they
+    // led, are being freed.
+    void forgetCells(std::uint32_t path, int level) {
+        int r = 0, g = 0, b = 0;
+        for (int l = 0; l < level; ++l) {
+            const int i = int(path >> (3 * (level - 1 - l))) & 7;
+            r = r << 1 | (i >> 2);
+            g = g << 1 | ((i >> 1) & 1);
+            b = b << 1 | (i & 1);
+        }
+        const int rest = kCellLevels - level, span = 1 << rest;
+        for (int x = 0; x < span; ++x)
+            for (int y = 0; y < span; ++y)
+                for (int z = 0; z < span; ++z)
+                    cellLeaf_[std::size_t(((r << rest | x) << (2 * kCellLevels)) | ((g << rest | y) << kCellLevels) |
+                                          (b << rest | z))] = 0;
     }
 
     void walk(int node, std::vector<PaletteEntry>& out) const {
@@ -179,6 +212,11 @@ private:
     int leaves_ = 0;
     int root_ = kNoNode;
     static constexpr int kShortcutLevel = 3;
+    // Leaves at most this deep hold every colour of a cell of the top 5 bits per channel.
+    static constexpr int kCellLevels = 5;
+    // The leaf (+ 1) every colour of a cell lands in, 0 when not known. A leaf stays a leaf
+    // until a fold frees it; the fold clears the cells under the folded node.
+    std::array<std::uint16_t, 1 << (3 * kCellLevels)> cellLeaf_;
     // The node at level 3 for each path through the top three levels (9 bits), kNoNode
     // until walked; cleared whenever a node above level 3 is folded.
     std::array<int, 512> shortcut_;
