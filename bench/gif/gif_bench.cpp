@@ -1,6 +1,7 @@
 // LZW encode/decode throughput (index pixels per second) of the hook codec, the document
 // codec and giflib on the same index images, printed as ratios to giflib; and
-// ReduceToPalette (method 8, Floyd-Steinberg) on photograph-like 1920 x 1080 input.
+// ReduceToPalette (method 8, Floyd-Steinberg) on photograph-like 1920 x 1080 input, and
+// the octree palette alone.
 #include "palette/color_reduction.h"
 #include "gif/gif_lzw.h"
 #include "gif/lzw_decoder.h"
@@ -169,6 +170,13 @@ void reduce(benchmark::State& st) {
     st.counters["Mpixel/s"] = benchmark::Counter(double(st.iterations()) * 1920 * 1080 / 1e6, benchmark::Counter::kIsRate);
 }
 
+// The palette half of reduce: the octree over every pixel.
+void octree(benchmark::State& st) {
+    static const kv::Raster photo = Photo(1920, 1080);
+    for (auto _ : st) benchmark::DoNotOptimize(kv::BuildOctreePalette(photo, 256, 8, true));
+    st.counters["Mpixel/s"] = benchmark::Counter(double(st.iterations()) * 1920 * 1080 / 1e6, benchmark::Counter::kIsRate);
+}
+
 #define SIZES ->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
 BENCHMARK(EncodeHook) SIZES;
 BENCHMARK(EncodeDocument) SIZES;
@@ -177,6 +185,7 @@ BENCHMARK(DecodeHook) SIZES;
 BENCHMARK(DecodeDocument) SIZES;
 BENCHMARK(DecodeGiflib) SIZES;
 BENCHMARK(reduce)->Unit(benchmark::kMillisecond);
+BENCHMARK(octree)->Unit(benchmark::kMillisecond);
 
 // Console output plus a table of our throughput relative to giflib's.
 class RatioReporter : public benchmark::ConsoleReporter {
