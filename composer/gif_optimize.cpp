@@ -181,7 +181,7 @@ public:
         // Choosing the shared table and compressing take a while on a long clip: off the
         // waiting thread when it has to stay responsive.
         auto assemble = [this, &doc] {
-            doc->header.colorMap.importPalette(ShareFirstFrameTable(ready_, pool_.get()));
+            doc->header.colorMap.importPalette(ShareGlobalTable(ready_, pool_.get()));
             for (std::size_t i = 0; i < ready_.size(); ++i) AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
             ready_.clear();
             PrepareAllImageData(*doc, threads_);
@@ -374,7 +374,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
             if (const std::optional<ChangedRegion> region = finder.next(samples[1 + k * run + i]))
                 stored.push_back(StoreRegion(*region, settings.reduction, false));
     }
-    const std::vector<Rgb> global = ShareFirstFrameTable(stored, nullptr);
+    const std::vector<Rgb> global = ShareGlobalTable(stored, nullptr);
     const std::uint64_t globalBytes = global.empty() ? 0 : std::uint64_t(3) << TableBits(int(global.size()));
     std::uint64_t sum = 0;
     for (std::size_t k = 1; k < stored.size(); ++k) sum += StoredFrameBytes(stored[k]);

@@ -1,4 +1,4 @@
-// ShareFirstFrameTable: which frames of an optimised GIF index into the global table.
+// ShareGlobalTable: which global table an optimised GIF gets, and which frames index into it.
 #include "composer/gif_shared_table.h"
 
 #include "composer/worker_pool.h"
@@ -66,14 +66,72 @@ std::optional<StoredFrame> OnGlobalTable(const StoredFrame& frame, const std::ve
     return shared;
 }
 
-// The frame on the global table when that is smaller than its own table and data.
-std::optional<StoredFrame> Cheaper(const StoredFrame& frame, const std::vector<int>& toGlobal, int globalBits) {
-    std::optional<StoredFrame> shared = OnGlobalTable(frame, toGlobal, globalBits);
-    if (!shared) return std::nullopt;
-    const int bits = TableBits(int(frame.picture.palette.size()));
-    const std::size_t own = (std::size_t(3) << bits) + DataBytes(frame.picture, bits);
-    if (DataBytes(shared->picture, shared->codeSize) >= own) return std::nullopt;
-    return shared;
+// The colours a frame shows (entries its pixels use, the transparent one left out).
+std::vector<Rgb> ShownColours(const IndexedPicture& p) {
+    std::array<bool, 256> used{};
+    for (std::uint8_t i : p.indices) used[i] = true;
+    std::vector<Rgb> colours;
+    for (int i = 0; i < int(p.palette.size()); ++i)
+        if (used[std::size_t(i)] && i != p.transparentIndex) colours.push_back(p.palette[std::size_t(i)]);
+    return colours;
+}
+
+// A global table to try, the frames that fit it and what each of them saves on it.
+struct Candidate {
+    std::vector<Rgb> table;
+    std::unordered_map<Rgb, int> index; // colour to its entry
+    int bits = 0;
+    std::vector<std::optional<StoredFrame>> moved; // per frame: the frame on this table, when smaller
+    std::int64_t saved = 0;                        // bytes saved by the moves, less the table's own
+};
+
+// `colours` as a global table: the colours most frames use first, so that those frames
+// code with small indices. Counts only frames whose colours are all in it.
+Candidate MakeCandidate(const std::vector<Rgb>& colours, const std::vector<std::vector<Rgb>>& shown) {
+    std::unordered_map<Rgb, int> position;
+    for (int i = 0; i < int(colours.size()); ++i) position.emplace(colours[std::size_t(i)], i);
+    std::vector<int> uses(colours.size(), 0);
+    for (const std::vector<Rgb>& frame : shown) {
+        const bool inside = std::all_of(frame.begin(), frame.end(), [&](Rgb c) { return position.count(c) > 0; });
+        if (inside)
+            for (Rgb c : frame) ++uses[std::size_t(position[c])];
+    }
+    std::vector<int> order(colours.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[std::size_t(a)] > uses[std::size_t(b)]; });
+    Candidate c;
+    for (int k = 0; k < int(order.size()); ++k) {
+        const Rgb colour = colours[std::size_t(order[std::size_t(k)])];
+        c.table.push_back(colour);
+        c.index.emplace(colour, k);
+    }
+    c.bits = TableBits(int(c.table.size()));
+    return c;
+}
+
+// For one frame: its size with its own table, and on each candidate where it fits and is
+// smaller, the frame there and the bytes it saves.
+std::vector<std::optional<std::pair<StoredFrame, std::size_t>>> Moves(const StoredFrame& frame,
+                                                                      const std::vector<Candidate>& candidates) {
+    std::vector<std::optional<std::pair<StoredFrame, std::size_t>>> out(candidates.size());
+    std::size_t own = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Candidate& c = candidates[k];
+        std::vector<int> toGlobal(frame.picture.palette.size(), kNone);
+        for (std::size_t i = 0; i < toGlobal.size(); ++i) {
+            const auto it = c.index.find(frame.picture.palette[i]);
+            if (it != c.index.end()) toGlobal[i] = it->second;
+        }
+        std::optional<StoredFrame> shared = OnGlobalTable(frame, toGlobal, c.bits);
+        if (!shared) continue;
+        if (own == 0) {
+            const int bits = TableBits(int(frame.picture.palette.size()));
+            own = (std::size_t(3) << bits) + DataBytes(frame.picture, bits);
+        }
+        const std::size_t bytes = DataBytes(shared->picture, shared->codeSize);
+        if (bytes < own) out[k].emplace(std::move(*shared), own - bytes);
+    }
+    return out;
 }
 
 } // namespace
@@ -84,85 +142,53 @@ int TableBits(int colours) {
     return bits;
 }
 
-std::vector<Rgb> ShareFirstFrameTable(std::vector<StoredFrame>& frames, WorkerPool* pool) {
-    if (frames.size() < 2 || frames[0].globalTable || frames[0].picture.transparentIndex >= 0) return {};
-    const std::vector<Rgb>& first = frames[0].picture.palette;
-    if (first.empty() || first.size() > 256) return {};
-    std::unordered_map<Rgb, int> firstIndex;
-    for (int i = int(first.size()) - 1; i >= 0; --i) firstIndex[first[std::size_t(i)]] = i;
+std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* pool) {
+    if (frames.size() < 2 || std::any_of(frames.begin(), frames.end(), [](const StoredFrame& f) { return f.globalTable; }))
+        return {};
+    std::vector<std::vector<Rgb>> shown;
+    for (const StoredFrame& f : frames) shown.push_back(ShownColours(f.picture));
 
-    // How many later frames use each colour of the first table, counting only frames that
-    // use nothing else: those are the ones that can move.
-    std::vector<int> uses(first.size(), 0);
-    bool anyInside = false;
-    for (std::size_t f = 1; f < frames.size(); ++f) {
-        const IndexedPicture& p = frames[f].picture;
-        if (frames[f].globalTable) continue;
-        std::array<bool, 256> used{};
-        for (std::uint8_t i : p.indices) used[i] = true;
-        std::vector<int> colours;
-        bool inside = true;
-        for (int i = 0; i < int(p.palette.size()) && inside; ++i) {
-            if (!used[std::size_t(i)] || i == p.transparentIndex) continue;
-            const auto it = firstIndex.find(p.palette[std::size_t(i)]);
-            if (it == firstIndex.end()) inside = false;
-            else colours.push_back(it->second);
-        }
-        if (!inside) continue;
-        anyInside = true;
-        for (int c : colours) ++uses[std::size_t(c)];
-    }
-    if (!anyInside) return {};
+    // Two tables to try: the first frame's colours (the frame most others build on, and
+    // on a screen recording the desktop every pointer frame shows), and every colour of the
+    // animation when they fit in one table.
+    std::vector<Candidate> candidates;
+    std::vector<Rgb> first = shown[0], all;
+    std::unordered_map<Rgb, bool> seen;
+    for (const std::vector<Rgb>& frame : shown)
+        for (Rgb c : frame)
+            if (seen.emplace(c, true).second) all.push_back(c);
+    if (!first.empty() && first.size() <= 256) candidates.push_back(MakeCandidate(first, shown));
+    if (all.size() <= 256 && all.size() > first.size()) candidates.push_back(MakeCandidate(all, shown));
+    if (candidates.empty()) return {};
 
-    // The most shared colours first, so that the frames using them code with small indices.
-    std::vector<int> order(first.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[std::size_t(a)] > uses[std::size_t(b)]; });
-    std::vector<int> rank(first.size());
-    std::vector<Rgb> global(first.size());
-    for (int k = 0; k < int(order.size()); ++k) {
-        rank[std::size_t(order[std::size_t(k)])] = k;
-        global[std::size_t(k)] = first[std::size_t(order[std::size_t(k)])];
-    }
-    const int globalBits = TableBits(int(global.size()));
-
-    // Later frames: each colour of their table to its place in the global one.
-    std::vector<std::future<std::optional<StoredFrame>>> pending;
-    std::vector<std::optional<StoredFrame>> choice(frames.size());
-    for (std::size_t f = 1; f < frames.size(); ++f) {
-        if (frames[f].globalTable) continue;
-        std::vector<int> toGlobal(frames[f].picture.palette.size(), kNone);
-        for (std::size_t i = 0; i < toGlobal.size(); ++i) {
-            const auto it = firstIndex.find(frames[f].picture.palette[i]);
-            if (it != firstIndex.end()) toGlobal[i] = rank[std::size_t(it->second)];
-        }
-        auto job = [&frame = frames[f], toGlobal = std::move(toGlobal), globalBits] {
-            return Cheaper(frame, toGlobal, globalBits);
-        };
-        if (pool) pending.push_back(pool->submit(std::move(job)));
-        else choice[f] = job();
-    }
+    // Each frame on each table: a pure function of the frame, on the pool when there is one.
+    std::vector<std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>> moves(frames.size());
     if (pool) {
-        for (auto& p : pending) p.wait(); // every job reads `frames`: none may outlive it
-        std::size_t next = 0;
-        for (std::size_t f = 1; f < frames.size(); ++f)
-            if (!frames[f].globalTable) choice[f] = pending[next++].get();
+        std::vector<std::future<std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>>> pending;
+        for (const StoredFrame& f : frames)
+            pending.push_back(pool->submit([&f, &candidates] { return Moves(f, candidates); }));
+        for (auto& p : pending) p.wait(); // every job reads `frames` and `candidates`: none may outlive them
+        for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = pending[f].get();
+    } else {
+        for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = Moves(frames[f], candidates);
     }
-    bool any = false;
-    for (std::size_t f = 1; f < frames.size(); ++f)
-        if (choice[f]) {
-            frames[f] = std::move(*choice[f]);
-            any = true;
-        }
-    if (!any) return {};
 
-    // The first frame itself: the same table in the new order, so the same size.
-    StoredFrame& head = frames[0];
-    for (std::uint8_t& i : head.picture.indices) i = std::uint8_t(rank[i]);
-    head.picture.palette.clear();
-    head.globalTable = true;
-    head.codeSize = std::max(2, globalBits);
-    return global;
+    // The table that saves most, if any saves at all.
+    int best = -1;
+    std::int64_t bestSaved = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        std::int64_t saved = -(std::int64_t(3) << candidates[k].bits);
+        for (const auto& m : moves)
+            if (m[k]) saved += std::int64_t(m[k]->second);
+        if (saved > bestSaved) {
+            bestSaved = saved;
+            best = int(k);
+        }
+    }
+    if (best < 0) return {};
+    for (std::size_t f = 0; f < frames.size(); ++f)
+        if (moves[f][std::size_t(best)]) frames[f] = std::move(moves[f][std::size_t(best)]->first);
+    return std::move(candidates[std::size_t(best)].table);
 }
 
 } // namespace kv

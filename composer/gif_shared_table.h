@@ -1,7 +1,6 @@
-// The optimised GIF's global colour table: later frames that only use colours of the first
-// frame's table index into it instead of carrying a table of their own. On a screen
-// recording most frames (a pointer moving over the desktop) are a few dozen bytes, of
-// which their own table is a fifth.
+// The optimised GIF's global colour table: frames whose colours are all in it index into it
+// instead of carrying a table of their own. On a screen recording most frames (a pointer
+// moving over the desktop) are a few dozen bytes, of which their own table is a fifth.
 #pragma once
 #include "palette/imagequant_reduction.h"
 
@@ -21,14 +20,15 @@ struct StoredFrame {
     int codeSize = 0;
 };
 
-// Moves the first frame's table to the global table, ordered so that the colours later
-// frames share come first, and switches every later frame whose colours are all in it (and
-// that has an entry left for its transparent pixels) to the global table when that makes
-// it smaller, its table and image data together. Returns the global table, or nothing
-// (and changes nothing) when no later frame gains: a file never grows by it. The choice
-// for each frame depends only on the frames, so it runs on `pool` when there is one and
-// the bytes stay the same for any number of threads.
-std::vector<Rgb> ShareFirstFrameTable(std::vector<StoredFrame>& frames, WorkerPool* pool);
+// Picks a global table and moves to it every frame whose colours are all in it (with an
+// entry left over for its transparent pixels) when that makes the frame smaller, its table
+// and image data together. Two tables are tried: the first frame's colours and, when they
+// fit, all colours of the animation, each ordered so that the colours most frames use come
+// first; the one that saves most bytes, its own included, wins. Returns the global table,
+// or nothing (and changes nothing) when neither saves: a file never grows by it. The
+// choice depends only on the frames; it runs on `pool` when there is one, and the bytes
+// stay the same for any number of threads.
+std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* pool);
 
 // Bits of the table a local colour table of `colours` entries is written with (1 .. 8).
 int TableBits(int colours);

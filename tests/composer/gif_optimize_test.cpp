@@ -279,9 +279,10 @@ TEST(OptimizedSaveThreads, BytesDoNotDependOnTheThreadCount) {
     for (int t : {2, 3, 8}) EXPECT_EQ(Encode(canvases, true, t), one) << t << " threads";
 }
 
-// Frames that only use colours of the first frame index into the global table; a clip
-// whose frames bring colours of their own is written as before, a table per frame.
-TEST(OptimizedSaveGlobalTable, FramesOnTheFirstFramesColoursCarryNoTableOfTheirOwn) {
+// Frames whose colours are all in the global table index into it: the first frame's
+// colours, or every colour of a clip when they fit one table. A clip whose frames bring
+// more colours than that is written as before, a table per frame.
+TEST(OptimizedSaveGlobalTable, FramesWhoseColoursAreInTheTableCarryNoTableOfTheirOwn) {
     struct Case {
         const char* name;
         std::vector<Raster> canvases;
@@ -292,8 +293,8 @@ TEST(OptimizedSaveGlobalTable, FramesOnTheFirstFramesColoursCarryNoTableOfTheirO
     const Case cases[] = {
         {"moving square", MovingSquare(), 5, true},
         {"a hold frame past the longest delay", {desktop, desktop, desktop}, 30000, true},
-        {"new colours every frame", FullFrameChange(), 5, false},
-        {"new colour in a corner", CornerChange(), 5, false},
+        {"a new colour in a corner every frame", CornerChange(), 5, true},
+        {"hundreds of new colours every frame", FullFrameChange(), 5, false},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> file = Encode(c.canvases, true, 1, c.delay);
