@@ -2,6 +2,7 @@
 // 4095 before a clear, sub-blocks of 254 bytes.
 #include "gif/gif_lzw.h"
 
+#include "formats/lzw_pair_table.h"
 #include "gif/interlace.h"
 
 #include <algorithm>
@@ -47,22 +48,11 @@ struct HookEncoder {
     bool hashed = false;         // this generation looks pairs up in `slots`
     bool zeroPairEntered = false; // key 0 is in this generation, at slot 0
     bool homeZeroTaken = false;   // a pair other than key 0 holds slot 0 in this generation
-    // Direct table: the code of each pair (pixel << 12 | prefix) entered in this generation,
-    // 0 when absent. The 2 MiB stay with the thread, since fresh pages cost a fault and a
-    // zero-fill each; the entries of a generation are taken out again through `pairOf`, so
-    // the table is all zero between images (the destructor clears the last generation).
-    std::uint16_t* children = ThreadTable();
-    std::array<std::uint32_t, kCodeLimit> pairOf; // pair of each code entered since the clear
+    LzwPairTable direct; // the dictionary while this generation is not hashed
 
     HookEncoder() = default;
     HookEncoder(const HookEncoder&) = delete;
     HookEncoder& operator=(const HookEncoder&) = delete;
-    ~HookEncoder() { newGeneration(freeCode); }
-    static std::uint16_t* ThreadTable() {
-        thread_local std::unique_ptr<std::uint16_t[]> table;
-        if (!table) table = std::make_unique<std::uint16_t[]>(std::size_t(256) << 12);
-        return table.get();
-    }
 
     void clearTable() { slots.fill(kEmptySlot); }
     // The slot holding `key` in the hashed dictionary, or where a missing key goes.
@@ -82,18 +72,16 @@ struct HookEncoder {
     // Rebuilds the hashed dictionary from this generation's pairs, then enters key 0.
     void switchToHashed(int& freeCode) {
         clearTable();
-        for (int q = clearCode + 2; q < freeCode; ++q) {
-            const std::uint32_t key = pairOf[std::size_t(q)];
-            slots[std::size_t(hashSlot(key))] = key << 12 | std::uint32_t(q);
+        for (int i = 0; i < direct.count(); ++i) {
+            const std::uint32_t key = direct.pairs()[i];
+            slots[std::size_t(hashSlot(key))] = key << 12 | std::uint32_t(clearCode + 2 + i);
         }
-        slots[std::size_t(hashSlot(0))] = std::uint32_t(freeCode);
-        pairOf[std::size_t(freeCode++)] = 0;
+        slots[std::size_t(hashSlot(0))] = std::uint32_t(freeCode++);
         hashed = true;
     }
     // Empties the dictionary for a new generation.
-    void newGeneration(int freeCode) {
-        std::uint16_t* const child = children;
-        for (int q = clearCode + 2; q < freeCode; ++q) child[pairOf[std::size_t(q)]] = 0;
+    void newGeneration() {
+        direct.clear();
         if (hashed) clearTable();
         hashed = zeroPairEntered = homeZeroTaken = false;
     }
@@ -161,7 +149,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
         std::uint32_t* const slots = enc->slots.data();
-        std::uint16_t* const child = enc->children;
+        std::uint16_t* const child = enc->direct.codes();
         for (;;) {
             enc->reserve(std::size_t(width) + 2);
             // The state in locals: stores into the byte buffer could alias the members.
@@ -189,7 +177,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
             };
             // A full dictionary: a clear code, and the next generation starts on the direct table.
             auto restart = [&] {
-                enc->newGeneration(freeCode);
+                enc->newGeneration();
                 hashed = false;
                 freeCode = enc->clearCode + 2;
                 put(enc->clearCode);
@@ -217,8 +205,7 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                         } else if ((key & 0xFFF) == std::uint32_t(pixel) << kHashShift && !enc->zeroPairEntered) {
                             enc->homeZeroTaken = true; // prefix == pixel << 4: the pair's home slot is 0
                         }
-                        child[key] = std::uint16_t(freeCode);
-                        enc->pairOf[std::size_t(freeCode++)] = key;
+                        enc->direct.enter(key, freeCode++);
                     } else {
                         restart();
                     }
@@ -252,7 +239,6 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
                 emitPrefix();
                 prefix = pixel;
                 if (freeCode < kCodeLimit) {
-                    enc->pairOf[std::size_t(freeCode)] = key;
                     slots[slot] = keyBits | std::uint32_t(freeCode++);
                 } else {
                     restart();

@@ -1,6 +1,7 @@
 // The document's LZW encoder (LzwEncoder), its sub-block packer and its dictionary.
 #include "gif/lzw_encoder.h"
 
+#include "formats/lzw_pair_table.h"
 #include "gif/gif_exception.h"
 #include "gif/interlace.h"
 
@@ -26,41 +27,8 @@ constexpr int kBlockBytes = 255; // data bytes of a full sub-block
 // The code stream is packed into one byte buffer first and cut into sub-blocks at the
 // end, so that emitting a code is a few arithmetic steps without a branch: on dithered
 // pictures whether a pixel extends the string or ends it cannot be predicted.
-// The dictionary as a direct table, (pixel << 12 | prefix) -> code, 0 when absent (every
-// entered code is above the end code). One lookup is a single load with nothing to compare,
-// which is what the per-pixel chain waits on. Pixel-major: codes entered one after another
-// with the same pixel (runs, flat areas) sit side by side, in the same cache line and page. The 2 MiB stay with the thread from one image
-// to the next, since fresh pages cost a fault and a zero-fill each; each generation takes its
-// entries out again through the list of the keys it entered, so only touched lines are
-// written and the table is all zero between images.
-class DirectDictionary {
-public:
-    DirectDictionary() {
-        thread_local std::unique_ptr<std::uint16_t[]> table;
-        if (!table) table = std::make_unique<std::uint16_t[]>(std::size_t(256) << 12);
-        codes_ = table.get();
-    }
-    DirectDictionary(const DirectDictionary&) = delete;
-    DirectDictionary& operator=(const DirectDictionary&) = delete;
-    ~DirectDictionary() { clear(); }
-    std::uint16_t* codes() const { return codes_; }
-    void enter(std::uint32_t key, int code) {
-        codes_[key] = std::uint16_t(code);
-        keys_[count_++] = key;
-    }
-    void clear() {
-        for (int i = 0; i < count_; ++i) codes_[keys_[i]] = 0;
-        count_ = 0;
-    }
-
-private:
-    std::uint16_t* codes_;
-    std::uint32_t keys_[4096]; // keys entered since the last clear
-    int count_ = 0;
-};
-
 struct LzwState {
-    DirectDictionary table;        // (prefix, pixel) -> code
+    LzwPairTable table;            // (prefix, pixel) -> code
     int initBits = 0;              // minimum code size + 1
     int clearCode = 0;             // 2^cs
     int endCode = 0;               // clear + 1

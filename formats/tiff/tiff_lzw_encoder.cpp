@@ -2,11 +2,10 @@
 // at 4093, whose output is that of the 5003-slot double-hashed dictionary TIFF LZW is written with.
 #include "formats/tiff/tiff_lzw.h"
 
+#include "formats/lzw_pair_table.h"
+
 #include <array>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
 
 namespace kv {
 namespace {
@@ -24,12 +23,7 @@ constexpr int kStoreBytes = 8;       // every code stores the whole accumulator
 constexpr std::int32_t kEmptySlot = -1;
 // A (prefix, byte) pair as one number: byte << 12 | prefix. It is both the hashed
 // dictionary's key and the pair's index in the direct table.
-constexpr int kPairCount = 256 << 12;
 constexpr std::int32_t kZeroPair = 0; // prefix 0 followed by byte 0; key 0 stops the hashed probe
-
-struct FreeDelete {
-    void operator()(std::uint16_t* p) const { std::free(p); }
-};
 } // namespace
 
 // The hashed dictionary stops a probe at a slot holding key 0, and then stores the new pair
@@ -53,19 +47,10 @@ struct TiffLzwEncoder {
     bool hashed = false;                      // this generation looks pairs up in keys/codes
     bool zeroPairEntered = false;             // the pair of key 0 is in this generation (at slot 0)
     bool homeZeroTaken = false;               // a pair other than key 0 holds slot 0 in this generation
-    // Direct table: code of each pair entered in this generation, 0 when absent (no entered
-    // code is below 258). 2 MiB from calloc, which leaves fresh pages to the kernel to zero
-    // when first touched, and most pages are never touched.
-    std::unique_ptr<std::uint16_t, FreeDelete> children{
-        static_cast<std::uint16_t*>(std::calloc(kPairCount, sizeof(std::uint16_t)))};
-    std::array<std::int32_t, 4096> pairOf;    // pair of each code entered since the last clear
+    LzwPairTable direct;                      // the dictionary while this generation is not hashed
     std::array<std::int32_t, kHashSize> keys; // hashed dictionary: pair, -1 when empty
     std::array<std::uint16_t, kHashSize> codes;
     std::uint8_t buffer[kBufferBytes + kStoreBytes]; // output collected before it goes to the stream
-
-    TiffLzwEncoder() {
-        if (!children) throw std::bad_alloc();
-    }
 
     void flush() {
         if (bufferLen > 0) stream->writeBuffer(buffer, std::size_t(bufferLen));
@@ -107,8 +92,7 @@ struct TiffLzwEncoder {
     }
     // Starts a new generation: the dictionary empties and the clear code goes out.
     void clear() {
-        std::uint16_t* const child = children.get();
-        for (int q = kFirstFree; q < freeCode; ++q) child[pairOf[std::size_t(q)]] = 0;
+        direct.clear();
         hashed = zeroPairEntered = homeZeroTaken = false;
         freeCode = kFirstFree;
         clearPending = true;
@@ -131,23 +115,21 @@ struct TiffLzwEncoder {
     // Rebuilds the hashed dictionary from this generation's pairs and enters key 0 in it.
     void switchToHashed() {
         keys.fill(kEmptySlot);
-        for (int q = kFirstFree; q < freeCode; ++q) {
-            const int slot = hashSlot(pairOf[std::size_t(q)]);
-            keys[std::size_t(slot)] = pairOf[std::size_t(q)];
-            codes[std::size_t(slot)] = std::uint16_t(q);
+        for (int i = 0; i < direct.count(); ++i) {
+            const std::int32_t pair = std::int32_t(direct.pairs()[i]);
+            const int slot = hashSlot(pair);
+            keys[std::size_t(slot)] = pair;
+            codes[std::size_t(slot)] = std::uint16_t(kFirstFree + i);
         }
         const int slot = hashSlot(kZeroPair);
         keys[std::size_t(slot)] = kZeroPair;
-        codes[std::size_t(slot)] = std::uint16_t(freeCode);
-        pairOf[std::size_t(freeCode++)] = kZeroPair;
+        codes[std::size_t(slot)] = std::uint16_t(freeCode++);
         hashed = true;
     }
     // Both loops below run from byte i with prefix p until the data ends or the dictionary
     // changes its kind; they return where they stopped.
-    // Both loops below run from byte i with prefix p until the data ends or the dictionary
-    // changes its kind; they return where they stopped.
     int compressDirect(const std::uint8_t* data, int i, int count, int& prefixCode) {
-        std::uint16_t* const child = children.get();
+        std::uint16_t* const child = direct.codes();
         std::size_t p = std::size_t(prefixCode); // in a register: the stream write inside output() could alias a member
         for (; i < count; ++i) {
             const std::size_t c = data[i];
@@ -173,8 +155,7 @@ struct TiffLzwEncoder {
             } else if ((pair & 0xFFF) == c << kHashShift && !zeroPairEntered) {
                 homeZeroTaken = true; // prefix == byte << 4: the pair's home slot is 0
             }
-            child[pair] = std::uint16_t(freeCode);
-            pairOf[std::size_t(freeCode++)] = std::int32_t(pair);
+            direct.enter(std::uint32_t(pair), freeCode++);
         }
         prefixCode = int(p);
         return i;
@@ -198,7 +179,7 @@ struct TiffLzwEncoder {
             }
             codes[std::size_t(slot)] = std::uint16_t(freeCode);
             keys[std::size_t(slot)] = key;
-            pairOf[std::size_t(freeCode++)] = key;
+            ++freeCode;
         }
         prefixCode = p;
         return i;

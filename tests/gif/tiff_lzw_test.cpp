@@ -2,6 +2,7 @@
 // (our strips inside a minimal TIFF read by libtiff; libtiff's LZW strips read by ours).
 #include "tests/gif/code_stream.h"
 #include "formats/tiff/tiff_lzw.h"
+#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,32 @@ std::vector<std::uint8_t> Noise(std::size_t n, unsigned seed, int levels, int ru
     std::vector<std::uint8_t> v(n);
     for (std::size_t i = 0; i < n; ++i) v[i] = (i % run == 0) ? std::uint8_t(rng() % levels) : v[i - 1];
     return v;
+}
+
+// Encoders alive at once on one thread (two strips in turn, a GIF image in between) each
+// write what they write alone: they do not share one dictionary.
+TEST(TiffLzw, StripsCompressedInTurnAreEachAsAlone) {
+    const std::vector<std::uint8_t> a = Noise(30000, 1, 16, 3), b = Noise(30000, 2, 256, 1);
+    const std::vector<std::uint8_t> pixels = Noise(64 * 40, 3, 8, 2);
+    auto gif = [&] {
+        MemoryStream s;
+        GifLzwCompress(s, 40, 64, false, pixels.data(), 3);
+        return s.data();
+    };
+    const std::vector<std::uint8_t> gifAlone = gif();
+    MemoryStream sa, sb;
+    TiffLzwEncoder *stateA = nullptr, *stateB = nullptr;
+    for (std::size_t i = 0; i < a.size(); i += 1000) {
+        TiffLzwCompress(a.data() + i, 1000, sa, stateA);
+        TiffLzwCompress(b.data() + i, 1000, sb, stateB);
+        if (i == 15000) {
+            EXPECT_EQ(gif(), gifAlone);
+        }
+    }
+    TiffLzwCompress(nullptr, 0, sa, stateA);
+    TiffLzwCompress(nullptr, 0, sb, stateB);
+    EXPECT_EQ(sa.data(), compress(a, 1000));
+    EXPECT_EQ(sb.data(), compress(b, 1000));
 }
 
 TEST(TiffLzw, ThreeHundredEqualBytesGiveGrowingStrings) {
