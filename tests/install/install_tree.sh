@@ -31,7 +31,7 @@ for size in 16 22 24 32 48 64 128 256 512; do
 done
 
 # The project file type: the database takes the file and maps *.kelvora to it.
-update-mime-database "$share/mime" || fail "update-mime-database refused the file type"
+XDG_DATA_DIRS=$share update-mime-database "$share/mime" || fail "update-mime-database refused the file type"
 grep -q 'application/x-kelvora-project:\*\.kelvora' "$share/mime/globs2" || fail "*.kelvora is not registered"
 grep -q 'application/x-kelvora-project' "$share/applications/$id.desktop" || fail "the entry does not open projects"
 
