@@ -10,7 +10,9 @@ root=$(pwd)
 [[ -x build/app/kelvora && -x build/tools/kelvora-cli ]] || scripts/setup.sh kelvora kelvora-cli
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-ffmpeg -v error -y -f lavfi -i "mandelbrot=size=320x240:rate=10" -t 6 -pix_fmt yuv420p "$work/mandelbrot.mp4"
+# A zoom into the Mandelbrot set whose colours turn as it plays.
+ffmpeg -v error -y -f lavfi -i "mandelbrot=size=320x240:rate=10:end_pts=40:end_scale=0.3" -t 6 \
+  -vf "hue=h=t*50" -pix_fmt yuv420p "$work/mandelbrot.mp4"
 
 # The tour, run inside the virtual display.
 cat >"$work/tour.sh" <<'TOUR'
@@ -24,6 +26,7 @@ snap() { # [NAME]: a picture of the main window; NAME also keeps it as a help pi
   shot=$((shot + 1))
 }
 click() { xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1; }
+cd "$work"  # the AVI export page browses the folder the program starts in
 XDG_CACHE_HOME=$work/cache "$root/build/app/kelvora" "$work/mandelbrot.mp4" 2>"$work/kelvora.log" &
 pid=$!
 for _ in $(seq 50); do
@@ -34,6 +37,7 @@ sleep 2
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 left=$X top=$Y geometry=${WIDTH}x${HEIGHT}+$X+$Y
 xdotool mousemove $((left + WIDTH - 5)) $((top + HEIGHT - 5))
+click 375 41  # Stop: back to the first frame
 snap
 # Video: step through the video, capturing as we go.
 for steps in 6 8 8 8 8 8; do
@@ -43,11 +47,13 @@ for steps in 6 8 8 8 8 8; do
   pause=0.4 snap
 done
 snap video-page
-# Images manager: the third frame, turned upside down in the preview.
+# Images manager: the second frame, turned upside down in the preview.
 click 344 12
-click 110 90
+click 110 180
 snap
-click 110 90
+click 430 37
+snap
+click 300 95
 snap images-manager-page
 # GIF manager: the captured frames loaded into the animation.
 click 450 12
