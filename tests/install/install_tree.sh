@@ -7,7 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build=$1
 need desktop-file-validate appstreamcli update-mime-database man identify
-[[ -r /usr/share/bash-completion/bash_completion ]] || need bash-completion-is-installed
+if [[ ! -r /usr/share/bash-completion/bash_completion ]]; then
+  [[ ${CI:-} == true ]] && fail "bash-completion is not installed (required under CI=true)"
+  echo "SKIP: bash-completion is not installed"; exit 77
+fi
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/usr" >/dev/null
