@@ -1,11 +1,13 @@
 // Kelvora's start-up: splash picture, workspace lock, main window, message loop.
 // SIGINT and SIGTERM close the main window the normal way, so the workspace is removed.
+#include "app/command_line.h"
 #include "app/main_window.h"
 
 #include "core/workspace.h"
 #include "formats/bmp/frame_file.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
@@ -46,8 +48,30 @@ QPixmap SplashPicture() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --help and --version answer without a display.
+    switch (kv::RequestOf(argc, argv)) {
+    case kv::StartRequest::Help: std::fputs(kv::CommandLineHelp().c_str(), stdout); return 0;
+    case kv::StartRequest::Version: std::printf("%s\n", kv::VersionText().c_str()); return 0;
+    case kv::StartRequest::Run: break;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora 7.0"));
+    // The desktop entry and icon installed under this id (data/).
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kelvora.Kelvora"));
+    Q_INIT_RESOURCE(help); // the icon and help pages, compiled into kelvora_app
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("io.github.kelvora.Kelvora"),
+                                                 QIcon(QStringLiteral(":/kelvora/io.github.kelvora.Kelvora.svg"))));
+    // Qt took its own options out of argv: what is left are files to open.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const kv::StartFiles startFiles = kv::SortStartFiles(arguments);
+    if (!startFiles.badOption.isEmpty()) {
+        std::fprintf(stderr, "kelvora: unknown option %s\n%s", startFiles.badOption.toLocal8Bit().constData(),
+                     kv::CommandLineHelp().c_str());
+        return 2;
+    }
+    for (const QString& f : startFiles.ignored)
+        std::fprintf(stderr, "kelvora: one video opens at a time: %s is not opened\n", f.toLocal8Bit().constData());
 
     // Signals are caught from the start; the main window reads the pipe once it exists.
     const bool signalsCaught = ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0;
@@ -109,6 +133,8 @@ int main(int argc, char** argv) {
     splash.finish(&window);
     // Frames of a run that crashed are offered back once the window is on screen.
     QTimer::singleShot(0, &window, [&window] { window.OfferLeftoverFrames(); });
+    // Files named on the command line (or by the file manager) open once the window is up.
+    QTimer::singleShot(0, &window, [&window, startFiles] { kv::OpenStartFiles(window, startFiles); });
 
     // KELVORA_SCREENSHOT=FILE writes a picture of the main window once it is up.
     if (const QByteArray shot = qgetenv("KELVORA_SCREENSHOT"); !shot.isEmpty()) {

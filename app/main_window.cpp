@@ -20,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -125,6 +124,8 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
         pages_->setCurrentIndex(0);
         videoPage_->open();
     });
+    auto* help = new QShortcut(QKeySequence(QKeySequence::HelpContents), this);
+    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(save, &QShortcut::activated, this, [this] {
         if (commands_->busy()) return;
@@ -387,10 +388,7 @@ void MainWindow::CloseWithoutQuestions() {
 }
 
 void MainWindow::showHelp() {
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/kelvora-help.html");
-    if (QFileInfo::exists(path) && QDesktopServices::openUrl(QUrl::fromLocalFile(path))) return;
-    // No browser or file launcher (or no file beside the program): the same page in a
-    // window of our own.
+    // The help pages and their pictures are compiled into the program (docs/help).
     if (!helpWindow_) {
         InitHelpResource();
         helpWindow_ = new QTextBrowser(this);
@@ -398,12 +396,12 @@ void MainWindow::showHelp() {
         helpWindow_->setWindowFlags(Qt::Window);
         helpWindow_->setWindowTitle(QStringLiteral("Kelvora 7.0 Help"));
         helpWindow_->setOpenExternalLinks(true);
-        QFile page(QStringLiteral(":/kelvora/kelvora-help.html"));
-        if (page.open(QIODevice::ReadOnly)) helpWindow_->setHtml(QString::fromUtf8(page.readAll()));
-        helpWindow_->resize(560, 480);
+        helpWindow_->setSource(QUrl(QStringLiteral("qrc:/kelvora/help/index.html")));
+        helpWindow_->resize(860, 680);
     }
     helpWindow_->show();
     helpWindow_->raise();
+    helpWindow_->activateWindow();
 }
 
 void MainWindow::showAbout() {

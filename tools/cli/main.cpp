@@ -34,6 +34,7 @@ const Command kCommands[] = {
 void Usage(std::ostream& out) {
     out << "usage: kelvora-cli COMMAND [options] ARGS\n\ncommands:\n";
     for (const auto& c : kCommands) out << "  " << c.name << std::string(12 - std::strlen(c.name), ' ') << c.summary << "\n";
+    out << "\noptions:\n  -h, --help  print this help and exit\n  --version   print the version and exit\n";
     out << "\n'kelvora-cli COMMAND --help' describes each command.\n";
 }
 
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     }
     if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         Usage(std::cout);
+        return kv::cli::kOk;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        std::cout << "kelvora-cli " << KELVORA_VERSION << "\n";
         return kv::cli::kOk;
     }
     for (const auto& c : kCommands)
