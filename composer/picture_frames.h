@@ -1,5 +1,5 @@
 // Pictures entering the animation frame list as new frame files: a picture file loaded
-// by extension (Add image, Add a images sequence, kelvora-cli gif) and the frames a
+// by extension (Add image, Add an image sequence, kelvora-cli gif) and the frames a
 // command already holds in memory.
 #pragma once
 #include "composer/composition.h"
@@ -18,7 +18,7 @@ class PictureLoader;
 // LoadError naming the file when it cannot be loaded; nothing is written then.
 Raster LoadPictureAsFrame(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path, int number);
 
-// Add a images sequence, one file: the picture becomes frame NextAnimationNumber and is
+// Add an image sequence, one file: the picture becomes frame NextAnimationNumber and is
 // appended with offsets 0, 0; with an empty list the global size becomes its size.
 void AppendPictureFile(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path,
                        AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber);

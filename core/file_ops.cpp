@@ -1,14 +1,19 @@
 // File-system operations frame files rely on: renames and copies that never overwrite,
-// atomic saves through a temporary file, and a folder removal that never follows links.
+// atomic saves through a temporary file (and the removal of those a killed save left),
+// and a folder removal that never follows links.
 #include "core/file_ops.h"
 
 #include "core/errors.h"
 
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -83,8 +88,66 @@ void RemoveFolderTree(const std::filesystem::path& folder,
     ::rmdir(folder.c_str());
 }
 
+namespace {
+
+// The mark of SaveFileAtomically's temporary files: "." + name + kSaveTag + pid + "-XXXXXX".
+const std::string kSaveTag = ".kvsave-";
+constexpr std::size_t kRandomPart = 7; // "-" and mkstemp's six letters or digits
+
+// The process id in the name of one of SaveFileAtomically's temporary files; 0 for any
+// other name.
+long SaveWriterOf(const std::string& entry) {
+    if (entry.size() < 2 + kSaveTag.size() + 1 + kRandomPart || entry[0] != '.') return 0;
+    const std::size_t random = entry.size() - kRandomPart;
+    if (entry[random] != '-') return 0;
+    for (std::size_t i = random + 1; i < entry.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return 0;
+    const std::size_t tag = entry.rfind(kSaveTag, random);
+    if (tag == std::string::npos || tag < 2) return 0;
+    const std::string digits = entry.substr(tag + kSaveTag.size(), random - tag - kSaveTag.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(digits);
+}
+
+// Closes a descriptor on every way out (which also drops its lock).
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+} // namespace
+
+bool ProcessGone(long pid) {
+    if (pid <= 0 || pid != long(pid_t(pid))) return false;
+    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool UnlockedFileOfOurs(const std::filesystem::path& file) {
+    const Descriptor d{::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (d.fd < 0) return false;
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    return ::flock(d.fd, LOCK_EX | LOCK_NB) == 0; // released when `d` closes
+}
+
+void RemoveStaleSaves(const std::filesystem::path& folder) {
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return;
+    std::vector<std::filesystem::path> stale;
+    while (dirent* e = ::readdir(d)) {
+        const long pid = SaveWriterOf(e->d_name);
+        // Both: a process of that id may run in another pid namespace (its lock shows it),
+        // and a lock may be free for a moment while its writer still runs (its id shows it).
+        if (pid > 0 && ProcessGone(pid) && UnlockedFileOfOurs(folder / e->d_name)) stale.push_back(folder / e->d_name);
+    }
+    ::closedir(d);
+    for (const auto& p : stale) ::unlink(p.c_str());
+}
+
 void SaveFileAtomically(const std::filesystem::path& requested,
-                        const std::function<void(const std::filesystem::path&)>& write) {
+                        const std::function<void(const std::filesystem::path&)>& write, StaleSaves stale) {
     // A link is written through, as editors do: the file it names is replaced and the link
     // stays a link. A dangling link creates the file it names.
     std::filesystem::path target = requested;
@@ -102,14 +165,18 @@ void SaveFileAtomically(const std::filesystem::path& requested,
         if (std::filesystem::is_directory(target, ec)) throw WriteError("Cannot create file " + requested.string());
     }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        throw WriteError("Cannot create file " + requested.string());
-    ::close(fd);
-    const std::filesystem::path temp(name.data());
+    if (stale == StaleSaves::Remove) RemoveStaleSaves(dir);
+    // The process id and a lock held until the end tell a later save whether this file is
+    // a leftover; the target's name is shortened to keep the whole within NAME_MAX.
+    const std::string mark = kSaveTag + std::to_string(::getpid()) + "-XXXXXX";
+    const std::string name = target.filename().string().substr(0, std::size_t(NAME_MAX) - 1 - mark.size());
+    std::string tmpl = (dir / ("." + name + mark)).string();
+    std::vector<char> path(tmpl.begin(), tmpl.end());
+    path.push_back('\0');
+    const Descriptor fd{::mkstemp(path.data())};
+    if (fd.fd < 0) throw WriteError("Cannot create file " + requested.string());
+    ::flock(fd.fd, LOCK_EX);
+    const std::filesystem::path temp(path.data());
     try {
         write(temp);
     } catch (...) {

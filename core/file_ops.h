@@ -22,9 +22,27 @@ void RemoveFolderTree(const std::filesystem::path& folder,
                       const std::function<void(const std::string& path)>& onDeleteFailed,
                       const std::function<void()>& beep = {});
 
+// What SaveFileAtomically does first with the temporary files that saves killed half
+// way left beside the target (see RemoveStaleSaves).
+enum class StaleSaves { Remove, Keep };
+
 // Saves a user's file safely: `write` fills a temporary file beside `target`, which
 // replaces `target` only when `write` returned normally. A failure leaves `target` as it was.
+// The temporary file is named "." + the target's name + ".kvsave-" + the process id + "-"
+// + six random characters, and stays locked (flock) until it is renamed or removed.
 void SaveFileAtomically(const std::filesystem::path& target,
-                        const std::function<void(const std::filesystem::path& temp)>& write);
+                        const std::function<void(const std::filesystem::path& temp)>& write,
+                        StaleSaves stale = StaleSaves::Remove);
+
+// Removes from `folder` the temporary files of saves whose process was killed: only files
+// named as SaveFileAtomically names them, owned by this user, whose process no longer
+// runs and which nobody holds locked. Any other file stays, whatever its name.
+void RemoveStaleSaves(const std::filesystem::path& folder);
+
+// Whether process `pid` has ended: false while it, or any process of that id, runs.
+bool ProcessGone(long pid);
+// Whether `file` is a regular file (not a link) of this user that no process holds
+// locked with flock. False when that cannot be told.
+bool UnlockedFileOfOurs(const std::filesystem::path& file);
 
 } // namespace kv

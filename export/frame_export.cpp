@@ -3,13 +3,17 @@
 #include "export/frame_export.h"
 
 #include "core/errors.h"
+#include "core/file_ops.h"
 #include "core/stream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <future>
+#include <set>
 #include <thread>
+#include <unistd.h>
 
 namespace kv {
 
@@ -21,6 +25,10 @@ std::string AnimationExportFileName(int number, ExportFormat format) {
 
 std::string CapturedExportFileName(const std::string& field, int number, ExportFormat format) {
     return field + std::to_string(number) + ExportFormatRowOf(format).extension;
+}
+
+bool IsPlainNamePrefix(const std::string& field) {
+    return field.find('/') == std::string::npos && field != "." && field != "..";
 }
 
 void WriteExportFrame(const std::filesystem::path& file, ExportFormat format, const ExportSettings& settings,
@@ -39,21 +47,35 @@ struct EncodedFrame {
     PictureParams paramsAfter; // what the write left in the parameters (its palette)
 };
 
+// Encoders beyond one per core add no speed, only frames held in memory at once.
 int ThreadsFor(int requested) {
-    if (requested > 0) return requested;
     const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? int(cores) : 1;
+    const int most = cores > 0 ? int(cores) : 1;
+    return requested > 0 ? std::min(requested, most) : most;
 }
 
-void CreateFileWith(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-    std::unique_ptr<FileStream> out;
-    try {
-        out = std::make_unique<FileStream>(file, FileStream::Create);
-    } catch (const WriteError&) {
+// Replaces `file` through a temporary file beside it: a failure half way, or a kill,
+// leaves the file that was there. Errors name `file`, never the temporary one.
+void ReplaceFileWith(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    // A file made read-only is not replaced, as when files were written in place.
+    if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0)
         throw WriteError("Cannot create file " + file.string());
-    }
-    if (!bytes.empty()) out->write(bytes.data(), bytes.size());
-    out->flush();
+    SaveFileAtomically(
+        file,
+        [&](const std::filesystem::path& temp) {
+            try {
+                FileStream out(temp, FileStream::Create);
+                if (!bytes.empty()) out.write(bytes.data(), bytes.size());
+                out.flush();
+            } catch (const WriteError& e) {
+                std::string text = e.what();
+                const std::string name = temp.string();
+                if (text.find(name) == std::string::npos) throw WriteError("Cannot create file " + file.string());
+                for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), file.string());
+                throw WriteError(text);
+            }
+        },
+        StaleSaves::Keep);
 }
 
 } // namespace
@@ -63,6 +85,10 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
     const int threads = ThreadsFor(job.threads);
     const OutputFormat writer = ExportFormatRowOf(job.format).writer;
     const PictureParams base = params;
+    // What earlier exports killed half way left in the target folders goes first.
+    std::set<std::filesystem::path> folders;
+    for (const auto& file : job.files) folders.insert(file.parent_path());
+    for (const auto& folder : folders) RemoveStaleSaves(folder);
 
     struct Pending {
         int index;
@@ -80,7 +106,7 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
         const std::filesystem::path& file = job.files[std::size_t(p.index)];
         if (frame.hasPicture) {
             if (!frame.finished) throw WriteError("Cannot create file " + file.string());
-            CreateFileWith(file, frame.bytes);
+            ReplaceFileWith(file, frame.bytes);
             params = std::move(frame.paramsAfter);
         }
         const int index = p.index;
@@ -99,6 +125,8 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
                 while (!pending.empty()) finishOldest();
                 throw;
             }
+            // At most `threads` frames are encoded at once, this one included.
+            while (int(pending.size()) >= threads) finishOldest();
             pending.push_back({i, std::async(std::launch::async, [picture = std::move(picture), &base, writer] {
                                    EncodedFrame out;
                                    std::shared_ptr<const Raster> source = picture.loaded;
@@ -111,7 +139,6 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
                                    out.bytes = std::move(encoded.data());
                                    return out;
                                })});
-            while (int(pending.size()) > threads) finishOldest();
         }
         while (!pending.empty()) finishOldest();
     } catch (...) {

@@ -17,6 +17,9 @@ std::string AnimationExportFileName(int number, ExportFormat format);
 // The strip's names: the file-name field's text + the plain number + the extension:
 // "frame12.jpg".
 std::string CapturedExportFileName(const std::string& field, int number, ExportFormat format);
+// Whether `field` makes CapturedExportFileName a file name in the export folder, never a
+// path out of it: it holds no "/" and is not "." or "..".
+bool IsPlainNamePrefix(const std::string& field);
 
 
 // Writes one frame: copies the format's fields of `settings` into `params` (the export
@@ -49,11 +52,14 @@ struct ExportFramesJob {
     std::vector<std::filesystem::path> files;
     // Asked on the calling thread, in order, once per frame.
     std::function<ExportPicture(int)> pictureAt;
-    int threads = 0; // 0: one per core
+    int threads = 0; // 0: one per core; never more than one per core
 };
 
 // Writes job.files[i] from pictureAt(i) for every i, encoding on worker threads while the
-// calling thread creates the files strictly in order. `params` (already holding the
+// calling thread creates the files strictly in order. Each file replaces the one of its
+// name through a temporary file beside it, so a write that fails or is killed half way
+// leaves the old file whole; temporary files that killed exports left in the target
+// folders are removed first. `params` (already holding the
 // settings) is what every frame is written with; afterwards it holds what writing the
 // last frame left in it, as after a sequential export. The first frame whose file cannot
 // be created or whose picture fails to load ends the export with its error: the files

@@ -18,7 +18,7 @@ struct SaveOptionsSettings {
     bool lockPreview = true; // every change recomputes the preview at once
 
     int jpegQuality = 50;
-    int jpegColorSpace = 4; // "YCbCrK"
+    int jpegColorSpace = 2; // "YCbCr": three components, shown right by every viewer
     int jpegDctMethod = 0;  // "ISLOW"
     bool jpegOptimalHuffman = false;
     int jpegSmoothing = 0;

@@ -41,7 +41,7 @@ const char* const kFilters =
 
 AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
     setObjectName(QStringLiteral("addSequenceDialog"));
-    setWindowTitle(QStringLiteral("Add a images sequence"));
+    setWindowTitle(QStringLiteral("Add an image sequence"));
     setFixedSize(446, 437);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));

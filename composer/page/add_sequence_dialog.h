@@ -1,4 +1,4 @@
-// AddSequenceDialog, "Add a images sequence": a folder tree and a file list with a filter list,
+// AddSequenceDialog, "Add an image sequence": a folder tree and a file list with a filter list,
 // a preview, and the ordered sequence of files that the GIF page appends on OK.
 #pragma once
 #include "shell/app_context.h"

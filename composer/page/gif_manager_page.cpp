@@ -247,7 +247,7 @@ void GifManagerPage::buildButtons(QWidget* row) {
         {MoveUpButton, "MoveUpButton", "Move image up", QStyle::SP_ArrowUp},
         {MoveDownButton, "MoveDownButton", "Move image down", QStyle::SP_ArrowDown},
         {AddImageButton, "AddImageButton", "Add image", QStyle::SP_FileIcon},
-        {AddSequenceButton, "AddSequenceButton", "Add a images sequence", QStyle::SP_FileDialogListView},
+        {AddSequenceButton, "AddSequenceButton", "Add an image sequence", QStyle::SP_FileDialogListView},
         {AddEmptyButton, "AddEmptyButton", "Add empty image", QStyle::SP_FileDialogStart},
         {RemoveCurrentButton, "RemoveCurrentButton", "Remove current image", QStyle::SP_DialogDiscardButton},
         {RemoveAllButton, "RemoveAllButton", "Remove all images", QStyle::SP_TrashIcon},

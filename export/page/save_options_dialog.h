@@ -1,4 +1,4 @@
-// SaveOptionsDialog, "Paramters preview": the options of one export format on its own page,
+// SaveOptionsDialog, "Parameters preview": the options of one export format on its own page,
 // the first frame beside its look after saving, and the sizes before and after.
 #pragma once
 #include "core/raster.h"

@@ -113,7 +113,7 @@ SaveOptionsDialog::SaveOptionsDialog(UserPrompts& prompts, QWidget* parent)
 }
 
 void SaveOptionsDialog::buildWindow() {
-    setWindowTitle(QStringLiteral("Paramters preview"));
+    setWindowTitle(QStringLiteral("Parameters preview"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont f = font();
     f.setPointSize(8);

@@ -326,7 +326,7 @@ private slots:
     }
 
     // The command line composes straight from the pictures; the window goes through the
-    // frame files of Add a images sequence. Palette and one-bit pictures included, both
+    // frame files of Add an image sequence. Palette and one-bit pictures included, both
     // must write the same frames.
     void cliWritesWhatTheWindowWritesForASequence() {
         KV_QREQUIRE_TOOL("ffmpeg");

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, convert,
     testing::Values(
         ConvertCase{"JpegQuality", "a.jpg", "--quality 90 --color-space ycbcr", "identify -format '%m %Q %[colorspace]' $F", "JPEG 90 sRGB"},
-        ConvertCase{"JpegDefaultIsYcck", "a.jpg", "", "identify -format '%m %[colorspace]' $F", "JPEG CMYK"},
+        ConvertCase{"JpegDefaultIsYCbCr", "a.jpg", "", "identify -format '%m %[channels] %[jpeg:sampling-factor]' $F", "JPEG srgb 2x2,1x1,1x1"},
         ConvertCase{"GifSixteenInterlaced", "a.gif", "--colors 16 --interlaced --transparent FF0000",
                     "identify -format '%m %k %[interlace]' $F", "GIF"},
         ConvertCase{"TiffLzw", "a.tif", "--compression lzw", "tiffinfo $F", "Compression Scheme: LZW"},

@@ -53,7 +53,7 @@ class GifManagerTest : public test::GifPageTestBase {
         SaveBitmapFile(p, b);
         return p;
     }
-    // Add a images sequence with these files, confirmed with OK.
+    // Add an image sequence with these files, confirmed with OK.
     void addSequence(const std::vector<fs::path>& files) {
         AddSequenceDialog* d = gifPage()->sequenceDialog();
         QTimer::singleShot(0, d, [d, files] {
@@ -253,7 +253,7 @@ private slots:
 
     void hints() {
         QCOMPARE(gifPage()->buttonAt(B::LoadCapturedButton)->toolTip(), QString("load from the captured frames"));
-        QCOMPARE(gifPage()->buttonAt(B::AddSequenceButton)->toolTip(), QString("Add a images sequence"));
+        QCOMPARE(gifPage()->buttonAt(B::AddSequenceButton)->toolTip(), QString("Add an image sequence"));
         QCOMPARE(gifPage()->buttonAt(B::SaveImagesButton)->toolTip(), QString("Saves an separate images to disk"));
         QCOMPARE(gifPage()->canvasWidth()->toolTip(), QString("Global width"));
         QCOMPARE(gifPage()->backgroundSwatch()->toolTip(), QString("Background color - Double Click to Edit"));
@@ -485,7 +485,7 @@ private slots:
 
     void sequenceDialogLists() {
         AddSequenceDialog* d = gifPage()->sequenceDialog();
-        QCOMPARE(d->windowTitle(), QString("Add a images sequence"));
+        QCOMPARE(d->windowTitle(), QString("Add an image sequence"));
         picture("b.bmp", test::MakeSolid(300, 100, kBlack));
         picture("a.bmp", test::MakeSolid(150, 100, kBlack));
         test::WriteAll(dir_->path() / "notes.txt", {1});

@@ -6,7 +6,11 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -155,4 +159,38 @@ TEST(SaveFileAtomically, KeepsModeAndWritesThroughLinks) {
     SaveFileAtomically(t / "real.gif", [](const fs::path& tmp) { test::WriteAll(tmp, {'2'}); });
     ASSERT_EQ(::stat((t / "real.gif").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Only a temporary file named as a save names it, whose process has ended and which no
+// one holds locked, is a leftover; every other file stays, whatever it is called.
+TEST(SaveFileAtomically, RemovesOnlyTheLeftoversOfEndedSaves) {
+    test::TempDir t;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string gone = std::to_string(ended), mine = std::to_string(::getpid());
+    const std::vector<std::string> leftovers = {".a.png.kvsave-" + gone + "-Ab12Cd", ".b.png.kvsave-" + gone + "-zzzzzz"};
+    const std::vector<std::string> kept = {
+        ".a.png.kvsave-" + mine + "-Ab12Cd",   // its process runs
+        ".c.png.kvsave-" + gone + "-locked",   // held locked (by a process of another namespace)
+        ".a.png.Ab12Cd",                       // a temporary file of another program, or the user's
+        "a.png.kvsave-" + gone + "-Ab12Cd",    // not hidden
+        ".a.png.kvsave-" + gone + "-Ab12C",    // five random characters
+        ".a.png.kvsave-x" + gone + "-Ab12Cd",  // no process id
+        "a.png"};
+    for (const auto& n : leftovers) test::WriteAll(t / n, {1});
+    for (const auto& n : kept) test::WriteAll(t / n, {1});
+    fs::create_symlink(t / "a.png", t / (".d.png.kvsave-" + gone + "-linked")); // a link is never ours
+    const int holder = ::open((t / (".c.png.kvsave-" + gone + "-locked")).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    SaveFileAtomically(t / "a.png", [](const fs::path& temp) { test::WriteAll(temp, {2}); });
+    ::close(holder);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back(".d.png.kvsave-" + gone + "-linked");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(t.path()), expected);
+    EXPECT_EQ(test::ReadAll(t / "a.png"), std::vector<std::uint8_t>{2});
 }

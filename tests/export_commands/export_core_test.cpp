@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -179,6 +183,71 @@ TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
         LoadError);
     EXPECT_TRUE(fs::exists(dir / "Image001.bmp"));
     for (int i = 2; i <= 5; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Bmp)));
+}
+
+// A write that fails half way (here the file-size limit, as a full disk would) leaves the
+// file that was there whole, no partial file beside it, and an error naming the file.
+TEST(ParallelExportErrors, FailedWriteKeepsTheOldFile) {
+    test::TempDir dir;
+    const fs::path target = dir / "Image001.bmp";
+    test::WriteAll(target, {'o', 'l', 'd'});
+    PictureParams params;
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.files = {target};
+    const auto picture = std::make_shared<const Raster>(test::MakePattern(300, 200)); // 180 KB
+    job.pictureAt = [&](int) { return ExportPicture{picture, {}}; };
+
+    struct FileSizeLimit { // 64 KB, and writes past it fail instead of killing the process
+        rlimit before{};
+        void (*handler)(int);
+        FileSizeLimit() : handler(std::signal(SIGXFSZ, SIG_IGN)) {
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            rlimit small = before;
+            small.rlim_cur = 64 << 10;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    try {
+        const FileSizeLimit limit;
+        ExportFrames(job, params);
+        FAIL() << "no error";
+    } catch (const WriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(target.string()), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("kvsave"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(test::ReadAll(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// More encoders than cores add no speed, only frames held at once: a request for more
+// runs one per core.
+TEST(ParallelExportThreads, NoMoreThanOnePerCore) {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    test::TempDir dir;
+    const Raster picture = test::MakePattern(4, 4);
+    PictureParams params;
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.threads = 64;
+    for (int i = 1; i <= 3 * cores + 6; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    std::atomic<int> running{0}, most{0};
+    job.pictureAt = [&](int) {
+        return ExportPicture{nullptr, [&]() -> Raster {
+                                 const int now = ++running;
+                                 for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {}
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                                 --running;
+                                 return picture;
+                             }};
+    };
+    ExportFrames(job, params);
+    EXPECT_LE(most.load(), cores);
+    EXPECT_GE(most.load(), std::min(cores, 2));
 }
 
 // kelvora-cli export's command-line slips end with exit status 2 and write nothing.

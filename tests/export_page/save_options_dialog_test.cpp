@@ -38,7 +38,7 @@ Raster Frame(int width = 320, int height = 240) { return test::MakePattern(width
 std::vector<std::uint8_t> JpegBytes(const Raster& picture, int quality) {
     PictureParams p;
     p.jpegQuality = quality;
-    p.jpegColorSpace = 4; // "YCbCrK"
+    p.jpegColorSpace = 2; // "YCbCr"
     p.jpegDctMethod = 0;
     p.jpegOptimalHuffman = false;
     p.jpegSmoothing = 0;
@@ -106,7 +106,7 @@ private slots:
     }
 
     void windowAsDesigned() {
-        QCOMPARE(dialog_->windowTitle(), QStringLiteral("Paramters preview"));
+        QCOMPARE(dialog_->windowTitle(), QStringLiteral("Parameters preview"));
         QCOMPARE(dialog_->size(), QSize(524, 417));
         QCOMPARE(dialog_->pages()->geometry(), QRect(8, 220, 417, 165));
         QCOMPARE(dialog_->pages()->tabPosition(), QTabWidget::South);
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(control<QLineEdit>("jpegQualityValue")->text(), QStringLiteral("50"));
         QCOMPARE(control<QSlider>("jpegQuality")->value(), 50);
         QCOMPARE(control<QComboBox>("jpegDctMethod")->currentText(), QStringLiteral("ISLOW"));
-        QCOMPARE(control<QComboBox>("jpegColorSpace")->currentText(), QStringLiteral("YCbCrK"));
+        QCOMPARE(control<QComboBox>("jpegColorSpace")->currentText(), QStringLiteral("YCbCr"));
 
         const std::vector<std::uint8_t> written = JpegBytes(frame, 50);
         QCOMPARE(dialog_->compressedSize()->text(), Bytes(written.size()));
@@ -257,7 +257,7 @@ private slots:
         settings.bitsPerSample = 1;
         QVERIFY(ask(ExportFormat::Jpeg, settings, [&] { dialog_->okButton()->click(); }));
         QCOMPARE(settings.jpegQuality, 50);
-        QCOMPARE(int(settings.jpegColorSpace), 4);
+        QCOMPARE(int(settings.jpegColorSpace), 2);
         QCOMPARE(settings.bitsPerSample, 1);
     }
 

@@ -125,7 +125,7 @@ TEST(StoreSaveOptions, WritesOnlyThePageFields) {
 
     StoreSaveOptions(ExportFormat::Jpeg, v, out);
     EXPECT_EQ(out.jpegQuality, 90);
-    EXPECT_EQ(out.jpegColorSpace, 4);
+    EXPECT_EQ(out.jpegColorSpace, 2); // "YCbCr"
     EXPECT_EQ(out.bitsPerSample, 8);
 
     v.gifBits = 3;

@@ -1,14 +1,19 @@
 // What every kelvora-cli subcommand shares: argument parsing, exit codes, the progress
-// bar and atomic output files.
+// bar, output folders and the run's workspace.
 #include "tools/cli/cli_common.h"
 
 #include "core/errors.h"
+#include "core/file_ops.h"
 #include "core/workspace.h"
 #include "formats/bmp/frame_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv::cli {
@@ -128,8 +133,63 @@ int RunSubcommand(const std::string& name, const std::string& usage, int argc, c
     });
 }
 
+void CreateOutputFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder))
+        throw WriteError(folder.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+}
+
+namespace {
+
+const std::string kWorkspacePrefix = "kelvora-cli-";
+
+// A run's workspace folder name: "kelvora-cli-PID-XXXXXX" gives PID; "kelvora-cli-XXXXXX",
+// the name of earlier versions, gives kNoOwnerInName; any other name 0.
+constexpr long kNoOwnerInName = -1;
+long WorkspaceOwnerOf(const std::string& name) {
+    if (name.compare(0, kWorkspacePrefix.size(), kWorkspacePrefix) != 0) return 0;
+    const std::string rest = name.substr(kWorkspacePrefix.size());
+    auto alnum = [](const std::string& t) {
+        return std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+    };
+    if (rest.size() == 6 && alnum(rest)) return kNoOwnerInName;
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string::npos || dash == 0 || dash > 9 || rest.size() != dash + 7 || !alnum(rest.substr(dash + 1)))
+        return 0;
+    const std::string digits = rest.substr(0, dash);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(digits);
+}
+
+// Removes the workspace folders of killed runs from `temp`: folders of this user named
+// as RunWorkspace names them, whose workspace lock nobody holds and whose process has
+// ended. Folders of earlier versions carry no process id: theirs are taken as ended when
+// the lock file is over a minute old (a run takes its lock at once). A folder of another
+// name, or without its lock file, stays.
+void RemoveStaleWorkspaces(const std::filesystem::path& temp) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
+        const long owner = WorkspaceOwnerOf(it->path().filename().string());
+        struct stat st {};
+        if (owner == 0 || ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        const std::filesystem::path lock = it->path() / "kvltemp.lock";
+        struct stat ls {};
+        if (::lstat(lock.c_str(), &ls) != 0) continue;
+        const bool ended = owner == kNoOwnerInName ? ls.st_mtime + 60 < std::time(nullptr) : ProcessGone(owner);
+        if (ended && UnlockedFileOfOurs(lock)) stale.push_back(it->path());
+    }
+    for (const auto& folder : stale) RemoveFolderTree(folder, {});
+}
+
+} // namespace
+
 RunWorkspace::RunWorkspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kelvora-cli-XXXXXX").string();
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    RemoveStaleWorkspaces(temp);
+    std::string pattern = (temp / (kWorkspacePrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) throw WriteError("cannot create a temporary folder in " + pattern);
     parent_ = pattern;
     ws_ = std::make_unique<Workspace>(parent_ / "kvltemp", BmpFrameFiles());

@@ -61,8 +61,15 @@ int RunSubcommand(const std::string& name, const std::string& usage, int argc, c
                   const std::vector<std::string>& valued, const std::vector<std::string>& flags,
                   const std::function<int(const Args&)>& body);
 
+// Creates `folder` with its parents when missing; throws WriteError when it is not a
+// folder afterwards.
+void CreateOutputFolder(const std::filesystem::path& folder);
+
 // A private workspace folder for one run, in the temporary folder, removed on every
 // way out; commands that go through frame files use it as the program uses its own.
+// Its name carries the process id ("kelvora-cli-PID-XXXXXX") and its workspace lock is
+// held for the whole run, so that the folders of runs that were killed are recognised
+// and removed by the next run; no other folder is touched.
 class RunWorkspace {
 public:
     RunWorkspace();

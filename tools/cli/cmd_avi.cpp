@@ -1,4 +1,4 @@
-// kelvora-cli avi: pictures to an AVI clip, the list built as "Add a images sequence"
+// kelvora-cli avi: pictures to an AVI clip, the list built as "Add an image sequence"
 // builds it and written as the GIF page's "AVI export" writes it.
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
@@ -31,7 +31,7 @@ const char* kUsage =
     "  --quality Q         1..100 for the compressors that take a quality (default 75)\n"
     "Every picture is drawn at (0, 0) at its own size over the background.\n";
 
-// The pictures as "Add a images sequence" makes them the frames of the list and as
+// The pictures as "Add an image sequence" makes them the frames of the list and as
 // "AVI export" composes that list: in order (or backward), each at (0, 0) over the
 // background. Each picture goes through the frame file's encoding and decoding in memory
 // (a palette picture's frame file need not give back its exact colours), on the export's
@@ -56,7 +56,7 @@ public:
         ComposeAviFrame(&picture, params_.width, params_.height, params_.background, canvas);
     }
 
-    // A picture as Add a images sequence makes it a frame: loaded by extension (a file
+    // A picture as Add an image sequence makes it a frame: loaded by extension (a file
     // the loader does not know is refused like a damaged one), then written as the frame
     // file the work image writes and read back.
     static Raster LoadPicture(const std::filesystem::path& path) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <malloc.h>
 
 namespace kv::cli {
@@ -25,9 +26,12 @@ std::string Usage() {
            "  writes each PICTURE (loaded by its extension), in the order given, into the folder DIR\n"
            "  as the program's separate-image export does: Image001.ext, Image002.ext, ... (three\n"
            "  digits up to 999, then Image1000.ext ...), or with --name PREFIX as PREFIX1.ext,\n"
-           "  PREFIX2.ext, ... Existing files of those names are replaced.\n"
+           "  PREFIX2.ext, ... (PREFIX is part of a file name: no \"/\"). DIR is created when missing.\n"
+           "  Existing files of those names are replaced whole, each only once it is written; a\n"
+           "  file that would replace a PICTURE given later (not read yet) stops the export first.\n"
            "  FMT: bmp jpg gif tif pcx png tga jp2 (also jpeg, tiff, jpeg2000).\n"
-           "  --threads N   encoders running at once [0: one per core]; the files are the same.\n"
+           "  --threads N   encoders running at once [0], at most one per core (0: one per core);\n"
+           "                the files are the same.\n"
            "  OPTIONS are convert's for that format (unset ones take the dialog's defaults):\n" +
            WriterOptionsUsage(kTgaNameOption);
 }
@@ -46,6 +50,31 @@ ExportFormat ParseFormat(const std::string& text) {
     throw UsageError("invalid --format \"" + text + "\" (expected bmp|jpg|gif|tif|pcx|png|tga|jp2)");
 }
 
+// Refuses the export when file k would replace the file that a picture given after the
+// k-th one is read from: it would be gone, or the export's own output, by its turn.
+// Files are compared as the entries they end at once links are followed, since a file
+// is replaced by renaming over that entry.
+void RefuseReplacingUnreadPictures(const std::vector<std::string>& pictures,
+                                   const std::vector<std::filesystem::path>& files) {
+    std::map<std::filesystem::path, std::size_t> lastRead; // entry -> last position reading it
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        std::error_code ec;
+        const std::filesystem::path entry = std::filesystem::canonical(pictures[i], ec);
+        if (!ec) lastRead[entry] = i;
+    }
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        std::error_code ec;
+        const std::filesystem::path entry = std::filesystem::canonical(files[k], ec);
+        if (ec) continue; // not there yet: it replaces nothing
+        const auto read = lastRead.find(entry);
+        if (read != lastRead.end() && read->second > k)
+            throw WriteError(files[k].string() + " would replace picture " + std::to_string(read->second + 1) + " (" +
+                             pictures[read->second] +
+                             ") before it is read; nothing was written. Export into another folder, or give "
+                             "the pictures in the order of the names they are written under");
+    }
+}
+
 } // namespace
 
 int CmdExport(int argc, char** argv) {
@@ -56,6 +85,9 @@ int CmdExport(int argc, char** argv) {
         if (!a.has("--format")) throw UsageError("--format FMT is required");
         if (!a.has("-o")) throw UsageError("-o DIR is required");
         if (a.positional.empty()) throw UsageError("no PICTURE given");
+        if (a.value("-o").empty()) throw UsageError("-o \"\" names no folder (write -o . for the current one)");
+        if (a.has("--name") && !IsPlainNamePrefix(a.value("--name")))
+            throw UsageError("--name \"" + a.value("--name") + "\" is not part of a file name: it may not hold \"/\" or be \".\" or \"..\"");
         const ExportFormat format = ParseFormat(a.value("--format"));
         const OutputFormat writer = ExportFormatRowOf(format).writer;
         const int threads = a.has("--threads") ? ParseInt(a.value("--threads"), "--threads") : 0;
@@ -91,6 +123,8 @@ int CmdExport(int argc, char** argv) {
             job.files.push_back(folder / (a.has("--name") ? CapturedExportFileName(a.value("--name"), number, format)
                                                           : AnimationExportFileName(number, format)));
         }
+        RefuseReplacingUnreadPictures(a.positional, job.files);
+        CreateOutputFolder(folder);
         job.pictureAt = [&](int i) {
             const std::filesystem::path in = a.positional[std::size_t(i)];
             return ExportPicture{nullptr, [in] {

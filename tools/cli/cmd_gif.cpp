@@ -1,4 +1,4 @@
-// kelvora-cli gif: pictures to a looping animated GIF, built as "Add a images sequence"
+// kelvora-cli gif: pictures to a looping animated GIF, built as "Add an image sequence"
 // builds the animation frame list (optionally with a transition after every frame but
 // the last) and saved as Save GIF saves it.
 #include "tools/cli/cli_common.h"
@@ -10,6 +10,7 @@
 #include "composer/picture_frames.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
+#include "core/limits.h"
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
@@ -46,7 +47,16 @@ const char* kUsage =
     "  --estimate          print the estimated file size (\"Estimated size: ...\" and the bytes)\n"
     "                      and write nothing; -o is then not needed\n"
     "  --from N --to M     take frames N..M of VIDEO (counted from 0, as Go to frame and Capture do)\n"
-    "  --every K           only every K-th of them (default 1)\n";
+    "  --every K           only every K-th of them (default 1)\n"
+    "  A GIF holds at most 5000 images (with a transition: every frame and its nine steps),\n"
+    "  as many as import-gif and Import GIF read back.\n";
+
+// Refuses, before any work, a GIF of more images than the GIF reader takes back.
+void CheckGifImageCount(std::int64_t images) {
+    if (images > kMaxGifImages)
+        throw UsageError("a GIF holds at most " + std::to_string(kMaxGifImages) +
+                         " images (as many as import-gif reads back); these would make " + std::to_string(images));
+}
 
 // Frames from..to (every `every`-th) of a video, each reached as Go to frame reaches it
 // and taken as Capture takes it, appended as animation frames at offset 0, 0.
@@ -171,6 +181,9 @@ int CmdGif(int argc, char** argv) {
             effect = TransitionEffectByName(a.value("--transition"));
             if (effect < 0) throw UsageError("unknown transition \"" + a.value("--transition") + "\"");
         }
+        const std::int64_t originals =
+            fromVideo ? (std::int64_t(to) - from) / every + 1 : std::int64_t(a.positional.size());
+        CheckGifImageCount(effect < 0 ? originals : (originals - 1) * kTransitionStepCount + 1);
         CanvasParams params;
         if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
         params.stretch = a.has("--stretch");

@@ -47,17 +47,15 @@ int CmdImportGif(int argc, char** argv) {
         } catch (const std::exception& e) {
             throw LoadError(in.string() + ": " + e.what());
         }
-        std::error_code ec;
-        std::filesystem::create_directories(outDir, ec);
-        if (!std::filesystem::is_directory(outDir))
-            throw WriteError(outDir.string() + ": cannot create the folder" + (ec ? " (" + ec.message() + ")" : ""));
+        CreateOutputFolder(outDir);
+        RemoveStaleSaves(outDir); // once, not before each of the frames
         for (int i = 0; i < list.count(); ++i) {
             const FrameEntry e = list.entry(i);
             const std::filesystem::path target = outDir / FrameName(e.number);
             SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
                 std::filesystem::copy_file((*ws).storedName(FrameKind::Animation, e.number), temp,
                                            std::filesystem::copy_options::overwrite_existing);
-            });
+            }, StaleSaves::Keep);
             std::cout << FrameName(e.number) << " " << e.offX << " " << e.offY << "\n";
         }
         return int(kOk);

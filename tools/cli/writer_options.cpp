@@ -3,6 +3,7 @@
 #include "tools/cli/writer_options.h"
 
 #include "core/rgb.h"
+#include "export/save_options.h"
 #include "formats/lzw_hooks.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ const std::vector<std::string> kTiffCompressions = {"uncompressed", "ccitt1d", "
 const std::vector<std::string> kTiffPhotometrics = {"whiteiszero", "blackiszero", "rgb",   "rgbpalette",
                                                     "transpmask",  "cmyk",        "ycbcr", "cielab"};
 const std::vector<std::string> kJpegSpaces = {"rgb", "gray", "ycbcr", "cmyk", "ycck"};
+// The dialog's JPEG page opens with the same colour space.
+const int kDefaultJpegSpace = SaveOptionsSettings().jpegColorSpace;
 const std::vector<std::string> kDctMethods = {"islow", "ifast", "float"};
 const std::vector<std::string> kJ2kSpaces = {"gray", "rgb", "ycbcr"};
 const std::vector<std::string> kPngFilters = {"none", "sub", "paeth"};
@@ -132,7 +135,8 @@ const std::vector<std::string>& WriterFlagOptions() { return kFlagTable; }
 std::string WriterOptionsUsage(const std::string& tgaNameOption) {
     return
         "  BMP:   --colors " + Join(kBmpColours) + " [16m]  --compression none|rle [none]\n"
-        "  JPEG:  --quality 0..100 [50]  --color-space " + Join(kJpegSpaces) + " [ycck]\n"
+        "  JPEG:  --quality 0..100 [50]  --color-space " + Join(kJpegSpaces) + " [" +
+        kJpegSpaces[std::size_t(kDefaultJpegSpace)] + "]\n"
         "         --dct " + Join(kDctMethods) + " [islow]  --smoothing 0..100 [0]  --optimal-huffman  --progressive\n"
         "  GIF:   --colors " + Join(kGifColours) + " [256]  --transparent RRGGBB  --interlaced\n"
         "         --background RRGGBB [000000]\n"
@@ -159,7 +163,7 @@ void ApplyWriterOptions(OutputFormat format, const Args& a, PictureParams& p) {
         break;
     case OutputFormat::Jpeg:
         p.jpegQuality = Bounded(a, "--quality", 0, 100, 50);
-        p.jpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, 4));
+        p.jpegColorSpace = std::uint8_t(Choice(a, "--color-space", kJpegSpaces, kDefaultJpegSpace));
         p.jpegDctMethod = std::uint8_t(Choice(a, "--dct", kDctMethods, 0));
         p.jpegOptimalHuffman = a.has("--optimal-huffman");
         p.jpegSmoothing = Bounded(a, "--smoothing", 0, 100, 0);
