@@ -164,9 +164,16 @@ void MainWindow::OfferLeftoverFrames() {
             animation = ReadAnimationManifest(*note, GifManagerPage::kMaxGlobalSize, GifManagerPage::kMaxOffset);
         std::vector<int> animationNumbers;
         if (animation) {
+            // A frame file missing, or left damaged by the crash, drops its entry.
             const std::vector<int> stored = workspace_.LeftoverAnimationFrames();
             std::erase_if(animation->entries, [&](const FrameEntry& e) {
-                return !std::binary_search(stored.begin(), stored.end(), e.number);
+                if (!std::binary_search(stored.begin(), stored.end(), e.number)) return true;
+                try {
+                    const std::optional<Raster> picture = ReadAnimationFrame(workspace_, e.number);
+                    return !picture || picture->empty();
+                } catch (const std::exception&) {
+                    return true;
+                }
             });
             const QString question = QStringLiteral("Restore the animation of %1 frames?").arg(animation->entries.size());
             if (animation->entries.empty() || !prompts_.confirm(capturedAsked ? question : opening + question))

@@ -423,17 +423,7 @@ bool GifManagerPage::hasUnsavedAnimation() const {
 void GifManagerPage::restoreAnimation(const AnimationManifest& m) {
     list_.clear();
     for (const FrameEntry& e : m.entries) {
-        // A frame file the crash left damaged is dropped, not listed.
-        std::optional<Raster> picture;
-        try {
-            picture = ReadAnimationFrame(ctx_.workspace, e.number);
-        } catch (const KelvoraError&) {
-            picture.reset();
-        }
-        if (!picture || picture->empty()) {
-            ctx_.workspace.deleteFrame(FrameKind::Animation, e.number);
-            continue;
-        }
+        if (!ctx_.workspace.exists(FrameKind::Animation, e.number)) continue;
         list_.append(e.number, e.offX, e.offY);
         ctx_.state.NextAnimationNumber = std::max(ctx_.state.NextAnimationNumber, e.number + 1);
     }

@@ -119,11 +119,14 @@ private slots:
     void droppedFilesAreAdded() {
         const fs::path gif = dir_->path() / "two.gif";
         QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=s=16x8:r=2:d=1 " + test::Quote(gif)), 0);
+        prompts_->choices.enqueue(0); // FFmpeg's frames are transparent patches: imported as shown
         DropFiles(list()->viewport(), {picture("p.bmp", test::MakeSolid(30, 20, MakeRgb(1, 2, 3))), gif});
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
         QCOMPARE(gifPage()->lastImportName(), QString::fromStdString(gif.string()));
         QCOMPARE(gifPage()->canvasWidth()->value(), 30);
-        QCOMPARE(prompts_->asked.size(), 0); // no dialog: the files are given
+        // No file dialog (the files are given), only the way to import the GIF.
+        QCOMPARE(prompts_->asked.size(), 1);
+        QCOMPARE(prompts_->asked[0].kind, QString("choose"));
     }
 
     // Delete on the list removes the selected entry after the usual question; Ctrl+S saves.
