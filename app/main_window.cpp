@@ -4,6 +4,7 @@
 
 #include "composer/page/avi_export_page.h"
 
+#include "composer/animation_manifest.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/errors.h"
 #include "core/workspace.h"
@@ -129,6 +130,10 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(save, &QShortcut::activated, this, [this] {
         if (commands_->busy()) return;
+        if (gifPage_->count() == 0) {
+            prompts_.warn(QStringLiteral("The animation list is empty."));
+            return;
+        }
         pages_->setCurrentIndex(2);
         gifPage_->saveGif();
     });
@@ -148,14 +153,38 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::OfferLeftoverFrames() {
     commands_->run(BusyCursor::None, [&](CommandScope&) {
-        const std::vector<int> numbers = workspace_.LeftoverCapturedFrames();
-        if (numbers.empty() ||
-            !prompts_.confirm(QStringLiteral("Kelvora did not close normally. Restore the %1 captured frames?")
-                                  .arg(numbers.size()))) {
-            workspace_.DiscardLeftoversExcept({});
-            return;
+        std::vector<int> numbers = workspace_.LeftoverCapturedFrames();
+        const QString opening = QStringLiteral("Kelvora did not close normally. ");
+        const bool capturedAsked = !numbers.empty();
+        if (capturedAsked &&
+            !prompts_.confirm(opening + QStringLiteral("Restore the %1 captured frames?").arg(numbers.size())))
+            numbers.clear();
+        // The animation list, from its note: only entries whose frame files are there.
+        std::optional<AnimationManifest> animation;
+        if (const std::optional<std::string> note = workspace_.ReadNote(kAnimationNoteName, kMaxAnimationNoteBytes))
+            animation = ReadAnimationManifest(*note, GifManagerPage::kMaxGlobalSize, GifManagerPage::kMaxOffset);
+        std::vector<int> animationNumbers;
+        if (animation) {
+            // A frame file missing, or left damaged by the crash, drops its entry.
+            const std::vector<int> stored = workspace_.LeftoverAnimationFrames();
+            std::erase_if(animation->entries, [&](const FrameEntry& e) {
+                if (!std::binary_search(stored.begin(), stored.end(), e.number)) return true;
+                try {
+                    const std::optional<Raster> picture = ReadAnimationFrame(workspace_, e.number);
+                    return !picture || picture->empty();
+                } catch (const std::exception&) {
+                    return true;
+                }
+            });
+            const QString question = QStringLiteral("Restore the animation of %1 frames?").arg(animation->entries.size());
+            if (animation->entries.empty() || !prompts_.confirm(capturedAsked ? question : opening + question))
+                animation.reset();
+            else
+                for (const FrameEntry& e : animation->entries) animationNumbers.push_back(e.number);
         }
-        workspace_.DiscardLeftoversExcept(numbers);
+        workspace_.DiscardLeftoversExcept(numbers, animationNumbers);
+        if (animation) gifPage_->restoreAnimation(*animation);
+        if (numbers.empty()) return;
         for (int n : numbers) {
             // A frame file that no longer loads (damaged by the crash) is dropped, not shown.
             std::optional<Raster> picture;
@@ -363,6 +392,22 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         connect(commands_.get(), &CommandGuard::commandFinished, this, &QWidget::close, Qt::SingleShotConnection);
         return;
+    }
+    if (!closed_ && !quietClose_ && gifPage_->hasUnsavedAnimation()) {
+        enum { Save, Discard, Cancel };
+        const int answer = prompts_.choose(QStringLiteral("Save the animation before closing?"),
+                                           {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")},
+                                           Save, Cancel);
+        if (answer == Save) {
+            pages_->setCurrentIndex(int(PageId::GifManager));
+            gifPage_->saveGif();
+        }
+        // Cancelled, or the save did not happen (its dialog cancelled, an error shown):
+        // the window stays open.
+        if (answer == Cancel || (answer == Save && gifPage_->hasUnsavedAnimation())) {
+            e->ignore();
+            return;
+        }
     }
     if (!closed_) {
         closed_ = true;

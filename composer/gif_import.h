@@ -20,4 +20,9 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
                    const std::function<void()>& beforeFrame = {});
 
+// Whether the GIF at `path` stores its images as patches a viewer lays over each other: an
+// image smaller than the logical screen, or one with a transparent colour. Reads only the
+// block structure; false for a file that is no readable GIF (the import reports that).
+bool GifStoresPatches(const std::filesystem::path& path);
+
 } // namespace kv

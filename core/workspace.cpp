@@ -1,6 +1,7 @@
 // The workspace folder of frame files and the rename protocol that keeps them whole.
 #include "core/workspace.h"
 
+#include "core/errors.h"
 #include "core/file_ops.h"
 
 #include <algorithm>
@@ -103,14 +104,15 @@ void Workspace::close(const std::function<void(const std::string&)>& onDeleteFai
     }
 }
 
-std::vector<int> Workspace::LeftoverCapturedFrames() const {
+namespace {
+// Numbers of the regular files named exactly prefix + decimal number + ".kvl", ascending.
+std::vector<int> StoredNumbers(const std::filesystem::path& root, const char* prefix) {
     std::vector<int> numbers;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
-        // Only regular files named exactly "cf" + decimal number + ".kvl" count.
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
         const std::string name = it->path().filename().string();
-        if (name.size() < 7 || name.compare(0, 2, "cf") != 0 || name.compare(name.size() - 4, 4, ".kvl") != 0)
+        if (name.size() < 7 || name.compare(0, 2, prefix) != 0 || name.compare(name.size() - 4, 4, ".kvl") != 0)
             continue;
         const std::string digits = name.substr(2, name.size() - 6);
         if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos ||
@@ -122,13 +124,25 @@ std::vector<int> Workspace::LeftoverCapturedFrames() const {
     return numbers;
 }
 
-void Workspace::DiscardLeftoversExcept(const std::vector<int>& keep) {
+bool NoteNameValid(const std::string& name) {
+    return !name.empty() && name.size() < 64 && name[0] != '.' &&
+           name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.") == std::string::npos;
+}
+} // namespace
+
+std::vector<int> Workspace::LeftoverCapturedFrames() const { return StoredNumbers(root_, "cf"); }
+
+std::vector<int> Workspace::LeftoverAnimationFrames() const { return StoredNumbers(root_, "gf"); }
+
+void Workspace::DiscardLeftoversExcept(const std::vector<int>& keep, const std::vector<int>& keepAnimation) {
     std::vector<std::filesystem::path> kept;
     for (int n : keep) kept.push_back(storedName(FrameKind::Captured, n));
+    for (int n : keepAnimation) kept.push_back(storedName(FrameKind::Animation, n));
+    std::sort(kept.begin(), kept.end());
     std::error_code ec;
     std::vector<std::filesystem::path> doomed;
     for (std::filesystem::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec))
-        if (std::find(kept.begin(), kept.end(), it->path()) == kept.end()) doomed.push_back(it->path());
+        if (!std::binary_search(kept.begin(), kept.end(), it->path())) doomed.push_back(it->path());
     for (const auto& p : doomed) {
         struct stat st {};
         if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -136,6 +150,54 @@ void Workspace::DiscardLeftoversExcept(const std::vector<int>& keep) {
         else
             ::unlink(p.c_str());
     }
+}
+
+void Workspace::WriteNote(const std::string& name, const std::string& bytes) const {
+    if (!NoteNameValid(name)) throw ArgumentError("Invalid note name");
+    const std::filesystem::path target = root_ / name, temp = root_ / (name + ".new");
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw WriteError("Cannot create " + temp.string());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    const bool whole = done == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!whole || !RenameReplace(temp, target)) {
+        ::unlink(temp.c_str());
+        throw WriteError("Cannot write " + target.string());
+    }
+}
+
+std::optional<std::string> Workspace::ReadNote(const std::string& name, std::size_t maxBytes) const {
+    if (!NoteNameValid(name)) return std::nullopt;
+    const std::filesystem::path path = root_ / name;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) <= maxBytes) {
+        std::string s(std::size_t(st.st_size), '\0');
+        std::size_t done = 0;
+        while (done < s.size()) {
+            const ssize_t n = ::read(fd, s.data() + done, s.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        s.resize(done);
+        bytes = std::move(s);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void Workspace::DeleteNote(const std::string& name) const {
+    if (NoteNameValid(name)) ::unlink((root_ / name).c_str());
 }
 
 std::filesystem::path Workspace::name(FrameKind kind, int n, const char* ext) const {

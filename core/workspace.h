@@ -52,8 +52,19 @@ public:
     // Keep, the frames an abnormally ended run left (captures append ascending numbers,
     // so this is their order in its strip).
     std::vector<int> LeftoverCapturedFrames() const;
-    // Deletes every entry of the folder except the stored captured frames `keep`.
-    void DiscardLeftoversExcept(const std::vector<int>& keep);
+    // Numbers of the stored animation frames in the folder, ascending.
+    std::vector<int> LeftoverAnimationFrames() const;
+    // Deletes every entry of the folder except the stored captured frames `keep` and the
+    // stored animation frames `keepAnimation`.
+    void DiscardLeftoversExcept(const std::vector<int>& keep, const std::vector<int>& keepAnimation = {});
+
+    // A small note of the program's own beside the frames (e.g. the animation list), named
+    // `name` (letters, digits and dots). WriteNote replaces it whole or not at all: the bytes
+    // go to a temporary file that is renamed over the note. ReadNote gives nothing when the
+    // note is missing, is not a regular file or is larger than `maxBytes`.
+    void WriteNote(const std::string& name, const std::string& bytes) const;
+    std::optional<std::string> ReadNote(const std::string& name, std::size_t maxBytes) const;
+    void DeleteNote(const std::string& name) const;
     // Removes the folder with all its files (see RemoveFolderTree) and drops the lock.
     void close(const std::function<void(const std::string&)>& onDeleteFailed = {},
                const std::function<void()>& beep = {});

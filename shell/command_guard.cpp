@@ -38,9 +38,12 @@ bool CommandGuard::run(BusyCursor cursor, const std::function<void(CommandScope&
         scope.gaugeShown_ = false;
         if (gui && cursor != BusyCursor::None) QApplication::restoreOverrideCursor();
     };
-    QString error;
+    QString error, details;
     try {
         body(scope);
+    } catch (const DetailedError& e) {
+        error = QString::fromStdString(e.what());
+        details = QString::fromStdString(e.details());
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
         if (error.isEmpty()) error = QStringLiteral("Unknown error");
@@ -48,7 +51,10 @@ bool CommandGuard::run(BusyCursor cursor, const std::function<void(CommandScope&
         error = QStringLiteral("Unknown error");
     }
     cleanUp();
-    if (!error.isNull()) prompts_.error(error);
+    if (!details.isEmpty())
+        prompts_.errorWithDetails(error, details);
+    else if (!error.isNull())
+        prompts_.error(error);
     running_ = false;
     emit commandFinished();
     return true;

@@ -6,9 +6,25 @@
 #include <QObject>
 #include <functional>
 
+#include "core/errors.h"
+
+#include <string>
+
 namespace kv {
 
 class UserPrompts;
+
+// An error whose message is a sentence for the user, with the underlying reason (a
+// library's own text) kept apart for the error box's details.
+class DetailedError : public KelvoraError {
+public:
+    DetailedError(const std::string& text, std::string details)
+        : KelvoraError(text), details_(std::move(details)) {}
+    const std::string& details() const { return details_; }
+
+private:
+    std::string details_;
+};
 
 enum class BusyCursor {
     None,

@@ -62,6 +62,17 @@ bool ScriptedPrompts::confirm(const QString& text) {
 
 void ScriptedPrompts::warn(const QString& text) { asked.append({"warn", text}); }
 void ScriptedPrompts::error(const QString& text) { asked.append({"error", text}); }
+void ScriptedPrompts::errorWithDetails(const QString& text, const QString& details) {
+    asked.append({"error", text});
+    lastErrorDetails = details;
+}
+
+int ScriptedPrompts::choose(const QString& text, const QStringList& answers, int, int cancelAnswer) {
+    asked.append({"choose", text});
+    lastAnswers = answers;
+    return Take(choices, cancelAnswer);
+}
+
 void ScriptedPrompts::message(const QString& text) { asked.append({"message", text}); }
 
 bool ScriptedPrompts::askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) {

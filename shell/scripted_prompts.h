@@ -23,6 +23,11 @@ public:
     QQueue<std::optional<Rgb>> colors;
     QQueue<int> items;
     QQueue<bool> confirms;
+    // Answers of choose(), as indexes; an empty queue answers the cancel answer.
+    QQueue<int> choices;
+    // The answers choose() offered last and the details of the last error box.
+    QStringList lastAnswers;
+    QString lastErrorDetails;
     // Save-parameters dialog answers: the settings OK writes, or nothing for Cancel.
     // Each question records the page title and the frame it previewed.
     QQueue<std::optional<ExportSettings>> saveOptions;
@@ -40,6 +45,8 @@ public:
     bool confirm(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
+    void errorWithDetails(const QString& text, const QString& details) override;
+    int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
     void message(const QString& text) override;
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kv {
 
@@ -66,6 +67,29 @@ void QtUserPrompts::warn(const QString& text) {
 }
 
 void QtUserPrompts::error(const QString& text) { QMessageBox::critical(parent_, QStringLiteral("Error"), text); }
+
+void QtUserPrompts::errorWithDetails(const QString& text, const QString& details) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent_);
+    box.setDetailedText(details);
+    box.exec();
+}
+
+int QtUserPrompts::choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) {
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::NoButton, parent_);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == cancelAnswer    ? QMessageBox::RejectRole
+                                             : i == defaultAnswer ? QMessageBox::AcceptRole
+                                                                  : QMessageBox::DestructiveRole;
+        buttons << box.addButton(answers[i], role);
+    }
+    if (defaultAnswer >= 0 && defaultAnswer < buttons.size())
+        box.setDefaultButton(static_cast<QPushButton*>(buttons[defaultAnswer]));
+    if (cancelAnswer >= 0 && cancelAnswer < buttons.size()) box.setEscapeButton(buttons[cancelAnswer]);
+    box.exec();
+    const int chosen = int(buttons.indexOf(box.clickedButton()));
+    return chosen >= 0 ? chosen : cancelAnswer;
+}
 
 void QtUserPrompts::message(const QString& text) { QMessageBox::information(parent_, Title(), text); }
 

@@ -52,6 +52,12 @@ public:
     virtual void warn(const QString& text) = 0;
     // Error box with an OK button (what the command guard shows for a failing command).
     virtual void error(const QString& text) = 0;
+    // Error box whose `details` (e.g. a library's own reason) are shown on request.
+    virtual void errorWithDetails(const QString& text, const QString& details) = 0;
+    // A question with answers of its own ("Save", "Discard", "Cancel"). Returns the index
+    // of the answer chosen: `defaultAnswer` is the default button, `cancelAnswer` what
+    // Escape or closing the box answers.
+    virtual int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) = 0;
     // Plain message box with text and an OK button.
     virtual void message(const QString& text) = 0;
     // The save-parameters dialog showing only `format`'s page, previewing `firstFrame`.
@@ -82,6 +88,8 @@ public:
     bool confirm(const QString& text) override;
     void warn(const QString& text) override;
     void error(const QString& text) override;
+    void errorWithDetails(const QString& text, const QString& details) override;
+    int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
     void message(const QString& text) override;
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
     void setSaveOptionsDialog(SaveOptionsDialogFn dialog) { saveOptionsDialog_ = std::move(dialog); }

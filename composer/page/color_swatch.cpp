@@ -15,11 +15,13 @@ ColorSwatch::ColorSwatch(QWidget* parent) : QFrame(parent) {
 }
 
 void ColorSwatch::setColor(Rgb c) {
+    const bool changed = color_ != (c & 0x00FFFFFF);
     color_ = c & 0x00FFFFFF;
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(RedOf(color_), GreenOf(color_), BlueOf(color_)));
     setPalette(pal);
     update();
+    if (changed) emit colorChanged();
 }
 
 void ColorSwatch::mouseDoubleClickEvent(QMouseEvent* e) {

@@ -16,6 +16,8 @@ public:
 
 signals:
     void doubleClicked();
+    // The colour changed (set by code or by the user).
+    void colorChanged();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;

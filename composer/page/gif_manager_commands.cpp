@@ -86,6 +86,19 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
         const QString path = !chosen.isEmpty() ? chosen
                                                : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
                                                                        QtFilter(QString::fromLatin1(kImportFilter)));
+        if (!path.isEmpty() && !asShown && GifStoresPatches(path.toStdString())) {
+            // An optimised GIF: its images are patches over the ones before.
+            const int answer = ctx_.prompts.choose(
+                QStringLiteral("The frames of this GIF are partial or transparent pictures that are shown over "
+                               "each other. Import each frame as it is shown?"),
+                {QStringLiteral("Import as shown"), QStringLiteral("Import as stored"), QStringLiteral("Cancel")}, 0, 2);
+            if (answer == 2) {
+                if (list_.count() > 0) selectRow(0);
+                renderSelected();
+                return;
+            }
+            asShown = answer == 0;
+        }
         if (!path.isEmpty()) {
             lastImportName_ = path;
             CanvasParams params = canvasParams();
@@ -107,6 +120,11 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
 
 void GifManagerPage::saveGif() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
+        if (list_.empty()) {
+            ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
+            return;
+        }
+        const std::string saving = WriteAnimationManifest(manifest());
         const int delay = ctx_.state.AnimationDelay;
         if (!GifDelayValid(delay)) {
             ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
@@ -148,6 +166,7 @@ void GifManagerPage::saveGif() {
             out.flush();
         });
         lastGifFolder_ = QFileInfo(target).absolutePath();
+        savedList_ = saving;
     });
 }
 

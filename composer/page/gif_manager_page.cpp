@@ -51,7 +51,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kMaxOffset = 999;
 constexpr int kWindowExtraWidth = 250;  // the window is this much wider than the canvas it shows
 constexpr int kWindowExtraHeight = 240;
 
@@ -227,6 +226,15 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     connect(preview_, &PicturePreview::pressed, this, &GifManagerPage::pipettePressed);
 
     sequenceDialog_ = new AddSequenceDialog(ctx_, this);
+
+    // The workspace's note follows the list: after each command, and after each change of
+    // a field made outside one.
+    connect(&ctx_.commands, &CommandGuard::commandFinished, this, &GifManagerPage::recordList);
+    for (QSpinBox* s : {canvasWidth_, canvasHeight_, offsetX_, offsetY_})
+        connect(s, &QSpinBox::valueChanged, this, &GifManagerPage::recordList);
+    connect(delayField_, &QLineEdit::textChanged, this, &GifManagerPage::recordList);
+    connect(stretchCheck_, &QCheckBox::toggled, this, &GifManagerPage::recordList);
+    connect(backgroundSwatch_, &ColorSwatch::colorChanged, this, &GifManagerPage::recordList);
 }
 
 GifManagerPage::~GifManagerPage() = default;
@@ -388,6 +396,47 @@ void GifManagerPage::pipettePressed(int x, int y) {
     const Raster& pic = preview_->picture();
     if (x >= 0 && y >= 0 && x < pic.width() && y < pic.height()) backgroundSwatch_->setColor(pic.pixelColor(x, y));
     pipette_->setChecked(false); // restores the default cursor
+}
+
+AnimationManifest GifManagerPage::manifest() const {
+    return {list_.entries, canvasParams(), ctx_.state.AnimationDelay};
+}
+
+void GifManagerPage::recordList() {
+    const std::string text = list_.empty() ? std::string() : WriteAnimationManifest(manifest());
+    if (text == recordedList_) return;
+    try {
+        if (text.empty())
+            ctx_.workspace.DeleteNote(kAnimationNoteName);
+        else
+            ctx_.workspace.WriteNote(kAnimationNoteName, text);
+        recordedList_ = text;
+    } catch (const KelvoraError&) {
+        // A full disk: the note stays as it was and is tried again at the next change.
+    }
+}
+
+bool GifManagerPage::hasUnsavedAnimation() const {
+    return !list_.empty() && WriteAnimationManifest(manifest()) != savedList_;
+}
+
+void GifManagerPage::restoreAnimation(const AnimationManifest& m) {
+    list_.clear();
+    for (const FrameEntry& e : m.entries) {
+        if (!ctx_.workspace.exists(FrameKind::Animation, e.number)) continue;
+        list_.append(e.number, e.offX, e.offY);
+        ctx_.state.NextAnimationNumber = std::max(ctx_.state.NextAnimationNumber, e.number + 1);
+    }
+    syncLabels();
+    setGlobalSize(m.canvas.width, m.canvas.height);
+    backgroundSwatch_->setColor(m.canvas.background);
+    stretchCheck_->setChecked(m.canvas.stretch);
+    delayField_->setText(QString::number(m.delayMs));
+    if (!list_.empty()) {
+        selectRow(0);
+        renderSelected();
+    }
+    recordList();
 }
 
 void GifManagerPage::showEmptyPreview() {

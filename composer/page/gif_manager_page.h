@@ -2,6 +2,7 @@
 // transition effect group and the preview, with the list's commands, Save GIF and
 // Import GIF.
 #pragma once
+#include "composer/animation_manifest.h"
 #include "composer/composition.h"
 #include "composer/frame_list.h"
 #include "composer/page/color_swatch.h"
@@ -32,6 +33,8 @@ class GifManagerPage : public Page {
 public:
     // Largest global width and height; larger pictures set the global size to this.
     static constexpr int kMaxGlobalSize = 10000;
+    // Largest offset either way.
+    static constexpr int kMaxOffset = 999;
 
     GifManagerPage(AppContext& context, QWidget* parent = nullptr);
     ~GifManagerPage() override;
@@ -56,6 +59,18 @@ public:
     bool composeEntryOnCanvas(int i, Raster& canvas, bool stretch) const;
     // Renders the selected frame into the preview (and grows the window to fit).
     void renderSelected();
+
+    // The list with its canvas and delay, as the workspace's note keeps it.
+    AnimationManifest manifest() const;
+    // Rewrites the workspace's note of the list when the list, canvas or delay changed
+    // since it was written last (runs after every command and every change of a field).
+    // An empty list has no note.
+    void recordList();
+    // Whether the list holds frames that Save GIF has not written as they are now.
+    bool hasUnsavedAnimation() const;
+    // Start-up after an abnormal end: the list of the note, with the entries whose frame
+    // files exist, its canvas and delay.
+    void restoreAnimation(const AnimationManifest& manifest);
 
     // Controls, for the other parts of the page and for tests.
     QListWidget* frameList() const { return frameList_; }
@@ -146,6 +161,8 @@ private:
     int saveThreads_ = 0;
     QString lastImportName_;
     QString lastGifFolder_; // where Save GIF wrote last
+    std::string recordedList_; // the note as written last ("" none)
+    std::string savedList_;    // the note's text when Save GIF last wrote the list
 };
 
 } // namespace kv

@@ -49,9 +49,22 @@ void CropTool::setValues(int x, int y, int width, int height) {
     emit valuesChanged();
 }
 
-void CropTool::reset() { setValues(0, 0, 0, 0); }
+void CropTool::reset() {
+    forgetUsed();
+    setValues(0, 0, 0, 0);
+}
+
+void CropTool::used(int x, int y, int width, int height) {
+    used_ = {used_.x + x, used_.y + y, width, height};
+}
 
 void CropTool::applyTo(Raster& picture, Rgb) const {
+    if (used_.width > 0 && used_.height > 0) {
+        Selection s;
+        s.active = true;
+        s.X1 = used_.x, s.Y1 = used_.y, s.X2 = used_.x + used_.width - 1, s.Y2 = used_.y + used_.height - 1;
+        CropToSelection(picture, s);
+    }
     CropRect(picture, offsetX(), offsetY(), cropWidth(), cropHeight());
 }
 

@@ -13,11 +13,17 @@ class CropTool : public ToolPage {
 public:
     explicit CropTool(QWidget* parent = nullptr);
 
-    // Apply's crop: the rectangle X, Y, W, H cut at the picture's edges; W or H of 0
-    // leaves the picture as it is.
+    // Apply's crop: what "Use" cropped so far, then the rectangle X, Y, W, H cut at the
+    // picture's edges (W or H of 0 leaves the picture as it is). So Apply writes what the
+    // editor shows after "Use", although Use set the four values to 0.
     void applyTo(Raster& picture, Rgb background) const override;
-    // All four values to 0.
+    // All four values to 0, and what "Use" cropped forgotten.
     void reset() override;
+    // "Use" cropped the picture the editor shows to `x`, `y`, `width`, `height` (inclusive
+    // of its edges, within that picture): remembered for Apply, on top of earlier ones.
+    void used(int x, int y, int width, int height);
+    // The editor shows a picture without the crops of "Use" (another tool's preview).
+    void forgetUsed() { used_ = {}; }
 
     int offsetX() const;
     int offsetY() const;
@@ -41,6 +47,10 @@ signals:
 
 private:
     SteppedNumberBox *width_, *height_, *x_, *y_;
+    // What "Use" cropped, within the stored frame; width 0 when nothing.
+    struct {
+        int x = 0, y = 0, width = 0, height = 0;
+    } used_;
     QPushButton* use_;
 };
 

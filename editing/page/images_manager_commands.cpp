@@ -51,6 +51,7 @@ void ImagesManagerPage::loadCapturedFrame(int position) {
         std::optional<Raster> picture = readForEditor(position);
         if (!picture) return;
         const int w = picture->width(), h = picture->height();
+        crop_->forgetUsed(); // the editor shows the stored frame again
         editor_->setPicture(std::move(*picture));
         page_state::SetEditorOriginalSize(ctx_.state, w, h);
         resample_->setSize(w, h);
@@ -82,6 +83,7 @@ void ImagesManagerPage::preview(ToolPage* page) {
         std::optional<Raster> picture = readForEditor(index);
         if (!picture) return;
         setUndoAvailable(true);
+        crop_->forgetUsed();
         page->applyTo(*picture, editor_->background());
         editor_->setPicture(std::move(*picture));
     });
@@ -94,6 +96,7 @@ void ImagesManagerPage::resampleUse() {
         setUndoAvailable(true);
         std::optional<Raster> picture = readForEditor(index);
         if (!picture) return;
+        crop_->forgetUsed();
         resample_->applyTo(*picture, editor_->background());
         editor_->setPicture(std::move(*picture));
     });
@@ -111,7 +114,8 @@ void ImagesManagerPage::cropUse() {
         editor_->deselect();
         CropToSelection(editor_->picture(), selection);
         editor_->refresh();
-        crop_->reset();
+        crop_->used(r.left(), r.top(), r.width(), r.height());
+        crop_->setValues(0, 0, 0, 0);
     });
 }
 

@@ -136,6 +136,36 @@ TEST_P(CrashRestore, KilledDuringCaptureOffersTheFramesBack) {
     EXPECT_EQ(third.value("asked").empty(), !restore);
 }
 
+// A run killed with 10 captured frames and an animation list of 133 frames: the next start
+// offers both, the list with its order, offsets, canvas and delay; "No" to both clears them.
+TEST_P(CrashRestore, KilledWithAnAnimationListOffersItBack) {
+    const bool restore = GetParam();
+    kv::test::TempDir t;
+    const fs::path root = t / "cache" / "kelvora" / "kvltemp";
+    std::string list, canvas;
+    {
+        Probe first(t / "cache", {"yes", "--list"});
+        EXPECT_EQ(first.value("list"), "") << "a clean start has no list";
+        list = first.value("list");
+        canvas = first.value("canvas");
+        first.Kill();
+    }
+    ASSERT_EQ(std::count(list.begin(), list.end(), '@'), 133) << list;
+    ASSERT_NE(canvas.find("x64 "), std::string::npos) << canvas;
+    ASSERT_NE(canvas.find("delay 250"), std::string::npos) << canvas;
+    ASSERT_NE(list.find("@11,-3"), std::string::npos) << list;
+
+    Probe second(t / "cache", {restore ? "yes" : "no"});
+    EXPECT_EQ(second.value("asked"), "Kelvora did not close normally. Restore the 10 captured frames?|"
+                                     "Restore the animation of 133 frames?");
+    EXPECT_EQ(second.value("strip"), restore ? "0,1,2,3,4,5,6,7,8,9" : "");
+    EXPECT_EQ(second.value("list"), restore ? list : "");
+    if (restore) EXPECT_EQ(second.value("canvas"), canvas);
+    std::size_t animationFiles = 0;
+    for (const auto& e : fs::directory_iterator(root)) animationFiles += e.path().filename().string().rfind("gf", 0) == 0;
+    EXPECT_EQ(animationFiles, restore ? 133u : 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Answer, CrashRestore, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Yes" : "No"; });
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -17,9 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Starts kelvora offscreen with its cache under `cache` (as user `uid` when not -1);
-// returns the child's pid.
-pid_t StartKelvora(const fs::path& cache, const fs::path& log, uid_t uid = uid_t(-1)) {
+// Starts kelvora (`app`) offscreen with its cache under `cache` (as user `uid` when not
+// -1); returns the child's pid.
+pid_t StartKelvora(const fs::path& cache, const fs::path& log, uid_t uid = uid_t(-1), const fs::path& app = KV_APP) {
     pid_t pid = ::fork();
     if (pid == 0) {
 
@@ -28,10 +29,22 @@ pid_t StartKelvora(const fs::path& cache, const fs::path& log, uid_t uid = uid_t
         FILE* f = std::freopen(log.c_str(), "w", stderr);
         (void)f;
         if (uid != uid_t(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
-        ::execl(KV_APP, KV_APP, static_cast<char*>(nullptr));
+        ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return pid;
+}
+
+// Whether user `uid` may run `program` (every folder on its way must let that user in).
+bool RunnableBy(uid_t uid, const fs::path& program) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+        ::_exit(::access(program.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit = 20s) {
@@ -169,11 +182,20 @@ TEST(Lifecycle, SigtermWithUndeletableFilesStillEnds) {
     const bool asRoot = ::geteuid() == 0;
     const uid_t runAs = asRoot ? 65534 : uid_t(-1);
     fs::create_directories(cache);
+    fs::path app = KV_APP;
     if (asRoot) {
         ::chmod(t.path().c_str(), 0755);
         ASSERT_EQ(::chown(cache.c_str(), runAs, runAs), 0);
+        // The build may sit where only root can enter (root's home, a mkdtemp folder):
+        // the other user runs a copy of the program from the test's own folder.
+        app = t / "kelvora";
+        fs::copy_file(KV_APP, app);
+        fs::permissions(app, fs::perms(0755), fs::perm_options::replace);
+        if (!RunnableBy(runAs, app))
+            GTEST_SKIP() << "user " << runAs << " cannot enter " << t.path()
+                         << " (the temporary folder), so the program cannot run as another user";
     }
-    const pid_t pid = StartKelvora(cache, t / "log.txt", runAs);
+    const pid_t pid = StartKelvora(cache, t / "log.txt", runAs, app);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(root); })) << "workspace never appeared";
     const fs::path locked = root / "locked";
     fs::create_directory(locked);

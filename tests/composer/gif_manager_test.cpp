@@ -14,6 +14,7 @@
 #include "core/workspace.h"
 #include "tests/support/test_support.h"
 #include "tests/support/gif_page_fixture.h"
+#include "tests/support/oracle_tools.h"
 #include "transitions/effect_list.h"
 #include "transitions/page/transition_group.h"
 
@@ -118,11 +119,14 @@ private slots:
     void droppedFilesAreAdded() {
         const fs::path gif = dir_->path() / "two.gif";
         QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=s=16x8:r=2:d=1 " + test::Quote(gif)), 0);
+        prompts_->choices.enqueue(0); // FFmpeg's frames are transparent patches: imported as shown
         DropFiles(list()->viewport(), {picture("p.bmp", test::MakeSolid(30, 20, MakeRgb(1, 2, 3))), gif});
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
         QCOMPARE(gifPage()->lastImportName(), QString::fromStdString(gif.string()));
         QCOMPARE(gifPage()->canvasWidth()->value(), 30);
-        QCOMPARE(prompts_->asked.size(), 0); // no dialog: the files are given
+        // No file dialog (the files are given), only the way to import the GIF.
+        QCOMPARE(prompts_->asked.size(), 1);
+        QCOMPARE(prompts_->asked[0].kind, QString("choose"));
     }
 
     // Delete on the list removes the selected entry after the usual question; Ctrl+S saves.
@@ -689,6 +693,7 @@ private slots:
         const fs::path gif = dir_->path() / "anim.gif";
         test::WriteWithGiflib(gif, 64, 48, f);
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        prompts_->choices.enqueue(1); // frames smaller than the screen: imported as stored
         click(B::ImportGifButton);
         QVERIFY2(prompts_->texts("error").isEmpty(), qPrintable(prompts_->texts("error").join(";")));
         QCOMPARE(IntList(gifPage()->list().offsetsX()), offX);
@@ -715,6 +720,7 @@ private slots:
         test::WriteWithGiflib(gif, 320, 240, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)},
                                               {5, 6, 4, 4, std::vector<std::uint8_t>(16, 9)}});
         prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        prompts_->choices.enqueue(1); // imported as stored
         click(B::ImportGifButton);
         QCOMPARE(gifPage()->canvasWidth()->value(), 400);
         QCOMPARE(gifPage()->canvasHeight()->value(), 240);
@@ -761,6 +767,79 @@ private slots:
         QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(list()->count(), 3);
         QCOMPARE(w_->state().NextAnimationNumber, 3);
+    }
+
+    // A GIF whose frames are patches (smaller than the screen, or with a transparent colour)
+    // is offered "Import as shown", the default answer; whole opaque frames are imported as
+    // before without a question. As shown, every frame is what FFmpeg decodes, at 0, 0.
+    void importOfPatchesProposesAsShown_data() {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<bool>("asked");
+        QTest::newRow("FFmpeg's transparent diff rectangles") << "ffmpeg" << true;
+        QTest::newRow("giflib frames smaller than the screen") << "partial" << true;
+        QTest::newRow("giflib whole opaque frames") << "whole" << false;
+    }
+    void importOfPatchesProposesAsShown() {
+        QFETCH(QString, maker);
+        QFETCH(bool, asked);
+        KV_QREQUIRE_TOOL("ffmpeg");
+        const fs::path gif = dir_->path() / "in.gif";
+        const int w = 48, h = 32;
+        if (maker == "ffmpeg") {
+            QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i color=c=blue:s=48x32:r=5:d=1 -f lavfi -i "
+                               "color=c=red:s=6x6:r=5:d=1 -filter_complex \"[0][1]overlay=x='t*30':y=8,split[a][b];"
+                               "[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=diff_mode=rectangle\" " +
+                               test::Quote(gif)),
+                     0);
+        } else {
+            const bool whole = maker == "whole";
+            std::vector<test::EncodedFrame> f;
+            for (int i = 0; i < 3; ++i)
+                f.push_back(whole ? test::EncodedFrame{0, 0, w, h, std::vector<std::uint8_t>(std::size_t(w * h), std::uint8_t(10 + i))}
+                                  : test::EncodedFrame{i * 5, 3, 8, 6, std::vector<std::uint8_t>(48, std::uint8_t(10 + i))});
+            f[0] = {0, 0, w, h, std::vector<std::uint8_t>(std::size_t(w * h), 200)};
+            test::WriteWithGiflib(gif, w, h, f);
+        }
+        prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        prompts_->choices.enqueue(0);
+        click(B::ImportGifButton);
+        QCOMPARE(prompts_->texts("error"), QStringList());
+        QCOMPARE(prompts_->texts("choose").size(), asked ? 1 : 0);
+        if (!asked) {
+            QCOMPARE(gifPage()->count(), 3);
+            return;
+        }
+        QCOMPARE(prompts_->lastAnswers, (QStringList{"Import as shown", "Import as stored", "Cancel"}));
+        // What FFmpeg decodes, frame by frame, as blue-green-red rows.
+        std::string raw;
+        QCOMPARE(test::run("ffmpeg -v error -nostdin -i " + test::Quote(gif) + " -f rawvideo -pix_fmt bgr24 -", &raw), 0);
+        const std::size_t frameBytes = std::size_t(w * h * 3);
+        QVERIFY(raw.size() % frameBytes == 0);
+        QCOMPARE(gifPage()->count(), int(raw.size() / frameBytes));
+        for (int i = 0; i < gifPage()->count(); ++i) {
+            QCOMPARE(gifPage()->entry(i).offX, 0);
+            QCOMPARE(gifPage()->entry(i).offY, 0);
+            std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, gifPage()->entry(i).number);
+            QVERIFY(frame && frame->width() == w && frame->height() == h);
+            frame->setPixelFormat(PixelFormat::Bgr24);
+            for (int y = 0; y < h; ++y)
+                QVERIFY2(std::equal(frame->scanLine(y), frame->scanLine(y) + w * 3,
+                                    reinterpret_cast<const std::uint8_t*>(raw.data()) + std::size_t(i) * frameBytes +
+                                        std::size_t(y * w * 3)),
+                         qPrintable(QString("frame %1 row %2").arg(i).arg(y)));
+        }
+    }
+
+    // Cancel imports nothing.
+    void importOfPatchesCancelled() {
+        const fs::path gif = dir_->path() / "partial.gif";
+        test::WriteWithGiflib(gif, 30, 30, {{0, 0, 4, 4, std::vector<std::uint8_t>(16, 7)}});
+        prompts_->files.enqueue(QString::fromStdString(gif.string()));
+        prompts_->choices.enqueue(2);
+        click(B::ImportGifButton);
+        QCOMPARE(prompts_->texts("choose").size(), 1);
+        QCOMPARE(gifPage()->count(), 0);
+        QCOMPARE(w_->state().NextAnimationNumber, 0);
     }
 
     void cliImportGif() {

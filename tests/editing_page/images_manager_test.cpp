@@ -535,7 +535,9 @@ private slots:
         QVERIFY(stored(0).samePixels(expected));
     }
 
-    void cropUseCropsTheViewThenApplyWritesUncropped() {
+    // Use crops the view (again and again) and sets the values to 0; Apply writes what the
+    // view shows, with a rectangle drawn after the last Use cropped on top.
+    void cropUseCropsTheViewThenApplyWritesIt() {
         addFrame(60, 40);
         openPage();
         Drag({10, 10}, {39, 29});
@@ -549,9 +551,31 @@ private slots:
         page()->cropTool()->useButton()->click();
         QVERIFY(editor()->picture().samePixels(
             Remap(frames_[0], 10, 5, [](int x, int y) { return QPoint(x + 15, y + 15); })));
+        const Raster shown = editor()->picture();
         page()->applyButton()->click();
-        QVERIFY(stored(0).samePixels(frames_[0]));
-        QVERIFY(editor()->picture().samePixels(frames_[0]));
+        QVERIFY(stored(0).samePixels(shown));
+        QVERIFY(editor()->picture().samePixels(shown));
+        QCOMPARE(cropValues(), QRect(0, 0, 0, 0));
+        // Use, then a rectangle drawn but not used: Apply crops both.
+        Drag({2, 1}, {7, 3});
+        page()->cropTool()->useButton()->click();
+        Drag({1, 0}, {3, 1});
+        page()->applyButton()->click();
+        QVERIFY(stored(0).samePixels(
+            Remap(frames_[0], 3, 2, [](int x, int y) { return QPoint(x + 15 + 2 + 1, y + 15 + 1); })));
+    }
+
+    // Apply all gives every frame the crop the view shows.
+    void cropUseThenApplyAllCropsEveryFrame() {
+        addFrame(60, 40);
+        addFrame(50, 30);
+        openPage();
+        Drag({10, 10}, {39, 29});
+        page()->cropTool()->useButton()->click();
+        page()->applyAllButton()->click();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(stored(i).samePixels(
+                Remap(frames_[std::size_t(i)], 30, 20, [](int x, int y) { return QPoint(x + 10, y + 10); })));
     }
 
     void cropArrowsAndPageOpeningRecreateTheSelection() {

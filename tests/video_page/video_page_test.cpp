@@ -192,6 +192,11 @@ private slots:
         const fs::path png = *videos_ / "picture.png";
         QCOMPARE(test::run("ffmpeg -v error -y -f lavfi -i color=red:s=32x32 -frames:v 1 " + test::Quote(png)), 0);
         fs::rename(png, picture_);
+        test::WriteAll(*videos_ / "notes.mp4", {'h', 'e', 'l', 'l', 'o', '\n'});
+        const fs::path mp4 = *videos_ / "whole.mp4";
+        QVERIFY(MakeVideo(mp4, ColourRamp(kW, kH, 1.2), "-c:v libx264 -preset veryfast -g 10"));
+        const std::vector<std::uint8_t> wholeMp4 = test::ReadAll(mp4);
+        test::WriteAll(*videos_ / "truncated.mp4", {wholeMp4.begin(), wholeMp4.begin() + 2048});
     }
     void cleanupTestCase() { videos_.reset(); }
 
@@ -266,9 +271,9 @@ private slots:
         open(ramp_);
         VideoPage* p = page();
         QCOMPARE(prompts_->lastFilter,
-                 QString("Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
-                         "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts "
-                         "*.mts *.m2ts *.3gp);;All files (*)"));
+                 QString("All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts "
+                         "*.mts *.m2ts *.3gp);;Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;"
+                         "MPEG files (*.mpg *.mpe *.mpeg);;All files (*)"));
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(p->fileNameLabel()->text(), QString("ramp.avi"));
         QVERIFY(p->captureButton()->isEnabled() && p->stepButton()->isEnabled() && p->gotoButton()->isEnabled());
@@ -499,34 +504,43 @@ private slots:
         QVERIFY(!page()->trackBar()->timerRunning());
     }
 
-    // A file that cannot be played shows the backend's error and leaves the page as it was,
-    // but for the label, which names the chosen file and the error: first on a fresh page,
-    // then with a video paused at frame 5.
+    // A file that cannot be played says so in a sentence, with the backend's reason in the
+    // details, and leaves the page as it was, its label included: first on a fresh page
+    // (nothing open), then with a video paused at frame 5, which stays open under its own name.
     void failedOpenKeepsTheEarlierState_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("truncated video") << "truncated.avi";
-        QTest::newRow("empty file") << "empty.avi";
-        QTest::newRow("picture renamed .avi") << "picture.avi";
+        QTest::addColumn<QString>("error");
+        const QString unreadable("Kelvora cannot read this file: it is not a video or it is damaged.");
+        QTest::newRow("truncated video") << "truncated.avi" << unreadable;
+        QTest::newRow("empty file") << "empty.avi" << unreadable;
+        QTest::newRow("picture renamed .avi") << "picture.avi" << unreadable;
+        QTest::newRow("text file named .mp4") << "notes.mp4" << unreadable;
+        QTest::newRow("truncated MP4") << "truncated.mp4" << unreadable;
+        QTest::newRow("missing file") << "gone.mp4"
+                                      << "Kelvora cannot open this file: it does not exist or may not be read.";
     }
     void failedOpenKeepsTheEarlierState() {
         QFETCH(QString, name);
+        QFETCH(QString, error);
         const fs::path bad = *videos_ / name.toStdString();
-        const QRegularExpression backendError(QStringLiteral("^.+ \\(\\$[0-9A-F]+\\)\\.$"));
+        const QRegularExpression backendError(QStringLiteral("^") + QRegularExpression::escape(name) +
+                                              QStringLiteral(": .+ \\(\\$[0-9A-F]+\\)\\.$"));
 
         open(bad);
-        QCOMPARE(prompts_->texts("error").size(), 1);
-        QVERIFY2(backendError.match(prompts_->texts("error")[0]).hasMatch(), qPrintable(prompts_->texts("error")[0]));
-        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[0]);
+        QCOMPARE(prompts_->texts("error"), QStringList{error});
+        QVERIFY2(backendError.match(prompts_->lastErrorDetails).hasMatch(), qPrintable(prompts_->lastErrorDetails));
+        QCOMPARE(page()->fileNameLabel()->text(), QString());
         QVERIFY(!page()->captureButton()->isEnabled());
         QVERIFY(page()->videoWindow()->isHidden());
         QVERIFY(!graph().hasFile());
 
         openPausedAt(5);
         QCOMPARE(prompts_->texts("error").size(), 1);
+        prompts_->lastErrorDetails.clear();
         open(bad);
-        QCOMPARE(prompts_->texts("error").size(), 2);
-        QVERIFY(backendError.match(prompts_->texts("error")[1]).hasMatch());
-        QCOMPARE(page()->fileNameLabel()->text(), name + " --- " + prompts_->texts("error")[1]);
+        QCOMPARE(prompts_->texts("error"), (QStringList{error, error}));
+        QVERIFY(backendError.match(prompts_->lastErrorDetails).hasMatch());
+        QCOMPARE(page()->fileNameLabel()->text(), QString("ramp.avi"));
         QCOMPARE(page()->videoFileName(), QString("ramp.avi"));
         QVERIFY(page()->captureButton()->isEnabled() && page()->stepButton()->isEnabled() &&
                 page()->gotoButton()->isEnabled());

@@ -55,15 +55,19 @@ constexpr int kOpenVolume = 2000;
 // The frame-number field's colours: Rgb 0x00A6CAF0 on black.
 const QColor kFieldText(0xF0, 0xCA, 0xA6);
 
+// What a failed open says, in words; the decoder's own reason goes to the details.
+constexpr const char* kUnreadableVideo = "Kelvora cannot read this file: it is not a video or it is damaged.";
+constexpr const char* kUnopenableFile = "Kelvora cannot open this file: it does not exist or may not be read.";
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 } // namespace
 
 const QString& VideoPage::openFilter() {
     static const QString filter = QStringLiteral(
-        "Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
         "All videos (*.avi *.mpg *.mpe *.mpeg *.mp4 *.m4v *.mov *.mkv *.webm *.ogv *.wmv *.flv *.ts *.mts *.m2ts "
-        "*.3gp);;All files (*)");
+        "*.3gp);;Video files (*.avi *.mpg *.mpe *.mpeg);;AVI files (*.avi);;MPEG files (*.mpg *.mpe *.mpeg);;"
+        "All files (*)");
     return filter;
 }
 
@@ -244,10 +248,13 @@ void VideoPage::openFile(const QString& path) {
         // the playback and the label as they were.
         graph.renderFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
     } catch (const KelvoraError& e) {
-        // The earlier video plays on; the label tells which file failed and why.
+        // The earlier video plays on under its own name (or nothing is open); the error box
+        // says in words what failed, the decoder's reason goes to its details.
         videoFileName_ = earlierName;
-        fileNameLabel_->setText(QFileInfo(path).fileName() + QStringLiteral(" --- ") + QString::fromUtf8(e.what()));
-        throw;
+        fileNameLabel_->setText(earlierLabel);
+        const QFileInfo file(path);
+        throw DetailedError(file.isFile() && file.isReadable() ? kUnreadableVideo : kUnopenableFile,
+                            QFile::encodeName(file.fileName()).toStdString() + ": " + e.what());
     } catch (...) {
         videoFileName_ = earlierName;
         fileNameLabel_->setText(earlierLabel);

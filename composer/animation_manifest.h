@@ -1,0 +1,33 @@
+// The animation list's note in the workspace: the entries in order with their offsets, the
+// canvas and the delay, so that a run that ended abnormally can offer the list back.
+#pragma once
+#include "composer/composition.h"
+#include "composer/frame_list.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// What the note holds.
+struct AnimationManifest {
+    std::vector<FrameEntry> entries; // in the list's order
+    CanvasParams canvas;
+    int delayMs = 500; // the delay field as a number
+};
+
+// Name of the note in the workspace folder, and the largest note read back.
+inline constexpr const char* kAnimationNoteName = "animation.list";
+inline constexpr std::size_t kMaxAnimationNoteBytes = 8u << 20;
+
+// The note's text: a first line naming the format, then one line per item.
+std::string WriteAnimationManifest(const AnimationManifest& manifest);
+
+// Reads a note back. Nothing when the text is not a whole note of this format (a line
+// that is no item, a number out of range, an entry named twice, a missing end line), so a
+// note cut short or written by someone else restores nothing. `maxSize` and `maxOffset`
+// bound the canvas and the offsets as the page's fields do.
+std::optional<AnimationManifest> ReadAnimationManifest(const std::string& text, int maxSize, int maxOffset);
+
+} // namespace kv
