@@ -18,8 +18,8 @@ void GifFrame::clear() {
 
 void GifFrame::changed() {
     bitmap_.reset();
-    mask_.clear();
-    encoded_.clear();
+    mask_ = {};
+    encoded_ = {}; // the memory too: a save drops each image's data once it is written
 }
 
 const GifColorTable* GifFrame::activeColorMap() const {
