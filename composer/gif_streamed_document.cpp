@@ -27,7 +27,7 @@ void StreamedDocument::writeNew() {
             return;
         }
         image.saveToStream(out_);
-        image.pixels = {};
+        std::vector<std::uint8_t>().swap(image.pixels);
         image.changed(); // frees the encoded data
     }
 }

@@ -18,8 +18,8 @@ void GifFrame::clear() {
 
 void GifFrame::changed() {
     bitmap_.reset();
-    mask_ = {};
-    encoded_ = {}; // the memory too: a save drops each image's data once it is written
+    mask_.clear();
+    std::vector<std::uint8_t>().swap(encoded_); // the memory too: a streamed save drops each image's data once written
 }
 
 const GifColorTable* GifFrame::activeColorMap() const {
