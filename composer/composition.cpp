@@ -35,17 +35,21 @@ std::optional<Raster> ReadAnimationFrame(const Workspace& workspace, int number)
 bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, Raster& canvas) {
     std::optional<Raster> picture = ReadAnimationFrame(workspace, entry.number);
     if (!picture) return false;
+    ComposeOwnedPicture(std::move(*picture), entry.offX, entry.offY, params, canvas);
+    return true;
+}
+
+void ComposeOwnedPicture(Raster&& picture, int offX, int offY, const CanvasParams& params, Raster& canvas) {
     // A 24-bit picture of the canvas size at (0, 0) covers the background exactly: it
     // becomes the canvas instead of being copied into it.
-    if (!params.stretch && entry.offX == 0 && entry.offY == 0 && picture->pixelFormat() == PixelFormat::Bgr24 &&
-        picture->width() == params.width && picture->height() == params.height) {
-        canvas = std::move(*picture);
+    if (!params.stretch && offX == 0 && offY == 0 && picture.pixelFormat() == PixelFormat::Bgr24 &&
+        picture.width() == params.width && picture.height() == params.height) {
+        canvas = std::move(picture);
         canvas.canvas().brush.color = params.background; // as composing would leave them
         canvas.canvas().pen.color = params.background;
-        return true;
+        return;
     }
-    ComposePicture(*picture, entry.offX, entry.offY, params, canvas);
-    return true;
+    ComposePicture(picture, offX, offY, params, canvas);
 }
 
 } // namespace kv

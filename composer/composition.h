@@ -25,6 +25,10 @@ struct CanvasParams {
 // (offX, offY), clipped. An empty canvas stays empty.
 void ComposePicture(const Raster& picture, int offX, int offY, const CanvasParams& params, Raster& canvas);
 
+// Composes `picture` at (offX, offY) as ComposePicture does; a 24-bit picture of the
+// canvas size at (0, 0), unstretched, becomes the canvas instead of being copied.
+void ComposeOwnedPicture(Raster&& picture, int offX, int offY, const CanvasParams& params, Raster& canvas);
+
 // Reads the frame file of `entry` (rename protocol) and composes it. False, with the
 // canvas untouched, when the stored file is missing.
 bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const CanvasParams& params, Raster& canvas);

@@ -7,6 +7,7 @@
 #include "composer/gif_optimize.h"
 
 #include "composer/gif_shared_table.h"
+#include "composer/gif_streamed_document.h"
 #include "composer/worker_pool.h"
 
 #include "core/errors.h"
@@ -175,16 +176,34 @@ public:
         enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return StoreRegion(r, reduction, first); });
     }
 
-    std::vector<std::uint8_t> finish() {
+    // Writes the document to `out`: the shared table is chosen over every frame, then the
+    // frames join the document, are compressed and written a few at a time, each dropped
+    // once written.
+    void finish(Stream& out) {
         while (!pending_.empty()) takeOldest();
         const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
         // Choosing the shared table and compressing take a while on a long clip: off the
         // waiting thread when it has to stay responsive.
-        auto assemble = [this, &doc] {
+        auto assemble = [this, &doc, &out] {
             doc->header.colorMap.importPalette(ShareGlobalTable(ready_, pool_.get()));
-            for (std::size_t i = 0; i < ready_.size(); ++i) AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
+            StreamedDocument streamed(*doc, out);
+            const std::size_t batch = std::size_t(4 * threads_);
+            for (std::size_t first = 0; first < ready_.size(); first += batch) {
+                const std::size_t end = std::min(ready_.size(), first + batch);
+                for (std::size_t i = first; i < end; ++i) {
+                    AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
+                    ready_[i] = StoredFrame();
+                }
+                if (pool_) {
+                    std::vector<std::future<void>> compressed;
+                    for (std::size_t i = first; i < end; ++i)
+                        compressed.push_back(pool_->submit([image = &(*doc)[int(i)]] { image->prepareImageData(); }));
+                    for (auto& c : compressed) c.get();
+                }
+                streamed.writeNew();
+            }
             ready_.clear();
-            PrepareAllImageData(*doc, threads_);
+            streamed.finish(); // "Unsupported GIF version" when no frame was added
         };
         if (!pool_ || !idle_) {
             assemble();
@@ -193,9 +212,6 @@ public:
             wait(done);
             done.get();
         }
-        MemoryStream s;
-        doc->saveToStream(s); // "Unsupported GIF version" when no frame was added
-        return std::move(s.data());
     }
 
 private:
@@ -311,14 +327,31 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
         if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
     }
     if (!any) throw GifError(gifmsg::UnsupportedVersion);
-    return collector.finish();
+    MemoryStream s;
+    collector.finish(s);
+    return std::move(s.data());
+}
+
+void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const GifSaveOptions& options,
+                          Stream& out, const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
+    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    Raster canvas;
+    int i = 0;
+    for (; next(canvas); ++i) {
+        collector.add(canvas);
+        if (hooks.progress) hooks.progress(i);
+    }
+    if (i == 0) throw GifError(gifmsg::UnsupportedVersion);
+    collector.finish(out);
 }
 
 std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
                                              const GifOptimizeSettings& settings) {
     OptimizedCollector collector(options, settings);
     for (const Raster& c : canvases) collector.add(c);
-    return collector.finish();
+    MemoryStream s;
+    collector.finish(s);
+    return std::move(s.data());
 }
 
 std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) {

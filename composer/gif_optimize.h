@@ -64,6 +64,12 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks = {}, const GifOptimizeSettings& settings = {});
 
+// The same from canvases that arrive one by one, written to `out`: `next` composes the
+// next canvas into its argument (which it may replace) and returns false when there are
+// no more. "Unsupported GIF version" when none came.
+void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const GifSaveOptions& options,
+                          Stream& out, const GifSaveHooks& hooks = {}, const GifOptimizeSettings& settings = {});
+
 // The same from canvases already composed, in the order they are written.
 std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
                                              const GifOptimizeSettings& settings = {});

@@ -6,6 +6,7 @@
 #include "composer/gif_save.h"
 
 #include "composer/gif_optimize.h"
+#include "composer/gif_streamed_document.h"
 #include "composer/worker_pool.h"
 
 #include "core/stream.h"
@@ -14,8 +15,12 @@
 #include "gif/gif_exception.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace kv {
 
@@ -60,6 +65,8 @@ public:
     void finish() {
         while (!pending_.empty()) takeOldest();
     }
+    // Runs on the calling thread after each frame joined the document.
+    void onAdded(std::function<void()> added) { added_ = std::move(added); }
 
 private:
     struct Pending {
@@ -87,6 +94,7 @@ private:
     void add(const Raster& frame, std::unique_ptr<GifFrame> image) {
         if (image) AddPreparedAnimationFrame(doc_, std::move(image), options_.delayHundredths);
         else AddAnimationFrame(doc_, frame, options_.delayHundredths); // compressed when saved
+        if (added_) added_();
     }
 
     template <class T>
@@ -105,10 +113,85 @@ private:
     GifSaveOptions options_;
     GifDocument& doc_;
     std::function<void()> idle_;
+    std::function<void()> added_;
     int threads_;
     std::deque<Pending> pending_;
     std::vector<std::unique_ptr<Raster>> spare_; // ring canvases no job uses
     std::unique_ptr<WorkerPool> pool_;           // destroyed first: joins before the futures go
+};
+
+// Pictures from a producer running on a thread of its own, through a queue of at most
+// `capacity` pictures: the producer waits while it is full.
+class PictureFeed {
+public:
+    PictureFeed(const PictureProducer& producer, std::size_t capacity, std::function<void()> idle)
+        : capacity_(capacity), idle_(std::move(idle)), thread_([this, &producer] { run(producer); }) {}
+    ~PictureFeed() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        space_.notify_all();
+        thread_.join();
+    }
+    PictureFeed(const PictureFeed&) = delete;
+    PictureFeed& operator=(const PictureFeed&) = delete;
+
+    // The next picture; false after the last. Raises what stopped the producer, once the
+    // pictures it gave before have been taken.
+    bool pop(Raster& picture) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto ready = [&] { return !queue_.empty() || done_; };
+        if (idle_) {
+            while (!ready_.wait_for(lock, std::chrono::milliseconds(15), ready)) {
+                lock.unlock();
+                idle_();
+                lock.lock();
+            }
+        } else {
+            ready_.wait(lock, ready);
+        }
+        if (queue_.empty()) {
+            if (failure_) std::rethrow_exception(failure_);
+            return false;
+        }
+        picture = std::move(queue_.front());
+        queue_.pop_front();
+        space_.notify_all();
+        return true;
+    }
+
+private:
+    void run(const PictureProducer& producer) {
+        std::exception_ptr failure;
+        try {
+            producer([this](Raster&& picture) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                space_.wait(lock, [&] { return stopping_ || queue_.size() < capacity_; });
+                if (stopping_) return false;
+                queue_.push_back(std::move(picture));
+                ready_.notify_all();
+                return true;
+            });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        failure_ = failure;
+        done_ = true;
+        ready_.notify_all();
+    }
+
+    const std::size_t capacity_;
+    std::function<void()> idle_;
+    std::mutex mutex_;
+    std::condition_variable ready_; // a picture or the end, for the consumer
+    std::condition_variable space_; // room in the queue or stopping, for the producer
+    std::deque<Raster> queue_;
+    bool done_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts once the rest is ready
 };
 
 std::vector<std::uint8_t> write(GifDocument& doc) {
@@ -160,6 +243,44 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
         collector.finish();
     }
     return write(*doc);
+}
+
+void SaveAnimatedGifFrom(const PictureProducer& producer, const CanvasParams& params, const GifSaveOptions& options,
+                         Stream& out, const GifSaveHooks& hooks) {
+    // Two pictures waiting are enough to keep the workers fed between decoder bursts.
+    PictureFeed feed(producer, 2, hooks.whileWaiting);
+    if (options.optimize) {
+        Raster picture;
+        SaveOptimizedGifFrom(
+            [&](Raster& canvas) {
+                if (!feed.pop(picture)) return false;
+                ComposeOwnedPicture(std::move(picture), 0, 0, params, canvas);
+                return true;
+            },
+            options, out, hooks);
+        return;
+    }
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
+    StreamedDocument streamed(*doc, out);
+    {
+        FrameCollector collector(options, *doc, hooks.whileWaiting);
+        collector.onAdded([&] { streamed.writeNew(); });
+        Raster stretchCanvas;
+        if (params.stretch) stretchCanvas = Raster(params.width, params.height, PixelFormat::Bgr24);
+        Raster picture;
+        for (int i = 0; feed.pop(picture); ++i) {
+            if (params.stretch) {
+                ComposeOwnedPicture(std::move(picture), 0, 0, params, stretchCanvas);
+                collector.canvas() = stretchCanvas;
+            } else {
+                ComposeOwnedPicture(std::move(picture), 0, 0, params, collector.canvas());
+            }
+            collector.submitCanvas();
+            if (hooks.progress) hooks.progress(i);
+        }
+        collector.finish();
+    }
+    streamed.finish();
 }
 
 std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options) {

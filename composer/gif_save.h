@@ -10,6 +10,7 @@
 
 namespace kv {
 
+class Stream;
 class Workspace;
 
 constexpr int kMinGifDelay = 40;   // ms
@@ -49,5 +50,21 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
 
 // The same from canvases already composed (in the order they are written).
 std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options);
+
+// Hands the pictures of a save to `put` one by one, in writing order; `put` returns false
+// when the save takes no more (it failed). Runs on a thread of its own.
+using PictureProducer = std::function<void(const std::function<bool(Raster&& picture)>& put)>;
+
+// Save GIF of pictures that arrive one at a time (a range of a video decoded forward),
+// each composed as an entry at offset (0, 0), visited forward (options.backward is not
+// used). The producer fills a small bounded queue from its own thread while this thread
+// composes and the workers reduce and compress, so only a few pictures are held at once.
+// The plain save writes each image to `out` as soon as it is done and keeps none (the
+// header, which depends on them all, is written last in the room kept for it at the
+// start of `out`); the optimised one writes at the end. The bytes are those
+// BuildAnimatedGif gives for frame files holding the same pictures. hooks.beforeEntry is
+// not used; "Unsupported GIF version" when no picture came.
+void SaveAnimatedGifFrom(const PictureProducer& producer, const CanvasParams& params, const GifSaveOptions& options,
+                         Stream& out, const GifSaveHooks& hooks = {});
 
 } // namespace kv

@@ -19,7 +19,7 @@ void GifFrame::clear() {
 void GifFrame::changed() {
     bitmap_.reset();
     mask_.clear();
-    encoded_.clear();
+    std::vector<std::uint8_t>().swap(encoded_); // the memory too: a streamed save drops each image's data once written
 }
 
 const GifColorTable* GifFrame::activeColorMap() const {

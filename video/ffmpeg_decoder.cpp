@@ -69,6 +69,18 @@ AVCodecContext* OpenDecoder(const AVStream* st, bool threads) {
     return c;
 }
 
+// An index of every picture (not only the key frames) that holds another number of
+// entries than the stream's frame count: a picture was dropped (an AVI whose header counts
+// a frame its index skips), so its times leave a gap that index x duration per frame
+// would number as a frame.
+bool IndexDisagrees(AVStream* st, std::int64_t frameCount) {
+    const int entries = avformat_index_get_entries_count(st);
+    if (entries <= 0 || entries == frameCount) return false;
+    for (int i = 0; i < entries; ++i)
+        if (const AVIndexEntry* e = avformat_index_get_entry(st, i); e && !(e->flags & AVINDEX_KEYFRAME)) return true;
+    return false; // key frames only (seek points): says nothing about the count
+}
+
 } // namespace
 
 [[noreturn]] void ThrowAv(int averror) {
@@ -77,7 +89,7 @@ AVCodecContext* OpenDecoder(const AVStream* st, bool threads) {
     throw BackendError(averror, text);
 }
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& path) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& path, bool withSound) {
     QuietLibav();
     try {
         int r = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
@@ -104,7 +116,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path) {
 
         video_ = OpenDecoder(st, true);
         int a = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoIndex_, nullptr, 0);
-        if (a >= 0) {
+        if (a >= 0 && withSound) {
             try {
                 audio_ = OpenDecoder(fmt_->streams[a], false);
                 audioIndex_ = a;
@@ -136,7 +148,8 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path) {
                 seconds = double(st->duration) * av_q2d(timeBase_);
             else if (fmt_->duration != AV_NOPTS_VALUE && fmt_->duration > 0)
                 seconds = double(fmt_->duration) / AV_TIME_BASE;
-            if (seconds < 0 || std::llround(seconds * av_q2d(frameRate_)) != frameCount_) BuildTimeTable();
+            if (seconds < 0 || std::llround(seconds * av_q2d(frameRate_)) != frameCount_ || IndexDisagrees(st, frameCount_))
+                BuildTimeTable();
         }
         rewind(0);
     } catch (...) {
@@ -421,6 +434,68 @@ bool VideoDecoder::seekExact(std::int64_t index, DecodedFrame& out) {
         lastIndex_ = bestIndex;
     }
     return ok;
+}
+
+std::int64_t VideoDecoder::readRange(std::int64_t from, std::int64_t to, std::int64_t every, const RangeSink& take) {
+    if (from < 0 || to < from || every < 1) return 0;
+    DecodedFrame out;
+    if (!seekExact(from, out)) return 0;
+    // The frame shown at n: `out` when `converted`, else `held` (decoded, not yet converted).
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> holder(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    AVFrame* held = holder.get();
+    if (!held) ThrowAv(AVERROR(ENOMEM));
+    std::int64_t heldIndex = out.index;
+    bool converted = true;
+    std::int64_t n = from, handed = 0;
+    auto hand = [&] {
+        if (!converted) {
+            convert(held, out);
+            out.index = heldIndex;
+            converted = true;
+        }
+        ++handed;
+        return take(n, out);
+    };
+    auto advance = [&] { // false past `to`; never overflows
+        if (to - n < every) return false;
+        n += every;
+        return true;
+    };
+    struct SkipReset {
+        AVCodecContext* c;
+        ~SkipReset() { c->skip_frame = AVDISCARD_DEFAULT; }
+    } reset{video_};
+    for (;;) {
+        std::int64_t idx;
+        if (!nextIndexed(frame_, idx, false)) {
+            // The end: the last frame there is stands for every number left.
+            do {
+                if (!hand()) return handed;
+            } while (advance());
+            return handed;
+        }
+        if (idx > n) {
+            // `held` is shown from n up to the frame before this one.
+            bool more = true;
+            while (more && n < idx) {
+                if (!hand()) {
+                    av_frame_unref(frame_);
+                    return handed;
+                }
+                more = advance();
+            }
+            if (!more) {
+                av_frame_unref(frame_);
+                return handed;
+            }
+        }
+        av_frame_unref(held);
+        av_frame_move_ref(held, frame_);
+        heldIndex = idx;
+        converted = false;
+        // Pictures nobody refers to are not decoded while far before the next frame wanted.
+        video_->skip_frame = idx < n - kSkipMargin ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    }
 }
 
 } // namespace kv

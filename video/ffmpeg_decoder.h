@@ -29,8 +29,9 @@ struct DecodedFrame {
 class VideoDecoder {
 public:
     // Opens the file and decodes its first frame; throws BackendError when the file is
-    // not a video (pictures included), is damaged, or no frame can be decoded.
-    explicit VideoDecoder(const std::filesystem::path& path);
+    // not a video (pictures included), is damaged, or no frame can be decoded. Without
+    // `withSound` the sound track is neither read nor decoded.
+    explicit VideoDecoder(const std::filesystem::path& path, bool withSound = true);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -47,6 +48,14 @@ public:
     // Positions on frame `index` exactly (key frame before it, then decoding forward) and
     // returns it; past the decodable end, the last frame there is. False when nothing decodes.
     bool seekExact(std::int64_t index, DecodedFrame& out);
+
+    // Frames from, from + every, ... up to `to` (from >= 0, every >= 1) in one forward
+    // pass: one exact seek to `from`, then decoding on. Frame n is the one SeekExact(n)
+    // gives (the latest frame at or before n; past the decodable end, the last there is),
+    // and only frames handed on are converted. `take` gets each in order and returns
+    // false to stop. Returns the number handed on (0 when nothing decodes).
+    using RangeSink = std::function<bool(std::int64_t n, const DecodedFrame& frame)>;
+    std::int64_t readRange(std::int64_t from, std::int64_t to, std::int64_t every, const RangeSink& take);
 
     // Decoded sound frames met while reading forward with Next (not while seeking).
     std::function<void(const AVFrame*)> OnAudio;

@@ -185,6 +185,60 @@ TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
     EXPECT_EQ(plain.data(), sequential);
 }
 
+// Pictures handed over one by one from a thread of their own (a video read forward) save
+// as the same pictures from frame files do, plain (written as they are done) and
+// optimised, on the pictures' own canvas, a larger one, and stretched.
+TEST_F(SaveEngine, PicturesFromAProducerSaveAsFrameFilesDo) {
+    std::vector<Raster> pics;
+    for (int i = 0; i < 9; ++i) pics.push_back(test::MakePattern(40, 30, unsigned(i % 4 + 1)));
+    const std::vector<FrameEntry> entries = frames(pics);
+    struct Row {
+        const char* name;
+        CanvasParams params;
+        bool optimize;
+        int threads;
+    };
+    const Row rows[] = {{"plain", {40, 30, kWhite, false}, false, 0},
+                        {"plain_one_thread", {40, 30, kWhite, false}, false, 1},
+                        {"larger_canvas", {52, 33, MakeRgb(20, 40, 60), false}, false, 3},
+                        {"stretched", {23, 51, kWhite, true}, false, 2},
+                        {"optimised", {40, 30, kWhite, false}, true, 0},
+                        {"optimised_larger_canvas", {52, 33, MakeRgb(20, 40, 60), false}, true, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GifSaveOptions o;
+        o.delayHundredths = 9;
+        o.optimize = row.optimize;
+        o.threads = row.threads;
+        const std::vector<std::uint8_t> expected = BuildAnimatedGif(*ws_, entries, row.params, o);
+        int progress = 0;
+        GifSaveHooks hooks;
+        hooks.progress = [&](int i) { EXPECT_EQ(i, progress++); };
+        MemoryStream out;
+        out.writeBuffer("xy", 2); // the file may start anywhere in the stream
+        SaveAnimatedGifFrom(
+            [&](const std::function<bool(Raster&&)>& put) {
+                for (const Raster& p : pics)
+                    if (!put(Raster(p))) return;
+            },
+            row.params, o, out, hooks);
+        EXPECT_EQ(progress, int(pics.size()));
+        ASSERT_GT(out.data().size(), 2u);
+        EXPECT_EQ(std::vector<std::uint8_t>(out.data().begin() + 2, out.data().end()), expected);
+    }
+    // A producer that fails after some pictures: the save raises its error.
+    MemoryStream out;
+    EXPECT_THROW(SaveAnimatedGifFrom(
+                     [&](const std::function<bool(Raster&&)>& put) {
+                         put(Raster(pics[0]));
+                         throw KelvoraError("decoder gave up");
+                     },
+                     {40, 30, kWhite, false}, {}, out),
+                 KelvoraError);
+    EXPECT_THROW(SaveAnimatedGifFrom([](const std::function<bool(Raster&&)>&) {}, {40, 30, kWhite, false}, {}, out),
+                 GifError);
+}
+
 TEST_F(SaveEngine, GiflibSeesLoopOnFirstFrameOnlyDelaysAndTheReducedCanvas) {
     const std::vector<Raster> pics{test::MakePattern(30, 20, 1), test::MakePattern(20, 30, 2),
                                     test::MakePattern(40, 40, 3)};

@@ -115,6 +115,55 @@ TEST(VideoCliGif, TakesFramesFromToEveryOfAVideo) {
     EXPECT_FALSE(std::filesystem::exists(t / "x.gif"));
 }
 
+// Frame N is the N-th picture FFmpeg decodes, also after a time the index skips; the
+// frame count is what decodes.
+TEST(VideoCliFrames, AviIndexSkippingATimeNumbersTheFramesThatDecode) {
+    const auto video = test::MakeAviSkippingATime();
+    ASSERT_EQ(test::ReferenceFrames(video).size(), std::size_t(test::kSkippingFrames));
+    test::TempDir t;
+    int status;
+    const std::string text = Cli("frames " + Quote(video) + " " + Quote(t / "o") +
+                                     " --frame 0 --frame 1 --frame 2 --frame 17 --frame 29",
+                                 &status);
+    ASSERT_EQ(status, 0) << text;
+    for (int n : {0, 1, 2, 17, 29})
+        EXPECT_EQ(test::IdentifyFrame(video, LoadBmpFile(t / "o" / ("frame" + std::to_string(n) + ".bmp"))), n) << n;
+    EXPECT_EQ(Cli("info " + Quote(video), &status), "64x48 30 1200\n");
+}
+
+// The frames a GIF holds, as FFmpeg decodes it (24-bit rows of width x height).
+std::vector<std::string> GifFrames(const std::filesystem::path& gif, int width, int height) {
+    std::string raw;
+    EXPECT_EQ(test::run("ffmpeg -v error -nostdin -i " + Quote(gif) + " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 -",
+                        &raw),
+              0);
+    const std::size_t frameBytes = std::size_t(width) * std::size_t(height) * 3;
+    std::vector<std::string> frames;
+    for (std::size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) frames.push_back(raw.substr(at, frameBytes));
+    EXPECT_EQ(raw.size() % frameBytes, 0u);
+    return frames;
+}
+
+// --every larger than what is left of the range takes the first frame alone (the step
+// once overflowed and wrapped round to frames before it).
+TEST(VideoCliGif, EveryBeyondTheRangeTakesOneFrame) {
+    const std::filesystem::path video = std::filesystem::path(KV_REGRESSIONS) / "video_200_frames_for_every_intmax.mp4";
+    test::TempDir t;
+    struct Row {
+        const char* range;
+        std::size_t frames;
+    };
+    for (const Row& row : {Row{"--from 100 --to 199 --every 2147483647", 1}, Row{"--from 0 --to 199 --every 2147483646", 1},
+                           Row{"--from 190 --to 199 --every 5", 2}}) {
+        SCOPED_TRACE(row.range);
+        int status;
+        const std::string text =
+            Cli("gif --delay 100 -o " + Quote(t / "e.gif") + " " + Quote(video) + " " + row.range, &status);
+        ASSERT_EQ(status, 0) << text;
+        EXPECT_EQ(GifFrames(t / "e.gif", 320, 240).size(), row.frames);
+    }
+}
+
 TEST(VideoCliFrames, Errors) {
     test::TempDir t;
     const auto& v = test::TestVideos()[0].path;

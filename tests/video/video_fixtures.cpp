@@ -67,6 +67,14 @@ std::filesystem::path MakeSizedVideo(int width, int height) {
     return path;
 }
 
+std::filesystem::path MakeAviSkippingATime() {
+    const auto path = Fixtures() / "skipping.avi";
+    Make(source(kVideoWidth, kVideoHeight) +
+             " -f lavfi -i sine=frequency=300:duration=1.5 -c:v mpeg4 -q:v 3 -pix_fmt yuv420p -c:a mp3",
+         path);
+    return path;
+}
+
 const std::vector<SizeCase>& SizeCases() {
     using enum SizeCodec;
     static const std::vector<SizeCase> cases = {

@@ -30,6 +30,11 @@ std::filesystem::path MakeSizedVideo(int width, int height);
 std::filesystem::path MakeLargeMpeg();
 constexpr int kLargeWidth = 352, kLargeHeight = 288, kLargeFrames = 100;
 
+// An MPEG-4 AVI with an MP3 sound track whose index skips the time of frame 1 (the
+// muxer drops that picture but its header still counts it): 31 frames claimed, 30 decode.
+std::filesystem::path MakeAviSkippingATime();
+constexpr int kSkippingFrames = 30;
+
 // Videos of awkward sizes: rows of every length modulo the decoders' and the scaler's
 // alignments. Each holds a few frames of a colourful moving pattern.
 enum class SizeCodec { Ffv1Avi, Mpeg4Avi, H264Mp4, RawBgrAvi };

@@ -16,7 +16,7 @@
 #include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
-#include "video/video_source.h"
+#include "video/frame_range_reader.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -58,20 +58,27 @@ void CheckGifImageCount(std::int64_t images) {
                          " images (as many as import-gif reads back); these would make " + std::to_string(images));
 }
 
-// Frames from..to (every `every`-th) of a video, each reached as Go to frame reaches it
-// and taken as Capture takes it, appended as animation frames at offset 0, 0.
-void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std::filesystem::path& video, int from,
-                       int to, int every, AnimationFrameList& list, CanvasParams& params, std::int32_t& next) {
-    BackendOptions options;
-    options.Sound = false;
-    VideoSource source(options);
-    const OpenedVideo opened = OpenPaused(source, video);
-    CheckFrameExists(video, to, opened.frameCount);
-    Progress progress("capture", (to - from) / every + 1);
+// Opens a video for reading frames from..to (every `every`-th) forward, refusing a range
+// that ends past its last frame.
+std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& video, const FrameRange& range) {
+    std::unique_ptr<FrameRangeReader> reader;
+    try {
+        reader = std::make_unique<FrameRangeReader>(video);
+    } catch (const BackendError& e) {
+        throw LoadError(video.string() + ": " + e.what());
+    }
+    CheckFrameExists(video, range.to, reader->frameCount());
+    return reader;
+}
+
+// Frames from..to (every `every`-th) of a video, each the picture Capture takes after Go
+// to frame, appended as animation frames at offset 0, 0 (for the saves that need every
+// frame before they start).
+void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, FrameRangeReader& reader,
+                       const FrameRange& range, AnimationFrameList& list, CanvasParams& params, std::int32_t& next) {
+    Progress progress("capture", int(std::min<std::int64_t>(range.count(), INT32_MAX)));
     int done = 0;
-    for (int n = from; n <= to; n += every) {
-        source.seekBar().seekTo(n);
-        const Raster picture = source.captureFrame();
+    reader.read(range, [&](std::int64_t, Raster&& picture) {
         const int number = next;
         ws.writeFrame(FrameKind::Animation, number,
                       [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture, WriteDurability::System); });
@@ -82,7 +89,8 @@ void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, const std:
         list.append(number, 0, 0);
         ++next;
         progress.step(++done);
-    }
+        return true;
+    });
 }
 
 // The GIF page's "Add" with entry j marked: nine steps of `effect` between entries j and
@@ -194,6 +202,32 @@ int CmdGif(int argc, char** argv) {
         }
         const std::filesystem::path out = estimateOnly ? std::filesystem::path() : std::filesystem::path(a.value("-o"));
 
+        const FrameRange range{from, to, every};
+        std::unique_ptr<FrameRangeReader> reader;
+        if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
+        GifSaveOptions options;
+        options.delayHundredths = DelayHundredths(delay);
+        options.backward = a.has("--backward");
+        options.optimize = a.has("--optimize");
+        if (fromVideo && effect < 0 && !estimateOnly && !options.backward) {
+            // Straight from the decoder to the file, frame by frame, no frame files.
+            const VideoFormat& f = reader->format();
+            params.width = std::min(size ? size->first : f.width, 10000);
+            params.height = std::min(size ? size->second : f.height, 10000);
+            const PictureProducer decode = [&](const std::function<bool(Raster&&)>& put) {
+                reader->read(range, [&](std::int64_t, Raster&& picture) { return put(std::move(picture)); });
+            };
+            Progress saving("gif", int(std::min<std::int64_t>(range.count(), INT32_MAX)));
+            GifSaveHooks hooks;
+            hooks.progress = [&](int i) { saving.step(i + 1); };
+            SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
+                FileStream f(temp, FileStream::Create);
+                SaveAnimatedGifFrom(decode, params, options, f, hooks);
+                f.flush();
+            });
+            return int(kOk);
+        }
+
         RunWorkspace ws;
         PictureLoader workImage;
         AnimationFrameList list;
@@ -209,7 +243,7 @@ int CmdGif(int argc, char** argv) {
             for (std::size_t i = 1; i < a.positional.size(); ++i) list.append(next++, 0, 0);
             feeder = std::make_unique<PictureFeeder>(*ws, workImage, a.positional, first);
         } else if (fromVideo) {
-            AppendVideoFrames(*ws, workImage, a.positional[0], from, to, every, list, params, next);
+            AppendVideoFrames(*ws, workImage, *reader, range, list, params, next);
         } else {
             Progress loading("loading", int(a.positional.size()));
             for (std::size_t i = 0; i < a.positional.size(); ++i) {
@@ -231,10 +265,6 @@ int CmdGif(int argc, char** argv) {
 
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
-        GifSaveOptions options;
-        options.delayHundredths = DelayHundredths(delay);
-        options.backward = a.has("--backward");
-        options.optimize = a.has("--optimize");
         if (estimateOnly) {
             const std::uint64_t bytes = EstimateGifSize(ComposeEstimateSample(*ws, entries, params, options));
             std::cout << EstimatedSizeText(bytes) << " (" << bytes << " bytes)\n";
