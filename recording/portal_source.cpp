@@ -91,7 +91,9 @@ QVariantMap CallRequest(QDBusConnection& bus, const QString& method, QList<QVari
                    SLOT(onResponse(uint, QVariantMap)));
     if (!waiter.answered) throw RecordingError("The ScreenCast portal did not answer");
     if (waiter.response == 1) throw RecordingError("Screen recording was refused");
-    if (waiter.response != 0) throw RecordingError("The ScreenCast portal could not start the screen cast");
+    if (waiter.response != 0)
+        throw RecordingError("The ScreenCast portal could not start the screen cast (" + method.toStdString() +
+                             " failed)");
     return waiter.results;
 }
 
