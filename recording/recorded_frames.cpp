@@ -22,6 +22,61 @@ void WorkspaceFrameSink::addFrame(int index, const Raster& picture) {
 
 void WorkspaceFrameSink::setDelay(int index, int delayMs) { delaysMs_.at(std::size_t(index)) = delayMs; }
 
+QueuedFrameSink::QueuedFrameSink(RecordedFrameSink& target, std::size_t maxQueued)
+    : target_(target), maxQueued_(std::max<std::size_t>(maxQueued, 1)), thread_([this] { work(); }) {}
+
+QueuedFrameSink::~QueuedFrameSink() {
+    try {
+        finish();
+    } catch (...) {
+    }
+}
+
+void QueuedFrameSink::addFrame(int index, const Raster& picture) { push(Item{index, picture, 0}); }
+
+void QueuedFrameSink::setDelay(int index, int delayMs) { push(Item{index, std::nullopt, delayMs}); }
+
+void QueuedFrameSink::push(Item item) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (failure_) std::rethrow_exception(failure_);
+    if (item.picture) changed_.wait(lock, [&] { return queue_.size() < maxQueued_ || failure_; });
+    queue_.push_back(std::move(item));
+    changed_.notify_all();
+}
+
+void QueuedFrameSink::work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty()) return;
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        if (failure_) continue; // drained unwritten after a failure
+        lock.unlock();
+        try {
+            if (item.picture) target_.addFrame(item.index, *item.picture);
+            else target_.setDelay(item.index, item.delayMs);
+        } catch (...) {
+            lock.lock();
+            failure_ = std::current_exception();
+            changed_.notify_all();
+            continue;
+        }
+        lock.lock();
+    }
+}
+
+void QueuedFrameSink::finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+        changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(failure_);
+}
+
 std::vector<std::uint16_t> DelaysInHundredths(const std::vector<int>& delaysMs) {
     std::vector<std::uint16_t> out;
     out.reserve(delaysMs.size());

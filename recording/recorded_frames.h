@@ -4,7 +4,12 @@
 #include "core/workspace.h"
 #include "recording/recorder.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -42,6 +47,36 @@ private:
     FrameKind kind_;
     int firstNumber_;
     std::vector<int> delaysMs_; // one per frame written; 0 until known
+};
+
+// Hands frames to another sink on a thread of its own, so writing them (a frame file
+// per distinct frame) does not hold up the clock. At most `maxQueued` frames wait; when
+// the writer falls that far behind, the clock waits for it. finish() (or the destructor)
+// drains the queue and raises what the writer raised.
+class QueuedFrameSink : public RecordedFrameSink {
+public:
+    explicit QueuedFrameSink(RecordedFrameSink& target, std::size_t maxQueued = 8);
+    ~QueuedFrameSink() override;
+    void addFrame(int index, const Raster& picture) override;
+    void setDelay(int index, int delayMs) override;
+    void finish();
+
+private:
+    struct Item {
+        int index;
+        std::optional<Raster> picture; // nothing: a delay
+        int delayMs;
+    };
+    void push(Item item);
+    void work();
+    RecordedFrameSink& target_;
+    std::size_t maxQueued_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Item> queue_;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_; // last: starts once the rest is ready
 };
 
 // Millisecond delays as a GIF's hundredths of a second, rounded on the running total so

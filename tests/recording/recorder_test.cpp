@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <numeric>
+#include <thread>
 
 namespace kv {
 namespace {
@@ -253,6 +254,46 @@ TEST(RecordedGif, EachFrameKeepsItsDelay) {
     options.optimize = true;
     const std::vector<Raster> repeat{frames[0], frames[0], frames[1]};
     EXPECT_EQ(GifDelays(EncodeAnimatedGif(repeat, options)), (std::vector<int>{7, 300}));
+}
+
+} // namespace
+} // namespace kv
+
+namespace kv {
+namespace {
+
+// Hands on everything in order from its own thread, and raises what the sink behind it
+// raised (a full disk) to the recording.
+TEST(QueuedSink, PassesFramesOnInOrderAndRaisesTheWritersFailure) {
+    struct Slow : MemoryFrameSink {
+        void addFrame(int index, const Raster& picture) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (index == failAt) throw WriteError("Disk full");
+            MemoryFrameSink::addFrame(index, picture);
+        }
+        int failAt = -1;
+    } slow;
+    {
+        QueuedFrameSink queued(slow, 2);
+        for (int i = 0; i < 6; ++i) {
+            queued.addFrame(i, test::MakeSolid(2, 2, Rgb(i)));
+            queued.setDelay(i, 10 * i);
+        }
+        queued.finish();
+    }
+    ASSERT_EQ(slow.frames().size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(slow.frames()[std::size_t(i)].picture.pixelColor(0, 0), Rgb(i));
+        EXPECT_EQ(slow.frames()[std::size_t(i)].delayMs, 10 * i);
+    }
+    slow.failAt = 1;
+    QueuedFrameSink failing(slow, 1);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10; ++i) failing.addFrame(i, test::MakeSolid(2, 2, kBlack));
+            failing.finish();
+        },
+        WriteError);
 }
 
 } // namespace

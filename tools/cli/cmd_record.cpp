@@ -164,6 +164,7 @@ int CmdRecord(int argc, char** argv) {
 
         RunWorkspace ws;
         WorkspaceFrameSink sink(*ws, FrameKind::Animation, 0);
+        QueuedFrameSink queued(sink); // frame files are written off the clock's thread
         SteadyRecordingClock clock;
         RecorderOptions options;
         options.fps = fps;
@@ -172,7 +173,7 @@ int CmdRecord(int argc, char** argv) {
         RecorderEvents events;
         Progress progress("record", seconds * fps);
         events.progress = [&](const RecordingStats& s) { progress.step(std::min(s.ticks, seconds * fps)); };
-        Recorder recorder(*source, sink, clock, options, events);
+        Recorder recorder(*source, queued, clock, options, events);
         gInterrupted = false;
         auto previous = std::signal(SIGINT, [](int) { gInterrupted = true; });
         recorder.start();
@@ -191,6 +192,7 @@ int CmdRecord(int argc, char** argv) {
             }
             throw;
         }
+        queued.finish();
         source->stop(); // raises for a stream that showed only black
         if (stats.frames == 0) throw RecordingError("No frame was recorded");
         std::cerr << "recorded " << stats.frames << " distinct frames of " << stats.grabbed << " taken ("
