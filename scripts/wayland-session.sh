@@ -31,7 +31,7 @@ if [[ "${1:-}" == "--inside" ]]; then
   exec 2>&3 3>&- # the caller's stderr again (the bus daemon's own messages go to the log)
   log=$KV_WAYLAND_LOG
   for tool in sway swaybg pipewire wireplumber grim; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/packages.txt lists the rig's packages)"
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/wayland-packages.txt lists the packages)"
   done
   for daemon in /usr/libexec/xdg-desktop-portal /usr/libexec/xdg-desktop-portal-wlr; do
     [[ -x $daemon ]] || fail "$daemon is not installed"
