@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Records the headless Wayland desktop of scripts/wayland-session.sh through the ScreenCast
 # portal with kelvora-cli and compares the first frame with grim's screenshot of the same
-# screen (a four-colour picture as the output's background). Not part of ctest: it needs
+# screen (a four-colour picture as the output's background); before that, reads a pattern
+# stream published on the session's PipeWire (no portal). Not part of ctest: it needs
 # the rig's packages and a few seconds of a whole desktop; run it by hand or in CI.
 # Exit 0 when the recording shows what grim shows; otherwise says where it stopped.
 set -euo pipefail
@@ -11,6 +12,9 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 convert -size 1280x720 xc:white -fill '#E02020' -draw 'rectangle 0,0 639,359' -fill '#2040E0' \
   -draw 'rectangle 640,0 1279,359' -fill '#20C040' -draw 'rectangle 0,360 639,719' background.png
+# First the stream-reading half alone: a pattern published on the session's PipeWire.
+"$repo/scripts/wayland-session.sh" "$repo/build/tests/recording/pipewire_frames_check" ||
+  { echo "FAIL: reading a PipeWire video stream (pipewire_frames_check)" >&2; exit 1; }
 status=0
 KV_WAYLAND_BACKGROUND=$work/background.png "$repo/scripts/wayland-session.sh" sh -c \
   'grim shot.png && kelvora-cli record --backend portal --seconds 2 --fps 5 -o wl.gif' || status=$?
