@@ -29,7 +29,7 @@ const QString kScreenCast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 const QString kRequest = QStringLiteral("org.freedesktop.portal.Request");
 
 constexpr int kAnswerTimeoutMs = 120'000; // the user may take a while in the portal's dialog
-constexpr std::uint32_t kSourceMonitor = 1;
+constexpr std::uint32_t kSourceMonitor = 1, kSourceWindow = 2;
 constexpr std::uint32_t kCursorHidden = 1, kCursorEmbedded = 2;
 constexpr std::uint32_t kPersistUntilRevoked = 2;
 
@@ -166,7 +166,8 @@ void PortalScreenSource::start(const ScreenSourceOptions& options) {
     if (s.sessionHandle.isEmpty()) throw RecordingError("The ScreenCast portal made no session");
     const QDBusObjectPath handle(s.sessionHandle);
 
-    QVariantMap select{{QStringLiteral("types"), kSourceMonitor}, {QStringLiteral("multiple"), false}};
+    QVariantMap select{{QStringLiteral("types"), options.window ? kSourceWindow : kSourceMonitor},
+                       {QStringLiteral("multiple"), false}};
     const std::uint32_t wanted = options.pointer ? kCursorEmbedded : kCursorHidden;
     if (cursorModes & wanted) select.insert(QStringLiteral("cursor_mode"), wanted);
     if (version >= 4) {

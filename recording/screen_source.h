@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/raster.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,7 +24,11 @@ struct ScreenRegion {
 };
 
 struct ScreenSourceOptions {
-    ScreenRegion region;  // empty: the whole screen
+    ScreenRegion region;  // empty: the whole screen (or the window)
+    // Record a window instead: on X11 the window with this id (its rectangle on the screen
+    // when recording starts, clipped to the screen; `region` then counts from its corner);
+    // through the portal any non-zero value has the user pick a window in the portal's dialog.
+    std::uint32_t window = 0;
     bool pointer = false; // draw the mouse pointer into the frames
     int fps = 15;         // the rate frames will be asked for (a hint for streaming backends)
 };

@@ -64,9 +64,33 @@ void X11ScreenSource::start(const ScreenSourceOptions& options) {
         throw RecordingError("This X screen's colour depth cannot be recorded (24-bit colour is needed)");
     }
     const ScreenRegion whole{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-    region_ = options.region.empty() ? whole : options.region;
-    if (region_.x < 0 || region_.y < 0 || region_.x + region_.width > whole.width ||
-        region_.y + region_.height > whole.height) {
+    ScreenRegion area = whole;
+    if (options.window) {
+        Reply<xcb_get_geometry_reply_t> g(
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, options.window), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+            connection_, xcb_translate_coordinates(connection_, options.window, root_, 0, 0), nullptr));
+        if (!g || !at) {
+            stop();
+            throw RecordingError("The window to record does not exist");
+        }
+        const int left = std::max<int>(at->dst_x, 0), top = std::max<int>(at->dst_y, 0);
+        const int right = std::min<int>(at->dst_x + g->width, whole.width);
+        const int bottom = std::min<int>(at->dst_y + g->height, whole.height);
+        if (right <= left || bottom <= top) {
+            stop();
+            throw RecordingError("The region to record lies outside the screen");
+        }
+        area = ScreenRegion{left, top, right - left, bottom - top};
+    }
+    region_ = area;
+    if (!options.region.empty()) {
+        region_ = options.region;
+        region_.x += area.x;
+        region_.y += area.y;
+    }
+    if (region_.x < area.x || region_.y < area.y || region_.x + region_.width > area.x + area.width ||
+        region_.y + region_.height > area.y + area.height) {
         stop();
         throw RecordingError("The region to record lies outside the screen");
     }

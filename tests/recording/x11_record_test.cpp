@@ -193,6 +193,30 @@ TEST_F(X11Record, PointerIsDrawnOnlyWhenAsked) {
     EXPECT_GT(Psnr(masked(Quote(with / "frame0000.bmp"), "a.png"), masked(shot, "b.png")), 40.0);
 }
 
+TEST_F(X11Record, WindowIsRecordedWhereItIsOnTheScreen) {
+    KV_REQUIRE_TOOL("xdotool");
+    showStillPicture();
+    const std::filesystem::path picture = dir_ / "window.png";
+    ASSERT_EQ(test::run("convert -size 200x120 gradient:yellow-navy " + Quote(picture)), 0);
+    std::string pid, id;
+    ASSERT_EQ(test::run(server_->on("display -title kvwindow -geometry +150+90 " + Quote(picture) +
+                                    " >/dev/null 2>&1 & echo $!"),
+                        &pid),
+              0);
+    test::run(server_->on("xdotool search --sync --name kvwindow | head -n1"), &id);
+    id.erase(id.find_last_not_of("\n") + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // drawn
+    const std::filesystem::path frames = dir_ / "frames";
+    std::string log;
+    const int status = record("--seconds 1 --fps 5 --window " + id + " --region 20,10,100,60 -o " + Quote(frames), &log);
+    test::run("kill " + pid);
+    ASSERT_EQ(status, 0) << log;
+    // The window shows the picture: the frame is the picture's part at the region.
+    const std::filesystem::path part = dir_ / "part.png";
+    ASSERT_EQ(test::run("convert " + Quote(picture) + " -crop 100x60+20+10 +repage " + Quote(part)), 0);
+    EXPECT_GT(Psnr(Quote(frames / "frame0000.bmp"), Quote(part)), 40.0);
+}
+
 TEST_F(X11Record, KilledRunLeavesNoOutputOfThatName) {
     for (const char* name : {"killed.gif", "killed"}) {
         const std::filesystem::path out = dir_ / name;

@@ -27,11 +27,13 @@ namespace kv::cli {
 namespace {
 
 const char* kUsage =
-    "usage: kelvora-cli record --seconds S [--fps N] [--region X,Y,W,H] [--pointer] [--countdown S]\n"
-    "                          [--backend auto|x11|portal] [--optimize] -o OUT\n"
+    "usage: kelvora-cli record --seconds S [--fps N] [--region X,Y,W,H] [--window ID] [--pointer]\n"
+    "                          [--countdown S] [--backend auto|x11|portal] [--optimize] -o OUT\n"
     "  --seconds S         how long to record (1..3600)\n"
     "  --fps N             frames per second, 5..30 (default 15)\n"
     "  --region X,Y,W,H    the rectangle to record, in screen pixels (default: the whole screen)\n"
+    "  --window ID         X11: record this window (xdotool selectwindow, xwininfo give ids);\n"
+    "                      --region then counts from its corner\n"
     "  --pointer           draw the mouse pointer into the frames\n"
     "  --countdown S       wait S seconds before the first frame (default 0)\n"
     "  --backend NAME      x11 (XCB), portal (the desktop's ScreenCast portal, Wayland) or auto\n"
@@ -121,7 +123,7 @@ void WriteFrameFolder(const Workspace& ws, const WorkspaceFrameSink& sink, const
 
 int CmdRecord(int argc, char** argv) {
     return RunSubcommand("record", kUsage, argc, argv,
-                         {"--seconds", "--fps", "--region", "--countdown", "--backend", "-o"},
+                         {"--seconds", "--fps", "--region", "--window", "--countdown", "--backend", "-o"},
                          {"--pointer", "--optimize"}, [&](const Args& a) {
         if (!a.has("-o")) throw UsageError("-o OUT is required");
         if (!a.has("--seconds")) throw UsageError("--seconds S is required");
@@ -137,6 +139,14 @@ int CmdRecord(int argc, char** argv) {
         const ScreenBackend backend = *named == ScreenBackend::Automatic ? SessionScreenBackend() : *named;
         ScreenSourceOptions sourceOptions;
         if (a.has("--region")) sourceOptions.region = ParseRegion(a.value("--region"));
+        if (a.has("--window")) {
+            const std::string id = a.value("--window");
+            char* end = nullptr;
+            const unsigned long window = std::strtoul(id.c_str(), &end, 0);
+            if (id.empty() || *end || window == 0 || window > 0xFFFFFFFFul)
+                throw UsageError("--window needs a window id such as 0x1a00007");
+            sourceOptions.window = std::uint32_t(window);
+        }
         sourceOptions.pointer = a.has("--pointer");
         sourceOptions.fps = fps;
         const std::filesystem::path out(a.value("-o"));
