@@ -7,6 +7,7 @@
 #include "composer/gif_save.h"
 #include "formats/bmp/frame_file.h"
 #include "tests/gif/giflib_oracle.h"
+#include "tests/recording/gif_delays.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -232,11 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<int> GifDelays(const std::vector<std::uint8_t>& file) {
     const test::OracleGif gif = test::GiflibDecode(file);
     EXPECT_TRUE(gif.ok) << gif.error;
-    std::vector<int> d;
-    for (const test::OracleImage& image : gif.images)
-        for (const test::OracleExtension& e : image.extensions)
-            if (e.function == 0xF9 && e.bytes.size() >= 3) d.push_back(e.bytes[1] | (e.bytes[2] << 8));
-    return d;
+    return test::GifDelays(gif);
 }
 
 TEST(RecordedGif, EachFrameKeepsItsDelay) {

@@ -3,6 +3,7 @@
 // and the recording is compared with the server's own screenshot (ImageMagick's import)
 // and read back with giflib.
 #include "tests/gif/giflib_oracle.h"
+#include "tests/recording/gif_delays.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 
@@ -113,15 +114,6 @@ protected:
 
 XServer* X11Record::server_ = nullptr;
 
-// Hundredths of each frame's graphic control extension.
-std::vector<int> GifDelays(const test::OracleGif& gif) {
-    std::vector<int> d;
-    for (const test::OracleImage& image : gif.images)
-        for (const test::OracleExtension& e : image.extensions)
-            if (e.function == 0xF9 && e.bytes.size() >= 3) d.push_back(e.bytes[1] | (e.bytes[2] << 8));
-    return d;
-}
-
 TEST_F(X11Record, StillPictureIsOneFrameLastingTheRecordingAndShowsWhatTheServerShows) {
     showStillPicture();
     const std::filesystem::path gif = dir_ / "still.gif";
@@ -131,7 +123,7 @@ TEST_F(X11Record, StillPictureIsOneFrameLastingTheRecordingAndShowsWhatTheServer
     ASSERT_TRUE(decoded.ok) << decoded.error;
     EXPECT_EQ(decoded.screenWidth, 320);
     EXPECT_EQ(decoded.screenHeight, 200);
-    const std::vector<int> delays = GifDelays(decoded);
+    const std::vector<int> delays = test::GifDelays(decoded);
     int total = 0;
     for (int d : delays) total += d;
     EXPECT_NEAR(total, 300, 20) << "hundredths";
