@@ -153,16 +153,15 @@ int CmdRecord(int argc, char** argv) {
         const bool gif = IsGifName(out);
         if (a.has("--optimize") && !gif) throw UsageError("--optimize applies to a GIF only");
 
-        // The portal answers through D-Bus signals, which need a Qt core application.
-        static int qtArgc = 1;
-        static char qtName[] = "kelvora-cli";
-        static char* qtArgv[] = {qtName, nullptr};
         std::unique_ptr<QCoreApplication> app;
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-
         std::unique_ptr<ScreenSource> source;
         PortalScreenSource* portal = nullptr;
         if (backend == ScreenBackend::Portal) {
+            // The portal answers through D-Bus signals, which need a Qt core application.
+            static int qtArgc = 1;
+            static char qtName[] = "kelvora-cli";
+            static char* qtArgv[] = {qtName, nullptr};
+            if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
             auto p = std::make_unique<PortalScreenSource>(ReadRestoreToken());
             portal = p.get();
             source = std::move(p);
