@@ -16,11 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 namespace kv::cli {
 
@@ -97,7 +99,17 @@ void WriteFrameFolder(const Workspace& ws, const WorkspaceFrameSink& sink, const
     if (std::filesystem::exists(out) && !(std::filesystem::is_directory(out) && std::filesystem::is_empty(out)))
         throw KelvoraError("\"" + out.string() + "\" exists: the frames go into a new folder");
     const std::filesystem::path parent = out.parent_path().empty() ? "." : out.parent_path();
-    const std::filesystem::path temp = parent / ("." + out.filename().string() + ".partial-" + std::to_string(getpid()));
+    const std::string partial = "." + out.filename().string() + ".partial-";
+    // Folders that runs killed while writing left here, whose process is gone.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(partial, 0) != 0) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + partial.size(), &end, 10);
+        if (pid > 0 && !*end && kill(pid_t(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), ec);
+    }
+    const std::filesystem::path temp = parent / (partial + std::to_string(getpid()));
     std::filesystem::remove_all(temp);
     std::filesystem::create_directory(temp);
     try {
