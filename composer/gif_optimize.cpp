@@ -159,20 +159,21 @@ public:
 
     void add(const Raster& canvas) {
         if (canvas.empty()) return; // an empty canvas (global size 0) has nothing to show
+        const std::uint16_t delay = options_.delayOf(composed_++);
         std::optional<ChangedRegion> region = finder_.next(canvas);
         if (!region) {
             // Nothing new: the frame shown before stays for this frame's time too.
             std::uint32_t& last = delays_.back();
-            if (last + options_.delayHundredths <= kMaxDelay) {
-                last += options_.delayHundredths;
+            if (last + delay <= kMaxDelay) {
+                last += delay;
                 return;
             }
-            delays_.push_back(options_.delayHundredths);
+            delays_.push_back(delay);
             enqueue([] { return HoldFrame(); });
             return;
         }
         const bool first = delays_.empty();
-        delays_.push_back(options_.delayHundredths);
+        delays_.push_back(delay);
         enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return StoreRegion(r, reduction, first); });
     }
 
@@ -241,6 +242,7 @@ private:
     FrameChangeFinder finder_;
     std::function<void()> idle_;
     int threads_;
+    std::size_t composed_ = 0;            // canvases handed to add() so far
     std::vector<StoredFrame> ready_;      // in writing order
     std::vector<std::uint32_t> delays_;   // one per frame written (ready or pending), summed when merged
     std::deque<std::future<StoredFrame>> pending_;

@@ -92,8 +92,9 @@ private:
 
     // The one place frames join the document, in submission order.
     void add(const Raster& frame, std::unique_ptr<GifFrame> image) {
-        if (image) AddPreparedAnimationFrame(doc_, std::move(image), options_.delayHundredths);
-        else AddAnimationFrame(doc_, frame, options_.delayHundredths); // compressed when saved
+        const std::uint16_t delay = options_.delayOf(framesAdded_++);
+        if (image) AddPreparedAnimationFrame(doc_, std::move(image), delay);
+        else AddAnimationFrame(doc_, frame, delay); // compressed when saved
         if (added_) added_();
     }
 
@@ -115,6 +116,7 @@ private:
     std::function<void()> idle_;
     std::function<void()> added_;
     int threads_;
+    std::size_t framesAdded_ = 0; // frames in the document so far
     std::deque<Pending> pending_;
     std::vector<std::unique_ptr<Raster>> spare_; // ring canvases no job uses
     std::unique_ptr<WorkerPool> pool_;           // destroyed first: joins before the futures go

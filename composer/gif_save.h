@@ -28,6 +28,12 @@ struct GifSaveOptions {
     bool backward = false; // "backward": positions count - 1 down to 0
     int threads = 0;       // reduction and compression workers; 0 one per core, 1 none (all inline)
     bool optimize = false; // "Optimize": store only what changes, colours fitted per frame (gif_optimize.h)
+    // Hundredths for each frame in the order the frames are composed (a recording's measured
+    // delays); frames beyond the list, and every frame when it is empty, take delayHundredths.
+    std::vector<std::uint16_t> frameDelays;
+    std::uint16_t delayOf(std::size_t frame) const {
+        return frame < frameDelays.size() ? frameDelays[frame] : delayHundredths;
+    }
 };
 
 // Runs on the calling thread once per visited position, in visiting order.

@@ -18,6 +18,7 @@ LAYERS = [
     ["editing"],
     ["transitions"],
     ["video"],
+    ["recording"],
     ["composer"],
     ["export"],
     ["shell"],
