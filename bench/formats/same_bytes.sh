@@ -4,7 +4,7 @@
 # (a refactoring of the option plumbing) shows here as a list of differing files.
 # usage: bench/formats/same_bytes.sh OLD_CLI NEW_CLI
 set -euo pipefail
-old=$1 new=$2
+old=$(realpath "$1") new=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -34,6 +34,9 @@ cases=(
   "a.tga|" "a.tga|--name job --description pic --compression none" "a.tga|--colors 256 --background 00FFFF"
   "a.tga|--colors bw --compression rle"
   "a.jp2|" "a.jp2|--rate 0.25 --color-space rgb" "a.j2k|--color-space gray --rate 1" "a.j2c|--rate 0.1"
+  # refused: the messages must stay the same too
+  "a.jpg|--quality 101" "a.jpg|--color-space Foo" "a.jpg|--smoothing x" "a.jp2|--rate x" "a.jp2|--rate 2"
+  "a.png|--compression rle" "a.gif|--transparent zz" "a.tif|--colors 17" "a.xyz|"
 )
 exports=(
   "bmp|--colors 256 --compression rle" "jpg|--quality 75" "gif|--colors 8 --interlaced" "tif|--compression lzw"
@@ -72,7 +75,10 @@ failed=0
 for f in old/*.err; do
   b=new/${f#old/}
   [[ -s $f ]] && failed=$((failed + 1))
-  if ! cmp -s "$f" "$b"; then echo "different messages: ${f#old/}: $(cat "$f") / $(cat "$b")"; fi
+  # The first line is the message; the usage that may follow is allowed to change.
+  if [[ "$(head -1 "$f")" != "$(head -1 "$b")" ]]; then
+    echo "different messages: ${f#old/}: $(head -1 "$f") / $(head -1 "$b")"
+  fi
 done
 echo "$failed runs refused or failed alike"
 if diff old.sum new.sum; then
