@@ -15,6 +15,7 @@ int CmdImportGif(int argc, char** argv);
 int CmdEdit(int argc, char** argv);
 int CmdTransition(int argc, char** argv);
 int CmdFrames(int argc, char** argv);
+int CmdFormats(int argc, char** argv);
 
 // "WIDTHxHEIGHT FRAMES DURATION_MS" of a video, or nothing when `path` is no video
 // the backend can open (cmd_frames.cpp).

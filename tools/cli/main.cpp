@@ -29,6 +29,7 @@ const Command kCommands[] = {
     {"edit", kv::cli::CmdEdit, "apply editing operations to a picture"},
     {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},
     {"frames", kv::cli::CmdFrames, "extract frames of a video"},
+    {"formats", kv::cli::CmdFormats, "list the picture formats, their extensions and writer options"},
 };
 
 void Usage(std::ostream& out) {
