@@ -69,10 +69,13 @@ void SaveOptionsDialog::connectHandlers() {
     for (QCheckBox* box : {gifTransparent_, gifInterlaced_})
         connect(box, &QCheckBox::toggled, this, &SaveOptionsDialog::onGifOptionChanged);
     connect(gifTransparentColor_, &ColorPanel::clicked, this, [this] {
-        pickFromPalette(gifTransparentColor_, 1 << (values_.gif.colors + 1), values_.gif.transparentColor);
+        pickFromPalette(gifTransparentColor_, 1 << LayoutOf(values_.gif).bitsPerSample,
+                        values_.gif.transparentColor);
     });
     connect(gifBackground_, &ColorPanel::clicked, this,
-            [this] { pickFromPalette(gifBackground_, 1 << (values_.gif.colors + 1), values_.gif.background); });
+            [this] {
+                pickFromPalette(gifBackground_, 1 << LayoutOf(values_.gif).bitsPerSample, values_.gif.background);
+            });
 
     for (QComboBox* list : {bmpCompression_, bmpColors_})
         connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onBmpOptionChanged);
