@@ -25,10 +25,12 @@ constexpr int kRgbPalette = 3;
 constexpr int kTransparencyMask = 4;
 constexpr int kCmyk = 5;
 
-template <std::size_t N>
-SampleLayout LayoutAt(const SampleLayout (&table)[N], int position) {
-    if (position < 0 || position >= int(N)) return {};
-    return table[position];
+// The layout of a position in a format's colours list.
+template <class Options>
+SampleLayout ColoursLayout(int position) {
+    Options o;
+    o.colors = position;
+    return LayoutOf(o);
 }
 
 BgrTriple ToBgr(Rgb c) { return {BlueOf(c), GreenOf(c), RedOf(c)}; }
@@ -67,27 +69,28 @@ void ReduceOrDropPalette(Raster& picture, const SampleLayout& layout, PicturePar
 } // namespace
 
 SampleLayout ColorChoiceLayout(ExportFormat page, int position) {
-    static const SampleLayout kTiff[] = {{1, 1}, {4, 1}, {8, 1}, {16, 1}, {8, 3}};
-    static const SampleLayout kBmp[] = {{1, 1}, {4, 1}, {8, 1}, {5, 3}, {8, 3}, {8, 3}};
-    static const SampleLayout kPcx[] = {{1, 1}, {4, 1}, {8, 1}, {8, 3}};
-    static const SampleLayout kPngTga[] = {{1, 1}, {8, 1}, {8, 3}};
-    static const SampleLayout kJ2k[] = {{8, 1}, {8, 3}, {8, 3}};
     switch (page) {
-    case ExportFormat::Tiff: return LayoutAt(kTiff, position);
-    case ExportFormat::Bmp: return LayoutAt(kBmp, position);
-    case ExportFormat::Pcx: return LayoutAt(kPcx, position);
-    case ExportFormat::Png:
-    case ExportFormat::Tga: return LayoutAt(kPngTga, position);
-    case ExportFormat::Jpeg2000: return LayoutAt(kJ2k, position);
-    case ExportFormat::Gif: return position >= 0 && position < 8 ? SampleLayout{position + 1, 1} : SampleLayout{8, 1};
+    case ExportFormat::Tiff: return ColoursLayout<TiffOptions>(position);
+    case ExportFormat::Bmp: return ColoursLayout<BmpOptions>(position);
+    case ExportFormat::Pcx: return ColoursLayout<PcxOptions>(position);
+    case ExportFormat::Png: return ColoursLayout<PngOptions>(position);
+    case ExportFormat::Tga: return ColoursLayout<TgaOptions>(position);
+    case ExportFormat::Gif: return ColoursLayout<GifOptions>(position);
+    case ExportFormat::Jpeg2000: {
+        J2kOptions o;
+        o.colorSpace = J2kColorSpace(position);
+        return LayoutOf(o);
+    }
     case ExportFormat::Jpeg: break;
     }
     return {};
 }
 
 SampleLayout TiffLayout(int colorsPosition, int photometric) {
-    if (photometric == kCmyk) return {8, 4};
-    return ColorChoiceLayout(ExportFormat::Tiff, colorsPosition);
+    TiffOptions o;
+    o.photometric = TiffPhotometric(photometric);
+    o.colors = colorsPosition;
+    return LayoutOf(o);
 }
 
 int TiffColorsOnFill(int bits, int samples, int photometric) {
@@ -126,58 +129,15 @@ int TiffPhotometricAfterColors(int colors, int photometric) {
 }
 
 void StoreSaveOptions(ExportFormat page, const SaveOptionsSettings& v, ExportSettings& out) {
-    auto storeLayout = [&](const SampleLayout& l) {
-        out.bitsPerSample = l.bitsPerSample;
-        out.samplesPerPixel = l.samplesPerPixel;
-    };
     switch (page) {
-    case ExportFormat::Jpeg:
-        out.jpegQuality = v.jpegQuality;
-        out.jpegColorSpace = std::uint8_t(v.jpegColorSpace);
-        out.jpegDctMethod = std::uint8_t(v.jpegDctMethod);
-        out.jpegOptimalHuffman = v.jpegOptimalHuffman;
-        out.jpegSmoothing = v.jpegSmoothing;
-        out.jpegProgressive = v.jpegProgressive;
-        break;
-    case ExportFormat::Tiff:
-        out.tiffCompression = std::uint8_t(v.tiffCompression);
-        out.tiffPhotometric = std::uint8_t(v.tiffPhotometric);
-        storeLayout({v.tiffBitsPerSample, v.tiffSamplesPerPixel});
-        break;
-    case ExportFormat::Gif:
-        out.gifTransparent = v.gifTransparent;
-        out.gifTransparentColor = v.gifTransparentColor;
-        out.gifInterlaced = v.gifInterlaced;
-        out.gifBackground = v.gifBackground;
-        out.bitsPerSample = v.gifBits;
-        break;
-    case ExportFormat::Bmp:
-        out.bmpCompression = std::uint8_t(v.bmpCompression);
-        storeLayout(ColorChoiceLayout(page, v.bmpColors));
-        break;
-    case ExportFormat::Pcx:
-        out.pcxCompression = std::uint8_t(v.pcxCompression);
-        storeLayout(ColorChoiceLayout(page, v.pcxColors));
-        break;
-    case ExportFormat::Png:
-        storeLayout(ColorChoiceLayout(page, v.pngColors));
-        out.pngBackground = v.pngBackground;
-        out.pngInterlaced = v.pngInterlaced;
-        out.pngFilter = std::uint8_t(v.pngFilter);
-        out.pngCompression = std::uint8_t(v.pngCompression);
-        break;
-    case ExportFormat::Tga:
-        storeLayout(ColorChoiceLayout(page, v.tgaColors));
-        out.tgaBackground = v.tgaBackground;
-        out.tgaCompressed = v.tgaCompressed;
-        out.tgaName = v.tgaName;
-        out.tgaDescription = v.tgaDescription;
-        break;
-    case ExportFormat::Jpeg2000:
-        storeLayout(ColorChoiceLayout(page, v.j2kColorSpace));
-        out.j2kColorSpace = std::uint8_t(v.j2kColorSpace);
-        out.j2kRate = v.j2kRate;
-        break;
+    case ExportFormat::Jpeg: out.jpeg = v.jpeg; break;
+    case ExportFormat::Tiff: out.tiff = v.tiff; break;
+    case ExportFormat::Gif: out.gif = v.gif; break;
+    case ExportFormat::Bmp: out.bmp = v.bmp; break;
+    case ExportFormat::Pcx: out.pcx = v.pcx; break;
+    case ExportFormat::Png: out.png = v.png; break;
+    case ExportFormat::Tga: out.tga = v.tga; break;
+    case ExportFormat::Jpeg2000: out.j2k = v.j2k; break;
     }
 }
 
@@ -239,10 +199,6 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         }
         throw WriteError(std::string("Cannot write the preview as ") + OutputFormatName(format));
     };
-    auto setLayout = [&](const SampleLayout& l) {
-        p.bitsPerSample = l.bitsPerSample;
-        p.samplesPerPixel = l.samplesPerPixel;
-    };
 
     switch (page) {
     case ExportFormat::Jpeg:
@@ -250,17 +206,10 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         divisor = 2;
         MemoryStream memory;
         if (page == ExportFormat::Jpeg) {
-            p.jpegQuality = v.jpegQuality;
-            p.jpegColorSpace = std::uint8_t(v.jpegColorSpace);
-            p.jpegDctMethod = std::uint8_t(v.jpegDctMethod);
-            p.jpegOptimalHuffman = v.jpegOptimalHuffman;
-            p.jpegSmoothing = v.jpegSmoothing;
-            p.jpegProgressive = v.jpegProgressive;
+            ApplyOptions(v.jpeg, p);
             if (!write(memory, OutputFormat::Jpeg)) return r;
         } else {
-            p.j2kRate = v.j2kRate;
-            p.j2kColorSpace = std::uint8_t(v.j2kColorSpace);
-            setLayout(ColorChoiceLayout(page, v.j2kColorSpace));
+            ApplyOptions(v.j2k, p);
             // The bare codestream: the size shown leaves out the JP2 boxes.
             if (!write(memory, OutputFormat::J2k)) return r;
         }
@@ -275,42 +224,41 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         break;
     }
     case ExportFormat::Tiff: {
-        const SampleLayout layout{v.tiffBitsPerSample, v.tiffSamplesPerPixel};
-        p.tiffCompression = std::uint8_t(v.tiffCompression);
-        p.tiffPhotometric = std::uint8_t(v.tiffPhotometric);
-        setLayout(layout);
+        const SampleLayout layout = LayoutOf(v.tiff);
+        const int photometric = int(v.tiff.photometric);
+        ApplyOptions(v.tiff, p);
         CountingStream counter;
         if (!write(counter, OutputFormat::Tiff)) return r;
         r.compressedSize = counter.Size();
         r.picture = As24Bit(source);
-        if (v.tiffPhotometric <= kBlackIsZero && layout == SampleLayout{8, 1}) {
+        if (photometric <= kBlackIsZero && layout == SampleLayout{8, 1}) {
             ConvertToGray(r.picture);
             DropPalette(p);
-        } else if (v.tiffPhotometric < kCmyk) {
+        } else if (photometric < kCmyk) {
             ReduceOrDropPalette(r.picture, layout, p);
         }
         break;
     }
     case ExportFormat::Gif: {
-        p.bitsPerSample = v.gifBits;
+        const int bits = LayoutOf(v.gif).bitsPerSample;
+        p.bitsPerSample = bits;
         p.samplesPerPixel = 1;
-        p.gifInterlaced = v.gifInterlaced;
+        p.gifInterlaced = v.gif.interlaced;
         CountingStream counter;
         if (!write(counter, OutputFormat::Gif)) return r;
         r.compressedSize = counter.Size();
         r.picture = As24Bit(source);
-        ReduceToColors(r.picture, 1 << std::clamp(v.gifBits, 1, 8), p);
+        ReduceToColors(r.picture, 1 << bits, p);
         break;
     }
     case ExportFormat::Bmp:
     case ExportFormat::Pcx: {
         const bool bmp = page == ExportFormat::Bmp;
-        const SampleLayout layout = ColorChoiceLayout(page, bmp ? v.bmpColors : v.pcxColors);
+        const SampleLayout layout = bmp ? LayoutOf(v.bmp) : LayoutOf(v.pcx);
         if (bmp)
-            p.bmpCompression = std::uint8_t(v.bmpCompression);
+            ApplyOptions(v.bmp, p);
         else
-            p.pcxCompression = std::uint8_t(v.pcxCompression);
-        setLayout(layout);
+            ApplyOptions(v.pcx, p);
         CountingStream counter;
         if (!write(counter, bmp ? OutputFormat::Bmp : OutputFormat::Pcx)) return r;
         r.compressedSize = counter.Size();
@@ -326,14 +274,16 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
     case ExportFormat::Png:
     case ExportFormat::Tga: {
         const bool png = page == ExportFormat::Png;
-        const SampleLayout layout = ColorChoiceLayout(page, png ? v.pngColors : v.tgaColors);
-        setLayout(layout);
+        const SampleLayout layout = png ? LayoutOf(v.png) : LayoutOf(v.tga);
+        p.bitsPerSample = layout.bitsPerSample;
+        p.samplesPerPixel = layout.samplesPerPixel;
         if (png) {
-            p.pngInterlaced = v.pngInterlaced;
-            p.pngFilter = std::uint8_t(v.pngFilter);
-            p.pngCompression = std::uint8_t(v.pngCompression);
+            // The background is not the preview's: only what changes the size and look.
+            p.pngInterlaced = v.png.interlaced;
+            p.pngFilter = std::uint8_t(v.png.filter);
+            p.pngCompression = std::uint8_t(v.png.compression);
         } else {
-            p.tgaCompressed = v.tgaCompressed;
+            p.tgaCompressed = v.tga.compressed;
         }
         CountingStream counter;
         if (!write(counter, png ? OutputFormat::Png : OutputFormat::Tga)) return r;

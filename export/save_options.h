@@ -13,54 +13,10 @@
 
 namespace kv {
 
-// What the dialog's controls show; every showing starts again from these values.
-struct SaveOptionsSettings {
+// What the dialog's controls show, each page its own format's options; every showing
+// starts again from these values.
+struct SaveOptionsSettings : WriterOptions {
     bool lockPreview = true; // every change recomputes the preview at once
-
-    int jpegQuality = 50;
-    int jpegColorSpace = 2; // "YCbCr": three components, shown right by every viewer
-    int jpegDctMethod = 0;  // "ISLOW"
-    bool jpegOptimalHuffman = false;
-    int jpegSmoothing = 0;
-    bool jpegProgressive = false;
-
-    double j2kRate = 0.5;   // shown as 500
-    int j2kColorSpace = 2;  // "YCbCr"
-
-    int tiffCompression = 0; // "UNCOMPRESSED"
-    int tiffPhotometric = 2; // "RGB"
-    int tiffBitsPerSample = 8;
-    int tiffSamplesPerPixel = 3;
-
-    bool gifTransparent = false;
-    BgrTriple gifTransparentColor;
-    bool gifInterlaced = false;
-    BgrTriple gifBackground;
-    int gifBits = 8; // 1..8 bits per pixel
-
-    int bmpCompression = 0; // 1 = "RLE"
-    int bmpColors = 4;      // "16M"
-    int pcxCompression = 1;
-    int pcxColors = 2;      // "256"
-
-    int pngColors = 2; // "16M"
-    bool pngInterlaced = false;
-    BgrTriple pngBackground;
-    int pngFilter = 0;      // "NONE"
-    int pngCompression = 5; // "5"
-
-    int tgaColors = 2; // "16M"
-    BgrTriple tgaBackground;
-    bool tgaCompressed = true;
-    std::string tgaName;
-    std::string tgaDescription;
-};
-
-// Bits per sample and samples per pixel a colour choice writes with.
-struct SampleLayout {
-    int bitsPerSample = 8;
-    int samplesPerPixel = 3;
-    bool operator==(const SampleLayout&) const = default;
 };
 
 // Positions in the TIFF colours list.
@@ -80,8 +36,8 @@ int TiffColorsAfterPhotometric(int photometric, int colors);
 // The photometric position after the user chose `colors` (photometric was `photometric`).
 int TiffPhotometricAfterColors(int colors, int photometric);
 
-// OK: copies the fields of `page` from the dialog's values into `out`; every other field
-// of `out` keeps its value.
+// OK: copies the options of `page` from the dialog's values into `out`; every other
+// page's options in `out` keep their values.
 void StoreSaveOptions(ExportFormat page, const SaveOptionsSettings& values, ExportSettings& out);
 
 // "230400 bytes": the uncompressed size of a picture, rows padded to 32 bits, counted at

@@ -1,21 +1,20 @@
-// The loader's extension table and the lookup by file name.
+// The loader's extension table, taken from the format registry, and the lookup by file name.
 #include "formats/picture_formats.h"
+
+#include "formats/format_registry.h"
 
 #include <algorithm>
 
 namespace kv {
 
 const std::vector<PictureExtension>& PictureExtensions() {
-    using F = PictureFormat;
-    static const std::vector<PictureExtension> table = {
-        {".jpg", F::Jpeg},  {".jpeg", F::Jpeg},    {".jpe", F::Jpeg}, {".jp2", F::Jp2},   {".j2k", F::J2k},
-        {".jpc", F::J2k},   {".j2c", F::J2k},      {".png", F::Png},  {".tif", F::Tiff},  {".tiff", F::Tiff},
-        {".fax", F::Tiff},  {".g3n", F::Tiff},     {".g3f", F::Tiff}, {".pcx", F::Pcx},   {".gif", F::Gif},
-        {".wmf", F::Metafile}, {".emf", F::Metafile}, {".bmp", F::Bmp}, {".dib", F::Bmp},  {".rle", F::Bmp},
-        {".cur", F::Cur},   {".ico", F::Ico},      {".tga", F::Tga},  {".targa", F::Tga}, {".vda", F::Tga},
-        {".icb", F::Tga},   {".vst", F::Tga},      {".win", F::Tga},  {".pxm", F::Pnm},   {".ppm", F::Pnm},
-        {".pgm", F::Pnm},   {".pbm", F::Pnm},
-    };
+    static const std::vector<PictureExtension> table = [] {
+        std::vector<PictureExtension> out;
+        for (const auto& f : PictureFormats())
+            for (const char* e : f.extensions)
+                if (f.reads()) out.push_back({e, f.reader});
+        return out;
+    }();
     return table;
 }
 

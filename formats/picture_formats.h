@@ -29,7 +29,7 @@ struct PictureExtension {
     PictureFormat format;
 };
 
-// The table in lookup order.
+// Every readable extension of the format registry, in lookup order.
 const std::vector<PictureExtension>& PictureExtensions();
 
 // The lower-cased text from the last "." of the file name on ("" when it has none).

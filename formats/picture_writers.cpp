@@ -1,4 +1,4 @@
-// The extension table of the writers and the calls into each of them.
+// The choice of a writer by extension (from the format registry) and the calls into each writer.
 #include "formats/picture_writers.h"
 
 #include "core/errors.h"
@@ -20,32 +20,14 @@ namespace kv {
 
 OutputFormat OutputFormatOf(const std::filesystem::path& path) {
     const std::string ext = PictureExtensionOf(path);
-    if (ext == ".bmp") return OutputFormat::Bmp;
-    if (ext == ".jpg" || ext == ".jpeg") return OutputFormat::Jpeg;
-    if (ext == ".gif") return OutputFormat::Gif;
-    if (ext == ".tif" || ext == ".tiff") return OutputFormat::Tiff;
-    if (ext == ".pcx") return OutputFormat::Pcx;
-    if (ext == ".png") return OutputFormat::Png;
-    if (ext == ".tga") return OutputFormat::Tga;
-    if (ext == ".jp2") return OutputFormat::Jp2;
-    if (ext == ".j2k" || ext == ".j2c") return OutputFormat::J2k;
+    for (const auto& f : PictureFormats())
+        for (const char* e : f.writeExtensions)
+            if (ext == e) return f.writer;
     return OutputFormat::None;
 }
 
 const char* OutputFormatName(OutputFormat format) {
-    switch (format) {
-    case OutputFormat::Bmp: return "BMP";
-    case OutputFormat::Jpeg: return "JPEG";
-    case OutputFormat::Gif: return "GIF";
-    case OutputFormat::Tiff: return "TIFF";
-    case OutputFormat::Pcx: return "PCX";
-    case OutputFormat::Png: return "PNG";
-    case OutputFormat::Tga: return "TGA";
-    case OutputFormat::Jp2: return "JPEG2000";
-    case OutputFormat::J2k: return "JPEG2000 codestream";
-    case OutputFormat::None: break;
-    }
-    return "none";
+    return format == OutputFormat::None ? "none" : FormatOf(format).name;
 }
 
 bool WritePicture(Stream& s, OutputFormat format, const Raster& picture, PictureParams& params,

@@ -2,6 +2,7 @@
 // with it, to a stream or to a file.
 #pragma once
 #include "core/raster.h"
+#include "formats/format_registry.h"
 #include "formats/write_options.h"
 
 #include <filesystem>
@@ -12,11 +13,9 @@ namespace kv {
 class Stream;
 struct PictureParams;
 
-enum class OutputFormat { None, Bmp, Jpeg, Gif, Tiff, Pcx, Png, Tga, Jp2, J2k };
-
 // The writer for a file name (case-insensitive extension); None when there is none.
 OutputFormat OutputFormatOf(const std::filesystem::path& path);
-// Short name of a format as the command line shows it ("BMP", "JPEG", ...).
+// The registry name of a writer ("BMP", "JPEG", ...); "none" for None.
 const char* OutputFormatName(OutputFormat format);
 
 // Writes `picture` with the format's writer at the stream's position, reading the

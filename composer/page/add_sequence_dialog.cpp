@@ -4,6 +4,7 @@
 
 #include "shell/command_guard.h"
 #include "editing/resample.h"
+#include "formats/format_registry.h"
 #include "formats/picture_loader.h"
 
 #include <QCheckBox>
@@ -28,16 +29,6 @@
 #include <cmath>
 
 namespace kv {
-
-namespace {
-
-const char* const kInitialMask = "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf";
-const char* const kFilters =
-    "All graphics|*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf|"
-    "TIF, TIFF|*.tif;*.tiff|GIF|*.gif|JPG, JPEG, JPE|*.jpg;*.jpeg;*.jpe|PCX|*.pcx|BMP, DIB, RLE|*.bmp;*.dib;*.rle|"
-    "ICO|*.ico|CUR|*.cur|PNG|*.png|WMF|*.wmf|EMF|*.emf|All files|*";
-
-} // namespace
 
 AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
     setObjectName(QStringLiteral("addSequenceDialog"));
@@ -66,7 +57,8 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
 
     filter_ = new QComboBox(this);
     filter_->setFixedWidth(200);
-    const QStringList parts = QString::fromLatin1(kFilters).split(QLatin1Char('|'));
+    const QStringList parts =
+        QString::fromStdString(OpenPictureFilter(FilterLabels::Extensions, true)).split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) filter_->addItem(parts[i], parts[i + 1]);
     connect(filter_, &QComboBox::currentIndexChanged, this, [this](int) { fillFileList(); });
     grid->addWidget(filter_, 2, 0);
@@ -130,7 +122,8 @@ void AddSequenceDialog::setFolder(const QString& folder) {
 
 void AddSequenceDialog::fillFileList() {
     fileList_->clear();
-    const QString mask = filter_->currentIndex() >= 0 ? filter_->currentData().toString() : QString(kInitialMask);
+    const QString mask = filter_->currentIndex() >= 0 ? filter_->currentData().toString()
+                                                      : QString::fromStdString(AllPicturesMask());
     QStringList patterns = mask.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     QDir dir(folder_);
     dir.setNameFilters(patterns);

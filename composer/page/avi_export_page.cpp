@@ -7,6 +7,7 @@
 #include "composer/page/compressor_dialog.h"
 #include "composer/page/gif_manager_page.h"
 #include "composer/page/pipette_cursor.h"
+#include "formats/format_registry.h"
 #include "formats/picture_loader.h"
 #include "shell/command_guard.h"
 #include "shell/session_state.h"
@@ -41,11 +42,6 @@ namespace {
 constexpr int kMaxFrameSize = 10000;
 constexpr int kDefaultFrameSize = 100;
 
-const char* const kInitialMask = "*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf";
-const char* const kFilters =
-    "All graphics|*.tif;*.tiff;*.gif;*.jpg;*.jpeg;*.jpe;*.pcx;*.bmp;*.dib;*.rle;*.ico;*.cur;*.png;*.wmf;*.emf|"
-    "TIF, TIFF|*.tif;*.tiff|GIF|*.gif|JPG, JPEG, JPE|*.jpg;*.jpeg;*.jpe|PCX|*.pcx|BMP, DIB, RLE|*.bmp;*.dib;*.rle|"
-    "ICO|*.ico|CUR|*.cur|PNG|*.png|WMF|*.wmf|EMF|*.emf";
 
 QString WithSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -56,7 +52,7 @@ QString WithSlash(const QString& folder) {
 // ---- AviExportPage ----
 
 AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
-    mask_ = QString::fromLatin1(kInitialMask);
+    mask_ = QString::fromStdString(AllPicturesMask());
     // The compressor choice is this page's dialog when the real prompts are in use.
     if (auto* qt = dynamic_cast<QtUserPrompts*>(&ctx_.prompts)) qt->setCompressorDialog(&ChooseCompressorWithDialog);
 
@@ -94,7 +90,8 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     });
     filterList_ = new QComboBox(files);
     filterList_->setObjectName(QStringLiteral("filterList"));
-    const QStringList parts = QString::fromLatin1(kFilters).split(QLatin1Char('|'));
+    const QStringList parts =
+        QString::fromStdString(OpenPictureFilter(FilterLabels::Extensions, false)).split(QLatin1Char('|'));
     for (int i = 0; i + 1 < parts.size(); i += 2) filterList_->addItem(parts[i], parts[i + 1]);
     connect(filterList_, &QComboBox::currentIndexChanged, this,
             [this](int i) { setMask(filterList_->itemData(i).toString()); });

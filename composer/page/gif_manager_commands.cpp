@@ -19,6 +19,7 @@
 #include "core/file_ops.h"
 #include "core/stream.h"
 #include "core/workspace.h"
+#include "formats/format_registry.h"
 #include "formats/picture_loader.h"
 
 #include <QCheckBox>
@@ -41,11 +42,6 @@ namespace kv {
 
 namespace {
 
-const char* const kPictureFilter =
-    "All graphics|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur|"
-    "JPEG files (*.jpg;*.jpeg)|*.jpg;*.jpeg|GIF files (*.gif)|*.gif|TIFF files (*.tif;*.tiff)|*.tif;*.tiff|"
-    "PCX files (*.pcx)|*.pcx|PNG files (*.png)|*.png|BMP files (*.bmp)|*.bmp|WMF files (*.wmf)|*.wmf|"
-    "EMF files (*.emf)|*.emf|ICO files (*.ico)|*.ico|CUR files (*.cur)|*.cur|All files|*";
 const char* const kImportFilter = "GIF files (*.gif)|*.gif";
 const char* const kSaveGifFilter = "GIF Image (*.gif)|*.gif";
 
@@ -286,7 +282,7 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
         if (p < 0) p = 0;
         const QString path = !chosen.isEmpty() ? chosen
                                                : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
-                                                                       QtFilter(QString::fromLatin1(kPictureFilter)));
+                                                                       QtFilter(QString::fromStdString(OpenPictureFilter(FilterLabels::Names, true))));
         if (!path.isEmpty()) {
             const int n = ctx_.state.NextAnimationNumber;
             const Raster picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);

@@ -69,10 +69,13 @@ void SaveOptionsDialog::connectHandlers() {
     for (QCheckBox* box : {gifTransparent_, gifInterlaced_})
         connect(box, &QCheckBox::toggled, this, &SaveOptionsDialog::onGifOptionChanged);
     connect(gifTransparentColor_, &ColorPanel::clicked, this, [this] {
-        pickFromPalette(gifTransparentColor_, 1 << values_.gifBits, values_.gifTransparentColor);
+        pickFromPalette(gifTransparentColor_, 1 << LayoutOf(values_.gif).bitsPerSample,
+                        values_.gif.transparentColor);
     });
     connect(gifBackground_, &ColorPanel::clicked, this,
-            [this] { pickFromPalette(gifBackground_, 1 << values_.gifBits, values_.gifBackground); });
+            [this] {
+                pickFromPalette(gifBackground_, 1 << LayoutOf(values_.gif).bitsPerSample, values_.gif.background);
+            });
 
     for (QComboBox* list : {bmpCompression_, bmpColors_})
         connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onBmpOptionChanged);
@@ -83,17 +86,17 @@ void SaveOptionsDialog::connectHandlers() {
         connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onPngOptionChanged);
     connect(pngInterlaced_, &QCheckBox::toggled, this, &SaveOptionsDialog::onPngOptionChanged);
     connect(pngBackground_, &ColorPanel::clicked, this,
-            [this] { pickBackground(pngBackground_, values_.pngColors, values_.pngBackground); });
+            [this] { pickBackground(pngBackground_, values_.png.colors, values_.png.background); });
 
     connect(tgaColors_, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onTgaOptionChanged);
     connect(tgaCompressed_, &QCheckBox::toggled, this, &SaveOptionsDialog::onTgaOptionChanged);
     connect(tgaBackground_, &ColorPanel::clicked, this,
-            [this] { pickBackground(tgaBackground_, values_.tgaColors, values_.tgaBackground); });
+            [this] { pickBackground(tgaBackground_, values_.tga.colors, values_.tga.background); });
     connect(tgaName_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (ready_) values_.tgaName = text.toStdString();
+        if (ready_) values_.tga.name = text.toStdString();
     });
     connect(tgaDescription_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (ready_) values_.tgaDescription = text.toStdString();
+        if (ready_) values_.tga.description = text.toStdString();
     });
 
     connect(j2kRateValue_, &QLineEdit::textChanged, this, &SaveOptionsDialog::onJpeg2000FieldChanged);
@@ -157,54 +160,58 @@ void SaveOptionsDialog::fillActivePage() {
     originalSize_->setText(QString::number(UncompressedSize(sourceView_->picture())) + QStringLiteral(" bytes"));
     switch (page_) {
     case ExportFormat::Jpeg:
-        jpegQualityValue_->setText(QString::number(v.jpegQuality));
-        jpegQuality_->setValue(v.jpegQuality);
-        jpegColorSpace_->setCurrentIndex(v.jpegColorSpace);
-        jpegDctMethod_->setCurrentIndex(v.jpegDctMethod);
-        jpegOptimalHuffman_->setChecked(v.jpegOptimalHuffman);
-        jpegProgressive_->setChecked(v.jpegProgressive);
-        jpegSmoothing_->setValue(v.jpegSmoothing);
+        jpegQualityValue_->setText(QString::number(v.jpeg.quality));
+        jpegQuality_->setValue(v.jpeg.quality);
+        jpegColorSpace_->setCurrentIndex(int(v.jpeg.colorSpace));
+        jpegDctMethod_->setCurrentIndex(int(v.jpeg.dctMethod));
+        jpegOptimalHuffman_->setChecked(v.jpeg.optimalHuffman);
+        jpegProgressive_->setChecked(v.jpeg.progressive);
+        jpegSmoothing_->setValue(v.jpeg.smoothing);
         break;
     case ExportFormat::Jpeg2000:
-        j2kRateValue_->setText(QString::number(RateShown(v.j2kRate)));
-        j2kRate_->setValue(RateShown(v.j2kRate));
-        j2kColorSpace_->setCurrentIndex(v.j2kColorSpace);
+        j2kRateValue_->setText(QString::number(RateShown(v.j2k.rate)));
+        j2kRate_->setValue(RateShown(v.j2k.rate));
+        j2kColorSpace_->setCurrentIndex(int(v.j2k.colorSpace));
         break;
     case ExportFormat::Tiff:
-        tiffCompression_->setCurrentIndex(v.tiffCompression);
-        tiffPhotometric_->setCurrentIndex(v.tiffPhotometric);
-        tiffColors_->setCurrentIndex(TiffColorsOnFill(v.tiffBitsPerSample, v.tiffSamplesPerPixel, v.tiffPhotometric));
+        tiffCompression_->setCurrentIndex(int(v.tiff.compression));
+        tiffPhotometric_->setCurrentIndex(int(v.tiff.photometric));
+        {
+            const SampleLayout layout = LayoutOf(v.tiff);
+            tiffColors_->setCurrentIndex(
+                TiffColorsOnFill(layout.bitsPerSample, layout.samplesPerPixel, int(v.tiff.photometric)));
+        }
         break;
     case ExportFormat::Gif:
-        gifColors_->setCurrentIndex(v.gifBits - 1);
-        gifTransparent_->setChecked(v.gifTransparent);
-        gifTransparentColorLabel_->setEnabled(v.gifTransparent);
-        gifTransparentColor_->setEnabled(v.gifTransparent);
-        gifTransparentColor_->setColor(ToRgb(v.gifTransparentColor));
-        gifBackground_->setColor(ToRgb(v.gifBackground));
-        gifInterlaced_->setChecked(v.gifInterlaced);
+        gifColors_->setCurrentIndex(v.gif.colors);
+        gifTransparent_->setChecked(v.gif.transparent);
+        gifTransparentColorLabel_->setEnabled(v.gif.transparent);
+        gifTransparentColor_->setEnabled(v.gif.transparent);
+        gifTransparentColor_->setColor(ToRgb(v.gif.transparentColor));
+        gifBackground_->setColor(ToRgb(v.gif.background));
+        gifInterlaced_->setChecked(v.gif.interlaced);
         break;
     case ExportFormat::Bmp:
-        bmpCompression_->setCurrentIndex(v.bmpCompression);
-        bmpColors_->setCurrentIndex(v.bmpColors);
+        bmpCompression_->setCurrentIndex(v.bmp.rle ? 1 : 0);
+        bmpColors_->setCurrentIndex(v.bmp.colors);
         break;
     case ExportFormat::Pcx:
-        pcxCompression_->setCurrentIndex(v.pcxCompression);
-        pcxColors_->setCurrentIndex(v.pcxColors);
+        pcxCompression_->setCurrentIndex(v.pcx.rle ? 1 : 0);
+        pcxColors_->setCurrentIndex(v.pcx.colors);
         break;
     case ExportFormat::Png:
-        pngColors_->setCurrentIndex(v.pngColors);
-        pngInterlaced_->setChecked(v.pngInterlaced);
-        pngBackground_->setColor(ToRgb(v.pngBackground));
-        pngFilter_->setCurrentIndex(v.pngFilter);
-        pngCompression_->setCurrentIndex(v.pngCompression);
+        pngColors_->setCurrentIndex(v.png.colors);
+        pngInterlaced_->setChecked(v.png.interlaced);
+        pngBackground_->setColor(ToRgb(v.png.background));
+        pngFilter_->setCurrentIndex(int(v.png.filter));
+        pngCompression_->setCurrentIndex(v.png.compression);
         break;
     case ExportFormat::Tga:
-        tgaColors_->setCurrentIndex(v.tgaColors);
-        tgaBackground_->setColor(ToRgb(v.tgaBackground));
-        tgaCompressed_->setChecked(v.tgaCompressed);
-        tgaName_->setText(QString::fromStdString(v.tgaName));
-        tgaDescription_->setText(QString::fromStdString(v.tgaDescription));
+        tgaColors_->setCurrentIndex(v.tga.colors);
+        tgaBackground_->setColor(ToRgb(v.tga.background));
+        tgaCompressed_->setChecked(v.tga.compressed);
+        tgaName_->setText(QString::fromStdString(v.tga.name));
+        tgaDescription_->setText(QString::fromStdString(v.tga.description));
         break;
     }
     ready_ = true;
@@ -218,7 +225,7 @@ void SaveOptionsDialog::onJpegFieldChanged() {
     if (!ready_) return;
     const int quality = IntOr(jpegQualityValue_->text(), 50);
     const int smoothing = jpegSmoothing_->value();
-    if (quality == values_.jpegQuality && smoothing == values_.jpegSmoothing) return;
+    if (quality == values_.jpeg.quality && smoothing == values_.jpeg.smoothing) return;
     {
         const QSignalBlocker quiet(jpegQuality_); // the next rule runs once, below
         jpegQuality_->setValue(quality);
@@ -230,20 +237,14 @@ void SaveOptionsDialog::onJpegOptionChanged() {
     if (!ready_) return;
     SaveOptionsSettings& v = values_;
     const int quality = jpegQuality_->value();
-    const int colorSpace = jpegColorSpace_->currentIndex();
-    const int dct = jpegDctMethod_->currentIndex();
+    const auto colorSpace = JpegColorSpace(jpegColorSpace_->currentIndex());
+    const auto dct = JpegDctMethod(jpegDctMethod_->currentIndex());
     const bool huffman = jpegOptimalHuffman_->isChecked();
     const int smoothing = jpegSmoothing_->value();
     const bool progressive = jpegProgressive_->isChecked();
-    if (quality == v.jpegQuality && colorSpace == v.jpegColorSpace && dct == v.jpegDctMethod &&
-        huffman == v.jpegOptimalHuffman && smoothing == v.jpegSmoothing && progressive == v.jpegProgressive)
-        return;
-    v.jpegQuality = quality;
-    v.jpegColorSpace = colorSpace;
-    v.jpegDctMethod = dct;
-    v.jpegOptimalHuffman = huffman;
-    v.jpegSmoothing = smoothing;
-    v.jpegProgressive = progressive;
+    const JpegOptions chosen{quality, colorSpace, dct, huffman, smoothing, progressive};
+    if (chosen == v.jpeg) return;
+    v.jpeg = chosen;
     jpegQualityValue_->setText(QString::number(quality));
     recompute();
 }
@@ -271,51 +272,44 @@ void SaveOptionsDialog::onTiffColorsChanged() {
 void SaveOptionsDialog::onTiffOptionChanged() {
     if (!ready_) return;
     SaveOptionsSettings& v = values_;
-    const int compression = tiffCompression_->currentIndex();
-    const int photometric = tiffPhotometric_->currentIndex();
-    const SampleLayout layout = TiffLayout(tiffColors_->currentIndex(), photometric);
-    if (compression == v.tiffCompression && photometric == v.tiffPhotometric &&
-        layout == SampleLayout{v.tiffBitsPerSample, v.tiffSamplesPerPixel})
+    const TiffOptions chosen{TiffCompression(tiffCompression_->currentIndex()),
+                             TiffPhotometric(tiffPhotometric_->currentIndex()), tiffColors_->currentIndex()};
+    // Colours that write the same layout (any of them under "CMYK") are no change.
+    if (chosen.compression == v.tiff.compression && chosen.photometric == v.tiff.photometric &&
+        LayoutOf(chosen) == LayoutOf(v.tiff))
         return;
-    v.tiffCompression = compression;
-    v.tiffPhotometric = photometric;
-    v.tiffBitsPerSample = layout.bitsPerSample;
-    v.tiffSamplesPerPixel = layout.samplesPerPixel;
+    v.tiff = chosen;
     recompute();
 }
 
 void SaveOptionsDialog::onGifOptionChanged() {
     if (!ready_) return;
-    const int bits = gifColors_->currentIndex() + 1;
+    const int colors = gifColors_->currentIndex();
     const bool interlaced = gifInterlaced_->isChecked();
-    if (bits != values_.gifBits || interlaced != values_.gifInterlaced) {
-        values_.gifBits = bits;
-        values_.gifInterlaced = interlaced;
+    if (colors != values_.gif.colors || interlaced != values_.gif.interlaced) {
+        values_.gif.colors = colors;
+        values_.gif.interlaced = interlaced;
         recompute();
     }
-    values_.gifTransparent = gifTransparent_->isChecked();
-    gifTransparentColorLabel_->setEnabled(values_.gifTransparent);
-    gifTransparentColor_->setEnabled(values_.gifTransparent);
-    values_.gifInterlaced = interlaced;
+    values_.gif.transparent = gifTransparent_->isChecked();
+    gifTransparentColorLabel_->setEnabled(values_.gif.transparent);
+    gifTransparentColor_->setEnabled(values_.gif.transparent);
+    values_.gif.interlaced = interlaced;
 }
 
 void SaveOptionsDialog::onBmpOptionChanged() {
     if (!ready_) return;
-    const int colors = bmpColors_->currentIndex();
-    const int compression = bmpCompression_->currentIndex() == 1 ? 1 : 0;
-    if (colors == values_.bmpColors && compression == values_.bmpCompression) return;
-    values_.bmpColors = colors;
-    values_.bmpCompression = compression;
+    const BmpOptions chosen{bmpColors_->currentIndex(), bmpCompression_->currentIndex() == 1};
+    if (chosen == values_.bmp) return;
+    values_.bmp = chosen;
     recompute();
 }
 
 void SaveOptionsDialog::onPcxOptionChanged() {
     if (!ready_) return;
-    const int colors = pcxColors_->currentIndex();
-    const int compression = pcxCompression_->currentIndex() == 1 ? 1 : 0;
-    if (colors == values_.pcxColors && compression == values_.pcxCompression) return;
-    values_.pcxColors = colors;
-    values_.pcxCompression = compression;
+    const PcxOptions chosen{pcxColors_->currentIndex(), pcxCompression_->currentIndex() == 1};
+    if (chosen == values_.pcx) return;
+    values_.pcx = chosen;
     recompute();
 }
 
@@ -323,16 +317,16 @@ void SaveOptionsDialog::onPngOptionChanged() {
     if (!ready_) return;
     SaveOptionsSettings& v = values_;
     const int colors = pngColors_->currentIndex();
-    const int filter = pngFilter_->currentIndex();
+    const auto filter = PngFilter(pngFilter_->currentIndex());
     const int compression = pngCompression_->currentIndex();
     const bool interlaced = pngInterlaced_->isChecked();
-    if (colors == v.pngColors && filter == v.pngFilter && compression == v.pngCompression &&
-        interlaced == v.pngInterlaced)
+    if (colors == v.png.colors && filter == v.png.filter && compression == v.png.compression &&
+        interlaced == v.png.interlaced)
         return;
-    v.pngColors = colors;
-    v.pngFilter = filter;
-    v.pngCompression = compression;
-    v.pngInterlaced = interlaced;
+    v.png.colors = colors;
+    v.png.filter = filter;
+    v.png.compression = compression;
+    v.png.interlaced = interlaced;
     recompute();
 }
 
@@ -340,16 +334,16 @@ void SaveOptionsDialog::onTgaOptionChanged() {
     if (!ready_) return;
     const int colors = tgaColors_->currentIndex();
     const bool compressed = tgaCompressed_->isChecked();
-    if (colors == values_.tgaColors && compressed == values_.tgaCompressed) return;
-    values_.tgaColors = colors;
-    values_.tgaCompressed = compressed;
+    if (colors == values_.tga.colors && compressed == values_.tga.compressed) return;
+    values_.tga.colors = colors;
+    values_.tga.compressed = compressed;
     recompute();
 }
 
 void SaveOptionsDialog::onJpeg2000FieldChanged() {
     if (!ready_) return;
     const double rate = IntOr(j2kRateValue_->text(), 1000) / 1000.0;
-    if (rate == values_.j2kRate) return;
+    if (rate == values_.j2k.rate) return;
     {
         const QSignalBlocker quiet(j2kRate_);
         j2kRate_->setValue(RateShown(rate));
@@ -360,13 +354,13 @@ void SaveOptionsDialog::onJpeg2000FieldChanged() {
 void SaveOptionsDialog::onJpeg2000OptionChanged() {
     if (!ready_) return;
     const int position = j2kRate_->value();
-    const int colorSpace = j2kColorSpace_->currentIndex();
-    if (position / 1000.0 == values_.j2kRate && colorSpace == values_.j2kColorSpace) return;
-    values_.j2kRate = position / 1000.0;
-    values_.j2kColorSpace = colorSpace;
+    const auto colorSpace = J2kColorSpace(j2kColorSpace_->currentIndex());
+    if (position / 1000.0 == values_.j2k.rate && colorSpace == values_.j2k.colorSpace) return;
+    values_.j2k.rate = position / 1000.0;
+    values_.j2k.colorSpace = colorSpace;
     {
         const QSignalBlocker quiet(j2kRateValue_);
-        j2kRateValue_->setText(QString::number(RateShown(values_.j2kRate)));
+        j2kRateValue_->setText(QString::number(RateShown(values_.j2k.rate)));
     }
     recompute();
 }

@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <string>
+
 namespace kv {
 
 namespace {
@@ -31,10 +33,14 @@ constexpr int kThumbLength = 10;
 constexpr int kPanelWidth = 40;
 constexpr int kPanelHeight = 20;
 
-QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+// The registry's option `name` of the format a page is for, and the controls made from it:
+// a list of its choices' labels, its caption, its check box.
+const FormatOption& Option(ExportFormat page, const char* name) { return FormatOf(page).option(name); }
+
+QComboBox* List(QWidget* parent, const char* objectName, const FormatOption& option) {
     auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    for (const char* item : items) box->addItem(QString::fromLatin1(item));
+    box->setObjectName(QString::fromLatin1(objectName));
+    for (const OptionChoice& c : option.choices) box->addItem(QString::fromLatin1(c.label));
     return box;
 }
 
@@ -44,11 +50,15 @@ QLabel* Caption(QWidget* parent, const char* text, QWidget* buddy) {
     return label;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* text) {
-    auto* box = new QCheckBox(QString::fromLatin1(text), parent);
-    box->setObjectName(QString::fromLatin1(name));
+QLabel* Caption(QWidget* parent, const FormatOption& option, QWidget* buddy) { return Caption(parent, option.label, buddy); }
+
+QCheckBox* Check(QWidget* parent, const char* objectName, const FormatOption& option) {
+    auto* box = new QCheckBox(QString::fromLatin1(option.label), parent);
+    box->setObjectName(QString::fromLatin1(objectName));
     return box;
 }
+
+QString PageTitle(ExportFormat page) { return QString::fromLatin1(FormatOf(page).pageTitle); }
 
 ColorPanel* Panel(QWidget* parent, const char* name) {
     auto* panel = new ColorPanel(parent);
@@ -150,14 +160,14 @@ void SaveOptionsDialog::buildWindow() {
     pages_->setObjectName(QStringLiteral("formatPages"));
     pages_->setGeometry(8, 220, 417, 165);
     pages_->setTabPosition(QTabWidget::South);
-    pages_->addTab(buildJpegPage(), QStringLiteral("JPEG"));
-    pages_->addTab(buildTiffPage(), QStringLiteral("TIFF"));
-    pages_->addTab(buildGifPage(), QStringLiteral("GIF"));
-    pages_->addTab(buildBmpPage(), QStringLiteral("BMP"));
-    pages_->addTab(buildPcxPage(), QStringLiteral("PCX"));
-    pages_->addTab(buildPngPage(), QStringLiteral("PNG"));
-    pages_->addTab(buildTgaPage(), QStringLiteral("TGA"));
-    pages_->addTab(buildJpeg2000Page(), QStringLiteral("JPEG2000"));
+    pages_->addTab(buildJpegPage(), PageTitle(ExportFormat::Jpeg));
+    pages_->addTab(buildTiffPage(), PageTitle(ExportFormat::Tiff));
+    pages_->addTab(buildGifPage(), PageTitle(ExportFormat::Gif));
+    pages_->addTab(buildBmpPage(), PageTitle(ExportFormat::Bmp));
+    pages_->addTab(buildPcxPage(), PageTitle(ExportFormat::Pcx));
+    pages_->addTab(buildPngPage(), PageTitle(ExportFormat::Png));
+    pages_->addTab(buildTgaPage(), PageTitle(ExportFormat::Tga));
+    pages_->addTab(buildJpeg2000Page(), PageTitle(ExportFormat::Jpeg2000));
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
@@ -195,9 +205,12 @@ QWidget* SaveOptionsDialog::buildJpegPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("jpegPage"));
     auto* grid = PageGrid(page);
-    jpegQualityValue_ = ValueField(page, "jpegQualityValue", "50");
-    jpegQuality_ = TrackBar(page, "jpegQuality", 100, 5, 50);
-    grid->addWidget(Caption(page, "&Quality:", jpegQuality_), 0, 0);
+    const FormatOption& quality = Option(ExportFormat::Jpeg, "quality");
+    const FormatOption& smoothing = Option(ExportFormat::Jpeg, "smoothing");
+    const JpegOptions defaults;
+    jpegQualityValue_ = ValueField(page, "jpegQualityValue", std::to_string(defaults.quality).c_str());
+    jpegQuality_ = TrackBar(page, "jpegQuality", int(quality.max), 5, defaults.quality);
+    grid->addWidget(Caption(page, quality, jpegQuality_), 0, 0);
     grid->addWidget(jpegQualityValue_, 0, 1);
     grid->addWidget(jpegQuality_, 0, 2);
 
@@ -205,21 +218,21 @@ QWidget* SaveOptionsDialog::buildJpegPage() {
     auto* inner = new QGridLayout(advanced);
     inner->setContentsMargins(6, 4, 6, 4);
     inner->setVerticalSpacing(3);
-    jpegDctMethod_ = List(advanced, "jpegDctMethod", {"ISLOW", "IFAST", "FLOAT"});
+    jpegDctMethod_ = List(advanced, "jpegDctMethod", Option(ExportFormat::Jpeg, "dct"));
     jpegSmoothing_ = new QSpinBox(advanced);
     jpegSmoothing_->setObjectName(QStringLiteral("jpegSmoothing"));
-    jpegSmoothing_->setRange(0, 100);
-    jpegSmoothing_->setValue(0);
-    jpegColorSpace_ = List(advanced, "jpegColorSpace", {"RGB", "GrayScale", "YCbCr", "CMYK", "YCbCrK"});
-    jpegOptimalHuffman_ = Check(advanced, "jpegOptimalHuffman", "&Optimal Huffman");
-    jpegProgressive_ = Check(advanced, "jpegProgressive", "P&rogressive");
-    inner->addWidget(Caption(advanced, "&DCT method:", jpegDctMethod_), 0, 0);
+    jpegSmoothing_->setRange(int(smoothing.min), int(smoothing.max));
+    jpegSmoothing_->setValue(defaults.smoothing);
+    jpegColorSpace_ = List(advanced, "jpegColorSpace", Option(ExportFormat::Jpeg, "color-space"));
+    jpegOptimalHuffman_ = Check(advanced, "jpegOptimalHuffman", Option(ExportFormat::Jpeg, "optimal-huffman"));
+    jpegProgressive_ = Check(advanced, "jpegProgressive", Option(ExportFormat::Jpeg, "progressive"));
+    inner->addWidget(Caption(advanced, Option(ExportFormat::Jpeg, "dct"), jpegDctMethod_), 0, 0);
     inner->addWidget(jpegDctMethod_, 0, 1);
     inner->addWidget(jpegOptimalHuffman_, 0, 2);
-    inner->addWidget(Caption(advanced, "&Smoothing factor:", jpegSmoothing_), 1, 0);
+    inner->addWidget(Caption(advanced, smoothing, jpegSmoothing_), 1, 0);
     inner->addWidget(jpegSmoothing_, 1, 1);
     inner->addWidget(jpegProgressive_, 1, 2);
-    inner->addWidget(Caption(advanced, "Color space:", jpegColorSpace_), 2, 0);
+    inner->addWidget(Caption(advanced, Option(ExportFormat::Jpeg, "color-space"), jpegColorSpace_), 2, 0);
     inner->addWidget(jpegColorSpace_, 2, 1);
     grid->addWidget(advanced, 1, 0, 1, 3);
     grid->setColumnStretch(2, 1);
@@ -230,16 +243,17 @@ QWidget* SaveOptionsDialog::buildTiffPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tiffPage"));
     auto* grid = PageGrid(page);
-    tiffCompression_ = List(page, "tiffCompression", {"UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D", "G4FAX", "LZW",
-                                                      "OLDJPEG", "JPEG", "PACKBITS"});
-    tiffPhotometric_ = List(page, "tiffPhotometric", {"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE",
-                                                      "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
-    tiffColors_ = List(page, "tiffColors", {"B/W", "16", "256", "65536", "16M"});
-    grid->addWidget(Caption(page, "&Compression:", tiffCompression_), 0, 0);
+    const FormatOption& compression = Option(ExportFormat::Tiff, "compression");
+    const FormatOption& photometric = Option(ExportFormat::Tiff, "photometric");
+    const FormatOption& colors = Option(ExportFormat::Tiff, "colors");
+    tiffCompression_ = List(page, "tiffCompression", compression);
+    tiffPhotometric_ = List(page, "tiffPhotometric", photometric);
+    tiffColors_ = List(page, "tiffColors", colors);
+    grid->addWidget(Caption(page, compression, tiffCompression_), 0, 0);
     grid->addWidget(tiffCompression_, 0, 1);
-    grid->addWidget(Caption(page, "P&hotometric:", tiffPhotometric_), 1, 0);
+    grid->addWidget(Caption(page, photometric, tiffPhotometric_), 1, 0);
     grid->addWidget(tiffPhotometric_, 1, 1);
-    grid->addWidget(Caption(page, "C&olors:", tiffColors_), 2, 0);
+    grid->addWidget(Caption(page, colors, tiffColors_), 2, 0);
     grid->addWidget(tiffColors_, 2, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(3, 1);
@@ -250,22 +264,22 @@ QWidget* SaveOptionsDialog::buildGifPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("gifPage"));
     auto* grid = PageGrid(page);
-    gifColors_ = List(page, "gifColors", {"B/W", "4", "8", "16", "32", "64", "128", "256"});
-    gifTransparent_ = Check(page, "gifTransparent", "&Transparent:");
+    gifColors_ = List(page, "gifColors", Option(ExportFormat::Gif, "colors"));
+    gifTransparent_ = Check(page, "gifTransparent", Option(ExportFormat::Gif, "transparent"));
     gifTransparent_->setLayoutDirection(Qt::RightToLeft); // caption before the box
     gifTransparentColor_ = Panel(page, "gifTransparentColor");
     gifTransparentColorLabel_ = Caption(page, "T&ransparent color:", gifTransparentColor_);
     gifTransparentColorLabel_->setObjectName(QStringLiteral("gifTransparentColorLabel"));
-    gifInterlaced_ = Check(page, "gifInterlaced", "I&nterlaced:");
+    gifInterlaced_ = Check(page, "gifInterlaced", Option(ExportFormat::Gif, "interlaced"));
     gifInterlaced_->setLayoutDirection(Qt::RightToLeft);
     gifBackground_ = Panel(page, "gifBackground");
-    grid->addWidget(Caption(page, "&Colors:", gifColors_), 0, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Gif, "colors"), gifColors_), 0, 0);
     grid->addWidget(gifColors_, 0, 1);
     grid->addWidget(gifTransparent_, 1, 0, Qt::AlignLeft);
     grid->addWidget(gifTransparentColorLabel_, 2, 0);
     grid->addWidget(gifTransparentColor_, 2, 1);
     grid->addWidget(gifInterlaced_, 3, 0, Qt::AlignLeft);
-    grid->addWidget(Caption(page, "&Background:", gifBackground_), 4, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Gif, "background"), gifBackground_), 4, 0);
     grid->addWidget(gifBackground_, 4, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(5, 1);
@@ -276,11 +290,11 @@ QWidget* SaveOptionsDialog::buildBmpPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("bmpPage"));
     auto* grid = PageGrid(page);
-    bmpCompression_ = List(page, "bmpCompression", {"UNCOMPRESSED", "RLE"});
-    bmpColors_ = List(page, "bmpColors", {"B/W", "16", "256", "65536", "16M", "16M (32bit)"});
-    grid->addWidget(Caption(page, "&Compression:", bmpCompression_), 0, 0);
+    bmpCompression_ = List(page, "bmpCompression", Option(ExportFormat::Bmp, "compression"));
+    bmpColors_ = List(page, "bmpColors", Option(ExportFormat::Bmp, "colors"));
+    grid->addWidget(Caption(page, Option(ExportFormat::Bmp, "compression"), bmpCompression_), 0, 0);
     grid->addWidget(bmpCompression_, 0, 1);
-    grid->addWidget(Caption(page, "C&olors:", bmpColors_), 1, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Bmp, "colors"), bmpColors_), 1, 0);
     grid->addWidget(bmpColors_, 1, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
@@ -291,11 +305,11 @@ QWidget* SaveOptionsDialog::buildPcxPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pcxPage"));
     auto* grid = PageGrid(page);
-    pcxCompression_ = List(page, "pcxCompression", {"UNCOMPRESSED", "RLE"});
-    pcxColors_ = List(page, "pcxColors", {"B/W", "16", "256", "16M"});
-    grid->addWidget(Caption(page, "&Compression:", pcxCompression_), 0, 0);
+    pcxCompression_ = List(page, "pcxCompression", Option(ExportFormat::Pcx, "compression"));
+    pcxColors_ = List(page, "pcxColors", Option(ExportFormat::Pcx, "colors"));
+    grid->addWidget(Caption(page, Option(ExportFormat::Pcx, "compression"), pcxCompression_), 0, 0);
     grid->addWidget(pcxCompression_, 0, 1);
-    grid->addWidget(Caption(page, "C&olors:", pcxColors_), 1, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Pcx, "colors"), pcxColors_), 1, 0);
     grid->addWidget(pcxColors_, 1, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
@@ -306,23 +320,23 @@ QWidget* SaveOptionsDialog::buildPngPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("pngPage"));
     auto* grid = PageGrid(page);
-    pngColors_ = List(page, "pngColors", {"B/W", "256", "16M"});
+    pngColors_ = List(page, "pngColors", Option(ExportFormat::Png, "colors"));
     pngBackground_ = Panel(page, "pngBackground");
-    grid->addWidget(Caption(page, "C&olors:", pngColors_), 0, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Png, "colors"), pngColors_), 0, 0);
     grid->addWidget(pngColors_, 0, 1);
-    grid->addWidget(Caption(page, "&Background:", pngBackground_), 1, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Png, "background"), pngBackground_), 1, 0);
     grid->addWidget(pngBackground_, 1, 1);
 
     auto* advanced = new QGroupBox(QStringLiteral(" Advanced "), page);
     auto* inner = new QGridLayout(advanced);
     inner->setContentsMargins(6, 4, 6, 4);
-    pngFilter_ = List(advanced, "pngFilter", {"NONE", "SUB", "PAETH"});
-    pngCompression_ = List(advanced, "pngCompression", {"NONE", "1", "2", "3", "4", "5", "6", "7", "8", "MAX"});
-    pngInterlaced_ = Check(advanced, "pngInterlaced", "I&nterlaced:");
+    pngFilter_ = List(advanced, "pngFilter", Option(ExportFormat::Png, "png-filter"));
+    pngCompression_ = List(advanced, "pngCompression", Option(ExportFormat::Png, "png-compression"));
+    pngInterlaced_ = Check(advanced, "pngInterlaced", Option(ExportFormat::Png, "interlaced"));
     pngInterlaced_->setLayoutDirection(Qt::RightToLeft);
-    inner->addWidget(Caption(advanced, "&Filter", pngFilter_), 0, 0);
+    inner->addWidget(Caption(advanced, Option(ExportFormat::Png, "png-filter"), pngFilter_), 0, 0);
     inner->addWidget(pngFilter_, 0, 1);
-    inner->addWidget(Caption(advanced, "Co&mpression", pngCompression_), 1, 0);
+    inner->addWidget(Caption(advanced, Option(ExportFormat::Png, "png-compression"), pngCompression_), 1, 0);
     inner->addWidget(pngCompression_, 1, 1);
     inner->addWidget(pngInterlaced_, 2, 0, Qt::AlignLeft);
     grid->addWidget(advanced, 0, 2, 3, 1);
@@ -335,9 +349,9 @@ QWidget* SaveOptionsDialog::buildTgaPage() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tgaPage"));
     auto* grid = PageGrid(page);
-    tgaColors_ = List(page, "tgaColors", {"B/W", "256", "16M"});
+    tgaColors_ = List(page, "tgaColors", Option(ExportFormat::Tga, "colors"));
     tgaBackground_ = Panel(page, "tgaBackground");
-    tgaCompressed_ = Check(page, "tgaCompressed", "Compression:");
+    tgaCompressed_ = Check(page, "tgaCompressed", Option(ExportFormat::Tga, "compression"));
     tgaCompressed_->setLayoutDirection(Qt::RightToLeft);
     tgaName_ = new QLineEdit(page);
     tgaName_->setObjectName(QStringLiteral("tgaName"));
@@ -345,14 +359,14 @@ QWidget* SaveOptionsDialog::buildTgaPage() {
     tgaDescription_ = new QLineEdit(page);
     tgaDescription_->setObjectName(QStringLiteral("tgaDescription"));
     tgaDescription_->setFixedWidth(298);
-    grid->addWidget(Caption(page, "C&olors:", tgaColors_), 0, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "colors"), tgaColors_), 0, 0);
     grid->addWidget(tgaColors_, 0, 1, Qt::AlignLeft);
-    grid->addWidget(Caption(page, "&Background:", tgaBackground_), 1, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "background"), tgaBackground_), 1, 0);
     grid->addWidget(tgaBackground_, 1, 1);
     grid->addWidget(tgaCompressed_, 2, 0, Qt::AlignLeft);
-    grid->addWidget(Caption(page, "&Name:", tgaName_), 3, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "name"), tgaName_), 3, 0);
     grid->addWidget(tgaName_, 3, 1);
-    grid->addWidget(Caption(page, "&Description:", tgaDescription_), 4, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "description"), tgaDescription_), 4, 0);
     grid->addWidget(tgaDescription_, 4, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(5, 1);
@@ -363,13 +377,16 @@ QWidget* SaveOptionsDialog::buildJpeg2000Page() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("jpeg2000Page"));
     auto* grid = PageGrid(page);
-    j2kRateValue_ = ValueField(page, "j2kRateValue", "500");
-    j2kRate_ = TrackBar(page, "j2kRate", 1000, 20, 500);
-    j2kColorSpace_ = List(page, "j2kColorSpace", {"GrayScale", "RGB", "YCbCr"});
-    grid->addWidget(Caption(page, "&Rate:", j2kRate_), 0, 0);
+    // The track bar shows the rate in thousandths.
+    const FormatOption& rate = Option(ExportFormat::Jpeg2000, "rate");
+    const int shown = int(J2kOptions{}.rate * 1000);
+    j2kRateValue_ = ValueField(page, "j2kRateValue", std::to_string(shown).c_str());
+    j2kRate_ = TrackBar(page, "j2kRate", int(rate.max * 1000), 20, shown);
+    j2kColorSpace_ = List(page, "j2kColorSpace", Option(ExportFormat::Jpeg2000, "color-space"));
+    grid->addWidget(Caption(page, rate, j2kRate_), 0, 0);
     grid->addWidget(j2kRateValue_, 0, 1);
     grid->addWidget(j2kRate_, 0, 2);
-    grid->addWidget(Caption(page, "Color space:", j2kColorSpace_), 1, 0);
+    grid->addWidget(Caption(page, Option(ExportFormat::Jpeg2000, "color-space"), j2kColorSpace_), 1, 0);
     grid->addWidget(j2kColorSpace_, 1, 1, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);

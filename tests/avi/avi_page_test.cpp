@@ -9,6 +9,7 @@
 #include "composer/page/compressor_dialog.h"
 #include "core/errors.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/picture_formats.h"
 #include "formats/picture_loader.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/gif_page_fixture.h"
@@ -263,6 +264,15 @@ private slots:
         aviPage()->setFolder(QString::fromStdString(folder.string()));
         QCOMPARE(aviPage()->listedFiles(), (QStringList{"a.bmp", "b.png", "c.PNG"}));
         QCOMPARE(aviPage()->filterList()->itemText(0), QString("All graphics"));
+        // Every extension the loader reads is offered, among all graphics and in its own entry.
+        const QComboBox* masks = aviPage()->filterList();
+        for (const auto& e : PictureExtensions()) {
+            const QString pattern = QStringLiteral("*") + QString::fromLatin1(e.Extension);
+            int own = 0;
+            for (int i = 1; i < masks->count(); ++i) own += masks->itemData(i).toString().split(';').contains(pattern);
+            QVERIFY2(masks->itemData(0).toString().split(';').contains(pattern), e.Extension);
+            QCOMPARE(own, 1);
+        }
         aviPage()->filterList()->setCurrentIndex(aviPage()->filterList()->findText("PNG"));
         QCOMPARE(aviPage()->mask(), QString("*.png"));
         QCOMPARE(aviPage()->listedFiles(), (QStringList{"b.png", "c.PNG"}));

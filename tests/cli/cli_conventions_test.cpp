@@ -33,11 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"InfoUnknownOption", "info --bogus x.bmp", 2},
                       ExitCase{"InfoMissingFile", "info /nonexistent/x.bmp", 1},
                       ExitCase{"ConvertOneArg", "convert a.bmp", 2}, ExitCase{"InfoEmptyName", "info ''", 2},
-                      ExitCase{"EditEmptyName", "edit '' out.bmp flip:h", 2}),
+                      ExitCase{"EditEmptyName", "edit '' out.bmp flip:h", 2}, ExitCase{"Formats", "formats", 0},
+                      ExitCase{"FormatsTakesNoArgument", "formats jpeg", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Cli, EveryCommandHasHelp) {
-    for (const char* c : {"info", "convert", "export", "gif", "avi", "import-gif", "edit", "transition", "frames"})
+    for (const char* c : {"info", "convert", "export", "gif", "avi", "import-gif", "edit", "transition", "frames", "formats"})
         EXPECT_EQ(Cli(std::string(c) + " --help"), 0) << c;
 }
 

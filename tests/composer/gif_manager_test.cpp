@@ -10,6 +10,7 @@
 #include "composer/gif_save.h"
 #include "composer/page/pipette_cursor.h"
 #include "formats/bmp/bmp_reader.h"
+#include "formats/picture_formats.h"
 #include "formats/bmp/bmp_writer.h"
 #include "core/workspace.h"
 #include "tests/support/test_support.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -113,6 +115,14 @@ private slots:
         QCOMPARE(masks->itemText(masks->count() - 1), QString("All files"));
         QCOMPARE(masks->itemData(masks->count() - 1).toString(), QString("*"));
         for (int i = 0; i < masks->count(); ++i) QVERIFY(!masks->itemData(i).toString().contains("webp"));
+        // Every extension the loader reads is offered, among all graphics and in its own entry.
+        for (const auto& e : PictureExtensions()) {
+            const QString pattern = QStringLiteral("*") + QString::fromLatin1(e.Extension);
+            int own = 0;
+            for (int i = 1; i + 1 < masks->count(); ++i) own += masks->itemData(i).toString().split(';').contains(pattern);
+            QVERIFY2(masks->itemData(0).toString().split(';').contains(pattern), e.Extension);
+            QCOMPARE(own, 1);
+        }
     }
 
     // Pictures and a GIF dropped on the list: added as Add image and Import GIF add them.
@@ -293,8 +303,18 @@ private slots:
         QCOMPARE(labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
         QCOMPARE(gifPage()->selectedIndex(), 1);
         QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(9, 9, 9));
-        QVERIFY(prompts_->lastFilter.startsWith("All graphics (*.jpg *.jpeg *.gif"));
+        QVERIFY(prompts_->lastFilter.startsWith("All graphics (*.jpg *.jpeg *.jpe *.jp2"));
         QVERIFY(prompts_->lastFilter.endsWith(";;All files (*)"));
+        // Every extension the loader reads is offered, among all graphics and in its own entry.
+        const QStringList entries = prompts_->lastFilter.split(";;");
+        const QRegularExpression separators("[ ();]");
+        for (const auto& e : PictureExtensions()) {
+            const QString pattern = QStringLiteral("*") + QString::fromLatin1(e.Extension);
+            QVERIFY2(entries.front().split(separators).contains(pattern), e.Extension);
+            int own = 0;
+            for (int i = 1; i < entries.size(); ++i) own += entries[i].split(separators).contains(pattern);
+            QCOMPARE(own, 1);
+        }
     }
 
     void addImageThatCannotBeLoaded_data() {

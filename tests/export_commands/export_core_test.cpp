@@ -63,27 +63,27 @@ struct SettingsRow {
 
 ExportSettings Bmp1Bit() {
     ExportSettings s;
-    s.bitsPerSample = 1, s.samplesPerPixel = 1;
+    s.bmp.colors = 0; // B/W
     return s;
 }
 ExportSettings Jpeg() {
     ExportSettings s;
-    s.jpegQuality = 75, s.jpegColorSpace = 2, s.jpegProgressive = true;
+    s.jpeg.quality = 75, s.jpeg.colorSpace = JpegColorSpace::YCbCr, s.jpeg.progressive = true;
     return s;
 }
 ExportSettings Gif16() {
     ExportSettings s;
-    s.bitsPerSample = 4;
+    s.gif.colors = 3; // 16
     return s;
 }
 ExportSettings Png256() {
     ExportSettings s;
-    s.bitsPerSample = 8, s.samplesPerPixel = 1, s.pngFilter = 2, s.pngCompression = 9;
+    s.png.colors = 1, s.png.filter = PngFilter::Paeth, s.png.compression = 9; // 256
     return s;
 }
 ExportSettings TiffLzw() {
     ExportSettings s;
-    s.tiffCompression = 5, s.tiffPhotometric = 2, s.bitsPerSample = 8, s.samplesPerPixel = 3;
+    s.tiff.compression = TiffCompression::Lzw, s.tiff.photometric = TiffPhotometric::Rgb, s.tiff.colors = 4; // 16M
     return s;
 }
 

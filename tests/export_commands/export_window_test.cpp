@@ -76,17 +76,18 @@ QStringList FilesIn(const fs::path& folder) {
 
 ExportSettings PngSettings() {
     ExportSettings s;
-    s.samplesPerPixel = 3, s.bitsPerSample = 8, s.pngCompression = 6;
+    s.png.colors = 2, s.png.compression = 6; // 16M
     return s;
 }
-ExportSettings BmpSettings(int bits, int samples) {
+// A position of the BMP page's colours list (B/W, 16, 256, 65536, 16M, 16M (32bit)).
+ExportSettings BmpSettings(int colors) {
     ExportSettings s;
-    s.bitsPerSample = bits, s.samplesPerPixel = samples;
+    s.bmp.colors = colors;
     return s;
 }
 ExportSettings JpegSettings() {
     ExportSettings s;
-    s.jpegQuality = 80, s.jpegColorSpace = 2, s.jpegProgressive = true, s.jpegOptimalHuffman = true;
+    s.jpeg.quality = 80, s.jpeg.colorSpace = JpegColorSpace::YCbCr, s.jpeg.progressive = true, s.jpeg.optimalHuffman = true;
     return s;
 }
 
@@ -190,7 +191,7 @@ private slots:
     void capturedFramesWithFieldShot() {
         KV_QREQUIRE_TOOL("convert");
         const std::vector<Raster> pictures = captured(3);
-        saveStrip(ExportFormat::Bmp, "shot", outText("/"), BmpSettings(8, 3));
+        saveStrip(ExportFormat::Bmp, "shot", outText("/"), BmpSettings(4));
         verifyRestored();
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(prompts_->texts("folder"), QStringList{"Select folder"});
@@ -212,7 +213,7 @@ private slots:
             prompts_->confirms.enqueue(true);
             QTest::mouseClick(w_->clearButton(), Qt::LeftButton);
         });
-        saveStrip(ExportFormat::Bmp, "frame", outText(), BmpSettings(8, 3));
+        saveStrip(ExportFormat::Bmp, "frame", outText(), BmpSettings(4));
         verifyRestored();
         QVERIFY(ranDuringExport);
         QCOMPARE(prompts_->texts("confirm"), QStringList());
@@ -244,7 +245,7 @@ private slots:
         verifyRestored();
         QCOMPARE(FilesIn(out()), QStringList());
         QCOMPARE(prompts_->texts("saveOptions").size(), folderChosen ? 1 : 0);
-        QCOMPARE(w_->state().exportSettings.pngCompression, std::uint8_t(0));
+        QVERIFY(w_->state().exportSettings == ExportSettings{});
         QCOMPARE(prompts_->texts("error"), QStringList());
     }
 
@@ -320,7 +321,7 @@ private slots:
         const QString before = w_->state().LastSaveFolder;
         const fs::path cwd = fs::current_path();
         fs::current_path(dir_->path()); // where a relative path would land
-        saveStrip(ExportFormat::Bmp, "frame", path, BmpSettings(8, 3));
+        saveStrip(ExportFormat::Bmp, "frame", path, BmpSettings(4));
         fs::current_path(cwd);
         verifyRestored();
         QCOMPARE(prompts_->texts("folder").size(), 1);
@@ -334,7 +335,7 @@ private slots:
     // 1 sample in its parameters, and the JPEG is the colour one the CLI writes anyway.
     void writerParametersLastBetweenExports() {
         const std::vector<Raster> pictures = captured(2);
-        saveStrip(ExportFormat::Bmp, "bw", outText(), BmpSettings(1, 1));
+        saveStrip(ExportFormat::Bmp, "bw", outText(), BmpSettings(0));
         QCOMPARE(w_->state().exportWriterParams.bitsPerSample, 1);
         QCOMPARE(w_->state().exportWriterParams.samplesPerPixel, 1);
         saveStrip(ExportFormat::Jpeg, "c", outText(), JpegSettings());
@@ -358,22 +359,22 @@ private slots:
         QTest::addColumn<ExportSettings>("settings");
         QTest::addColumn<QString>("options");
         ExportSettings png = PngSettings();
-        png.pngFilter = 2, png.pngCompression = 9, png.pngInterlaced = true;
-        png.pngBackground = {0x33, 0x22, 0x11};
+        png.png.filter = PngFilter::Paeth, png.png.compression = 9, png.png.interlaced = true;
+        png.png.background = {0x33, 0x22, 0x11};
         QTest::newRow("PNG paeth interlaced")
             << ExportFormat::Png << png << "--png-filter paeth --png-compression max --interlaced --background 112233";
         QTest::newRow("JPEG progressive") << ExportFormat::Jpeg << JpegSettings()
                                           << "--quality 80 --color-space ycbcr --progressive --optimal-huffman";
         ExportSettings gif;
-        gif.bitsPerSample = 4;
+        gif.gif.colors = 3; // 16
         QTest::newRow("GIF 16 colours") << ExportFormat::Gif << gif << "--colors 16";
-        ExportSettings tiff = BmpSettings(8, 3);
-        tiff.tiffCompression = 5, tiff.tiffPhotometric = 2;
+        ExportSettings tiff;
+        tiff.tiff.compression = TiffCompression::Lzw, tiff.tiff.photometric = TiffPhotometric::Rgb;
         QTest::newRow("TIFF LZW") << ExportFormat::Tiff << tiff << "--compression lzw";
-        ExportSettings tga = BmpSettings(8, 3);
-        tga.tgaCompressed = true, tga.tgaName = "job", tga.tgaDescription = "clip";
+        ExportSettings tga;
+        tga.tga.compressed = true, tga.tga.name = "job", tga.tga.description = "clip";
         QTest::newRow("TGA named") << ExportFormat::Tga << tga << "--tga-name job --description clip";
-        QTest::newRow("BMP 16 colours") << ExportFormat::Bmp << BmpSettings(4, 1) << "--colors 16";
+        QTest::newRow("BMP 16 colours") << ExportFormat::Bmp << BmpSettings(1) << "--colors 16";
     }
     void cliWritesTheProgramsBytes() {
         QFETCH(ExportFormat, format);

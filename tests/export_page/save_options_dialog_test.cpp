@@ -162,7 +162,7 @@ private slots:
         const std::uint64_t generation = dialog_->previewGeneration();
 
         control<QSlider>("jpegQuality")->setValue(90);
-        QCOMPARE(dialog_->values().jpegQuality, 90);
+        QCOMPARE(dialog_->values().jpeg.quality, 90);
         QCOMPARE(control<QLineEdit>("jpegQualityValue")->text(), QStringLiteral("90"));
         QVERIFY(waitForPreview());
         const QString atNinety = Bytes(JpegBytes(frame, 90).size());
@@ -206,8 +206,7 @@ private slots:
         control<QComboBox>(list.toLatin1().constData())->setCurrentText(choice);
         QCOMPARE(control<QComboBox>("tiffPhotometric")->currentText(), photometric);
         QCOMPARE(control<QComboBox>("tiffColors")->currentText(), colors);
-        QCOMPARE(dialog_->values().tiffBitsPerSample, bits);
-        QCOMPARE(dialog_->values().tiffSamplesPerPixel, samples);
+        QCOMPARE(LayoutOf(dialog_->values().tiff), (SampleLayout{bits, samples}));
         QVERIFY(waitForPreview());
         QVERIFY(prompts_->texts("error").isEmpty());
     }
@@ -234,43 +233,48 @@ private slots:
         QFETCH(int, bits);
         QFETCH(int, samples);
         ExportSettings settings;
-        settings.jpegQuality = 77;
-        settings.tgaName = "kept";
-        settings.gifInterlaced = true;
+        settings.jpeg.quality = 77;
+        settings.tga.name = "kept";
+        settings.gif.interlaced = true;
         const bool ok = ask(ExportFormat(format), settings, [&] {
             control<QComboBox>(list.toLatin1().constData())->setCurrentText(choice);
             QTest::mouseClick(dialog_->okButton(), Qt::LeftButton);
         });
         QVERIFY(ok);
-        QCOMPARE(settings.bitsPerSample, bits);
-        QCOMPARE(settings.samplesPerPixel, samples);
-        QCOMPARE(settings.jpegQuality, 77);
-        QCOMPARE(settings.tgaName, std::string("kept"));
-        QCOMPARE(settings.gifInterlaced, true);
-        if (ExportFormat(format) == ExportFormat::Pcx) QCOMPARE(int(settings.pcxCompression), 1);
-        if (ExportFormat(format) == ExportFormat::Png) QCOMPARE(int(settings.pngCompression), 5);
-        if (ExportFormat(format) == ExportFormat::Jpeg2000) QCOMPARE(settings.j2kRate, 0.5);
+        PictureParams written;
+        written.bitsPerSample = written.samplesPerPixel = 0;
+        ApplyExportSettings(ExportFormat(format), settings, written);
+        QCOMPARE(written.bitsPerSample, bits);
+        QCOMPARE(written.samplesPerPixel, samples);
+        QCOMPARE(settings.jpeg.quality, 77);
+        QCOMPARE(settings.tga.name, std::string("kept"));
+        QCOMPARE(settings.gif.interlaced, true);
+        if (ExportFormat(format) == ExportFormat::Pcx) QCOMPARE(settings.pcx.rle, true);
+        if (ExportFormat(format) == ExportFormat::Png) QCOMPARE(settings.png.compression, 5);
+        if (ExportFormat(format) == ExportFormat::Jpeg2000) QCOMPARE(settings.j2k.rate, 0.5);
     }
 
     void jpegOkStoresItsDefaults() {
         ExportSettings settings;
-        settings.bitsPerSample = 1;
+        settings.jpeg.quality = 1;
+        settings.bmp.colors = 0;
         QVERIFY(ask(ExportFormat::Jpeg, settings, [&] { dialog_->okButton()->click(); }));
-        QCOMPARE(settings.jpegQuality, 50);
-        QCOMPARE(int(settings.jpegColorSpace), 2);
-        QCOMPARE(settings.bitsPerSample, 1);
+        QCOMPARE(settings.jpeg.quality, 50);
+        QCOMPARE(int(settings.jpeg.colorSpace), 2); // "YCbCr"
+        QCOMPARE(settings.bmp.colors, 0);
     }
 
     void cancelLeavesTheSettings() {
         ExportSettings settings;
-        settings.jpegQuality = 12;
+        settings.jpeg.quality = 12;
+        settings.jpeg.colorSpace = JpegColorSpace::Rgb;
         const bool ok = ask(ExportFormat::Jpeg, settings, [&] {
             control<QSlider>("jpegQuality")->setValue(80);
             dialog_->cancelButton()->click();
         });
         QVERIFY(!ok);
-        QCOMPARE(settings.jpegQuality, 12);
-        QCOMPARE(settings.jpegColorSpace, std::uint8_t(0));
+        QCOMPARE(settings.jpeg.quality, 12);
+        QCOMPARE(settings.jpeg.colorSpace, JpegColorSpace::Rgb);
     }
 
     // Every showing starts from the defaults, whatever the last one chose.
@@ -280,12 +284,12 @@ private slots:
             control<QComboBox>("gifColors")->setCurrentText("16");
             dialog_->okButton()->click();
         }));
-        QCOMPARE(settings.bitsPerSample, 4);
+        QCOMPARE(LayoutOf(settings.gif).bitsPerSample, 4);
         QVERIFY(ask(ExportFormat::Gif, settings, [&] {
             QCOMPARE(control<QComboBox>("gifColors")->currentText(), QStringLiteral("256"));
             dialog_->okButton()->click();
         }));
-        QCOMPARE(settings.bitsPerSample, 8);
+        QCOMPARE(LayoutOf(settings.gif).bitsPerSample, 8);
     }
 
     void gifPreviewReduces_data() {
@@ -443,8 +447,8 @@ private slots:
         ExportSettings settings;
         QVERIFY(prompts.askSaveOptions(ExportFormat::Png, Frame(), settings));
         QCOMPARE(shownPage, QStringLiteral("PNG"));
-        QCOMPARE(int(settings.pngCompression), 5);
-        QCOMPARE(settings.samplesPerPixel, 3);
+        QCOMPARE(settings.png.compression, 5);
+        QCOMPARE(LayoutOf(settings.png).samplesPerPixel, 3);
     }
 
     // PNG background without a palette asks the colour dialog through the prompts.
@@ -455,7 +459,7 @@ private slots:
             QTest::mouseClick(control<QWidget>("pngBackground"), Qt::LeftButton);
             dialog_->okButton()->click();
         }));
-        QCOMPARE(settings.pngBackground, (BgrTriple{30, 20, 10}));
+        QCOMPARE(settings.png.background, (BgrTriple{30, 20, 10}));
     }
 };
 

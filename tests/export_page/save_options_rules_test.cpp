@@ -110,29 +110,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, TiffColorsOnFillTable,
 
 TEST(StoreSaveOptions, WritesOnlyThePageFields) {
     SaveOptionsSettings v;
-    v.bmpColors = 5;
-    v.bmpCompression = 1;
-    v.jpegQuality = 90;
+    v.bmp.colors = 5;
+    v.bmp.rle = true;
+    v.jpeg.quality = 90;
     ExportSettings out;
-    out.jpegQuality = 3;
-    out.tiffPhotometric = 7;
+    out.jpeg.quality = 3;
+    out.tiff.photometric = TiffPhotometric::CieLab;
     StoreSaveOptions(ExportFormat::Bmp, v, out);
-    EXPECT_EQ(out.bitsPerSample, 8);
-    EXPECT_EQ(out.samplesPerPixel, 3);
-    EXPECT_EQ(out.bmpCompression, 1);
-    EXPECT_EQ(out.jpegQuality, 3);
-    EXPECT_EQ(out.tiffPhotometric, 7);
+    EXPECT_EQ(LayoutOf(out.bmp), (SampleLayout{8, 3}));
+    EXPECT_TRUE(out.bmp.rle);
+    EXPECT_EQ(out.jpeg.quality, 3);
+    EXPECT_EQ(out.tiff.photometric, TiffPhotometric::CieLab);
 
     StoreSaveOptions(ExportFormat::Jpeg, v, out);
-    EXPECT_EQ(out.jpegQuality, 90);
-    EXPECT_EQ(out.jpegColorSpace, 2); // "YCbCr"
-    EXPECT_EQ(out.bitsPerSample, 8);
+    EXPECT_EQ(out.jpeg.quality, 90);
+    EXPECT_EQ(out.jpeg.colorSpace, JpegColorSpace::YCbCr);
+    EXPECT_EQ(out.bmp.colors, 5);
 
-    v.gifBits = 3;
-    out.samplesPerPixel = 9;
+    v.gif.colors = 2;
     StoreSaveOptions(ExportFormat::Gif, v, out);
-    EXPECT_EQ(out.bitsPerSample, 3);
-    EXPECT_EQ(out.samplesPerPixel, 9); // the GIF page stores bits alone
+    EXPECT_EQ(LayoutOf(out.gif).bitsPerSample, 3);
+    EXPECT_EQ(out.bmp, v.bmp);
 }
 
 TEST(UncompressedSize, PadsRowsToFourBytes) {
@@ -189,19 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, PreviewSize,
     ::testing::Values(SizeRow{"JpegDefaults", ExportFormat::Jpeg, [](SaveOptionsSettings&) {}},
                       SizeRow{"JpegProgressiveGray", ExportFormat::Jpeg,
-                              [](SaveOptionsSettings& v) { v.jpegProgressive = true, v.jpegColorSpace = 1; }},
+                              [](SaveOptionsSettings& v) { v.jpeg.progressive = true, v.jpeg.colorSpace = JpegColorSpace::GrayScale; }},
                       SizeRow{"TiffLzwPalette", ExportFormat::Tiff,
                               [](SaveOptionsSettings& v) {
-                                  v.tiffCompression = 5, v.tiffPhotometric = 3, v.tiffBitsPerSample = 8,
-                                  v.tiffSamplesPerPixel = 1;
+                                  v.tiff.compression = TiffCompression::Lzw,
+                                  v.tiff.photometric = TiffPhotometric::RgbPalette, v.tiff.colors = 2;
                               }},
-                      SizeRow{"GifSixteen", ExportFormat::Gif, [](SaveOptionsSettings& v) { v.gifBits = 4; }},
+                      SizeRow{"GifSixteen", ExportFormat::Gif, [](SaveOptionsSettings& v) { v.gif.colors = 3; }},
                       SizeRow{"BmpRle256", ExportFormat::Bmp,
-                              [](SaveOptionsSettings& v) { v.bmpColors = 2, v.bmpCompression = 1; }},
-                      SizeRow{"PcxBlackWhite", ExportFormat::Pcx, [](SaveOptionsSettings& v) { v.pcxColors = 0; }},
-                      SizeRow{"PngInterlaced", ExportFormat::Png, [](SaveOptionsSettings& v) { v.pngInterlaced = true; }},
+                              [](SaveOptionsSettings& v) { v.bmp.colors = 2, v.bmp.rle = true; }},
+                      SizeRow{"PcxBlackWhite", ExportFormat::Pcx, [](SaveOptionsSettings& v) { v.pcx.colors = 0; }},
+                      SizeRow{"PngInterlaced", ExportFormat::Png, [](SaveOptionsSettings& v) { v.png.interlaced = true; }},
                       SizeRow{"TgaUncompressed256", ExportFormat::Tga,
-                              [](SaveOptionsSettings& v) { v.tgaCompressed = false, v.tgaColors = 1; }}),
+                              [](SaveOptionsSettings& v) { v.tga.compressed = false, v.tga.colors = 1; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Preview, Jpeg2000ShowsTheBareCodestream) {
@@ -224,9 +222,9 @@ TEST_F(Preview, PaletteKeptDroppedOrLeft) {
     withPalette.palette = {BgrTriple{1, 2, 3}};
     withPalette.paletteCount = 1;
     SaveOptionsSettings v;
-    v.pngColors = 2; // 16M: no palette
+    v.png.colors = 2; // 16M: no palette
     EXPECT_EQ(ComputeSavePreview(ExportFormat::Png, v, source, withPalette).params.paletteCount, 0);
-    v.pngColors = 1; // 256
+    v.png.colors = 1; // 256
     const PreviewResult png = ComputeSavePreview(ExportFormat::Png, v, source, withPalette);
     EXPECT_GT(png.params.paletteCount, 2);
     EXPECT_LE(png.params.paletteCount, 256);
@@ -235,7 +233,7 @@ TEST_F(Preview, PaletteKeptDroppedOrLeft) {
     for (int y = 0; y < png.picture.height(); ++y)
         for (int x = 0; x < png.picture.width(); ++x) ASSERT_TRUE(inPalette.count(png.picture.pixelColor(x, y)));
 
-    v.tiffPhotometric = 1, v.tiffBitsPerSample = 8, v.tiffSamplesPerPixel = 1; // 8-bit grey
+    v.tiff.photometric = TiffPhotometric::BlackIsZero, v.tiff.colors = 2; // 8-bit grey
     const PreviewResult tiff = ComputeSavePreview(ExportFormat::Tiff, v, source, withPalette);
     EXPECT_EQ(tiff.params.paletteCount, 0);
     const Rgb c = tiff.picture.pixelColor(5, 5);

@@ -42,9 +42,8 @@ int CmdConvert(int argc, char** argv) {
         const OutputFormat format = OutputFormatOf(out);
         if (format == OutputFormat::None)
             throw UsageError("cannot write files of type \"" + PictureExtensionOf(out) + "\"");
-        const auto& allowed = WriterOptionsOf(format);
         for (const auto& [name, values] : a.options)
-            if (!allowed.count(name))
+            if (!TakesOption(format, name))
                 throw UsageError("option " + name + " does not apply to " + OutputFormatName(format) + " files");
         if (PictureFormatOf(in) == PictureFormat::None)
             throw LoadError(in.string() + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
@@ -54,7 +53,19 @@ int CmdConvert(int argc, char** argv) {
         // Like the export, only the chosen format's fields are set; the rest stay as the
         // load left them (the resolution, for one, is carried over).
         PictureParams& params = io.params;
-        ApplyWriterOptions(format, a, params);
+        const WriterOptions options = ParseWriterOptions(format, a);
+        if (format == OutputFormat::Bmp) {
+            // A BMP keeps the depth and compression the load recorded unless they are given.
+            if (a.has("--colors")) {
+                const SampleLayout layout = LayoutOf(options.bmp);
+                params.bitsPerSample = layout.bitsPerSample;
+                params.samplesPerPixel = layout.samplesPerPixel;
+            }
+            if (a.has("--compression")) params.bmpCompression = options.bmp.rle ? 1 : 0;
+        } else {
+            ApplyWriterOptions(format, options, params);
+        }
+        if (format == OutputFormat::Gif) params.samplesPerPixel = 1;
         SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
             if (format == OutputFormat::Bmp && !a.has("--colors") && !a.has("--compression"))
                 io.saveToBmpFile(temp, b);

@@ -98,7 +98,7 @@ int CmdExport(int argc, char** argv) {
         for (const auto& [name, values] : a.options) {
             if (name == "--format" || name == "-o" || name == "--threads" || name == "--name") continue;
             const std::string as = name == kTgaNameOption ? "--name" : name;
-            if (!WriterOptionsOf(writer).count(as))
+            if (!TakesOption(writer, as))
                 throw UsageError("option " + name + " does not apply to " + OutputFormatName(writer) + " files");
             writerArgs.options[as] = values;
         }
@@ -108,9 +108,7 @@ int CmdExport(int argc, char** argv) {
 
         // What the dialog's OK would have stored, copied into a fresh writer record as the
         // program copies its settings into the export writer's.
-        PictureParams chosen;
-        ApplyWriterOptions(writer, writerArgs, chosen);
-        const ExportSettings settings = ExportSettingsFrom(format, chosen);
+        const ExportSettings settings = ParseWriterOptions(writer, writerArgs);
         PictureParams params;
         ApplyExportSettings(format, settings, params);
 

@@ -30,6 +30,7 @@ const Command kCommands[] = {
     {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},
     {"frames", kv::cli::CmdFrames, "extract frames of a video"},
     {"record", kv::cli::CmdRecord, "record the screen into a GIF or a folder of frames"},
+    {"formats", kv::cli::CmdFormats, "list the picture formats, their extensions and writer options"},
 };
 
 void Usage(std::ostream& out) {
