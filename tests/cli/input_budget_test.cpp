@@ -387,8 +387,7 @@ TEST_P(Regressions, RefusedOrLoadedWithinBudget) {
         EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("as shown"), std::string::npos) << "the message says why: " << r.output;
         EXPECT_FALSE(fs::exists(dir / "shown")) << "no frame written";
-    }
-    if (name.rfind("gif_", 0) == 0) runs.push_back({"import-gif", file.string(), (dir / "frames").string()});
+    } else if (name.rfind("gif_", 0) == 0) runs.push_back({"import-gif", file.string(), (dir / "frames").string()});
     runs.push_back({"info", file.string()});
     runs.push_back({"convert", file.string(), (dir / "out.bmp").string()});
     for (const auto& args : runs) {
