@@ -6,6 +6,7 @@
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_document.h"
+#include "gif/gif_exception.h"
 
 #include <atomic>
 #include <fstream>
@@ -54,6 +55,24 @@ bool GifStoresPatches(const std::filesystem::path& path) {
     return false;
 }
 
+void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
+    bool unknownBlock = false;
+    GifWarning passOn = doc.onWarning;
+    doc.onWarning = [&](const void* sender, GifSeverity severity, const std::string& message) {
+        if (message == gifmsg::UnknownBlock) unknownBlock = true;
+        if (passOn) passOn(sender, severity, message);
+    };
+    try {
+        FileStream in(path, FileStream::OpenRead);
+        doc.loadFromStream(in);
+    } catch (...) {
+        doc.onWarning = passOn;
+        throw;
+    }
+    doc.onWarning = passOn;
+    if (unknownBlock && doc.count() == 0) throw GifError(gifmsg::UnknownBlock);
+}
+
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
@@ -78,19 +97,33 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 written.push_back({image->left(), image->top(), -1, {}});
                 return;
             }
+            // Rendered here, on the reading thread: the active colour map may be the first
+            // image's, in the list the reader goes on growing, which no other thread may
+            // read. The writer gets the finished bitmap and touches nothing else of the
+            // document. Not empty, so there is a bitmap; the index pixels are not needed
+            // again.
             const int n = number++;
-            written.push_back({image->left(), image->top(), n, writer.submit([&workspace, &failed, image, n] {
+            const Raster* bitmap = nullptr;
+            try {
+                bitmap = image->bitmap();
+            } catch (...) { // ends the import at this frame, as a failed write does
+                failed = true;
+                written.push_back({image->left(), image->top(), n,
+                                   writer.submit([e = std::current_exception()] { std::rethrow_exception(e); })});
+                return;
+            }
+            std::vector<std::uint8_t>().swap(image->pixels);
+            written.push_back({image->left(), image->top(), n, writer.submit([&workspace, &failed, image, bitmap, n] {
                                    if (failed) return;
                                    try {
                                        // The standard bitmap save: the frame keeps its own 8-bit
-                                       // palette form. Not empty, so there is a bitmap.
-                                       workspace.writeFrame(FrameKind::Animation, n, *image->bitmap());
+                                       // palette form.
+                                       workspace.writeFrame(FrameKind::Animation, n, *bitmap);
                                    } catch (...) {
                                        failed = true;
                                        throw;
                                    }
-                                   std::vector<std::uint8_t>().swap(image->pixels);
-                                   image->changed();
+                                   image->changed(); // drops the bitmap
                                })});
         };
         // Removes the frame files from written[first] on, which are not going into the list.
@@ -101,8 +134,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (written[i].number >= 0) workspace.deleteFrame(FrameKind::Animation, written[i].number);
         };
         try {
-            FileStream in(path, FileStream::OpenRead);
-            doc->loadFromStream(in);
+            LoadGifToImport(*doc, path);
         } catch (...) {
             removeFrom(0);
             throw;

@@ -10,7 +10,14 @@
 
 namespace kv {
 
+class GifDocument;
 class Workspace;
+
+// Loads `path` into `doc` for an import. A file whose first block after the header is none
+// the reader knows (a colour table announced longer than the bytes written for it, say)
+// gives no image at all: it is refused with the reader's "Unknown GIF block type" rather
+// than imported as nothing.
+void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 
 // Loads `path` (the reader's errors propagate; entries appended before stay), grows the
 // global size to the logical screen, and appends: a one-frame file at offsets 0, 0; each

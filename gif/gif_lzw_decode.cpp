@@ -3,6 +3,7 @@
 #include "gif/gif_lzw.h"
 
 #include "gif/interlace.h"
+#include "gif/lzw_copy.h"
 
 #include <cstring>
 #include <memory>
@@ -183,7 +184,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 if (c > endCode) {
                     const std::uint8_t* from = base + dec->start[c];
                     const std::size_t n = std::size_t(length) - (pending ? 1 : 0);
-                    for (std::size_t k = 0; k < n; k += 16) std::memcpy(base + here + k, from + k, 16);
+                    CopyEarlier(base + here, from, n);
                     if (pending) base[here + std::size_t(length) - 1] = from[0];
                 } else {
                     base[here] = std::uint8_t(c);
@@ -257,7 +258,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
                 const std::uint8_t* from = sink.pixels() + dec->start[code];
                 const std::size_t n = std::size_t(length) - (pending ? 1 : 0);
                 if (sink.roomAfter(at, n) >= 16) {
-                    for (std::size_t k = 0; k < n; k += 16) std::memcpy(at + k, from + k, 16);
+                    CopyEarlier(at, from, n);
                 } else {
                     for (std::size_t k = 0; k < n; ++k) at[k] = from[k];
                 }

@@ -59,6 +59,9 @@ void GifDocument::saveToStream(Stream& s) {
     };
     consider(header.colorMap);
     for (const auto& im : images) consider(im->colorMap);
+    // With a global table the size bits announce that table, whose entries follow padded to
+    // the power of two they name; a larger local table must not make the reader expect more.
+    if (header.colorMap.count() > 0) bits = header.colorMap.bitsPerPixel();
     std::uint8_t packed = std::uint8_t((resolution & 7) << 4 | (std::max(bits - 1, 0) & 7));
     if (header.colorMap.count() > 0) {
         packed |= 0x80;

@@ -3,6 +3,7 @@
 
 #include "core/limits.h"
 #include "gif/interlace.h"
+#include "gif/lzw_copy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,12 +105,6 @@ struct DecoderTables {
     std::uint32_t start[kTableSize];
     std::uint8_t stack[kStackSize];
 };
-
-// Copies `n` bytes from earlier in the same buffer, 16 at a time: the source ends at or before
-// `to` (nothing read is still to be written), and `to` has 16 bytes of room past the n.
-[[gnu::always_inline]] inline void CopyEarlier(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-    for (std::size_t k = 0; k < n; k += 16) std::memcpy(to + k, from + k, 16);
-}
 
 } // namespace
 

@@ -280,9 +280,10 @@ using Histogram = std::vector<std::uint32_t>; // [r][g][b], 32 levels each
 
 std::uint32_t cell(const Histogram& h, int r, int g, int b) { return h[(std::size_t(r) << 10) | (g << 5) | b]; }
 
-// Recounts a box's marginals from the histogram, shrinks its bounds to the non-empty
-// range of each channel, and sets count, means and error.
-void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels) {
+// Recounts a box's marginals from the histogram and sets count, means and error; with
+// `shrink`, first narrows its bounds to the non-empty range of each channel (the halves of
+// a cut; the first box keeps the whole cube).
+void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels, bool shrink = true) {
     std::int64_t marg[3][32] = {};
     for (int r = box.Lo[0]; r < box.Hi[0]; ++r)
         for (int g = box.Lo[1]; g < box.Hi[1]; ++g)
@@ -297,11 +298,13 @@ void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels) {
     box.error = 0;
     for (int c = 0; c < 3; ++c) {
         int lo = box.Lo[c], hi = box.Hi[c];
-        while (lo < hi && marg[c][lo] == 0) ++lo;
-        while (hi > lo && marg[c][hi - 1] == 0) --hi;
-        if (lo == hi) hi = lo + 1; // empty box: keep a valid range
-        box.Lo[c] = lo;
-        box.Hi[c] = hi;
+        if (shrink) {
+            while (lo < hi && marg[c][lo] == 0) ++lo;
+            while (hi > lo && marg[c][hi - 1] == 0) --hi;
+            if (lo == hi) hi = lo + 1; // empty box: keep a valid range
+            box.Lo[c] = lo;
+            box.Hi[c] = hi;
+        }
         double sum = 0;
         for (int l = lo; l < hi; ++l) sum += double(marg[c][l]) * l;
         box.Mean[c] = box.count ? sum / double(box.count) : lo;
@@ -354,7 +357,7 @@ void ColorQuantizer::buildBoxes(const Raster& picture, int colours) {
     const std::int64_t total = std::int64_t(bgr.size() / 3);
 
     boxes_.assign(1, QuantBox{});
-    Recount(hist, boxes_[0], total);
+    Recount(hist, boxes_[0], total, /*shrink=*/false);
     std::vector<double> error{boxes_[0].error};
     while (int(boxes_.size()) < colours) {
         int pick = 0;

@@ -125,3 +125,25 @@ INSTANTIATE_TEST_SUITE_P(Places, ConvertCannotCreate,
                          [](const auto& i) { return std::string(i.param.name); });
 
 } // namespace
+
+// The repro of the quantizer's first box: red 0, 120 and 128 at 16 colours. The first
+// box spans the whole cube, so 128 (0x80) takes palette entry 1 and 120 (0x78) entry 2;
+// the 4-bit row is 0, 2, 1. The file's own palette and pixel bytes, read at their offsets.
+TEST(ConvertQuantizer, SixteenColourBmpHasThePalettesOrderOfTheBoxes) {
+    test::TempDir t;
+    Raster in(3, 1, PixelFormat::Bgr24);
+    const std::uint8_t reds[3] = {0, 120, 128};
+    for (int x = 0; x < 3; ++x) in.scanLine(0)[3 * x + 2] = reds[x];
+    SaveBitmapFile(t / "q.bmp", in);
+    ASSERT_EQ(Cli("convert " + test::Quote(t / "q.bmp") + " " + test::Quote(t / "out.bmp") + " --colors 16 --compression none"), 0);
+    const std::vector<std::uint8_t> f = test::ReadAll(t / "out.bmp");
+    ASSERT_GE(f.size(), 54u + 64u + 4u);
+    const std::uint32_t dataAt = f[10] | f[11] << 8 | f[12] << 16 | std::uint32_t(f[13]) << 24;
+    // Palette entries are blue, green, red, 0.
+    EXPECT_EQ(f[54 + 2], 0x00);
+    EXPECT_EQ(f[58 + 2], 0x80);
+    EXPECT_EQ(f[62 + 2], 0x78);
+    ASSERT_GE(f.size(), dataAt + 2u);
+    EXPECT_EQ(f[dataAt], 0x02);
+    EXPECT_EQ(f[dataAt + 1], 0x10);
+}

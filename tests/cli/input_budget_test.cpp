@@ -372,21 +372,30 @@ std::vector<fs::path> RegressionFiles() {
 
 class Regressions : public ::testing::TestWithParam<fs::path> {};
 
-// Each file goes through the command that broke on it: Import GIF's for the GIFs, the
-// picture loader (info and convert) for the rest.
+// Each file goes through the command that broke on it: Import GIF's for the GIFs (as shown
+// for the files named so), the picture loader (info and convert) for all. A file Import
+// as shown would turn into more screens than it may write is refused before any is written.
 TEST_P(Regressions, RefusedOrLoadedWithinBudget) {
     const fs::path& file = GetParam();
+    const std::string name = file.filename().string();
     TempDir dir;
     std::vector<std::vector<std::string>> runs;
-    if (file.filename().string().rfind("gif_import", 0) == 0)
-        runs.push_back({"import-gif", file.string(), (dir / "frames").string()});
+    if (name.rfind("gif_import_as_shown", 0) == 0) {
+        const ChildRun r = RunCli({"import-gif", "--as-shown", file.string(), (dir / "shown").string()}, dir / "out.txt");
+        CheckRun(r, "import-gif --as-shown " + name);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("as shown"), std::string::npos) << "the message says why: " << r.output;
+        EXPECT_FALSE(fs::exists(dir / "shown")) << "no frame written";
+    } else if (name.rfind("gif_", 0) == 0) runs.push_back({"import-gif", file.string(), (dir / "frames").string()});
     runs.push_back({"info", file.string()});
     runs.push_back({"convert", file.string(), (dir / "out.bmp").string()});
     for (const auto& args : runs) {
         const ChildRun r = RunCli(args, dir / "out.txt");
         CheckRun(r, args[0] + " " + file.filename().string());
-        if (r.exitCode == 1)
-            EXPECT_NE(r.output.find(file.filename().string()), std::string::npos) << r.output;
+        if (r.exitCode == 1) {
+            EXPECT_NE(r.output.find(name), std::string::npos) << r.output;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "formats/bmp/bmp_writer.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_exception.h"
+#include "gif/gif_animation.h"
 #include "gif/gif_document.h"
 #include "gif/gif_screen_renderer.h"
 #include "palette/imagequant_reduction.h"
@@ -20,6 +21,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -310,6 +313,136 @@ TEST(OptimizedSaveGlobalTable, FramesWhoseColoursAreInTheTableCarryNoTableOfThei
     const Played played = PlayWithGiflib(Encode(clip, true));
     ASSERT_TRUE(played.ok);
     for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(played.frames[i], ToRgb(clip[i])) << "frame " << i;
+}
+
+// ---- Global table sizes ----
+
+namespace {
+
+// Whether the global table announced by the screen descriptor is followed by a block: its
+// size field counts the entries written.
+bool TableSizeFieldMatches(const std::vector<std::uint8_t>& file) {
+    if (file.size() < 14 || !(file[10] & 0x80)) return true;
+    const std::size_t after = 13 + 3 * (std::size_t(2) << (file[10] & 7));
+    return after < file.size() && (file[after] == 0x21 || file[after] == 0x2C);
+}
+
+// gifsicle's word on `files` (each must be taken without a warning), empty when content.
+std::string GifsicleComplaints(const std::vector<fs::path>& files) {
+    std::string line = "gifsicle --info";
+    for (const fs::path& f : files) line += " " + test::Quote(f);
+    std::string said;
+    const int rc = test::run(line + " 2>&1 >/dev/null", &said);
+    return rc == 0 ? said : "exit " + std::to_string(rc) + ": " + said;
+}
+
+// A document with a global table of `n` colours, an image with a 256-entry local table
+// before it and one on the global table after it: the optimised save's shape. Pixel k of
+// the second image is global entry k mod n.
+std::vector<std::uint8_t> GlobalAndLocalTables(int n, std::vector<Rgb>& global) {
+    constexpr int w = 16, h = 16;
+    const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
+    global.clear();
+    for (int i = 0; i < n; ++i) global.push_back(MakeRgb(std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)));
+    doc->header.colorMap.importPalette(global);
+    Raster local(w, h, PixelFormat::Indexed8), onGlobal(w, h, PixelFormat::Indexed8);
+    local.palette().resize(256);
+    for (int i = 0; i < 256; ++i) local.palette()[std::size_t(i)] = MakeRgb(std::uint8_t(i), std::uint8_t(i / 2), 9);
+    onGlobal.palette() = {kBlack};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            local.scanLine(y)[x] = std::uint8_t(y * w + x);
+            onGlobal.scanLine(y)[x] = std::uint8_t((y * w + x) % n);
+        }
+    doc->add(local);
+    GifFrame& second = (*doc)[doc->add(onGlobal)];
+    second.colorMap.clear();
+    second.codeSize = std::max(2, doc->header.colorMap.bitsPerPixel());
+    doc->header.screenWidth = w;
+    doc->header.screenHeight = h;
+    MemoryStream s;
+    doc->saveToStream(s);
+    return std::move(s.data());
+}
+
+} // namespace
+
+// A global table smaller than the largest local one: the screen descriptor announces the
+// global table it is followed by, for every size, and giflib, FFmpeg and gifsicle read the
+// file with the colours of the global table.
+TEST(OptimizedSaveGlobalTable, EveryTableSizeFrom1To256ReadsInGiflibFfmpegAndGifsicle) {
+    KV_REQUIRE_TOOL("ffmpeg");
+    KV_REQUIRE_TOOL("gifsicle");
+    test::TempDir dir;
+    std::vector<fs::path> files;
+    std::vector<std::vector<Rgb>> globals(256);
+    std::string list; // for FFmpeg's concat demuxer: one process decodes every file in turn
+    for (int n = 1; n <= 256; ++n) {
+        std::vector<Rgb>& global = globals[std::size_t(n - 1)];
+        const std::vector<std::uint8_t> file = GlobalAndLocalTables(n, global);
+        EXPECT_TRUE(TableSizeFieldMatches(file)) << n << " colours";
+        const test::OracleGif gif = test::GiflibDecode(file);
+        ASSERT_TRUE(gif.ok) << n << " colours: " << gif.error;
+        EXPECT_EQ(gif.globalMap.size(), 3u << std::max(1, int(std::bit_width(unsigned(n - 1))))) << n << " colours";
+        ASSERT_EQ(gif.images.size(), 2u) << n << " colours";
+        files.push_back(dir / ("t" + std::to_string(n) + ".gif"));
+        test::WriteAll(files.back(), file);
+        list += "file '" + files.back().string() + "'\n";
+    }
+    EXPECT_EQ(GifsicleComplaints(files), "");
+    const std::string text = list;
+    test::WriteAll(dir / "list.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    std::string said;
+    ASSERT_EQ(test::run("ffmpeg -v error -nostdin -y -f concat -safe 0 -i " + test::Quote(dir / "list.txt") +
+                            " -fps_mode passthrough -f rawvideo -pix_fmt rgba " + test::Quote(dir / "all.rgba") + " 2>&1",
+                        &said),
+              0)
+        << said;
+    EXPECT_EQ(said.find("[gif"), std::string::npos) << said; // the demuxer and decoder say nothing
+    const std::vector<std::uint8_t> all = test::ReadAll(dir / "all.rgba");
+    constexpr std::size_t frameBytes = 16 * 16 * 4;
+    ASSERT_EQ(all.size(), 2 * 256 * frameBytes);
+    for (int n = 1; n <= 256; ++n) {
+        const std::uint8_t* second = &all[(2 * std::size_t(n - 1) + 1) * frameBytes];
+        for (std::size_t k = 0; k < 256; ++k) {
+            const Rgb want = globals[std::size_t(n - 1)][k % std::size_t(n)];
+            ASSERT_EQ(MakeRgb(second[k * 4], second[k * 4 + 1], second[k * 4 + 2]), want) << n << " colours, pixel " << k;
+        }
+    }
+}
+
+// Solid shapes on a flat background, four colours in all: the optimised file announces
+// the global table it writes and plays in FFmpeg and gifsicle; so does the one of three
+// pictures with two colours in the first.
+TEST(OptimizedSaveGlobalTable, AClipOfFewColoursGivesAFileTheOutsideReadersTake) {
+    KV_REQUIRE_TOOL("ffmpeg");
+    KV_REQUIRE_TOOL("gifsicle");
+    constexpr int w = 120, h = 90;
+    std::vector<Raster> clip;
+    for (int i = 0; i < 60; ++i) {
+        Raster b = Solid(w, h, MakeRgb(240, 240, 240));
+        Fill(b, (2 * i) % (w - 20), 10, 20, 20, MakeRgb(200, 20, 20));
+        Fill(b, 10, (3 * i) % (h - 16), 16, 16, MakeRgb(20, 20, 200));
+        Fill(b, w - 30, 40, 12, 30 + i % 20, MakeRgb(0, 0, 0));
+        clip.push_back(b);
+    }
+    test::TempDir dir;
+    const std::vector<std::uint8_t> file = Encode(clip, true);
+    EXPECT_TRUE(TableSizeFieldMatches(file));
+    test::WriteAll(dir / "shapes.gif", file);
+    EXPECT_EQ(DecodeWithFfmpeg(dir / "shapes.gif", w, h).size(), clip.size());
+
+    const std::string cli = std::string(KV_CLI) + " ";
+    std::string pictures;
+    for (const char* p : {"t1", "t2", "p"})
+        pictures += " " + test::Quote(fs::path(KV_REGRESSIONS) / ("optimize_few_colours_" + std::string(p) + ".ppm"));
+    ASSERT_EQ(test::run(cli + "gif --optimize -o " + test::Quote(dir / "three.gif") + pictures + " 2>/dev/null"), 0);
+    EXPECT_TRUE(TableSizeFieldMatches(test::ReadAll(dir / "three.gif")));
+    EXPECT_EQ(DecodeWithFfmpeg(dir / "three.gif", 200, 150).size(), 3u);
+    std::string listed;
+    ASSERT_EQ(test::run(cli + "import-gif " + test::Quote(dir / "three.gif") + " " + test::Quote(dir / "frames"), &listed), 0);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3) << listed;
+    EXPECT_EQ(GifsicleComplaints({dir / "shapes.gif", dir / "three.gif"}), "");
 }
 
 TEST(QualityReduction, HolesShowThroughOrTheirOwnColourAndNothingElseShowsThrough) {

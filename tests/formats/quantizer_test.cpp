@@ -48,6 +48,25 @@ TEST(BoxSplit, CutsWhereTheScoreIsHighest) {
     EXPECT_EQ(three.index(80, 0, 0), 2);
 }
 
+// The first box is the whole cube, not the occupied range. Red levels 0, 15, 16: mean
+// 31/3, so the cut is searched over 5..21 (over the occupied 0..16 it would be 5..14).
+// Positions 5..14 score 1/2 x 10.33^2 = 53.4; 15 scores 2/1 x (10.33 - 5)^2 = 56.9 and
+// wins, so {0, 15} and {16} come first; {0, 15} then splits after 4 into {0} and {15}.
+TEST(BoxSplit, TheFirstBoxSpansTheWholeCube) {
+    const Raster b = FromColours({MakeRgb(0, 0, 0), MakeRgb(120, 0, 0), MakeRgb(128, 0, 0)}, 3);
+    const ColorQuantizer two(b, 2);
+    ASSERT_EQ(two.palette().size(), 2u);
+    EXPECT_EQ(two.palette()[0], MakeRgb(64, 0, 0)); // round(7.5) x 8
+    EXPECT_EQ(two.palette()[1], MakeRgb(128, 0, 0));
+    const ColorQuantizer q(b, 16);
+    ASSERT_EQ(q.palette().size(), 3u);
+    EXPECT_EQ(q.palette()[0], MakeRgb(0, 0, 0));
+    EXPECT_EQ(q.palette()[1], MakeRgb(128, 0, 0));
+    EXPECT_EQ(q.palette()[2], MakeRgb(120, 0, 0));
+    EXPECT_EQ(q.index(120, 0, 0), 2);
+    EXPECT_EQ(q.index(128, 0, 0), 1);
+}
+
 // Entries are round(mean) x 8, not the mean colour: white (level 31) becomes 248.
 TEST(BoxSplit, StopsWhenEveryBoxIsOneColour) {
     const Raster b = FromColours({kBlack, kBlack, kBlack, kWhite}, 2);

@@ -1,0 +1,152 @@
+// Import GIF and Import as shown on hostile and damaged files: the frames written while the
+// reader goes on, files the reader cannot make sense of, and budgets on what an import
+// writes. Built with the sanitizers by ./test (and by hand with -DKELVORA_SANITIZE=thread).
+#include "composer/composition.h"
+#include "composer/frame_list.h"
+#include "composer/gif_import.h"
+#include "composer/gif_import_as_shown.h"
+#include "core/errors.h"
+#include "core/workspace.h"
+#include "formats/bmp/frame_file.h"
+#include "gif/gif_exception.h"
+#include "tests/gif/giflib_oracle.h"
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kRegressions = KV_REGRESSIONS;
+
+class GifImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ws_ = std::make_unique<Workspace>(dir_.path() / "kvltemp", BmpFrameFiles());
+        ASSERT_TRUE(ws_->open());
+    }
+    void TearDown() override { ws_->close(); }
+
+    // The frame files in the workspace.
+    int FilesWritten() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_.path() / "kvltemp"))
+            if (e.is_regular_file()) ++n;
+        return n;
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<Workspace> ws_;
+};
+
+// Images without a table of their own show the first image's local table (no global one):
+// the writer of the frame files must get it while the reader goes on appending images.
+// Each imported frame holds the colours giflib gives its indices.
+TEST_F(GifImport, ImagesOnTheFirstImagesTableImportWithItsColours) {
+    {
+        const char* name = "gif_import_race_3001_images_local_table_once.gif";
+        const fs::path file = kRegressions / name;
+        const test::OracleGif gif = test::GiflibDecode(test::ReadAll(file));
+        ASSERT_TRUE(gif.ok) << name << ": " << gif.error;
+        ASSERT_TRUE(gif.globalMap.empty()) << name;
+        const std::vector<std::uint8_t>& firstMap = gif.images[0].localMap;
+        ASSERT_FALSE(firstMap.empty()) << name;
+        for (int run = 0; run < 3; ++run) {
+            AnimationFrameList list;
+            CanvasParams params;
+            std::int32_t next = 0;
+            ImportGifFile(*ws_, file, list, params, next);
+            ASSERT_EQ(list.count(), int(gif.images.size())) << name;
+            for (int i = 0; i < list.count(); ++i) {
+                const test::OracleImage& image = gif.images[std::size_t(i)];
+                const std::vector<std::uint8_t>& map = image.localMap.empty() ? firstMap : image.localMap;
+                const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list.entry(i).number);
+                ASSERT_TRUE(f) << name << ", frame " << i;
+                ASSERT_EQ(f->width(), image.width);
+                ASSERT_EQ(f->height(), image.height);
+                for (int y = 0; y < image.height; ++y)
+                    for (int x = 0; x < image.width; ++x) {
+                        const std::size_t k = image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] * 3u;
+                        const Rgb want = k + 2 < map.size() ? MakeRgb(map[k], map[k + 1], map[k + 2]) : kBlack;
+                        ASSERT_EQ(f->pixelColor(x, y), want) << name << ", frame " << i << " at " << x << "," << y;
+                    }
+            }
+            for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+        }
+    }
+    // The fuzzer's short form of the same (damaged after its images; giflib gives up on
+    // it): whatever it imports, nothing is read after it is freed.
+    for (int run = 0; run < 3; ++run) {
+        AnimationFrameList list;
+        CanvasParams params;
+        std::int32_t next = 0;
+        try {
+            ImportGifFile(*ws_, kRegressions / "gif_import_use_after_free_150B.gif", list, params, next);
+        } catch (const KelvoraError&) {
+        }
+        for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+    }
+}
+
+// A file whose header announces a global table of 256 entries where only 2 follow: the
+// table swallows what comes after, and the reader meets a block it does not know before
+// any image. Both imports refuse it rather than import nothing.
+TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
+    std::vector<std::uint8_t> bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x87, 0, 0, 0, 0, 0, 255, 255, 255};
+    bytes.insert(bytes.end(), {0x21, 0xFE}); // a comment longer than the missing entries
+    for (int block = 0; block < 4; ++block) {
+        bytes.push_back(255);
+        bytes.insert(bytes.end(), 255, 'x');
+    }
+    bytes.push_back(0);
+    bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
+    test::WriteAll(dir_ / "short_table.gif", bytes);
+    for (bool asShown : {false, true}) {
+        AnimationFrameList list;
+        CanvasParams params;
+        std::int32_t next = 0;
+        try {
+            (asShown ? ImportGifFileAsShown : ImportGifFile)(*ws_, dir_ / "short_table.gif", list, params, next, {});
+            ADD_FAILURE() << (asShown ? "as shown: " : "") << "no error";
+        } catch (const GifError& e) {
+            EXPECT_STREQ(e.what(), "Unknown GIF block type");
+        }
+        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(next, 0);
+    }
+    EXPECT_EQ(FilesWritten(), 0);
+}
+
+// Import as shown makes a whole screen of every image: a file that would take more than
+// one picture's memory for the screen, or more than an import may write in all, is refused
+// before anything is drawn, with a message that says why.
+TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
+    const struct {
+        const char* file;
+        const char* why;
+    } cases[] = {
+        {"gif_import_as_shown_91B_screen16383.gif", "16383 x 16383 pixels is too large"},
+        {"gif_import_as_shown_65535x2000.gif", "65535 x 2000 pixels is too large"},
+        {"gif_import_as_shown_0x0_frame_screen11000.gif", "11000 x 11000 pixels is too large"},
+        {"gif_import_as_shown_5000_frames_1x1_screen2000.gif", "would write 5000 frames of 2000 x 2000 pixels"},
+    };
+    for (const auto& c : cases) {
+        AnimationFrameList list;
+        CanvasParams params;
+        std::int32_t next = 0;
+        try {
+            ImportGifFileAsShown(*ws_, kRegressions / c.file, list, params, next);
+            ADD_FAILURE() << c.file << ": no error";
+        } catch (const SizeError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("as shown"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(list.count(), 0) << c.file;
+        EXPECT_EQ(next, 0) << c.file;
+        EXPECT_EQ(FilesWritten(), 0) << c.file;
+    }
+}
+
+} // namespace
