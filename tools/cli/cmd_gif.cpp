@@ -2,6 +2,7 @@
 // builds the animation frame list (optionally with a transition after every frame but
 // the last) and saved as Save GIF saves it.
 #include "tools/cli/cli_common.h"
+#include "tools/cli/cli_frames.h"
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 
@@ -56,19 +57,6 @@ void CheckGifImageCount(std::int64_t images) {
     if (images > kMaxGifImages)
         throw UsageError("a GIF holds at most " + std::to_string(kMaxGifImages) +
                          " images (as many as import-gif reads back); these would make " + std::to_string(images));
-}
-
-// Opens a video for reading frames from..to (every `every`-th) forward, refusing a range
-// that ends past its last frame.
-std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& video, const FrameRange& range) {
-    std::unique_ptr<FrameRangeReader> reader;
-    try {
-        reader = std::make_unique<FrameRangeReader>(video);
-    } catch (const BackendError& e) {
-        throw LoadError(video.string() + ": " + e.what());
-    }
-    CheckFrameExists(video, range.to, reader->frameCount());
-    return reader;
 }
 
 // Frames from..to (every `every`-th) of a video, each the picture Capture takes after Go

@@ -1,0 +1,22 @@
+// Taking frames for the commands that save animations: pictures as Add an image sequence
+// makes them frames, and ranges of a video's frames.
+#pragma once
+#include "core/raster.h"
+#include "video/frame_range_reader.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace kv::cli {
+
+// A picture as Add an image sequence makes it a frame: loaded by extension (a file the
+// loader does not know is refused like a damaged one), then written as the frame file the
+// work image writes and read back (a palette picture's frame file need not give back its
+// exact colours).
+Raster LoadSequencePicture(const std::filesystem::path& path);
+
+// Opens a video for reading frames from..to (every `every`-th) forward, refusing a range
+// that ends past its last frame.
+std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& video, const FrameRange& range);
+
+} // namespace kv::cli
