@@ -107,6 +107,9 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
         av_opt_set_int(c->priv_data, "cpu-used", 4, 0);
     } else {
         av_opt_set(c->priv_data, "preset", "medium", 0);
+        // Without reordering the muxers take the last frame's duration from its packet
+        // (with B-frames the last packet written is not the last frame shown).
+        c->max_b_frames = 0;
     }
     if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(c, codec, nullptr);
