@@ -214,6 +214,48 @@ TEST(SaveApng, ChunksPassPngcheck) {
     EXPECT_EQ(shown, "APNG 33x21\n");
 }
 
+// .gif and .avi are the gif and avi commands' files, byte for byte; --delays reaches the
+// GIF's frames (read by gifsicle).
+TEST(SaveAnimation, GifAndAviAreTheirCommandsFiles) {
+    KV_REQUIRE_TOOL("gifsicle");
+    test::TempDir t;
+    std::string inputs;
+    for (int k : {0, 1, 2}) {
+        SaveBitmapFile(t / ("in" + std::to_string(k) + ".bmp"), MakeFrame(33, 21, k));
+        inputs += " " + test::Quote(t / ("in" + std::to_string(k) + ".bmp"));
+    }
+    for (const std::string ext : {".gif", ".avi"}) {
+        const std::string command = ext == ".gif" ? "gif --optimize --delays 100,250" : "avi";
+        const std::string options = ext == ".gif" ? " --optimize --delays 100,250" : " --codec mjpeg --quality 60";
+        ASSERT_EQ(Cli("save -o " + test::Quote(t / ("save" + ext)) + " --delay 400" + options + inputs), 0) << ext;
+        ASSERT_EQ(Cli((ext == ".gif" ? std::string("gif") : std::string("avi")) + " -o " +
+                      test::Quote(t / ("command" + ext)) + " --delay 400" + options + inputs), 0) << command;
+        EXPECT_EQ(test::ReadAll(t / ("save" + ext)), test::ReadAll(t / ("command" + ext))) << ext;
+    }
+    std::string delays;
+    ASSERT_EQ(test::run("gifsicle --info " + test::Quote(t / "save.gif") + " | sed -n 's/.*delay //p'", &delays), 0);
+    EXPECT_EQ(delays, "0.10s\n0.25s\n0.40s\n");
+    std::string log;
+    EXPECT_EQ(Cli("save -o " + test::Quote(t / "x.gif") + " --lossless" + inputs, &log), 2) << log;
+    EXPECT_EQ(Cli("save -o " + test::Quote(t / "x.gif") + " --delays 100,20" + inputs, &log), 2) << log;
+    EXPECT_FALSE(fs::exists(t / "x.gif"));
+}
+
+// Frames of a video (--from/--to/--every) as pictures are taken for gif.
+TEST(SaveAnimation, TakesFramesOfAVideo) {
+    KV_REQUIRE_TOOL("ffmpeg");
+    KV_REQUIRE_TOOL("ffprobe");
+    test::TempDir t;
+    ASSERT_EQ(test::run("ffmpeg -v error -f lavfi -i testsrc2=size=64x48:rate=10 -frames:v 12 -pix_fmt yuv420p "
+                        "-c:v libx264 " + test::Quote(t / "in.mp4")), 0);
+    ASSERT_EQ(Cli("save -o " + test::Quote(t / "out.png") + " --delay 100 --from 2 --to 10 --every 4 " +
+                  test::Quote(t / "in.mp4")), 0);
+    std::string frames;
+    ASSERT_EQ(test::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames,width,height -of csv=p=0 " +
+                        test::Quote(t / "out.png"), &frames), 0);
+    EXPECT_EQ(frames, "64,48,3\n");
+}
+
 // A target that cannot be written: exit 1, one line naming it, nothing left behind.
 class SaveAnimationTarget : public ::testing::TestWithParam<const char*> {};
 

@@ -1,5 +1,6 @@
 #include "tools/cli/cli_frames.h"
 
+#include "tools/cli/cli_common.h"
 #include "tools/cli/cli_video.h"
 
 #include "core/errors.h"
@@ -7,6 +8,8 @@
 #include "formats/bmp/bmp_picture_writer.h"
 #include "formats/bmp/bmp_reader.h"
 #include "formats/picture_loader.h"
+
+#include <sstream>
 
 namespace kv::cli {
 
@@ -33,6 +36,14 @@ std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& vi
     }
     CheckFrameExists(video, range.to, reader->frameCount());
     return reader;
+}
+
+std::vector<int> ParseDelayList(const std::string& text) {
+    std::vector<int> delays;
+    std::stringstream list(text);
+    for (std::string item; std::getline(list, item, ',');) delays.push_back(ParseInt(item, "--delays"));
+    if (delays.empty()) throw UsageError("--delays needs at least one delay");
+    return delays;
 }
 
 } // namespace kv::cli

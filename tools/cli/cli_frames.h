@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kv::cli {
 
@@ -18,5 +20,9 @@ Raster LoadSequencePicture(const std::filesystem::path& path);
 // Opens a video for reading frames from..to (every `every`-th) forward, refusing a range
 // that ends past its last frame.
 std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& video, const FrameRange& range);
+
+// "--delays MS,MS,...": each frame's own delay in milliseconds, in the order the frames are
+// written (no range check).
+std::vector<int> ParseDelayList(const std::string& text);
 
 } // namespace kv::cli

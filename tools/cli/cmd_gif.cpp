@@ -39,6 +39,8 @@ const char* kUsage =
     "                       [--transition NAME] [--optimize] [--estimate] -o OUT.gif PICTURE...\n"
     "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
+    "  --delays MS,MS,...  each frame's own delay, 40..5000 ms, in the order written (frames\n"
+    "                      past the list take --delay's); not with --transition\n"
     "  --size WxH          canvas size (default: the first picture's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas (offsets ignored)\n"
@@ -154,7 +156,7 @@ private:
 
 int CmdGif(int argc, char** argv) {
     return RunSubcommand("gif", kUsage, argc, argv,
-                         {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
+                         {"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
                          {"--stretch", "--backward", "--optimize", "--estimate"}, [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
@@ -172,6 +174,13 @@ int CmdGif(int argc, char** argv) {
         }
         const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
         if (!GifDelayValid(delay)) throw UsageError("--delay must be 40...5000 milliseconds");
+        std::vector<int> delays;
+        if (a.has("--delays")) {
+            delays = ParseDelayList(a.value("--delays"));
+            for (int d : delays)
+                if (!GifDelayValid(d)) throw UsageError("--delays must be 40...5000 milliseconds each");
+            if (a.has("--transition")) throw UsageError("--delays does not go with --transition");
+        }
         int effect = -1;
         if (a.has("--transition")) {
             effect = TransitionEffectByName(a.value("--transition"));
@@ -195,6 +204,7 @@ int CmdGif(int argc, char** argv) {
         if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
         GifSaveOptions options;
         options.delayHundredths = DelayHundredths(delay);
+        for (int d : delays) options.frameDelays.push_back(DelayHundredths(d));
         options.backward = a.has("--backward");
         options.optimize = a.has("--optimize");
         if (fromVideo && effect < 0 && !estimateOnly && !options.backward) {

@@ -25,7 +25,8 @@ const char* kUsage =
     "  .avi (as the avi command, with its options), .webp, .png or .apng, .mp4 (H.264),\n"
     "  .webm (VP9), .mkv (H.264)\n"
     "  --delay MS          every frame's delay, 10..60000 ms (default 500)\n"
-    "  --delays MS,MS,...  each frame's own delay (the last repeats for the frames after it)\n"
+    "  --delays MS,MS,...  each frame's own delay, in the order written (frames past the\n"
+    "                      list take --delay's); GIF: 40..5000 ms each\n"
     "  --size WxH          canvas size (default: the first frame's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas\n"
@@ -52,19 +53,17 @@ void RefuseOptions(const Args& a, const std::vector<std::string>& names, const s
         if (a.has(n)) throw UsageError(n + " does not apply to " + format);
 }
 
+// Each frame's delay: its own from --delays, else --delay's, else 500 ms.
 std::vector<int> ParseDelays(const Args& a, std::size_t frames) {
-    std::vector<int> given;
+    const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
+    std::vector<int> delays(frames, delay);
     if (a.has("--delays")) {
-        std::stringstream list(a.value("--delays"));
-        for (std::string item; std::getline(list, item, ',');) given.push_back(ParseInt(item, "--delays"));
-        if (given.empty()) throw UsageError("--delays needs at least one delay");
-    } else {
-        given.push_back(a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay);
+        const std::vector<int> own = ParseDelayList(a.value("--delays"));
+        std::copy_n(own.begin(), std::min(own.size(), frames), delays.begin());
+        for (int d : own)
+            if (d < kMinDelay || d > kMaxDelay) throw UsageError("a delay must be 10...60000 milliseconds");
     }
-    for (int d : given)
-        if (d < kMinDelay || d > kMaxDelay) throw UsageError("a delay must be 10...60000 milliseconds");
-    std::vector<int> delays(frames, given.back());
-    std::copy_n(given.begin(), std::min(given.size(), frames), delays.begin());
+    if (delay < kMinDelay || delay > kMaxDelay) throw UsageError("a delay must be 10...60000 milliseconds");
     return delays;
 }
 
@@ -161,7 +160,8 @@ int CmdSave(int argc, char** argv) {
     if (ext == ".gif" || ext == ".avi") {
         const bool gif = ext == ".gif";
         const int refused = RunCommand("save", kUsage, [&] {
-            RefuseOptions(peek, {"--lossless", "--smallest", "--loop", "--delays"}, gif ? "GIF" : "AVI");
+            RefuseOptions(peek, {"--lossless", "--smallest", "--loop"}, gif ? "GIF" : "AVI");
+            if (!gif) RefuseOptions(peek, {"--delays"}, "AVI");
             RefuseOptions(peek, gif ? std::vector<std::string>{"--quality", "--codec"}
                                     : std::vector<std::string>{"--transition", "--optimize", "--estimate", "--stretch",
                                                                "--from", "--to", "--every"},
