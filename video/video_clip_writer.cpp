@@ -95,9 +95,11 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
     c->framerate = AVRational{int(std::clamp<std::int64_t>(std::int64_t(frames.size()) * 1000 / std::max<std::int64_t>(total, 1), 1, 1000)), 1};
     c->thread_count = 0;
     c->color_range = AVCOL_RANGE_MPEG;
-    c->colorspace = AVCOL_SPC_BT709;
+    // The BT.601 matrix, which players and FFmpeg's own conversion take when a file says
+    // nothing, is also what the file says; the colours are sRGB's.
+    c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_BT709;
-    c->color_trc = AVCOL_TRC_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
     s.stream->time_base = c->time_base;
     av_opt_set_double(c->priv_data, "crf", ClipCrf(format.quality, vp9), 0);
     if (vp9) {
@@ -126,10 +128,8 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
     if ((r = av_frame_get_buffer(s.frame, 0)) < 0 || (r = av_frame_get_buffer(s.source, 0)) < 0)
         ThrowClip("out of memory", r);
     s.convert = sws_getContext(paddedWidth, paddedHeight, AV_PIX_FMT_BGR24, paddedWidth, paddedHeight, c->pix_fmt,
-                               SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+                               SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!s.convert) throw WriteError("cannot convert the frames");
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(s.convert, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
     if ((r = avio_open(&s.muxer->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) ThrowClip("cannot create the clip", r);
     AVDictionary* options = nullptr;
