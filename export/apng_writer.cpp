@@ -1,8 +1,6 @@
 #include "export/apng_writer.h"
 
 #include "core/errors.h"
-#include "core/file_ops.h"
-#include "core/stream.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -167,15 +165,6 @@ std::vector<std::uint8_t> EncodeApng(const AnimationClip& source, int loop) {
     }
     PutChunk(out, "IEND", {});
     return out;
-}
-
-void SaveApng(const std::filesystem::path& path, const AnimationClip& clip, int loop) {
-    const std::vector<std::uint8_t> bytes = EncodeApng(clip, loop);
-    SaveFileAtomically(path, [&](const std::filesystem::path& temp) {
-        FileStream f(temp, FileStream::Create);
-        f.write(bytes.data(), bytes.size());
-        f.flush();
-    });
 }
 
 } // namespace kv

@@ -5,12 +5,10 @@
 #include "export/animation_clip.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace kv {
 
 std::vector<std::uint8_t> EncodeApng(const AnimationClip& clip, int loop);
-void SaveApng(const std::filesystem::path& path, const AnimationClip& clip, int loop);
 
 } // namespace kv

@@ -1,8 +1,6 @@
 #include "export/webp_animation_writer.h"
 
 #include "core/errors.h"
-#include "core/file_ops.h"
-#include "core/stream.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>
@@ -74,15 +72,6 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const AnimationClip& clip, const An
     std::vector<std::uint8_t> bytes(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
     return bytes;
-}
-
-void SaveAnimatedWebp(const std::filesystem::path& path, const AnimationClip& clip, const AnimationSaveOptions& options) {
-    const std::vector<std::uint8_t> bytes = EncodeAnimatedWebp(clip, options);
-    SaveFileAtomically(path, [&](const std::filesystem::path& temp) {
-        FileStream f(temp, FileStream::Create);
-        f.write(bytes.data(), bytes.size());
-        f.flush();
-    });
 }
 
 } // namespace kv

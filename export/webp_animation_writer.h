@@ -3,14 +3,11 @@
 #include "export/animation_clip.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 namespace kv {
 
 // The whole file in memory. Raises WriteError when libwebp refuses a frame.
 std::vector<std::uint8_t> EncodeAnimatedWebp(const AnimationClip& clip, const AnimationSaveOptions& options);
-// Writes it through a temporary file renamed over `path`.
-void SaveAnimatedWebp(const std::filesystem::path& path, const AnimationClip& clip, const AnimationSaveOptions& options);
 
 } // namespace kv

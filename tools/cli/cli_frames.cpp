@@ -38,6 +38,30 @@ std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& vi
     return reader;
 }
 
+std::optional<FrameRange> ParseVideoRange(const Args& a) {
+    if (!a.has("--from") && !a.has("--to") && !a.has("--every")) return std::nullopt;
+    if (a.positional.size() != 1) throw UsageError("--from/--to take frames of one VIDEO");
+    if (!a.has("--from") || !a.has("--to")) throw UsageError("a VIDEO needs --from N and --to M");
+    FrameRange range;
+    range.from = ParseInt(a.value("--from"), "--from");
+    range.to = ParseInt(a.value("--to"), "--to");
+    if (a.has("--every")) range.every = ParseInt(a.value("--every"), "--every");
+    if (range.from < 0 || range.to < range.from) throw UsageError("--from and --to need 0 <= N <= M");
+    if (range.every < 1) throw UsageError("--every must be 1 or more");
+    return range;
+}
+
+CanvasParams ParseCanvasOptions(const Args& a, std::optional<std::pair<int, int>>& size) {
+    CanvasParams params;
+    if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
+    params.stretch = a.has("--stretch");
+    if (a.has("--size")) {
+        size = ParseSize(a.value("--size"));
+        if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
+    }
+    return params;
+}
+
 std::vector<int> ParseDelayList(const std::string& text) {
     std::vector<int> delays;
     std::stringstream list(text);

@@ -161,17 +161,9 @@ int CmdGif(int argc, char** argv) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
-        const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");
-        int from = 0, to = 0, every = 1;
-        if (fromVideo) {
-            if (a.positional.size() != 1) throw UsageError("--from/--to take frames of one VIDEO");
-            if (!a.has("--from") || !a.has("--to")) throw UsageError("a VIDEO needs --from N and --to M");
-            from = ParseInt(a.value("--from"), "--from");
-            to = ParseInt(a.value("--to"), "--to");
-            if (a.has("--every")) every = ParseInt(a.value("--every"), "--every");
-            if (from < 0 || to < from) throw UsageError("--from and --to need 0 <= N <= M");
-            if (every < 1) throw UsageError("--every must be 1 or more");
-        }
+        const std::optional<FrameRange> videoRange = ParseVideoRange(a);
+        const bool fromVideo = videoRange.has_value();
+        const FrameRange range = videoRange.value_or(FrameRange{});
         const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
         if (!GifDelayValid(delay)) throw UsageError("--delay must be 40...5000 milliseconds");
         std::vector<int> delays;
@@ -187,19 +179,12 @@ int CmdGif(int argc, char** argv) {
             if (effect < 0) throw UsageError("unknown transition \"" + a.value("--transition") + "\"");
         }
         const std::int64_t originals =
-            fromVideo ? (std::int64_t(to) - from) / every + 1 : std::int64_t(a.positional.size());
+            fromVideo ? range.count() : std::int64_t(a.positional.size());
         CheckGifImageCount(effect < 0 ? originals : (originals - 1) * kTransitionStepCount + 1);
-        CanvasParams params;
-        if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
-        params.stretch = a.has("--stretch");
         std::optional<std::pair<int, int>> size;
-        if (a.has("--size")) {
-            size = ParseSize(a.value("--size"));
-            if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
-        }
+        CanvasParams params = ParseCanvasOptions(a, size);
         const std::filesystem::path out = estimateOnly ? std::filesystem::path() : std::filesystem::path(a.value("-o"));
 
-        const FrameRange range{from, to, every};
         std::unique_ptr<FrameRangeReader> reader;
         if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
         GifSaveOptions options;

@@ -81,27 +81,13 @@ int SaveAnimation(const AnimationFormat& format, const Args& a) {
         options.loop = ParseInt(a.value("--loop"), "--loop");
         if (options.loop < 0 || options.loop > 65535) throw UsageError("--loop must be 0...65535");
     }
-    const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");
-    FrameRange range{0, 0, 1};
-    if (fromVideo) {
-        if (a.positional.size() != 1) throw UsageError("--from/--to take frames of one VIDEO");
-        if (!a.has("--from") || !a.has("--to")) throw UsageError("a VIDEO needs --from N and --to M");
-        range.from = ParseInt(a.value("--from"), "--from");
-        range.to = ParseInt(a.value("--to"), "--to");
-        if (a.has("--every")) range.every = ParseInt(a.value("--every"), "--every");
-        if (range.from < 0 || range.to < range.from) throw UsageError("--from and --to need 0 <= N <= M");
-        if (range.every < 1) throw UsageError("--every must be 1 or more");
-    }
+    const std::optional<FrameRange> videoRange = ParseVideoRange(a);
+    const bool fromVideo = videoRange.has_value();
+    const FrameRange range = videoRange.value_or(FrameRange{});
     const std::size_t count = fromVideo ? std::size_t(range.count()) : a.positional.size();
     const std::vector<int> delays = ParseDelays(a, count);
-    CanvasParams params;
-    if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
-    params.stretch = a.has("--stretch");
     std::optional<std::pair<int, int>> size;
-    if (a.has("--size")) {
-        size = ParseSize(a.value("--size"));
-        if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
-    }
+    CanvasParams params = ParseCanvasOptions(a, size);
     const std::filesystem::path out = a.value("-o");
 
     std::vector<Raster> pictures;
