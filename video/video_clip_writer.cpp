@@ -1,4 +1,5 @@
 #include "video/video_clip_writer.h"
+#include "video/encoding_session.h"
 
 #include "core/errors.h"
 #include "core/file_ops.h"
@@ -19,49 +20,6 @@ namespace kv {
 
 namespace {
 
-[[noreturn]] void ThrowClip(const std::string& what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    throw WriteError(what + ": " + text);
-}
-
-struct Clip {
-    AVFormatContext* muxer = nullptr;
-    AVStream* stream = nullptr;
-    AVCodecContext* encoder = nullptr;
-    SwsContext* convert = nullptr;
-    AVFrame* frame = nullptr;
-    AVFrame* source = nullptr;
-    AVPacket* packet = nullptr;
-    std::map<std::int64_t, std::int64_t> durations; // pts -> shown for, in the encoder's time base
-
-    ~Clip() {
-        sws_freeContext(convert);
-        av_frame_free(&frame);
-        av_frame_free(&source);
-        av_packet_free(&packet);
-        avcodec_free_context(&encoder);
-        if (muxer) {
-            avio_closep(&muxer->pb);
-            avformat_free_context(muxer);
-        }
-    }
-
-    void writePackets() {
-        for (;;) {
-            const int r = avcodec_receive_packet(encoder, packet);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            if (r < 0) ThrowClip("cannot encode a frame", r);
-            const auto d = durations.find(packet->pts);
-            if (d != durations.end()) packet->duration = d->second;
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            const int w = av_interleaved_write_frame(muxer, packet);
-            av_packet_unref(packet);
-            if (w < 0) ThrowClip("cannot write the clip", w);
-        }
-    }
-};
 
 void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& frames, const std::vector<int>& delaysMs,
                const VideoClipFormat& format) {
@@ -73,9 +31,17 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
     const int width = frames.front().width(), height = frames.front().height();
     const int paddedWidth = (width + 1) & ~1, paddedHeight = (height + 1) & ~1;
 
-    Clip s;
+    EncodingSession s;
+    std::map<std::int64_t, std::int64_t> durations; // pts -> shown for, in the encoder's time base
+    // Each packet lasts as long as its frame is shown (the muxers take the last frame's from it).
+    const auto writePackets = [&] {
+        s.writePackets("cannot encode a frame", "cannot write the clip", [&](AVPacket& p) {
+            const auto d = durations.find(p.pts);
+            if (d != durations.end()) p.duration = d->second;
+        });
+    };
     int r = avformat_alloc_output_context2(&s.muxer, nullptr, muxerName, path.c_str());
-    if (r < 0 || !s.muxer) ThrowClip("cannot create the clip", r);
+    if (r < 0 || !s.muxer) ThrowFfmpegWrite("cannot create the clip", r);
     const AVCodec* codec = avcodec_find_encoder_by_name(vp9 ? "libvpx-vp9" : "libx264");
     if (!codec) throw WriteError(std::string("the encoder ") + (vp9 ? "libvpx-vp9" : "libx264") + " is not available");
     s.stream = avformat_new_stream(s.muxer, nullptr);
@@ -115,9 +81,9 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
     }
     if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     r = avcodec_open2(c, codec, nullptr);
-    if (r < 0) ThrowClip("cannot open the encoder", r);
+    if (r < 0) ThrowFfmpegWrite("cannot open the encoder", r);
     r = avcodec_parameters_from_context(s.stream->codecpar, c);
-    if (r < 0) ThrowClip("cannot create the clip", r);
+    if (r < 0) ThrowFfmpegWrite("cannot create the clip", r);
 
     s.frame->format = c->pix_fmt;
     s.frame->width = paddedWidth;
@@ -126,17 +92,17 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
     s.source->width = paddedWidth;
     s.source->height = paddedHeight;
     if ((r = av_frame_get_buffer(s.frame, 0)) < 0 || (r = av_frame_get_buffer(s.source, 0)) < 0)
-        ThrowClip("out of memory", r);
+        ThrowFfmpegWrite("out of memory", r);
     s.convert = sws_getContext(paddedWidth, paddedHeight, AV_PIX_FMT_BGR24, paddedWidth, paddedHeight, c->pix_fmt,
                                SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!s.convert) throw WriteError("cannot convert the frames");
 
-    if ((r = avio_open(&s.muxer->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) ThrowClip("cannot create the clip", r);
+    if ((r = avio_open(&s.muxer->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) ThrowFfmpegWrite("cannot create the clip", r);
     AVDictionary* options = nullptr;
     if (format.container == VideoClipContainer::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
     r = avformat_write_header(s.muxer, &options);
     av_dict_free(&options);
-    if (r < 0) ThrowClip("cannot create the clip", r);
+    if (r < 0) ThrowFfmpegWrite("cannot create the clip", r);
 
     std::int64_t pts = 0;
     const std::size_t rowBytes = std::size_t(width) * 3;
@@ -144,7 +110,7 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
         const Raster& canvas = frames[i];
         if (canvas.width() != width || canvas.height() != height || canvas.pixelFormat() != PixelFormat::Bgr24)
             throw WriteError("the frames differ in size");
-        if ((r = av_frame_make_writable(s.frame)) < 0) ThrowClip("cannot encode a frame", r);
+        if ((r = av_frame_make_writable(s.frame)) < 0) ThrowFfmpegWrite("cannot encode a frame", r);
         // The padding repeats the last column and row, which costs the encoder least.
         for (int y = 0; y < paddedHeight; ++y) {
             std::uint8_t* dst = s.source->data[0] + std::ptrdiff_t(y) * s.source->linesize[0];
@@ -153,15 +119,15 @@ void WriteClip(const std::filesystem::path& path, const std::vector<Raster>& fra
         }
         sws_scale(s.convert, s.source->data, s.source->linesize, 0, paddedHeight, s.frame->data, s.frame->linesize);
         s.frame->pts = pts;
-        s.durations[pts] = delaysMs[i];
+        durations[pts] = delaysMs[i];
         pts += delaysMs[i];
-        if ((r = avcodec_send_frame(c, s.frame)) < 0) ThrowClip("cannot encode a frame", r);
-        s.writePackets();
+        if ((r = avcodec_send_frame(c, s.frame)) < 0) ThrowFfmpegWrite("cannot encode a frame", r);
+        writePackets();
     }
-    if ((r = avcodec_send_frame(c, nullptr)) < 0 && r != AVERROR_EOF) ThrowClip("cannot encode a frame", r);
-    s.writePackets();
-    if ((r = av_write_trailer(s.muxer)) < 0) ThrowClip("cannot write the clip", r);
-    if ((r = avio_closep(&s.muxer->pb)) < 0) ThrowClip("cannot write the clip", r);
+    if ((r = avcodec_send_frame(c, nullptr)) < 0 && r != AVERROR_EOF) ThrowFfmpegWrite("cannot encode a frame", r);
+    writePackets();
+    if ((r = av_write_trailer(s.muxer)) < 0) ThrowFfmpegWrite("cannot write the clip", r);
+    if ((r = avio_closep(&s.muxer->pb)) < 0) ThrowFfmpegWrite("cannot write the clip", r);
 }
 
 } // namespace
