@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 using namespace kv;
@@ -149,6 +150,9 @@ TEST_P(SaveAnimation, ShowsEveryFrameForItsTime) {
         ASSERT_EQ(test::run("webpinfo -quiet " + test::Quote(out)), 0);
         ASSERT_EQ(test::run("webpinfo " + test::Quote(out) + " | sed -n 's/^ *Duration: //p'", &info), 0);
         for (double d : Numbers(info)) times.push_back(d);
+        std::string loop;
+        ASSERT_EQ(test::run("webpinfo " + test::Quote(out) + " | sed -n 's/^ *Loop count *: //p'", &loop), 0);
+        EXPECT_EQ(loop, std::string(std::strstr(format.options, "--loop 2") ? "2" : "0") + "\n");
         ASSERT_EQ(test::run("identify -format '%T ' " + test::Quote(out), &ticks), 0);
         const std::vector<double> hundredths = Numbers(ticks);
         ASSERT_EQ(hundredths.size(), n) << ticks;
@@ -175,7 +179,7 @@ TEST_P(SaveAnimation, ShowsEveryFrameForItsTime) {
 const Format kFormats[] = {
     {"WebpLossless", ".webp", "--lossless", true, true, false},
     {"WebpLossy", ".webp", "", false, true, false},
-    {"WebpSmallest", ".webp", "--smallest --quality 90", false, true, false},
+    {"WebpSmallest", ".webp", "--smallest --quality 90 --loop 2", false, true, false},
     {"Apng", ".png", "", true, true, true},
     {"ApngByName", ".apng", "--loop 3", true, true, true},
     {"Mp4", ".mp4", "", false, false, true},
