@@ -1,6 +1,7 @@
 // The AVI writer on libavformat's AVI muxer and libavcodec's encoders. "Full frames"
 // bypasses the encoders: its packets are the DIB rows themselves.
 #include "video/avi_writer.h"
+#include "video/encoding_session.h"
 
 #include "core/errors.h"
 #include "core/limits.h"
@@ -59,11 +60,6 @@ bool EncoderTakes(const AVCodec* codec, AVPixelFormat format) {
     return false;
 }
 
-[[noreturn]] void ThrowAvi(const std::string& what, int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    throw WriteError(what + ": " + text);
-}
 
 } // namespace
 
@@ -91,45 +87,12 @@ const AviCompressor* FindAviCompressor(const std::string& id) {
 }
 
 // Muxer, encoder and conversion state of one file.
-struct AviWriter::State {
-    AVFormatContext* muxer = nullptr;   // owns the file's I/O context once opened
-    AVStream* stream = nullptr;         // the one video stream
-    AVCodecContext* encoder = nullptr;  // null for "Full frames"
-    SwsContext* convert = nullptr;      // BGR24 rows to the encoder's pixel format
-    AVFrame* frame = nullptr;           // the encoder's input picture, reused
-    AVFrame* source = nullptr;          // the canvas rows copied into FFmpeg's padded buffer
-    AVPacket* packet = nullptr;         // reused for every packet written
+struct AviWriter::State : EncodingSession {
     std::vector<std::uint8_t> dib;      // "Full frames": one packed frame
     int width = 0, height = 0;
     std::int64_t next = 0;              // sample number of the next frame
 
-    ~State() {
-        // An export that did not finish leaves the file without its index; the caller
-        // removes it.
-        sws_freeContext(convert);
-        av_frame_free(&frame);
-        av_frame_free(&source);
-        av_packet_free(&packet);
-        avcodec_free_context(&encoder);
-        if (muxer) {
-            avio_closep(&muxer->pb);
-            avformat_free_context(muxer);
-        }
-    }
-
-    // Writes every packet the encoder has ready (all of them when draining).
-    void writePackets() {
-        for (;;) {
-            const int r = avcodec_receive_packet(encoder, packet);
-            if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
-            if (r < 0) ThrowAvi("Cannot encode AVI frame", r);
-            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            const int w = av_write_frame(muxer, packet);
-            av_packet_unref(packet);
-            if (w < 0) ThrowAvi("Cannot write AVI file", w);
-        }
-    }
+    void writePackets() { EncodingSession::writePackets("Cannot encode AVI frame", "Cannot write AVI file"); }
 };
 
 AviWriter::AviWriter(const std::filesystem::path& path) : s_(std::make_unique<State>()) {
@@ -202,9 +165,9 @@ void AviWriter::begin(const AviStreamFormat& format) {
         }
         if (s.muxer->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         int r = avcodec_open2(c, codec, nullptr);
-        if (r < 0) ThrowAvi("Cannot open the AVI compressor", r);
+        if (r < 0) ThrowFfmpegWrite("Cannot open the AVI compressor", r);
         r = avcodec_parameters_from_context(s.stream->codecpar, c);
-        if (r < 0) ThrowAvi(kCreateFailed, r);
+        if (r < 0) ThrowFfmpegWrite(kCreateFailed, r);
         s.frame = av_frame_alloc();
         if (!s.frame) throw WriteError(kCreateFailed);
         s.frame->format = c->pix_fmt;
@@ -212,7 +175,7 @@ void AviWriter::begin(const AviStreamFormat& format) {
         s.frame->height = s.height;
         s.frame->color_range = c->color_range;
         r = av_frame_get_buffer(s.frame, 0);
-        if (r < 0) ThrowAvi(kCreateFailed, r);
+        if (r < 0) ThrowFfmpegWrite(kCreateFailed, r);
         // No scaling, only conversion: the RGB targets take exact unscaled paths, and the
         // YUV ones the library's fast paths (as the ffmpeg tool uses them).
         // The converter's vector loads may read a little past a row's end: it reads from a
@@ -223,7 +186,7 @@ void AviWriter::begin(const AviStreamFormat& format) {
         s.source->width = s.width;
         s.source->height = s.height;
         r = av_frame_get_buffer(s.source, 0);
-        if (r < 0) ThrowAvi(kCreateFailed, r);
+        if (r < 0) ThrowFfmpegWrite(kCreateFailed, r);
         s.convert = sws_getContext(s.width, s.height, AV_PIX_FMT_BGR24, s.width, s.height, c->pix_fmt, SWS_BICUBIC,
                                    nullptr, nullptr, nullptr);
         if (!s.convert) throw WriteError(kCreateFailed);
@@ -240,7 +203,7 @@ void AviWriter::begin(const AviStreamFormat& format) {
     if (!recipe->encoder) av_dict_set(&options, "flipped_raw_rgb", "1", 0);
     const int r = avformat_write_header(s.muxer, &options);
     av_dict_free(&options);
-    if (r < 0) ThrowAvi(kCreateFailed, r);
+    if (r < 0) ThrowFfmpegWrite(kCreateFailed, r);
 }
 
 void AviWriter::writeFrame(const Raster& canvas) {
@@ -267,12 +230,12 @@ void AviWriter::writeFrame(const Raster& canvas) {
         const int r = av_write_frame(s.muxer, s.packet);
         s.packet->data = nullptr;
         s.packet->size = 0;
-        if (r < 0) ThrowAvi("Cannot write AVI file", r);
+        if (r < 0) ThrowFfmpegWrite("Cannot write AVI file", r);
         ++s.next;
         return;
     }
     int r = av_frame_make_writable(s.frame);
-    if (r < 0) ThrowAvi("Cannot encode AVI frame", r);
+    if (r < 0) ThrowFfmpegWrite("Cannot encode AVI frame", r);
     const std::size_t rowBytes = std::size_t(s.width) * 3;
     for (int y = 0; y < s.height; ++y)
         std::memcpy(s.source->data[0] + std::ptrdiff_t(y) * s.source->linesize[0], canvas.scanLine(y), rowBytes);
@@ -282,7 +245,7 @@ void AviWriter::writeFrame(const Raster& canvas) {
     s.frame->key_frame = 1;
     s.frame->quality = s.encoder->global_quality;
     r = avcodec_send_frame(s.encoder, s.frame);
-    if (r < 0) ThrowAvi("Cannot encode AVI frame", r);
+    if (r < 0) ThrowFfmpegWrite("Cannot encode AVI frame", r);
     s.writePackets();
 }
 
@@ -291,13 +254,13 @@ void AviWriter::finish() {
     if (!s.stream) throw WriteError("Cannot write AVI file: no stream");
     if (s.encoder) {
         const int r = avcodec_send_frame(s.encoder, nullptr);
-        if (r < 0 && r != AVERROR_EOF) ThrowAvi("Cannot encode AVI frame", r);
+        if (r < 0 && r != AVERROR_EOF) ThrowFfmpegWrite("Cannot encode AVI frame", r);
         s.writePackets();
     }
     int r = av_write_trailer(s.muxer);
-    if (r < 0) ThrowAvi("Cannot write AVI file", r);
+    if (r < 0) ThrowFfmpegWrite("Cannot write AVI file", r);
     r = avio_closep(&s.muxer->pb);
-    if (r < 0) ThrowAvi("Cannot write AVI file", r);
+    if (r < 0) ThrowFfmpegWrite("Cannot write AVI file", r);
 }
 
 } // namespace kv

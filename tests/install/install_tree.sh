@@ -72,7 +72,7 @@ expect() { # EXPECTED WORDS...
 }
 expect "gif" kelvora-cli gi
 expect "import-gif info" kelvora-cli i
-expect "--delay" kelvora-cli gif --del
+expect "--delay --delays" kelvora-cli gif --del
 expect "--version" kelvora-cli --vers
 mkdir -p "$scratch/files" && touch "$scratch/files/"{clip.mp4,a.gif,notes.txt}
 cd "$scratch/files"

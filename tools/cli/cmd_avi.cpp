@@ -1,15 +1,12 @@
 // kelvora-cli avi: pictures to an AVI clip, the list built as "Add an image sequence"
 // builds it and written as the GIF page's "AVI export" writes it.
 #include "tools/cli/cli_common.h"
+#include "tools/cli/cli_frames.h"
 #include "tools/cli/commands.h"
 
 #include "composer/avi_export.h"
 #include "composer/composition.h"
 #include "core/errors.h"
-#include "core/stream.h"
-#include "formats/bmp/bmp_picture_writer.h"
-#include "formats/bmp/bmp_reader.h"
-#include "formats/picture_loader.h"
 #include "video/avi_writer.h"
 
 #include <iostream>
@@ -47,30 +44,13 @@ public:
             ComposeAviFrame(&first_, params_.width, params_.height, params_.background, canvas);
             return;
         }
-        Raster picture = LoadPicture(pictures_[std::size_t(i)]);
+        Raster picture = LoadSequencePicture(pictures_[std::size_t(i)]);
         if (picture.pixelFormat() == PixelFormat::Bgr24 && picture.width() == params_.width &&
             picture.height() == params_.height) {
             canvas = std::move(picture); // covers the whole background
             return;
         }
         ComposeAviFrame(&picture, params_.width, params_.height, params_.background, canvas);
-    }
-
-    // A picture as Add an image sequence makes it a frame: loaded by extension (a file
-    // the loader does not know is refused like a damaged one), then written as the frame
-    // file the work image writes and read back.
-    static Raster LoadPicture(const std::filesystem::path& path) {
-        PictureLoader workImage;
-        Raster picture;
-        if (!workImage.loadFromFile(path, picture) || picture.empty())
-            throw LoadError(path.string() + ": not a picture file that can be loaded");
-        PictureParams params = workImage.params;
-        // A 24-bit frame file holds the picture's own pixels: nothing to go through.
-        if (BmpDepthFor(params) == 24 && picture.pixelFormat() == PixelFormat::Bgr24) return picture;
-        params.dpiX = params.dpiY = 0; // frame files carry no resolution
-        MemoryStream frameFile;
-        WriteBmpWithParams(frameFile, picture, params);
-        return DecodeBmp(frameFile.data().data(), frameFile.data().size());
     }
 
 private:
@@ -128,7 +108,7 @@ int CmdAvi(int argc, char** argv) {
 
         std::vector<std::filesystem::path> pictures(a.positional.begin(), a.positional.end());
         // The first picture sets the frame size, as it sets the global size of an empty list.
-        Raster first = SequenceFrames::LoadPicture(pictures.front());
+        Raster first = LoadSequencePicture(pictures.front());
         params.width = size ? size->first : std::min(first.width(), 10000);
         params.height = size ? size->second : std::min(first.height(), 10000);
         const SequenceFrames frames(std::move(pictures), std::move(first), params, a.has("--backward"));

@@ -2,6 +2,7 @@
 // builds the animation frame list (optionally with a transition after every frame but
 // the last) and saved as Save GIF saves it.
 #include "tools/cli/cli_common.h"
+#include "tools/cli/cli_frames.h"
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 
@@ -38,6 +39,8 @@ const char* kUsage =
     "                       [--transition NAME] [--optimize] [--estimate] -o OUT.gif PICTURE...\n"
     "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
+    "  --delays MS,MS,...  each frame's own delay, 40..5000 ms, in the order written (frames\n"
+    "                      past the list take --delay's); not with --transition\n"
     "  --size WxH          canvas size (default: the first picture's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas (offsets ignored)\n"
@@ -56,19 +59,6 @@ void CheckGifImageCount(std::int64_t images) {
     if (images > kMaxGifImages)
         throw UsageError("a GIF holds at most " + std::to_string(kMaxGifImages) +
                          " images (as many as import-gif reads back); these would make " + std::to_string(images));
-}
-
-// Opens a video for reading frames from..to (every `every`-th) forward, refusing a range
-// that ends past its last frame.
-std::unique_ptr<FrameRangeReader> OpenVideoRange(const std::filesystem::path& video, const FrameRange& range) {
-    std::unique_ptr<FrameRangeReader> reader;
-    try {
-        reader = std::make_unique<FrameRangeReader>(video);
-    } catch (const BackendError& e) {
-        throw LoadError(video.string() + ": " + e.what());
-    }
-    CheckFrameExists(video, range.to, reader->frameCount());
-    return reader;
 }
 
 // Frames from..to (every `every`-th) of a video, each the picture Capture takes after Go
@@ -166,47 +156,40 @@ private:
 
 int CmdGif(int argc, char** argv) {
     return RunSubcommand("gif", kUsage, argc, argv,
-                         {"--delay", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
+                         {"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
                          {"--stretch", "--backward", "--optimize", "--estimate"}, [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
-        const bool fromVideo = a.has("--from") || a.has("--to") || a.has("--every");
-        int from = 0, to = 0, every = 1;
-        if (fromVideo) {
-            if (a.positional.size() != 1) throw UsageError("--from/--to take frames of one VIDEO");
-            if (!a.has("--from") || !a.has("--to")) throw UsageError("a VIDEO needs --from N and --to M");
-            from = ParseInt(a.value("--from"), "--from");
-            to = ParseInt(a.value("--to"), "--to");
-            if (a.has("--every")) every = ParseInt(a.value("--every"), "--every");
-            if (from < 0 || to < from) throw UsageError("--from and --to need 0 <= N <= M");
-            if (every < 1) throw UsageError("--every must be 1 or more");
-        }
+        const std::optional<FrameRange> videoRange = ParseVideoRange(a);
+        const bool fromVideo = videoRange.has_value();
+        const FrameRange range = videoRange.value_or(FrameRange{});
         const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
         if (!GifDelayValid(delay)) throw UsageError("--delay must be 40...5000 milliseconds");
+        std::vector<int> delays;
+        if (a.has("--delays")) {
+            delays = ParseDelayList(a.value("--delays"));
+            for (int d : delays)
+                if (!GifDelayValid(d)) throw UsageError("--delays must be 40...5000 milliseconds each");
+            if (a.has("--transition")) throw UsageError("--delays does not go with --transition");
+        }
         int effect = -1;
         if (a.has("--transition")) {
             effect = TransitionEffectByName(a.value("--transition"));
             if (effect < 0) throw UsageError("unknown transition \"" + a.value("--transition") + "\"");
         }
         const std::int64_t originals =
-            fromVideo ? (std::int64_t(to) - from) / every + 1 : std::int64_t(a.positional.size());
+            fromVideo ? range.count() : std::int64_t(a.positional.size());
         CheckGifImageCount(effect < 0 ? originals : (originals - 1) * kTransitionStepCount + 1);
-        CanvasParams params;
-        if (a.has("--background")) params.background = ParseRgb(a.value("--background"));
-        params.stretch = a.has("--stretch");
         std::optional<std::pair<int, int>> size;
-        if (a.has("--size")) {
-            size = ParseSize(a.value("--size"));
-            if (size->first > 10000 || size->second > 10000) throw UsageError("--size is at most 10000x10000");
-        }
+        CanvasParams params = ParseCanvasOptions(a, size);
         const std::filesystem::path out = estimateOnly ? std::filesystem::path() : std::filesystem::path(a.value("-o"));
 
-        const FrameRange range{from, to, every};
         std::unique_ptr<FrameRangeReader> reader;
         if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
         GifSaveOptions options;
         options.delayHundredths = DelayHundredths(delay);
+        for (int d : delays) options.frameDelays.push_back(DelayHundredths(d));
         options.backward = a.has("--backward");
         options.optimize = a.has("--optimize");
         if (fromVideo && effect < 0 && !estimateOnly && !options.backward) {

@@ -11,6 +11,7 @@ int CmdConvert(int argc, char** argv);
 int CmdExport(int argc, char** argv);
 int CmdGif(int argc, char** argv);
 int CmdAvi(int argc, char** argv);
+int CmdSave(int argc, char** argv);
 int CmdImportGif(int argc, char** argv);
 int CmdEdit(int argc, char** argv);
 int CmdTransition(int argc, char** argv);
