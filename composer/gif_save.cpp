@@ -5,6 +5,9 @@
 // function of its frame, so the file does not depend on the number of workers.
 #include "composer/gif_save.h"
 
+#include "core/errors.h"
+#include "core/limits.h"
+
 #include "composer/gif_optimize.h"
 #include "composer/gif_streamed_document.h"
 #include "composer/worker_pool.h"
@@ -219,6 +222,10 @@ Raster ReduceCanvas(const Raster& canvas) { return ReduceAnimationFrame(canvas);
 std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
                                            const CanvasParams& params, const GifSaveOptions& options,
                                            const GifSaveHooks& hooks) {
+    // As many images as Import GIF reads back: a larger file could not be opened again.
+    if (entries.size() > std::size_t(kMaxGifImages))
+        throw ArgumentError("A GIF holds at most " + std::to_string(kMaxGifImages) + " images; the animation list has " +
+                            std::to_string(entries.size()) + ".");
     if (options.optimize) return BuildOptimizedGif(workspace, entries, params, options, hooks);
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {

@@ -28,7 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr double kMaxCpuSeconds = 1.0;
+// A bomb that gets through runs for minutes; a valid file of thousands of frames (the
+// 3001-image regression file) takes about a second of CPU, more on a busy machine.
+constexpr double kMaxCpuSeconds = 4.0;
 constexpr long kMaxPeakKb = 256 * 1024;
 
 struct ChildRun {

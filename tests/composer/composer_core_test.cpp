@@ -6,6 +6,8 @@
 #include "composer/frame_list.h"
 #include "composer/gif_import.h"
 #include "composer/gif_save.h"
+#include "core/errors.h"
+#include "core/limits.h"
 #include "core/workspace.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_animation.h"
@@ -157,6 +159,18 @@ protected:
     std::unique_ptr<Workspace> ws_;
     int next_ = 0;
 };
+
+// A GIF of more images than Import GIF reads back could not be opened again: the save
+// refuses it before composing anything, plain and optimised alike.
+TEST_F(SaveEngine, RefusesMoreImagesThanImportReadsBack) {
+    const std::vector<FrameEntry> entries(std::size_t(kMaxGifImages) + 1, frames({test::MakePattern(8, 8, 1)})[0]);
+    const CanvasParams params{8, 8, MakeRgb(0, 0, 0), false};
+    for (bool optimize : {false, true}) {
+        GifSaveOptions o;
+        o.optimize = optimize;
+        EXPECT_THROW(BuildAnimatedGif(*ws_, entries, params, o), ArgumentError) << optimize;
+    }
+}
 
 TEST_F(SaveEngine, BytesDoNotDependOnTheThreadCount) {
     std::vector<Raster> pics;
