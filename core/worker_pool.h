@@ -23,7 +23,8 @@
 // preview worker, one preview at a time with the newest replacing the rest; the GIF
 // import's in-order file writer; Save GIF's picture feed from a decoder and the command
 // line's picture loader, which feed pictures in order. libimagequant is held to one
-// OpenMP thread per call, so it never competes with the pool's threads.
+// OpenMP thread per call (its sums would depend on the count; the pool already runs one
+// picture per thread).
 #pragma once
 #include <chrono>
 #include <condition_variable>

@@ -144,7 +144,8 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
         while (!pending.empty()) finishOldest();
     } catch (...) {
         // Jobs still queued or running finish before `base` goes (nothing is written).
-        for (Pending& p : pending) WorkerPool::wait(p.result);
+        for (Pending& p : pending)
+            if (p.result.valid()) WorkerPool::wait(p.result);
         pending.clear();
         throw;
     }

@@ -185,6 +185,33 @@ TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
     for (int i = 2; i <= 5; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Bmp)));
 }
 
+// An export ended by an error returns only once every frame it handed to the workers has
+// ended: their jobs read the export's parameters.
+TEST(ParallelExportErrors, NoWorkOutlivesTheExport) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: one frame at a time";
+    test::TempDir dir;
+    const Raster picture = test::MakePattern(16, 8);
+    PictureParams params;
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.threads = 2;
+    for (int i = 1; i <= 4; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    std::atomic<int> slowFrame{0}; // 1 loading, 2 loaded
+    job.pictureAt = [&](int i) {
+        return ExportPicture{nullptr, [i, &picture, &slowFrame]() -> Raster {
+                                 if (i == 0) throw LoadError("broken.png: damaged");
+                                 if (i == 1) {
+                                     slowFrame = 1;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                     slowFrame = 2;
+                                 }
+                                 return picture;
+                             }};
+    };
+    EXPECT_THROW(ExportFrames(job, params), LoadError);
+    EXPECT_EQ(slowFrame.load(), 2);
+}
+
 // A write that fails half way (here the file-size limit, as a full disk would) leaves the
 // file that was there whole, no partial file beside it, and an error naming the file.
 TEST(ParallelExportErrors, FailedWriteKeepsTheOldFile) {
