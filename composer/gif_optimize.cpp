@@ -209,23 +209,12 @@ public:
             assemble();
         } else {
             std::future<void> done = WorkerPool::shared().submit(assemble);
-            wait(done);
+            WorkerPool::wait(done, idle_);
             done.get();
         }
     }
 
 private:
-    template <class T>
-    void wait(std::future<T>& f) {
-        try {
-            if (idle_)
-                while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
-        } catch (...) {
-            WorkerPool::wait(f); // the job reads what the caller is about to drop
-            throw;
-        }
-        WorkerPool::wait(f);
-    }
     template <class Job>
     void enqueue(Job job) {
         if (!pool_) {
@@ -238,7 +227,7 @@ private:
     void takeOldest() {
         std::future<StoredFrame> f = std::move(pending_.front());
         pending_.pop_front();
-        wait(f);
+        WorkerPool::wait(f, idle_);
         ready_.push_back(f.get());
     }
 

@@ -95,21 +95,10 @@ private:
         if (added_) added_();
     }
 
-    template <class T>
-    void wait(std::future<T>& f) {
-        try {
-            if (idle_)
-                while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
-        } catch (...) {
-            WorkerPool::wait(f); // the job reads what the caller is about to drop
-            throw;
-        }
-        WorkerPool::wait(f);
-    }
     void takeOldest() {
         Pending p = std::move(pending_.front());
         pending_.pop_front();
-        wait(p.image);
+        WorkerPool::wait(p.image, idle_);
         add(*p.frame, p.image.get());
         if (p.canvas) spare_.push_back(std::move(p.canvas));
     }

@@ -72,6 +72,22 @@ public:
         }
     }
 
+    // As wait(), running `idle` every `step` meanwhile (a window's messages). Should `idle`
+    // raise, the job is still waited for before the error goes on: it reads what the caller
+    // is about to drop.
+    template <class T>
+    static void wait(const std::future<T>& f, const std::function<void()>& idle,
+                     std::chrono::milliseconds step = std::chrono::milliseconds(15)) {
+        try {
+            if (idle)
+                while (f.wait_for(step) != std::future_status::ready) idle();
+        } catch (...) {
+            wait(f);
+            throw;
+        }
+        wait(f);
+    }
+
     int threads() const { return int(threads_.size()); }
 
     // Threads a pool gets when asked for `requested` (0: one per core, at least 1).

@@ -100,9 +100,7 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
     // they appear in order and an error leaves exactly the files before it.
     auto finishOldest = [&] {
         Pending& p = pending.front();
-        if (hooks.whileWaiting)
-            while (p.result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) hooks.whileWaiting();
-        WorkerPool::wait(p.result);
+        WorkerPool::wait(p.result, hooks.whileWaiting, std::chrono::milliseconds(20));
         EncodedFrame frame = p.result.get();
         const std::filesystem::path& file = job.files[std::size_t(p.index)];
         if (frame.hasPicture) {

@@ -156,15 +156,21 @@ TEST(ParallelExportErrors, FirstFailureInOrderKeepsEarlierFiles) {
     for (int i = 4; i <= 8; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Png))) << i;
 }
 
+// An export of `frames` BMP files into `dir` on two workers; the pictures are the test's.
+ExportFramesJob TwoWorkerBmpJob(const test::TempDir& dir, int frames) {
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.threads = 2;
+    for (int i = 1; i <= frames; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    return job;
+}
+
 // A loader failing in a worker ends the export at that frame's turn, with its message.
 TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
     test::TempDir dir;
     const Raster picture = test::MakePattern(16, 8);
     PictureParams params;
-    ExportFramesJob job;
-    job.format = ExportFormat::Bmp;
-    job.threads = 2;
-    for (int i = 1; i <= 5; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    ExportFramesJob job = TwoWorkerBmpJob(dir, 5);
     job.pictureAt = [&](int i) {
         return ExportPicture{nullptr, [i, &picture]() -> Raster {
                                  if (i == 1) throw LoadError("broken.png: damaged");
@@ -192,10 +198,7 @@ TEST(ParallelExportErrors, NoWorkOutlivesTheExport) {
     test::TempDir dir;
     const Raster picture = test::MakePattern(16, 8);
     PictureParams params;
-    ExportFramesJob job;
-    job.format = ExportFormat::Bmp;
-    job.threads = 2;
-    for (int i = 1; i <= 4; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    ExportFramesJob job = TwoWorkerBmpJob(dir, 4);
     std::atomic<int> slowFrame{0}; // 1 loading, 2 loaded
     job.pictureAt = [&](int i) {
         return ExportPicture{nullptr, [i, &picture, &slowFrame]() -> Raster {
