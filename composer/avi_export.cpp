@@ -4,9 +4,9 @@
 #include "composer/avi_export.h"
 
 #include "composer/composition.h"
-#include "composer/worker_pool.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
+#include "core/worker_pool.h"
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
 #include "video/avi_writer.h"
@@ -81,13 +81,10 @@ struct ExportCancelled {};
 // Composes frames k = 1 .. count - 1 ahead of the encoder, at most `window` at a time.
 class ComposeAhead {
 public:
-    ComposeAhead(const AviFrameSource& frames, int threads)
-        : frames_(frames), threads_(frames.concurrent() ? WorkerPool::threadCount(threads) : 1) {
-        if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
-    }
+    ComposeAhead(const AviFrameSource& frames, int threads) : frames_(frames), pool_(frames.concurrent() ? threads : 1) {}
     ~ComposeAhead() {
-        // The pool joins first; futures left unread then hold finished jobs only.
-        pool_.reset();
+        // The jobs read frames_: none may outlive this.
+        for (auto& f : pending_) WorkerPool::wait(f);
     }
 
     // Frame k, composed here when there is no pool.
@@ -97,7 +94,7 @@ public:
             frames_.compose(k, canvas);
             return canvas;
         }
-        while (submitted_ < frames_.count() && submitted_ < k + 2 * threads_) {
+        while (submitted_ < frames_.count() && submitted_ < k + 2 * pool_.threads()) {
             const int j = submitted_++;
             pending_.push_back(pool_->submit([this, j] {
                 Raster canvas;
@@ -105,19 +102,38 @@ public:
                 return canvas;
             }));
         }
-        Raster canvas = pending_.front().get();
+        std::future<Raster> front = std::move(pending_.front());
         pending_.pop_front();
-        return canvas;
+        WorkerPool::wait(front);
+        return front.get();
     }
 
     void startAt(int k) { submitted_ = k; }
 
 private:
     const AviFrameSource& frames_;
-    int threads_;
-    std::unique_ptr<WorkerPool> pool_;
+    JobPool pool_;
     std::deque<std::future<Raster>> pending_;
     int submitted_ = 0;
+};
+
+// Waits for a job however the scope that started it is left (the job reads its locals);
+// `release` first lets a job blocked on the scope end.
+class WaitOnExit {
+public:
+    explicit WaitOnExit(std::future<void>& job, std::function<void()> release = {})
+        : job_(job), release_(std::move(release)) {}
+    ~WaitOnExit() {
+        if (!job_.valid()) return;
+        if (release_) release_();
+        WorkerPool::wait(job_);
+    }
+    WaitOnExit(const WaitOnExit&) = delete;
+    WaitOnExit& operator=(const WaitOnExit&) = delete;
+
+private:
+    std::future<void>& job_;
+    std::function<void()> release_;
 };
 
 // Frames composed on one thread handed in order to the encoder on another, at most
@@ -197,7 +213,7 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                 writer.finish();
             } else if (frames.concurrent()) {
                 // The encoder and the composing workers run apart from the window's thread.
-                std::future<void> done = std::async(std::launch::async, [&] {
+                std::future<void> done = WorkerPool::shared().submit([&] {
                     ComposeAhead ahead(frames, threads);
                     ahead.startAt(1);
                     writer.writeFrame(first);
@@ -208,6 +224,7 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                     }
                     writer.finish();
                 });
+                WaitOnExit joined(done);
                 int shown = -1;
                 do {
                     if (hooks.progress && written != shown) hooks.progress(shown = written);
@@ -218,7 +235,7 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                 // Frames whose files the window may read as well are composed on the window's
                 // thread, between its messages; only the encoding runs apart.
                 Handoff handoff;
-                std::future<void> done = std::async(std::launch::async, [&] {
+                std::future<void> done = WorkerPool::shared().submit([&] {
                     writer.writeFrame(first);
                     written = 1;
                     for (int k = 1; k < count; ++k) {
@@ -227,6 +244,7 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                     }
                     writer.finish();
                 });
+                WaitOnExit joined(done, [&] { handoff.abandon(); });
                 int shown = -1;
                 auto pump = [&] {
                     if (hooks.progress && written != shown) hooks.progress(shown = written);
@@ -250,7 +268,7 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                     }
                 } catch (...) {
                     handoff.abandon();
-                    if (done.valid()) done.wait();
+                    if (done.valid()) WorkerPool::wait(done);
                     throw;
                 }
                 if (done.valid()) {

@@ -1,7 +1,7 @@
 // Import GIF's engine, on the GIF document model and its reader.
 #include "composer/gif_import.h"
 
-#include "composer/worker_pool.h"
+#include "core/worker_pool.h"
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"

@@ -8,7 +8,7 @@
 
 #include "composer/gif_shared_table.h"
 #include "composer/gif_streamed_document.h"
-#include "composer/worker_pool.h"
+#include "core/worker_pool.h"
 
 #include "core/errors.h"
 #include "core/stream.h"
@@ -149,12 +149,10 @@ public:
     OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings,
                        std::function<void()> idle = {})
         : options_(options), settings_(settings), finder_(settings.changeTolerance), idle_(std::move(idle)),
-          threads_(WorkerPool::threadCount(options.threads)) {
-        if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
-    }
+          pool_(options.threads) {}
     ~OptimizedCollector() {
         for (auto& f : pending_)
-            if (f.valid()) f.wait();
+            if (f.valid()) WorkerPool::wait(f);
     }
 
     void add(const Raster& canvas) {
@@ -188,7 +186,7 @@ public:
         auto assemble = [this, &doc, &out] {
             doc->header.colorMap.importPalette(ShareGlobalTable(ready_, pool_.get()));
             StreamedDocument streamed(*doc, out);
-            const std::size_t batch = std::size_t(4 * threads_);
+            const std::size_t batch = std::size_t(4 * pool_.threads());
             for (std::size_t first = 0; first < ready_.size(); first += batch) {
                 const std::size_t end = std::min(ready_.size(), first + batch);
                 for (std::size_t i = first; i < end; ++i) {
@@ -199,6 +197,7 @@ public:
                     std::vector<std::future<void>> compressed;
                     for (std::size_t i = first; i < end; ++i)
                         compressed.push_back(pool_->submit([image = &(*doc)[int(i)]] { image->prepareImageData(); }));
+                    for (auto& c : compressed) WorkerPool::wait(c);
                     for (auto& c : compressed) c.get();
                 }
                 streamed.writeNew();
@@ -209,31 +208,26 @@ public:
         if (!pool_ || !idle_) {
             assemble();
         } else {
-            std::future<void> done = std::async(std::launch::async, assemble);
-            wait(done);
+            std::future<void> done = WorkerPool::shared().submit(assemble);
+            WorkerPool::wait(done, idle_);
             done.get();
         }
     }
 
 private:
-    template <class T>
-    void wait(std::future<T>& f) {
-        if (!idle_) return;
-        while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
-    }
     template <class Job>
     void enqueue(Job job) {
         if (!pool_) {
             ready_.push_back(job());
             return;
         }
-        while (int(pending_.size()) >= 2 * threads_) takeOldest();
+        while (int(pending_.size()) >= 2 * pool_.threads()) takeOldest();
         pending_.push_back(pool_->submit(std::move(job)));
     }
     void takeOldest() {
         std::future<StoredFrame> f = std::move(pending_.front());
         pending_.pop_front();
-        wait(f);
+        WorkerPool::wait(f, idle_);
         ready_.push_back(f.get());
     }
 
@@ -241,12 +235,11 @@ private:
     GifOptimizeSettings settings_;
     FrameChangeFinder finder_;
     std::function<void()> idle_;
-    int threads_;
+    JobPool pool_;
     std::size_t composed_ = 0;            // canvases handed to add() so far
     std::vector<StoredFrame> ready_;      // in writing order
     std::vector<std::uint32_t> delays_;   // one per frame written (ready or pending), summed when merged
     std::deque<std::future<StoredFrame>> pending_;
-    std::unique_ptr<WorkerPool> pool_; // destroyed first: joins before the futures go
 };
 
 } // namespace

@@ -10,9 +10,8 @@
 
 #include "composer/gif_optimize.h"
 #include "composer/gif_streamed_document.h"
-#include "composer/worker_pool.h"
-
 #include "core/stream.h"
+#include "core/worker_pool.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
@@ -37,13 +36,11 @@ class FrameCollector {
 public:
     // `idle` runs on the calling thread while it waits for the workers.
     FrameCollector(const GifSaveOptions& options, GifDocument& doc, std::function<void()> idle = {})
-        : options_(options), doc_(doc), idle_(std::move(idle)), threads_(WorkerPool::threadCount(options.threads)) {
-        if (threads_ > 1) pool_ = std::make_unique<WorkerPool>(threads_);
-    }
+        : options_(options), doc_(doc), idle_(std::move(idle)), pool_(options.threads) {}
     ~FrameCollector() {
         // A failing save still waits for the jobs that use its canvases.
         for (Pending& p : pending_)
-            if (p.image.valid()) p.image.wait();
+            if (p.image.valid()) WorkerPool::wait(p.image);
     }
 
     // A canvas of the ring that no job uses, to compose the next frame into; its content
@@ -78,7 +75,7 @@ private:
         std::future<std::unique_ptr<GifFrame>> image;
     };
 
-    std::size_t maxInFlight() const { return std::size_t(2 * threads_); }
+    std::size_t maxInFlight() const { return std::size_t(2 * pool_.threads()); }
 
     void submit(const Raster& frame, std::unique_ptr<Raster> canvas) {
         if (!pool_) {
@@ -101,15 +98,10 @@ private:
         if (added_) added_();
     }
 
-    template <class T>
-    void wait(std::future<T>& f) {
-        if (!idle_) return;
-        while (f.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready) idle_();
-    }
     void takeOldest() {
         Pending p = std::move(pending_.front());
         pending_.pop_front();
-        wait(p.image);
+        WorkerPool::wait(p.image, idle_);
         add(*p.frame, p.image.get());
         if (p.canvas) spare_.push_back(std::move(p.canvas));
     }
@@ -118,11 +110,10 @@ private:
     GifDocument& doc_;
     std::function<void()> idle_;
     std::function<void()> added_;
-    int threads_;
+    JobPool pool_;
     std::size_t framesAdded_ = 0; // frames in the document so far
     std::deque<Pending> pending_;
     std::vector<std::unique_ptr<Raster>> spare_; // ring canvases no job uses
-    std::unique_ptr<WorkerPool> pool_;           // destroyed first: joins before the futures go
 };
 
 // Pictures from a producer running on a thread of its own, through a queue of at most

@@ -1,7 +1,7 @@
 // ShareGlobalTable: which global table an optimised GIF gets, and which frames index into it.
 #include "composer/gif_shared_table.h"
 
-#include "composer/worker_pool.h"
+#include "core/worker_pool.h"
 #include "core/stream.h"
 #include "gif/lzw_encoder.h"
 
@@ -167,7 +167,7 @@ std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* 
         std::vector<std::future<std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>>> pending;
         for (const StoredFrame& f : frames)
             pending.push_back(pool->submit([&f, &candidates] { return Moves(f, candidates); }));
-        for (auto& p : pending) p.wait(); // every job reads `frames` and `candidates`: none may outlive them
+        for (auto& p : pending) WorkerPool::wait(p); // every job reads `frames` and `candidates`: none may outlive them
         for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = pending[f].get();
     } else {
         for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = Moves(frames[f], candidates);

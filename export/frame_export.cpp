@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_ops.h"
 #include "core/stream.h"
+#include "core/worker_pool.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,7 +13,6 @@
 #include <deque>
 #include <future>
 #include <set>
-#include <thread>
 #include <unistd.h>
 
 namespace kv {
@@ -47,10 +47,10 @@ struct EncodedFrame {
     PictureParams paramsAfter; // what the write left in the parameters (its palette)
 };
 
-// Encoders beyond one per core add no speed, only frames held in memory at once.
+// Encoders beyond the shared pool's threads (one per core) add no speed, only frames held
+// in memory at once.
 int ThreadsFor(int requested) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    const int most = cores > 0 ? int(cores) : 1;
+    const int most = WorkerPool::shared().threads();
     return requested > 0 ? std::min(requested, most) : most;
 }
 
@@ -100,8 +100,7 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
     // they appear in order and an error leaves exactly the files before it.
     auto finishOldest = [&] {
         Pending& p = pending.front();
-        if (hooks.whileWaiting)
-            while (p.result.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) hooks.whileWaiting();
+        WorkerPool::wait(p.result, hooks.whileWaiting, std::chrono::milliseconds(20));
         EncodedFrame frame = p.result.get();
         const std::filesystem::path& file = job.files[std::size_t(p.index)];
         if (frame.hasPicture) {
@@ -127,7 +126,7 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
             }
             // At most `threads` frames are encoded at once, this one included.
             while (int(pending.size()) >= threads) finishOldest();
-            pending.push_back({i, std::async(std::launch::async, [picture = std::move(picture), &base, writer] {
+            pending.push_back({i, WorkerPool::shared().submit([picture = std::move(picture), &base, writer] {
                                    EncodedFrame out;
                                    std::shared_ptr<const Raster> source = picture.loaded;
                                    if (!source && picture.load) source = std::make_shared<const Raster>(picture.load());
@@ -142,7 +141,9 @@ void ExportFrames(const ExportFramesJob& job, PictureParams& params, const Expor
         }
         while (!pending.empty()) finishOldest();
     } catch (...) {
-        // Workers still running finish before their frames' futures go (nothing is written).
+        // Jobs still queued or running finish before `base` goes (nothing is written).
+        for (Pending& p : pending)
+            if (p.result.valid()) WorkerPool::wait(p.result);
         pending.clear();
         throw;
     }

@@ -2,43 +2,27 @@
 // for the per-frame work (reduction and compression touch one frame each).
 #include "gif/gif_animation.h"
 
-#include <algorithm>
-#include <atomic>
-#include <exception>
+#include "core/worker_pool.h"
+
 #include <functional>
-#include <mutex>
-#include <thread>
+#include <future>
+#include <vector>
 
 namespace kv {
 namespace {
 
-// Runs job(i) for i in [0, n) on up to `threads` threads; the first error is rethrown.
+// Runs job(i) for i in [0, n) on the pool for `threads` workers (0: one per core, 1:
+// inline); the first error in index order is rethrown once every job has ended.
 void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_t)>& job) {
-    const std::size_t workers = std::min<std::size_t>(n, std::size_t(std::max(threads, 1)));
-    if (workers <= 1) {
+    JobPool pool(n > 1 ? threads : 1);
+    if (!pool) {
         for (std::size_t i = 0; i < n; ++i) job(i);
         return;
     }
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr error;
-    std::atomic<bool> failed{false};
-    std::mutex errorLock;
-    auto run = [&] {
-        for (std::size_t i; !failed && (i = next++) < n;) {
-            try {
-                job(i);
-            } catch (...) {
-                std::lock_guard<std::mutex> lock(errorLock);
-                if (!error) error = std::current_exception();
-                failed = true;
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t k = 1; k < workers; ++k) pool.emplace_back(run);
-    run();
-    for (auto& t : pool) t.join();
-    if (error) std::rethrow_exception(error);
+    std::vector<std::future<void>> pending;
+    for (std::size_t i = 0; i < n; ++i) pending.push_back(pool->submit([&job, i] { job(i); }));
+    for (auto& p : pending) WorkerPool::wait(p); // every job reads `job`
+    for (auto& p : pending) p.get();
 }
 
 } // namespace

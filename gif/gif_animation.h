@@ -40,8 +40,8 @@ int AddPreparedAnimationFrame(GifDocument& doc, std::unique_ptr<GifFrame> image,
 // image's index.
 int AddAnimationFrame(GifDocument& doc, const Raster& frame, std::uint16_t delayHundredths);
 
-// LZW-compresses every image's data ahead of saving, on up to `threads` threads (1 = in
-// this thread). Each image is encoded by itself, so the bytes do not depend on `threads`.
+// LZW-compresses every image's data ahead of saving, on the worker pool for `threads`
+// workers (0: one per core, 1: in this thread). Each image is encoded by itself, so the bytes do not depend on `threads`.
 void PrepareAllImageData(GifDocument& doc, int threads);
 
 } // namespace kv

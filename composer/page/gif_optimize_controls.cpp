@@ -3,6 +3,7 @@
 
 #include "composer/gif_optimize.h"
 #include "composer/page/gif_manager_page.h"
+#include "core/worker_pool.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
-#include <QThreadPool>
 
 namespace kv {
 
@@ -83,15 +83,19 @@ void GifOptimizeControls::start() {
         return;
     }
     QPointer<GifOptimizeControls> self(this);
-    QThreadPool::globalInstance()->start([self, generation, sample = std::move(sample)] {
+    // The estimate runs on the shared pool; its text comes back to this thread queued.
+    // Nobody waits for the job: it owns everything it reads.
+    WorkerPool::shared().submit([self, generation, sample = std::move(sample)] {
         QString text;
         try {
             text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample)));
         } catch (const std::exception&) {
             text.clear(); // nothing sensible to show; the save itself reports its errors
         }
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return; // the program is ending
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
+            app,
             [self, generation, text] {
                 if (!self || generation != self->generation_) return; // stale, or the page is gone
                 self->label_->setText(text);

@@ -156,15 +156,21 @@ TEST(ParallelExportErrors, FirstFailureInOrderKeepsEarlierFiles) {
     for (int i = 4; i <= 8; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Png))) << i;
 }
 
+// An export of `frames` BMP files into `dir` on two workers; the pictures are the test's.
+ExportFramesJob TwoWorkerBmpJob(const test::TempDir& dir, int frames) {
+    ExportFramesJob job;
+    job.format = ExportFormat::Bmp;
+    job.threads = 2;
+    for (int i = 1; i <= frames; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    return job;
+}
+
 // A loader failing in a worker ends the export at that frame's turn, with its message.
 TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
     test::TempDir dir;
     const Raster picture = test::MakePattern(16, 8);
     PictureParams params;
-    ExportFramesJob job;
-    job.format = ExportFormat::Bmp;
-    job.threads = 2;
-    for (int i = 1; i <= 5; ++i) job.files.push_back(dir / AnimationExportFileName(i, ExportFormat::Bmp));
+    ExportFramesJob job = TwoWorkerBmpJob(dir, 5);
     job.pictureAt = [&](int i) {
         return ExportPicture{nullptr, [i, &picture]() -> Raster {
                                  if (i == 1) throw LoadError("broken.png: damaged");
@@ -183,6 +189,30 @@ TEST(ParallelExportErrors, LoadFailureEndsAtItsFrame) {
         LoadError);
     EXPECT_TRUE(fs::exists(dir / "Image001.bmp"));
     for (int i = 2; i <= 5; ++i) EXPECT_FALSE(fs::exists(dir / AnimationExportFileName(i, ExportFormat::Bmp)));
+}
+
+// An export ended by an error returns only once every frame it handed to the workers has
+// ended: their jobs read the export's parameters.
+TEST(ParallelExportErrors, NoWorkOutlivesTheExport) {
+    if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core: one frame at a time";
+    test::TempDir dir;
+    const Raster picture = test::MakePattern(16, 8);
+    PictureParams params;
+    ExportFramesJob job = TwoWorkerBmpJob(dir, 4);
+    std::atomic<int> slowFrame{0}; // 1 loading, 2 loaded
+    job.pictureAt = [&](int i) {
+        return ExportPicture{nullptr, [i, &picture, &slowFrame]() -> Raster {
+                                 if (i == 0) throw LoadError("broken.png: damaged");
+                                 if (i == 1) {
+                                     slowFrame = 1;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                     slowFrame = 2;
+                                 }
+                                 return picture;
+                             }};
+    };
+    EXPECT_THROW(ExportFrames(job, params), LoadError);
+    EXPECT_EQ(slowFrame.load(), 2);
 }
 
 // A write that fails half way (here the file-size limit, as a full disk would) leaves the
