@@ -4,6 +4,7 @@
 #include "core/file_ops.h"
 
 #include "core/errors.h"
+#include "core/stream.h"
 
 #include <cctype>
 #include <cerrno>
@@ -197,6 +198,14 @@ void SaveFileAtomically(const std::filesystem::path& requested,
         ::unlink(temp.c_str());
         throw WriteError("Cannot create file " + requested.string());
     }
+}
+
+void SaveBytesAtomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {
+    SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
+        FileStream f(temp, FileStream::Create);
+        f.write(bytes.data(), bytes.size());
+        f.flush();
+    });
 }
 
 } // namespace kv

@@ -1,9 +1,11 @@
 // File-system operations with the semantics frame files rely on: renames and copies
 // that never overwrite, and a folder removal that never follows links out.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -33,6 +35,9 @@ enum class StaleSaves { Remove, Keep };
 void SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<void(const std::filesystem::path& temp)>& write,
                         StaleSaves stale = StaleSaves::Remove);
+
+// SaveFileAtomically for a file already made in memory.
+void SaveBytesAtomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
 
 // Removes from `folder` the temporary files of saves whose process was killed: only files
 // named as SaveFileAtomically names them, owned by this user, whose process no longer

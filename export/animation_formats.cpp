@@ -1,7 +1,6 @@
 #include "export/animation_formats.h"
 
 #include "core/file_ops.h"
-#include "core/stream.h"
 #include "export/apng_writer.h"
 #include "export/webp_animation_writer.h"
 #include "video/video_clip_writer.h"
@@ -13,21 +12,12 @@ namespace kv {
 
 namespace {
 
-// The file made in memory, written through a temporary file renamed over `path`.
-void SaveBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    SaveFileAtomically(path, [&](const std::filesystem::path& temp) {
-        FileStream f(temp, FileStream::Create);
-        f.write(bytes.data(), bytes.size());
-        f.flush();
-    });
-}
-
 void SaveWebp(const std::filesystem::path& path, const AnimationClip& clip, const AnimationSaveOptions& options) {
-    SaveBytes(path, EncodeAnimatedWebp(clip, options));
+    SaveBytesAtomically(path, EncodeAnimatedWebp(clip, options));
 }
 
 void SavePng(const std::filesystem::path& path, const AnimationClip& clip, const AnimationSaveOptions& options) {
-    SaveBytes(path, EncodeApng(clip, options.loop));
+    SaveBytesAtomically(path, EncodeApng(clip, options.loop));
 }
 
 template <VideoClipContainer container>

@@ -17,7 +17,6 @@
 #include "shell/user_prompts.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
-#include "core/stream.h"
 #include "core/workspace.h"
 #include "formats/format_registry.h"
 #include "formats/picture_loader.h"
@@ -156,11 +155,7 @@ void GifManagerPage::saveGif() {
             ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
         if (target.isEmpty()) return;
         if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".gif");
-        SaveFileAtomically(target.toStdString(), [&](const std::filesystem::path& temp) {
-            FileStream out(temp, FileStream::Mode::Create);
-            out.write(bytes.data(), bytes.size());
-            out.flush();
-        });
+        SaveBytesAtomically(target.toStdString(), bytes);
         lastGifFolder_ = QFileInfo(target).absolutePath();
         savedList_ = saving;
     });

@@ -265,11 +265,7 @@ int CmdGif(int argc, char** argv) {
             };
         }
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, options, hooks);
-        SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
-            FileStream f(temp, FileStream::Create);
-            f.write(bytes.data(), bytes.size());
-            f.flush();
-        });
+        SaveBytesAtomically(out, bytes);
         return int(kOk);
     });
 }

@@ -5,7 +5,6 @@
 
 #include "composer/gif_save.h"
 #include "core/file_ops.h"
-#include "core/stream.h"
 #include "core/workspace.h"
 #include "recording/portal_source.h"
 #include "recording/recorded_frames.h"
@@ -236,11 +235,7 @@ int CmdRecord(int argc, char** argv) {
         int done = 0;
         hooks.progress = [&](int) { saving.step(++done); };
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, gifOptions, hooks);
-        SaveFileAtomically(out, [&](const std::filesystem::path& temp) {
-            FileStream f(temp, FileStream::Create);
-            f.write(bytes.data(), bytes.size());
-            f.flush();
-        });
+        SaveBytesAtomically(out, bytes);
         return int(kOk);
     });
 }
