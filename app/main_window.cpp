@@ -13,6 +13,8 @@
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_lzw.h"
+#include "shell/job_runner.h"
+#include "shell/job_status.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
@@ -36,6 +38,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -56,6 +59,8 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     InstallLzwHooks();
     workImage_ = std::make_unique<PictureLoader>();
     commands_ = std::make_unique<CommandGuard>(prompts_, this);
+    jobs_ = std::make_unique<JobRunner>(prompts_);
+    undo_ = new QUndoStack(this);
 
     setWindowTitle(QStringLiteral("Kelvora 7.0"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
@@ -77,7 +82,7 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     buildLeftColumn(column);
 
     ctx_ = std::unique_ptr<AppContext>(
-        new AppContext{workspace_, prompts_, *commands_, state_, *workImage_, *strip_, *this});
+        new AppContext{workspace_, prompts_, *commands_, state_, *workImage_, *strip_, *this, *jobs_, *undo_});
     strip_->setContext(ctx_.get());
 
     pages_ = new QTabWidget(central);
@@ -284,6 +289,7 @@ void MainWindow::buildStatusBar() {
     bar->setMinimumHeight(20);
     gauge_->setGeometry(0, 2, 10, std::max(4, bar->height() - 4));
     for (int i = 0; i < 3; ++i) setStatusText(i, QString());
+    bar->addPermanentWidget(new JobStatus(*jobs_, this, bar));
 }
 
 void MainWindow::showGauge(int maximum) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QComboBox;
+class QUndoStack;
 class QLineEdit;
 class QTabWidget;
 class QTextBrowser;
@@ -23,6 +24,7 @@ class QTextBrowser;
 namespace kv {
 
 class Workspace;
+class JobRunner;
 class PictureLoader;
 class Page;
 class VideoPage;
@@ -42,6 +44,8 @@ public:
     AppContext& context() { return *ctx_; }
     SessionState& state() { return state_; }
     CommandGuard& commands() { return *commands_; }
+    JobRunner& jobs() { return *jobs_; }
+    QUndoStack* undoStack() const { return undo_; }
     CapturedStrip& strip() { return *strip_; }
     QTabWidget* pages() const { return pages_; }
     VideoPage* video() const { return videoPage_; }
@@ -105,6 +109,8 @@ private:
     SessionState state_;
     std::unique_ptr<PictureLoader> workImage_;
     std::unique_ptr<CommandGuard> commands_;
+    std::unique_ptr<JobRunner> jobs_;
+    QUndoStack* undo_ = nullptr;
     CapturedStrip* strip_ = nullptr;
     std::unique_ptr<AppContext> ctx_;
 

@@ -1,8 +1,10 @@
 // AppContext: what the main window hands to every page and dialog: the workspace, the
 // prompts, the command guard, the session state, the work image's input/output object,
-// the captured-frames strip and the window services.
+// the captured-frames strip, the window services, the job runner and the undo stack.
 #pragma once
 #include <QString>
+
+class QUndoStack;
 
 namespace kv {
 
@@ -12,6 +14,7 @@ class CommandGuard;
 struct SessionState;
 class PictureLoader;
 class CapturedStrip;
+class JobRunner;
 
 enum class PageId { Video = 0, ImagesManager = 1, GifManager = 2, AviExport = 3 };
 
@@ -37,6 +40,8 @@ struct AppContext {
     PictureLoader& workImage; // loads pictures and writes frame files (its writer parameters)
     CapturedStrip& strip;
     WindowServices& window;
+    JobRunner& jobs;  // long commands, one at a time, off the UI thread
+    QUndoStack& undo; // every change to the strip, the animation list and frames' pixels
 };
 
 } // namespace kv
