@@ -25,8 +25,9 @@ struct AxisTable {
     std::vector<std::int32_t> right; // last source index of the average (shrinking)
 };
 
-// Across: left = floor(i / s), right = floor(min(i + 1, m - 1) / s + 1e-10).
-AxisTable AcrossTable(int m, double s) {
+// left = floor(i / s), right = floor(min(i + 1, m - 1) / s + nudge): across the rows the
+// last source index of an average takes a 1e-10 nudge, down the columns none.
+AxisTable BuildAxisTable(int m, double s, double nudge) {
     AxisTable t;
     t.left.resize(std::size_t(m));
     t.frac.resize(std::size_t(m));
@@ -36,23 +37,7 @@ AxisTable AcrossTable(int m, double s) {
         const double l = std::floor(c);
         t.left[std::size_t(i)] = std::int32_t(l);
         t.frac[std::size_t(i)] = std::int32_t(std::floor((c - l) * kFracOne));
-        t.right[std::size_t(i)] = std::int32_t(std::floor(std::min(i + 1, m - 1) / s + 1e-10));
-    }
-    return t;
-}
-
-// Down: the same, except that the last row of an average has no 1e-10 nudge.
-AxisTable DownTable(int m, double s) {
-    AxisTable t;
-    t.left.resize(std::size_t(m));
-    t.frac.resize(std::size_t(m));
-    t.right.resize(std::size_t(m));
-    for (int i = 0; i < m; ++i) {
-        const double d = i / s;
-        const double e = std::floor(d);
-        t.left[std::size_t(i)] = std::int32_t(e);
-        t.frac[std::size_t(i)] = std::int32_t(std::floor((d - e) * kFracOne));
-        t.right[std::size_t(i)] = std::int32_t(std::floor(std::min(i + 1, m - 1) / s));
+        t.right[std::size_t(i)] = std::int32_t(std::floor(std::min(i + 1, m - 1) / s + nudge));
     }
     return t;
 }
@@ -62,7 +47,7 @@ inline std::uint8_t Lerp(int a, int b, int f) { return std::uint8_t(a + (((b - a
 
 void AcrossPass(const Raster& src, Raster& dst, double sx) {
     const int w = src.width(), m = dst.width();
-    const AxisTable t = AcrossTable(m, sx);
+    const AxisTable t = BuildAxisTable(m, sx, 1e-10);
     if (sx > 1.0) {
         for (int y = 0; y < src.height(); ++y) {
             const std::uint8_t* s = src.scanLine(y);
@@ -101,7 +86,7 @@ void AcrossPass(const Raster& src, Raster& dst, double sx) {
 void DownPass(const Raster& src, Raster& dst, double sy) {
     const int h = src.height(), m = dst.height();
     const std::size_t bytes = std::size_t(dst.width()) * 3;
-    const AxisTable t = DownTable(m, sy);
+    const AxisTable t = BuildAxisTable(m, sy, 0.0);
     if (sy > 1.0) {
         for (int y = 0; y < m; ++y) {
             const int e = t.left[std::size_t(y)];

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <numbers>
 #include <vector>
 
@@ -88,30 +89,36 @@ ShearSizes ComputeShearSizes(int width, int height, double degrees) {
     return {int(W1), int(d1), int(H2), int(d2), int(H3), int(W3)};
 }
 
-void TurnCounterclockwise(Raster& picture) {
+namespace {
+
+// A quarter turn: source pixel (sx, sy) of a w x h picture lands at the target place
+// `to(sx, sy, w, h)` gives as {row, column} of the h x w result.
+template <class Place>
+void QuarterTurn(Raster& picture, Place to) {
     if (picture.empty()) return;
     editing_detail::Ensure24Bit(picture);
     const int w = picture.width(), h = picture.height();
     Raster out(h, w);
-    // Source row sy becomes target column sy, read bottom-up from target row w - 1.
     for (int sy = 0; sy < h; ++sy) {
         const std::uint8_t* s = picture.scanLine(sy);
-        for (int sx = 0; sx < w; ++sx) std::memcpy(out.scanLine(w - 1 - sx) + 3 * sy, s + 3 * sx, 3);
+        for (int sx = 0; sx < w; ++sx) {
+            const auto [row, column] = to(sx, sy, w, h);
+            std::memcpy(out.scanLine(row) + 3 * column, s + 3 * sx, 3);
+        }
     }
     picture = std::move(out);
 }
 
+} // namespace
+
+void TurnCounterclockwise(Raster& picture) {
+    // Source row sy becomes target column sy, read bottom-up from target row w - 1.
+    QuarterTurn(picture, [](int sx, int sy, int w, int) { return std::pair{w - 1 - sx, sy}; });
+}
+
 void TurnClockwise(Raster& picture) {
-    if (picture.empty()) return;
-    editing_detail::Ensure24Bit(picture);
-    const int w = picture.width(), h = picture.height();
-    Raster out(h, w);
     // Source row sy becomes target column h - 1 - sy, read top-down.
-    for (int sy = 0; sy < h; ++sy) {
-        const std::uint8_t* s = picture.scanLine(sy);
-        for (int sx = 0; sx < w; ++sx) std::memcpy(out.scanLine(sx) + 3 * (h - 1 - sy), s + 3 * sx, 3);
-    }
-    picture = std::move(out);
+    QuarterTurn(picture, [](int sx, int sy, int, int h) { return std::pair{sx, h - 1 - sy}; });
 }
 
 void Rotate(Raster& picture, double degrees, bool antialias, Rgb background) {
