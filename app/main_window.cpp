@@ -13,6 +13,7 @@
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_lzw.h"
+#include "recording/page/record_page.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
@@ -36,6 +37,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -90,6 +92,10 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     pages_->addTab(imagesPage_, QStringLiteral("Images manager"));
     pages_->addTab(gifPage_, QStringLiteral("GIF manager"));
     pages_->addTab(aviPage_, QStringLiteral("AVI export"));
+    auto* recordPage = new RecordPage(*ctx_, gifPage_);
+    pages_->addTab(recordPage, tr("Record"));
+    connect(recordPage->recordAction(), &QAction::triggered, this, [this, recordPage] { pages_->setCurrentWidget(recordPage); });
+    addToolBar(tr("Tools"))->addAction(recordPage->recordAction());
     pages_->setCurrentIndex(0);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     setCentralWidget(central);
