@@ -9,8 +9,12 @@ namespace kv {
 
 namespace {
 
-int DeviceWidth(const MonitorGeometry& m) { return int(std::lround(m.logical.width * m.scale)); }
-int DeviceHeight(const MonitorGeometry& m) { return int(std::lround(m.logical.height * m.scale)); }
+// A monitor's logical size is its device size divided by the scale and rounded, so at a
+// scale of 1.5 a 2560 pixel wide monitor is 1707 wide, which gives back 2560.5. Rounding
+// that half down never reaches past the monitor (the capture refuses such a rectangle).
+int DeviceSize(int logical, double scale) { return int(std::ceil(logical * scale - 0.5)); }
+int DeviceWidth(const MonitorGeometry& m) { return DeviceSize(m.logical.width, m.scale); }
+int DeviceHeight(const MonitorGeometry& m) { return DeviceSize(m.logical.height, m.scale); }
 
 // The top-left corner of the desktop's device pixels.
 std::pair<int, int> DesktopOrigin(const std::vector<MonitorGeometry>& monitors) {
