@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -95,7 +96,11 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     auto* recordPage = new RecordPage(*ctx_, gifPage_);
     pages_->addTab(recordPage, tr("Record"));
     connect(recordPage->recordAction(), &QAction::triggered, this, [this, recordPage] { pages_->setCurrentWidget(recordPage); });
-    addToolBar(tr("Tools"))->addAction(recordPage->recordAction());
+    QToolBar* tools = addToolBar(tr("Tools"));
+    tools->setObjectName(QStringLiteral("tools"));
+    tools->setMovable(false);
+    if (auto* more = tools->findChild<QAbstractButton*>()) more->setAccessibleName(tr("More tools"));
+    tools->addAction(recordPage->recordAction());
     pages_->setCurrentIndex(0);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     setCentralWidget(central);

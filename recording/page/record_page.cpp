@@ -110,13 +110,22 @@ void RecordPage::buildControls() {
                            tr("Refresh the list of windows"));
     pickButton_ = Named(new QPushButton(tr("Pick by clicking"), what), QStringLiteral("pickWindow"),
                         tr("Pick the window by clicking on it"));
+    // On Linux a screen reader reads a combo box's name from the label it is the buddy of.
+    auto* windowLabel = new QLabel(tr("Window:"), what);
+    windowLabel->setBuddy(windowList_);
+    windowRow->addWidget(windowLabel);
     windowRow->addWidget(windowList_, 1);
     windowRow->addWidget(refreshButton_);
     windowRow->addWidget(pickButton_);
     whatGrid->addRow(windowChoice_, windowRow);
 
     screenList_ = Named(new QComboBox(what), QStringLiteral("screenList"), tr("Screen to record"));
-    whatGrid->addRow(screenChoice_, screenList_);
+    auto* screenRow = new QHBoxLayout;
+    auto* screenLabel = new QLabel(tr("Screen:"), what);
+    screenLabel->setBuddy(screenList_);
+    screenRow->addWidget(screenLabel);
+    screenRow->addWidget(screenList_, 1);
+    whatGrid->addRow(screenChoice_, screenRow);
     v->addWidget(what);
 
     auto* how = new QGroupBox(tr("How"), this);
@@ -186,6 +195,7 @@ void RecordPage::buildControls() {
 }
 
 void RecordPage::fillScreens() {
+    const int chosen = screenList_->currentIndex();
     screenList_->clear();
     const std::vector<MonitorGeometry> monitors = MonitorsOfScreens();
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -194,6 +204,7 @@ void RecordPage::fillScreens() {
         screenList_->addItem(tr("Screen %1 (%2): %3").arg(i + 1).arg(screens[qsizetype(i)]->name(), RegionText(r)),
                              QList<QVariant>{r.x, r.y, r.width, r.height});
     }
+    if (chosen < screenList_->count()) screenList_->setCurrentIndex(std::max(chosen, 0));
 }
 
 void RecordPage::refreshWindows() {
@@ -394,6 +405,20 @@ void RecordPage::syncControls() {
         keyHint_->setText(tr("While recording, %1 stops the recording from anywhere on the desktop.").arg(keyName()));
     else
         keyHint_->setText(tr("Through the desktop portal the screen or window is chosen in the portal's dialog."));
+}
+
+void RecordPage::pageActivated() {
+    if (recording()) return;
+    fillScreens();
+    if (backend_ == ScreenBackend::X11) {
+        const quint32 chosen = windowList_->currentData().value<quint32>();
+        try {
+            refreshWindows();
+        } catch (const RecordingError&) {
+            return;
+        }
+        windowList_->setCurrentIndex(std::max(0, windowList_->findData(QVariant::fromValue(chosen))));
+    }
 }
 
 void RecordPage::enablingTick() {

@@ -72,6 +72,8 @@ public:
     bool globalKeyActive() const { return globalKey_.active(); }
     static QString keyName() { return QString::fromLatin1(X11GlobalKey::kName); }
 
+    // Lists the windows and screens as they are now.
+    void pageActivated() override;
     void enablingTick() override;
     void windowClosing() override;
 
