@@ -1,6 +1,7 @@
 // The recording's threads and their hand-over to the UI thread.
 #include "recording/page/recording_session.h"
 
+#include "recording/portal_source.h"
 #include "shell/thumbnail_view.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ RecordingSession::~RecordingSession() {
 void RecordingSession::start() {
     source_->start(request_.source);
     sourceStarted_ = true;
+    if (const auto* portal = dynamic_cast<const PortalScreenSource*>(source_.get()))
+        KeepPortalRestoreToken(portal->restoreToken());
     notifier_ = std::make_unique<NotifyingSink>(*this);
     queue_ = std::make_unique<QueuedFrameSink>(*notifier_);
     RecorderEvents events;
