@@ -12,6 +12,7 @@
 #include "tests/support/x_server.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,25 @@ private slots:
         QVERIFY(w_->strip().count() > 3);
         QVERIFY(!page()->recording());
         QVERIFY(!page()->stopButton()->isEnabled());
+    }
+
+    void closingTheWindowStopsTheRecordingFirst() {
+        page()->setSourceFactory(Make<ChangingScreen>());
+        page()->countdown()->setValue(0);
+        page()->stopAfter()->setValue(0);
+        page()->screenChoice()->setChecked(true);
+        bool stillRecording = false;
+        QTimer::singleShot(400, this, [&] {
+            w_->close();
+            stillRecording = page()->recording(); // asked to stop; ends on the clock's thread
+        });
+        QTimer::singleShot(8000, this, [&] { page()->stop(); });
+        QElapsedTimer clock;
+        clock.start();
+        page()->record();
+        QVERIFY2(clock.elapsed() < 4000, "closing the window did not stop the recording");
+        QVERIFY(stillRecording);
+        QTRY_VERIFY(!w_->isVisible());
     }
 
     void animationListTakesTheFramesAndTheirAverageDelay() {
