@@ -208,7 +208,8 @@ private slots:
         page()->stopAfter()->setValue(0);
         page()->screenChoice()->setChecked(true);
         bool stopEnabled = false, recordEnabled = true, stripGrew = false;
-        QTimer::singleShot(600, this, [&] {
+        QObject timers; // they end with this test
+        QTimer::singleShot(600, &timers, [&] {
             stopEnabled = page()->stopButton()->isEnabled();
             recordEnabled = page()->recordButton()->isEnabled();
             stripGrew = w_->strip().count() > 0; // frames arrive while it records
@@ -229,11 +230,15 @@ private slots:
         page()->stopAfter()->setValue(0);
         page()->screenChoice()->setChecked(true);
         bool stillRecording = false;
-        QTimer::singleShot(400, this, [&] {
+        QObject timers; // they end with this test
+        QTimer::singleShot(400, &timers, [&] {
             w_->close();
             stillRecording = page()->recording(); // asked to stop; ends on the clock's thread
         });
-        QTimer::singleShot(8000, this, [&] { page()->stop(); });
+        QTimer safety; // ends with this test
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, this, [&] { page()->stop(); });
+        safety.start(8000);
         QElapsedTimer clock;
         clock.start();
         page()->record();
@@ -388,14 +393,18 @@ private slots:
         page()->countdown()->setValue(0);
         page()->stopAfter()->setValue(0);
         bool keyGrabbed = false, stoppedByHand = false;
-        QTimer::singleShot(500, this, [&] {
+        QObject timers; // they end with this test
+        QTimer::singleShot(500, &timers, [&] {
             keyGrabbed = page()->globalKeyActive();
             test::run(server.on("xdotool key ctrl+alt+r"));
         });
-        QTimer::singleShot(8000, this, [&] {
+        QTimer safety; // ends with this test
+        safety.setSingleShot(true);
+        connect(&safety, &QTimer::timeout, this, [&] {
             stoppedByHand = page()->recording();
             page()->stop();
         });
+        safety.start(8000);
         page()->record();
         QVERIFY(keyGrabbed);
         QVERIFY2(!stoppedByHand, "Ctrl+Alt+R did not stop the recording");
