@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include "recording/xcb_reply.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,11 +15,8 @@ namespace kv {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 struct Connection {
     xcb_connection_t* c = nullptr;
@@ -148,7 +147,7 @@ std::uint32_t PickX11WindowByClick(const std::atomic<bool>& cancel, const std::s
     std::uint32_t picked = 0;
     bool done = false;
     while (!done && !cancel && !xcb_connection_has_error(x.c)) {
-        std::unique_ptr<xcb_generic_event_t, FreeDeleter> e(xcb_poll_for_event(x.c));
+        XcbReply<xcb_generic_event_t> e(xcb_poll_for_event(x.c));
         if (!e) {
             xcb_flush(x.c);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -206,7 +205,7 @@ bool X11GlobalKey::start(std::function<void()> pressed, const std::string& displ
     stopping_ = false;
     thread_ = std::thread([this] {
         while (!stopping_ && !xcb_connection_has_error(connection_)) {
-            std::unique_ptr<xcb_generic_event_t, FreeDeleter> e(xcb_poll_for_event(connection_));
+            XcbReply<xcb_generic_event_t> e(xcb_poll_for_event(connection_));
             if (!e) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 continue;
