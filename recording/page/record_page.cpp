@@ -396,7 +396,6 @@ void RecordPage::syncControls() {
     screenList_->setEnabled(idle && x11);
     recordButton_->setEnabled(idle);
     stopButton_->setEnabled(!idle);
-    recordAction_->setEnabled(true);
     if (!idle && globalKey_.active())
         keyHint_->setText(tr("Stop with the Stop button or %1 (anywhere on the desktop).").arg(keyName()));
     else if (!idle)
