@@ -326,7 +326,12 @@ void RecordPage::record() {
         window()->installEventFilter(this);
         firstStripPosition_ = ctx_.strip.count();
         status_->setText(tr("Starting..."));
-        session.start(); // raises what the source raised: nothing to undo yet
+        try {
+            session.start(); // raises what the source raised: nothing to undo yet
+        } catch (...) {
+            status_->clear();
+            throw;
+        }
         session_ = &session;
         struct Finally {
             RecordPage* page;

@@ -296,6 +296,7 @@ private slots:
         page()->record();
         QCOMPARE(prompts_->texts("error"), QStringList{text});
         QCOMPARE(w_->strip().count(), framesKept);
+        if (atStart) QCOMPARE(page()->status()->text(), QString());
         QVERIFY(!page()->recording());
         QVERIFY(page()->recordButton()->isEnabled());
     }
