@@ -13,6 +13,7 @@
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_lzw.h"
+#include "recording/page/record_page.h"
 #include "shell/job_runner.h"
 #include "shell/job_status.h"
 #include "transitions/page/transition_group.h"
@@ -38,6 +39,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolBar>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -95,6 +98,14 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     pages_->addTab(imagesPage_, QStringLiteral("Images manager"));
     pages_->addTab(gifPage_, QStringLiteral("GIF manager"));
     pages_->addTab(aviPage_, QStringLiteral("AVI export"));
+    auto* recordPage = new RecordPage(*ctx_, gifPage_);
+    pages_->addTab(recordPage, tr("Record"));
+    connect(recordPage->recordAction(), &QAction::triggered, this, [this, recordPage] { pages_->setCurrentWidget(recordPage); });
+    QToolBar* tools = addToolBar(tr("Tools"));
+    tools->setObjectName(QStringLiteral("tools"));
+    tools->setMovable(false);
+    if (auto* more = tools->findChild<QAbstractButton*>()) more->setAccessibleName(tr("More tools"));
+    tools->addAction(recordPage->recordAction());
     pages_->setCurrentIndex(0);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);
     setCentralWidget(central);

@@ -17,7 +17,10 @@
 
 #include "recording/pipewire_frames.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 
 namespace kv {
 
@@ -215,6 +218,34 @@ ScreenRegion PortalScreenSource::region() const {
 }
 
 std::string PortalScreenSource::restoreToken() const { return state_->restoreToken; }
+
+namespace {
+
+std::filesystem::path RestoreTokenFile() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::filesystem::path dir = state && *state ? std::filesystem::path(state)
+                                : home && *home ? std::filesystem::path(home) / ".local/state"
+                                                : std::filesystem::path();
+    return dir.empty() ? dir : dir / "kelvora" / "screencast-restore-token";
+}
+
+} // namespace
+
+std::string ReadPortalRestoreToken() {
+    const std::filesystem::path file = RestoreTokenFile();
+    std::string token;
+    if (!file.empty()) std::getline(std::ifstream(file), token);
+    return token;
+}
+
+void KeepPortalRestoreToken(const std::string& token) {
+    const std::filesystem::path file = RestoreTokenFile();
+    if (file.empty() || token.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::ofstream(file) << token << "\n";
+}
 
 } // namespace kv
 

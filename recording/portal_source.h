@@ -30,4 +30,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The token the last recording got, kept between runs (and between kelvora-cli and the
+// window) in $XDG_STATE_HOME/kelvora/screencast-restore-token, so the user is asked once.
+std::string ReadPortalRestoreToken();
+void KeepPortalRestoreToken(const std::string& token);
+
 } // namespace kv

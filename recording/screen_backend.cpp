@@ -30,7 +30,7 @@ ScreenBackend SessionScreenBackend() {
 std::unique_ptr<ScreenSource> MakeScreenSource(ScreenBackend backend) {
     if (backend == ScreenBackend::Automatic) backend = SessionScreenBackend();
     if (backend == ScreenBackend::X11) return std::make_unique<X11ScreenSource>();
-    return std::make_unique<PortalScreenSource>();
+    return std::make_unique<PortalScreenSource>(ReadPortalRestoreToken());
 }
 
 } // namespace kv

@@ -68,7 +68,8 @@ std::optional<ScreenBackend> ScreenBackendByName(const std::string& name);
 // The backend Automatic stands for in this session (from XDG_SESSION_TYPE, WAYLAND_DISPLAY
 // and DISPLAY).
 ScreenBackend SessionScreenBackend();
-// A new source of the given backend (Automatic resolved by SessionScreenBackend).
+// A new source of the given backend (Automatic resolved by SessionScreenBackend); the
+// portal's starts with the restore token the last recording kept.
 std::unique_ptr<ScreenSource> MakeScreenSource(ScreenBackend backend);
 
 } // namespace kv

@@ -5,6 +5,8 @@
 
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+
+#include "recording/xcb_reply.h"
 #include <xcb/xfixes.h>
 
 #include <algorithm>
@@ -18,11 +20,8 @@ namespace kv {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
 template <class T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+using Reply = XcbReply<T>;
 
 // Copies rows of 32-bit B, G, R, X pixels into a Bgr24 raster of the same size.
 void CopyBgrx(const std::uint8_t* src, std::size_t srcStride, Raster& into) {

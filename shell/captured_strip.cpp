@@ -36,6 +36,7 @@ int CapturedStrip::addCapturedFrame(const Raster& picture) {
     const int pos = view_->append();
     view_->setPicture(pos, picture);
     capturedNumbers_.push_back(n);
+    delaysMs_.push_back(0);
     updateHint();
     return pos;
 }
@@ -44,7 +45,20 @@ void CapturedStrip::restoreCapturedFrame(int n, const Raster& picture) {
     const int pos = view_->append();
     view_->setPicture(pos, picture);
     capturedNumbers_.push_back(n);
+    delaysMs_.push_back(0);
     updateHint();
+}
+
+void CapturedStrip::appendRecordedFrame(int n, const QImage& thumbnail, int delayMs) {
+    const int pos = view_->append();
+    view_->setThumbnail(pos, thumbnail);
+    capturedNumbers_.push_back(n);
+    delaysMs_.push_back(delayMs);
+    updateHint();
+}
+
+void CapturedStrip::setDelayMs(int position, int delayMs) {
+    if (position >= 0 && std::size_t(position) < delaysMs_.size()) delaysMs_[std::size_t(position)] = delayMs;
 }
 
 int CapturedStrip::highestSelected() const {
@@ -66,6 +80,7 @@ void CapturedStrip::remove() {
             ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
             view_->deleteAt(p);
             capturedNumbers_.erase(capturedNumbers_.begin() + p);
+            delaysMs_.erase(delaysMs_.begin() + p);
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.CurrentCapturedIndex = 0;
                 emit editorLoadRequested(0);
@@ -86,6 +101,7 @@ void CapturedStrip::clearFrames() {
             for (const int n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n);
             view_->clear();
             capturedNumbers_.clear();
+            delaysMs_.clear();
             emit editorEmptyRequested();
             ctx_->state.CurrentCapturedIndex = -1;
         }

@@ -34,6 +34,15 @@ public:
     // Appends the thumbnail and number of captured frame `n`, whose file exists already
     // (frames restored after a run that ended abnormally).
     void restoreCapturedFrame(int n, const Raster& picture);
+    // Appends captured frame `n`, written already by a recording, with its thumbnail
+    // (made off the UI thread) and how long it stays on screen (0 while not yet known).
+    void appendRecordedFrame(int n, const QImage& thumbnail, int delayMs);
+    // How long the frame at `position` was on screen when it was recorded, in ms; 0 for a
+    // frame captured by hand (the animation's delay applies).
+    int delayMs(int position) const {
+        return position >= 0 && std::size_t(position) < delaysMs_.size() ? delaysMs_[std::size_t(position)] : 0;
+    }
+    void setDelayMs(int position, int delayMs);
     // Replaces the thumbnail of `position` (after an edit was applied).
     void setThumbnail(int position, const Raster& picture) { view_->setPicture(position, picture); }
     // Highest selected position, or 0 when none is selected.
@@ -59,6 +68,7 @@ private:
     void onSelected(int position);
     ThumbnailStrip* view_;
     std::vector<int> capturedNumbers_;
+    std::vector<int> delaysMs_; // parallel to capturedNumbers_
     AppContext* ctx_ = nullptr;
 };
 

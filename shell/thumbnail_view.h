@@ -22,6 +22,8 @@ public:
     int append();
     // Replaces the thumbnail's picture with a thumbnail-size copy of `picture`.
     void setPicture(int position, const Raster& picture);
+    // Replaces it with `thumbnail`, already made at thumbnailSize() (e.g. on another thread).
+    void setThumbnail(int position, const QImage& thumbnail);
     void deleteAt(int position);
     void clear();
     // Makes `position` the (only) selected thumbnail and raises selected(position).

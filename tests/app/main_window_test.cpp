@@ -42,9 +42,9 @@ private slots:
     void startUpState() {
         QCOMPARE(w_->windowTitle(), QString("Kelvora 7.0"));
         QCOMPARE(w_->size(), QSize(800, 500));
-        QCOMPARE(w_->pages()->count(), 4);
-        const QStringList captions{"Video", "Images manager", "GIF manager", "AVI export"};
-        for (int i = 0; i < 4; ++i) QCOMPARE(w_->pages()->tabText(i), captions[i]);
+        const QStringList captions{"Video", "Images manager", "GIF manager", "AVI export", "Record"};
+        QCOMPARE(w_->pages()->count(), captions.size());
+        for (int i = 0; i < captions.size(); ++i) QCOMPARE(w_->pages()->tabText(i), captions[i]);
         QCOMPARE(w_->pages()->currentIndex(), 0);
         QCOMPARE(w_->state().NextCapturedNumber, 0);
         QCOMPARE(w_->state().CurrentCapturedIndex, -1);

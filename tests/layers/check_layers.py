@@ -22,7 +22,7 @@ LAYERS = [
     ["composer"],
     ["export"],
     ["shell"],
-    ["pages"],  # the widgets of each engine: editing/page, video/page, ...
+    ["pages"],  # the widgets of each engine: editing/page, video/page, recording/page, ...
     ["app"],
     ["tools"],
 ]

@@ -6,66 +6,23 @@
 #include "tests/recording/gif_delays.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
+#include "tests/support/x_server.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 
 namespace kv {
 namespace {
 
+using test::Psnr;
 using test::Quote;
-
-// An Xvfb on a free display number for the whole suite; -noreset keeps the root window's
-// picture after the client that set it leaves.
-class XServer {
-public:
-    XServer() {
-        for (int n = 90; n < 190; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock") ||
-                std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)))
-                continue;
-            const std::string name = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb", name.c_str(), "-noreset", "-nolisten", "tcp", "-screen", "0", "640x480x24",
-                                  nullptr};
-            if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                    display_ = name;
-                    return;
-                }
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) break; // lost the number to another server
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            stop();
-        }
-    }
-    ~XServer() { stop(); }
-    const std::string& display() const { return display_; }
-    // `command` with this server as DISPLAY.
-    std::string on(const std::string& command) const { return "DISPLAY=" + display_ + " " + command; }
-
-private:
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using test::XServer;
 
 class X11Record : public ::testing::Test {
 protected:
@@ -102,11 +59,6 @@ protected:
         const std::filesystem::path shot = dir_ / "shot.png";
         EXPECT_EQ(test::run(server_->on("import -window root -crop " + geometry + " +repage " + Quote(shot))), 0);
         return shot;
-    }
-    static double Psnr(const std::string& a, const std::string& b) {
-        std::string out;
-        test::run("compare -metric PSNR " + a + " " + b + " null: 2>&1", &out);
-        return out.rfind("inf", 0) == 0 ? 1e9 : std::atof(out.c_str());
     }
     static XServer* server_;
     test::TempDir dir_;

@@ -67,31 +67,6 @@ bool IsGifName(const std::filesystem::path& p) {
     return ext == ".gif";
 }
 
-// Where the portal's restore token is kept between runs, so the user is asked once.
-std::filesystem::path RestoreTokenFile() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    std::filesystem::path dir = state && *state ? std::filesystem::path(state)
-                                : home && *home ? std::filesystem::path(home) / ".local/state"
-                                                : std::filesystem::path();
-    return dir.empty() ? dir : dir / "kelvora" / "screencast-restore-token";
-}
-
-std::string ReadRestoreToken() {
-    const std::filesystem::path file = RestoreTokenFile();
-    std::string token;
-    if (!file.empty()) std::getline(std::ifstream(file), token);
-    return token;
-}
-
-void KeepRestoreToken(const std::string& token) {
-    const std::filesystem::path file = RestoreTokenFile();
-    if (file.empty() || token.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    std::ofstream(file) << token << "\n";
-}
-
 // The recorded frame files as a new folder `out`, built beside it under another name and
 // renamed at the end, so a run cut short leaves no partial folder of that name.
 void WriteFrameFolder(const Workspace& ws, const WorkspaceFrameSink& sink, const std::filesystem::path& out) {
@@ -173,14 +148,14 @@ int CmdRecord(int argc, char** argv) {
             static char qtName[] = "kelvora-cli";
             static char* qtArgv[] = {qtName, nullptr};
             if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
-            auto p = std::make_unique<PortalScreenSource>(ReadRestoreToken());
+            auto p = std::make_unique<PortalScreenSource>(ReadPortalRestoreToken());
             portal = p.get();
             source = std::move(p);
         } else {
             source = MakeScreenSource(backend);
         }
         source->start(sourceOptions);
-        if (portal) KeepRestoreToken(portal->restoreToken());
+        if (portal) KeepPortalRestoreToken(portal->restoreToken());
 
         RunWorkspace ws;
         WorkspaceFrameSink sink(*ws, FrameKind::Animation, 0);
