@@ -14,6 +14,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 namespace kv {
@@ -101,8 +102,14 @@ void PrepareTextRendering() {
     static int argc = 1;
     static char name[] = "kelvora-cli";
     static char* argv[] = {name, nullptr};
+    // The platform's notes on starting without a desktop session (no runtime folder) are
+    // no concern of a command's user.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg || type == QtCriticalMsg) fprintf(stderr, "%s\n", qPrintable(text));
+    });
     static QGuiApplication* app = new QGuiApplication(argc, argv); // lives as long as the process
     (void)app;
+    qInstallMessageHandler(previous);
 }
 
 } // namespace kv

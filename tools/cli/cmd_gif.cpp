@@ -5,6 +5,7 @@
 #include "tools/cli/cli_frames.h"
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/timeline_options.h"
 
 #include "composer/gif_optimize.h"
 #include "composer/gif_save.h"
@@ -155,9 +156,11 @@ private:
 } // namespace
 
 int CmdGif(int argc, char** argv) {
-    return RunSubcommand("gif", kUsage, argc, argv,
-                         {"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
-                         {"--stretch", "--backward", "--optimize", "--estimate"}, [&](const Args& a) {
+    return RunSubcommand("gif", std::string(kUsage) + kTimelineUsage + kProjectInputUsage, argc, argv,
+                         WithTimeline({"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from",
+                                       "--to", "--every"}, kTimelineValued),
+                         WithTimeline({"--stretch", "--backward", "--optimize", "--estimate"}, kTimelineFlags),
+                         [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
@@ -173,6 +176,8 @@ int CmdGif(int argc, char** argv) {
                 if (!GifDelayValid(d)) throw UsageError("--delays must be 40...5000 milliseconds each");
             if (a.has("--transition")) throw UsageError("--delays does not go with --transition");
         }
+        const TimelineOptions timeline = ParseTimelineOptions(a);
+        std::map<int, int> ownDelays; // a project's delays by frame number
         int effect = -1;
         if (a.has("--transition")) {
             effect = TransitionEffectByName(a.value("--transition"));
@@ -188,11 +193,11 @@ int CmdGif(int argc, char** argv) {
         std::unique_ptr<FrameRangeReader> reader;
         if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
         GifSaveOptions options;
-        options.delayHundredths = DelayHundredths(delay);
+        options.delayHundredths = DelayHundredths(a.has("--delay") ? delay : DefaultDelayMs(a));
         for (int d : delays) options.frameDelays.push_back(DelayHundredths(d));
         options.backward = a.has("--backward");
         options.optimize = a.has("--optimize");
-        if (fromVideo && effect < 0 && !estimateOnly && !options.backward) {
+        if (fromVideo && effect < 0 && !estimateOnly && !options.backward && !timeline.needsAllFrames()) {
             // Straight from the decoder to the file, frame by frame, no frame files.
             const VideoFormat& f = reader->format();
             params.width = std::min(size ? size->first : f.width, 10000);
@@ -218,7 +223,7 @@ int CmdGif(int argc, char** argv) {
         // A plain sequence of pictures is saved while its later pictures still load; the
         // rest (transitions, size estimates, optimising) needs every frame first.
         const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !a.has("--optimize") &&
-                             a.positional.size() > 1;
+                             a.positional.size() > 1 && !timeline.needsAllFrames();
         std::unique_ptr<PictureFeeder> feeder;
         if (overlap) {
             AppendPictureFile(*ws, workImage, a.positional[0], list, params, next);
@@ -230,7 +235,7 @@ int CmdGif(int argc, char** argv) {
         } else {
             Progress loading("loading", int(a.positional.size()));
             for (std::size_t i = 0; i < a.positional.size(); ++i) {
-                AppendPictureFile(*ws, workImage, a.positional[i], list, params, next);
+                AppendInput(*ws, workImage, a.positional[i], list, params, next, ownDelays);
                 loading.step(int(i + 1));
             }
         }
@@ -245,6 +250,7 @@ int CmdGif(int argc, char** argv) {
             for (int k = 0; k + 1 < originals; ++k)
                 InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
         }
+        if (!feeder) ApplyTimeline(timeline, a, *ws, list, params, options, next, ownDelays);
 
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
