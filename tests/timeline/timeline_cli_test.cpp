@@ -5,6 +5,7 @@
 
 #include "core/raster.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/picture_loader.h"
 #include "tests/composer/gif_oracle.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
@@ -184,6 +185,19 @@ TEST(TimelineProject, WrittenByTheCommandLineReopensWithTheSameFramesAndDelays) 
     EXPECT_EQ(FfprobeDelays(t / "p.gif"), (std::vector<int>{100, 250, 400}));
     ASSERT_EQ(Cli("save -o " + test::Quote(t / "p.apng") + " " + test::Quote(work), &log), 0) << log;
     EXPECT_EQ(FfprobeDelays(t / "p.apng"), (std::vector<int>{100, 250, 400}));
+    ASSERT_EQ(Cli("export --format bmp -o " + test::Quote(t / "still") + " " + test::Quote(work), &log), 0) << log;
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Raster> still = LoadPictureFile(t / "still" / ("Image00" + std::to_string(i + 1) + ".bmp"));
+        ASSERT_TRUE(still) << i;
+        EXPECT_TRUE(still->samePixels(Picture(i))) << i;
+    }
+    ASSERT_EQ(Cli("avi -o " + test::Quote(t / "p.avi") + " " + test::Quote(work), &log), 0) << log;
+    std::string frames;
+    ASSERT_EQ(test::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " +
+                            test::Quote(t / "p.avi"),
+                        &frames),
+              0);
+    EXPECT_EQ(frames, "3\n");
 }
 
 // A project made by the program (offsets, canvas, shared pictures) goes through the

@@ -34,7 +34,7 @@ const char* const kTimelineUsage =
     "  --caption-position top|center|bottom  where it goes (default bottom)\n";
 
 const char* const kProjectInputUsage =
-    "  A PICTURE may be a project (.kelvora): its frames with their offsets and delays.\n";
+    "  A PICTURE may be a project (.kelvora), standing for its frames in order.\n";
 
 std::vector<std::string> WithTimeline(std::vector<std::string> names, const std::vector<std::string>& more) {
     names.insert(names.end(), more.begin(), more.end());
@@ -183,6 +183,22 @@ void ReadInput(const std::string& path, std::vector<InputFrame>& frames, std::op
     const Project project = OpenProject(path);
     if (!canvas) canvas = project.canvas;
     for (const ProjectEntry& e : project.entries) frames.push_back({*e.picture->get(), e.offX, e.offY, e.delayMs});
+}
+
+std::vector<InputPicture> ExpandInputs(const std::vector<std::string>& paths,
+                                       const std::function<Raster(const std::string&)>& loadPicture) {
+    std::vector<InputPicture> pictures;
+    for (const std::string& path : paths) {
+        if (!IsProjectFile(path)) {
+            pictures.push_back({path, [path, loadPicture] { return loadPicture(path); }});
+            continue;
+        }
+        const Project project = OpenProject(path);
+        for (std::size_t i = 0; i < project.entries.size(); ++i)
+            pictures.push_back({path + " (frame " + std::to_string(i + 1) + ")",
+                                [picture = project.entries[i].picture] { return *picture->get(); }});
+    }
+    return pictures;
 }
 
 void AppendInput(const Workspace& ws, PictureLoader& workImage, const std::string& path, AnimationFrameList& list,

@@ -8,6 +8,7 @@
 #include "timeline/timed_frames.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,18 @@ struct InputFrame {
 // Reads one INPUT: a picture as Add an image sequence takes it, or every entry of a
 // project (canvas, when still unset, becomes the project's).
 void ReadInput(const std::string& path, std::vector<InputFrame>& frames, std::optional<ProjectCanvas>& canvas);
+
+// One picture an INPUT stands for, read when asked: a picture file, or the picture of one
+// entry of a project (without its offsets).
+struct InputPicture {
+    std::string name;
+    std::function<Raster()> load;
+};
+
+// The pictures of the INPUTs in order, a project opened (its list only) for each of its
+// entries; `loadPicture` reads a picture file.
+std::vector<InputPicture> ExpandInputs(const std::vector<std::string>& paths,
+                                       const std::function<Raster(const std::string&)>& loadPicture);
 
 // kelvora-cli gif: an INPUT as animation frames of the run's workspace, appended with the
 // picture's offsets; a project's own delays are noted by frame number in `ownDelays`.
