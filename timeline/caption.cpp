@@ -69,6 +69,10 @@ PlacedCaption Place(const CaptionStyle& style, int width, int height) {
 
 } // namespace
 
+Rgb OutlineFor(Rgb text) {
+    return (RedOf(text) * 299 + GreenOf(text) * 587 + BlueOf(text) * 114) / 1000 < 96 ? kWhite : kBlack;
+}
+
 QRect CaptionBand(const CaptionStyle& style, int width, int height) { return Place(style, width, height).band; }
 
 void DrawCaption(Raster& picture, const CaptionStyle& style) {

@@ -24,6 +24,9 @@ struct CaptionStyle {
 constexpr int kMinCaptionSize = 4;
 constexpr int kMaxCaptionSize = 1000;
 
+// The outline that sets off letters of `text`: black under light text, white under dark.
+Rgb OutlineFor(Rgb text);
+
 // The part of a width x height picture that DrawCaption may change: the text's box with
 // its outline, clipped to the picture. Empty for an empty text.
 QRect CaptionBand(const CaptionStyle& style, int width, int height);

@@ -150,9 +150,7 @@ CaptionRequest CaptionDialog::request() const {
     r.style.sizePx = size_->value();
     r.style.color = textColor_;
     r.style.outline = outline_->isChecked();
-    // The rim contrasts with the letters: dark under light text, light under dark.
-    r.style.outlineColor =
-        (RedOf(textColor_) * 299 + GreenOf(textColor_) * 587 + BlueOf(textColor_) * 114) / 1000 < 96 ? kWhite : kBlack;
+    r.style.outlineColor = OutlineFor(textColor_);
     r.style.position = CaptionPosition(position_->currentIndex());
     r.style.x = x_->value();
     r.style.y = y_->value();

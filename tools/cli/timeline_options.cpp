@@ -127,9 +127,7 @@ TimelineOptions ParseTimelineOptions(const Args& a) {
         else if (where == "center" || where == "centre") style.position = CaptionPosition::Center;
         else if (where == "bottom") style.position = CaptionPosition::Bottom;
         else throw UsageError("--caption-position must be top, center or bottom");
-        style.outlineColor = (RedOf(style.color) * 299 + GreenOf(style.color) * 587 + BlueOf(style.color) * 114) / 1000 < 96
-                                 ? kWhite
-                                 : kBlack;
+        style.outlineColor = OutlineFor(style.color);
         o.caption = style;
     } else {
         for (const char* n : {"--caption-size", "--caption-color", "--caption-position"})
