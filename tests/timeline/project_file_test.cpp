@@ -172,6 +172,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "more entries than a project may"}),
     [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// A member whose headers claim far more than deflate can make of its stored bytes (both
+// headers agree, so the archive looks consistent) is refused before it is inflated.
+TEST(ProjectFile, ClaimedExpansionBeyondDeflateIsRefused) {
+    std::vector<std::uint8_t> zip = MakeZip({{"project.json", List("") + std::string(4000, ' ')}});
+    auto patch = [&](const char* signature, std::size_t sizeOffset) {
+        const std::string sig(signature, 4);
+        const auto at = std::search(zip.begin(), zip.end(), sig.begin(), sig.end());
+        ASSERT_NE(at, zip.end());
+        const std::size_t pos = std::size_t(at - zip.begin()) + sizeOffset;
+        const std::uint32_t stored = zip[pos - 4] | zip[pos - 3] << 8 | zip[pos - 2] << 16 | std::uint32_t(zip[pos - 1]) << 24;
+        const std::uint32_t claimed = stored * 2000;
+        for (int k = 0; k < 4; ++k) zip[pos + std::size_t(k)] = std::uint8_t(claimed >> (8 * k));
+    };
+    patch("PK\x03\x04", 22); // local header: compressed size at 18, uncompressed at 22
+    patch("PK\x01\x02", 24); // central directory: compressed size at 20, uncompressed at 24
+    try {
+        OpenProjectBytes(zip, "bomb.kelvora");
+        FAIL() << "opened";
+    } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("expands more than compressed data can"), std::string::npos) << e.what();
+    }
+}
+
 // Opening reads the list only: a damaged picture is found when it is first used, with
 // the member named, and the other pictures still load.
 TEST(ProjectFile, PicturesAreDecodedOnFirstUse) {
