@@ -27,7 +27,7 @@ const char* kUsage =
     "  .webm (VP9), .mkv (H.264)\n"
     "  --delay MS          every frame's delay, 10..60000 ms (default 500)\n"
     "  --delays MS,MS,...  each frame's own delay, in the order written (frames past the\n"
-    "                      list take --delay's); GIF: 40..5000 ms each\n"
+    "                      list take --delay's, else the last one's); GIF: 40..5000 ms each\n"
     "  --size WxH          canvas size (default: the first frame's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas\n"
