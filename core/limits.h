@@ -24,6 +24,17 @@ constexpr int kMaxGifImages = 5000;
 constexpr double kMaxLzwPixelsPerByte = 1400.0;
 constexpr std::uint64_t kSmallPictureBytes = 64u << 10;
 
+// A project file (a zip of PNG frames and a JSON list of the entries): at most this many
+// entries and archive members, a list of at most kMaxProjectListBytes, and no member
+// larger than kMaxProjectMemberBytes (a PNG of a picture within kMaxPictureBytes is far
+// smaller). Deflate cannot expand data more than about 1032 times, so a member claiming
+// more than kMaxZipExpansion times its stored size is refused before it is read.
+constexpr int kMaxProjectEntries = 50000;
+constexpr std::int64_t kMaxProjectMembers = 2 * std::int64_t(kMaxProjectEntries) + 16;
+constexpr std::uint64_t kMaxProjectListBytes = std::uint64_t(32) << 20;
+constexpr std::uint64_t kMaxProjectMemberBytes = 2 * kMaxPictureBytes;
+constexpr double kMaxZipExpansion = 1100.0;
+
 // Bytes of one row of `width` pixels at `bits` per pixel, padded to 32 bits.
 // Throws SizeError when width is negative or absurd.
 std::size_t rowStride(std::int64_t width, int bits);

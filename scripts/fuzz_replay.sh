@@ -40,6 +40,7 @@ targets_for() {
     *.wmf) echo wmf ;;
     *.emf) echo emf ;;
     *.avi | *.mp4 | *.mkv) echo video_open ;;
+    *.kelvora) echo project ;;
   esac
 }
 

@@ -11,6 +11,7 @@
 #include "formats/lzw_hooks.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_lzw.h"
+#include "timeline/project_file.h"
 #include "video/media_backend.h"
 
 #include <unistd.h>
@@ -97,11 +98,26 @@ void VideoOpen(const std::uint8_t* data, std::size_t size) {
 
 } // namespace
 
+// A project file: its list and directory, then its first pictures, as opening and showing
+// it would.
+void OpenProjectFile(const std::uint8_t* data, std::size_t size) {
+    try {
+        const Project project = OpenProjectBytes(std::vector<std::uint8_t>(data, data + size));
+        for (std::size_t i = 0; i < project.entries.size() && i < 4; ++i) {
+            try {
+                project.entries[i].picture->get();
+            } catch (const LoadError&) {
+            }
+        }
+    } catch (const LoadError&) {
+    }
+}
+
 const std::vector<std::string>& Targets() {
     static const std::vector<std::string> t = [] {
         std::vector<std::string> v;
         for (const auto& [name, file] : PictureTargets()) v.push_back(name);
-        for (const char* n : {"gif_document", "import_gif", "bmp_frame", "video_open"}) v.push_back(n);
+        for (const char* n : {"gif_document", "import_gif", "bmp_frame", "video_open", "project"}) v.push_back(n);
         return v;
     }();
     return t;
@@ -122,6 +138,7 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
     if (target == "gif_document") return ReadGifDocument(data, size);
     if (target == "import_gif") return ImportGif(data, size);
     if (target == "video_open") return VideoOpen(data, size);
+    if (target == "project") return OpenProjectFile(data, size);
     if (target == "bmp_frame") {
         try {
             DecodeBmp(data, size);
@@ -141,6 +158,7 @@ std::string TargetForFile(const std::string& fileName) {
     if (ext == ".tiff") return "tiff";
     if (ext == ".pgm" || ext == ".pbm") return "pnm";
     if (ext == ".avi" || ext == ".mp4" || ext == ".mkv") return "video_open";
+    if (ext == ".kelvora") return "project";
     return {};
 }
 

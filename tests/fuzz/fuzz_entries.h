@@ -1,6 +1,6 @@
 // One entry per input path that reads outside data: each picture reader, the GIF document
-// reader, Import GIF, the BMP frame-file reader and the video opener. The libFuzzer targets
-// and the corpus test (run under the sanitizers by ./test) both call these.
+// reader, Import GIF, the BMP frame-file reader, the video opener and the project reader.
+// The libFuzzer targets and the corpus test (run under the sanitizers by ./test) both call these.
 #pragma once
 #include <cstddef>
 #include <cstdint>

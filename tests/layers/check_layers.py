@@ -19,6 +19,7 @@ LAYERS = [
     ["transitions"],
     ["video"],
     ["recording"],
+    ["timeline"],
     ["composer"],
     ["export"],
     ["shell"],

@@ -59,6 +59,9 @@ Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>&
                 a.options[s].push_back(value);
             } else if (in(flags, s) && !hasValue) {
                 a.options[s];
+            } else if (in(flags, s + "=")) {
+                if (hasValue) a.options[s].push_back(value);
+                else a.options[s];
             } else {
                 throw UsageError("unknown option " + s);
             }

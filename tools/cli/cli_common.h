@@ -37,7 +37,7 @@ struct Args {
 };
 
 // Parses argv[first..argc). `valued` names the options that take a value; `flags` those
-// that do not. Anything else starting with "--" is a usage error. "--help" sets help.
+// that do not, or, named with a trailing "=" ("--dedupe="), take one only as "--name=VALUE". Anything else starting with "--" is a usage error. "--help" sets help.
 Args ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued,
                const std::vector<std::string>& flags);
 

@@ -3,6 +3,7 @@
 #include "tools/cli/cli_common.h"
 #include "tools/cli/cli_frames.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/timeline_options.h"
 
 #include "composer/avi_export.h"
 #include "composer/composition.h"
@@ -35,7 +36,7 @@ const char* kUsage =
 // workers while others encode; the frame files' durable writes would only slow this down.
 class SequenceFrames : public AviFrameSource {
 public:
-    SequenceFrames(std::vector<std::filesystem::path> pictures, Raster first, const CanvasParams& params, bool backward)
+    SequenceFrames(std::vector<InputPicture> pictures, Raster first, const CanvasParams& params, bool backward)
         : pictures_(std::move(pictures)), first_(std::move(first)), params_(params), backward_(backward) {}
     int count() const override { return int(pictures_.size()); }
     void compose(int k, Raster& canvas) const override {
@@ -44,7 +45,7 @@ public:
             ComposeAviFrame(&first_, params_.width, params_.height, params_.background, canvas);
             return;
         }
-        Raster picture = LoadSequencePicture(pictures_[std::size_t(i)]);
+        Raster picture = pictures_[std::size_t(i)].load();
         if (picture.pixelFormat() == PixelFormat::Bgr24 && picture.width() == params_.width &&
             picture.height() == params_.height) {
             canvas = std::move(picture); // covers the whole background
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    std::vector<std::filesystem::path> pictures_;
+    std::vector<InputPicture> pictures_;
     Raster first_;
     CanvasParams params_;
     bool backward_;
@@ -76,7 +77,7 @@ int CmdAvi(int argc, char** argv) {
     // which costs more than the encoding. Kept in the heap, they are reused.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    return RunSubcommand("avi", kUsage, argc, argv, {"--delay", "--size", "--background", "--codec", "--quality", "-o"},
+    return RunSubcommand("avi", std::string(kUsage) + kProjectInputUsage, argc, argv, {"--delay", "--size", "--background", "--codec", "--quality", "-o"},
                          {"--backward"}, [&](const Args& a) {
         if (a.value("--codec") == "list") {
             PrintCompressors();
@@ -106,9 +107,11 @@ int CmdAvi(int argc, char** argv) {
         }
         const std::filesystem::path out = a.value("-o");
 
-        std::vector<std::filesystem::path> pictures(a.positional.begin(), a.positional.end());
+        std::vector<InputPicture> pictures =
+            ExpandInputs(a.positional, [](const std::string& path) { return LoadSequencePicture(path); });
+        if (pictures.empty()) throw LoadError(a.positional.front() + ": no frames to save");
         // The first picture sets the frame size, as it sets the global size of an empty list.
-        Raster first = LoadSequencePicture(pictures.front());
+        Raster first = pictures.front().load();
         params.width = size ? size->first : std::min(first.width(), 10000);
         params.height = size ? size->second : std::min(first.height(), 10000);
         const SequenceFrames frames(std::move(pictures), std::move(first), params, a.has("--backward"));

@@ -3,6 +3,7 @@
 // export names and encodes them, on every core.
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/timeline_options.h"
 #include "tools/cli/writer_options.h"
 
 #include "core/errors.h"
@@ -33,7 +34,7 @@ std::string Usage() {
            "  --threads N   encoders running at once [0], at most one per core (0: one per core);\n"
            "                the files are the same.\n"
            "  OPTIONS are convert's for that format (unset ones take the dialog's defaults):\n" +
-           WriterOptionsUsage(kTgaNameOption);
+           WriterOptionsUsage(kTgaNameOption) + kProjectInputUsage;
 }
 
 ExportFormat ParseFormat(const std::string& text) {
@@ -103,7 +104,7 @@ int CmdExport(int argc, char** argv) {
             writerArgs.options[as] = values;
         }
         for (const std::string& in : a.positional)
-            if (PictureFormatOf(in) == PictureFormat::None)
+            if (PictureFormatOf(in) == PictureFormat::None && !IsProjectFile(in))
                 throw UsageError(in + ": no picture decoder for \"" + PictureExtensionOf(in) + "\"");
 
         // What the dialog's OK would have stored, copied into a fresh writer record as the
@@ -116,21 +117,19 @@ int CmdExport(int argc, char** argv) {
         ExportFramesJob job;
         job.format = format;
         job.threads = threads;
-        for (std::size_t i = 0; i < a.positional.size(); ++i) {
+        const std::vector<InputPicture> pictures = ExpandInputs(a.positional, [](const std::string& in) {
+            std::optional<Raster> picture = LoadPictureFile(in);
+            if (!picture) throw LoadError(in + ": the picture could not be read");
+            return std::move(*picture);
+        });
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
             const int number = int(i) + 1;
             job.files.push_back(folder / (a.has("--name") ? CapturedExportFileName(a.value("--name"), number, format)
                                                           : AnimationExportFileName(number, format)));
         }
         RefuseReplacingUnreadPictures(a.positional, job.files);
         CreateOutputFolder(folder);
-        job.pictureAt = [&](int i) {
-            const std::filesystem::path in = a.positional[std::size_t(i)];
-            return ExportPicture{nullptr, [in] {
-                                     std::optional<Raster> picture = LoadPictureFile(in);
-                                     if (!picture) throw LoadError(in.string() + ": the picture could not be read");
-                                     return std::move(*picture);
-                                 }};
-        };
+        job.pictureAt = [&](int i) { return ExportPicture{nullptr, pictures[std::size_t(i)].load}; };
         // Every frame allocates and frees the same few large buffers (file bytes, picture,
         // encoded bytes). Left to its defaults, malloc hands each back to the system and
         // the next frame pays for fresh zeroed pages; keeping them costs a few frames' memory.

@@ -5,6 +5,7 @@
 #include "tools/cli/cli_frames.h"
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/timeline_options.h"
 
 #include "composer/gif_optimize.h"
 #include "composer/gif_save.h"
@@ -40,7 +41,8 @@ const char* kUsage =
     "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
     "  --delays MS,MS,...  each frame's own delay, 40..5000 ms, in the order written (frames\n"
-    "                      past the list take --delay's); not with --transition\n"
+    "                      past the list take --delay's, else the last one's); not with\n"
+    "                      --transition; a project's frames keep their own unless given here\n"
     "  --size WxH          canvas size (default: the first picture's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas (offsets ignored)\n"
@@ -155,9 +157,11 @@ private:
 } // namespace
 
 int CmdGif(int argc, char** argv) {
-    return RunSubcommand("gif", kUsage, argc, argv,
-                         {"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every"},
-                         {"--stretch", "--backward", "--optimize", "--estimate"}, [&](const Args& a) {
+    return RunSubcommand("gif", std::string(kUsage) + kTimelineUsage + kProjectInputUsage, argc, argv,
+                         WithTimeline({"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from",
+                                       "--to", "--every"}, kTimelineValued),
+                         WithTimeline({"--stretch", "--backward", "--optimize", "--estimate"}, kTimelineFlags),
+                         [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
         if (!a.has("-o") && !estimateOnly) throw UsageError("-o OUT.gif is required");
         if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
@@ -173,6 +177,8 @@ int CmdGif(int argc, char** argv) {
                 if (!GifDelayValid(d)) throw UsageError("--delays must be 40...5000 milliseconds each");
             if (a.has("--transition")) throw UsageError("--delays does not go with --transition");
         }
+        const TimelineOptions timeline = ParseTimelineOptions(a);
+        std::map<int, int> ownDelays; // a project's delays by frame number
         int effect = -1;
         if (a.has("--transition")) {
             effect = TransitionEffectByName(a.value("--transition"));
@@ -188,11 +194,11 @@ int CmdGif(int argc, char** argv) {
         std::unique_ptr<FrameRangeReader> reader;
         if (fromVideo) reader = OpenVideoRange(a.positional[0], range);
         GifSaveOptions options;
-        options.delayHundredths = DelayHundredths(delay);
+        options.delayHundredths = DelayHundredths(a.has("--delay") ? delay : DefaultDelayMs(a));
         for (int d : delays) options.frameDelays.push_back(DelayHundredths(d));
         options.backward = a.has("--backward");
         options.optimize = a.has("--optimize");
-        if (fromVideo && effect < 0 && !estimateOnly && !options.backward) {
+        if (fromVideo && effect < 0 && !estimateOnly && !options.backward && !timeline.needsAllFrames()) {
             // Straight from the decoder to the file, frame by frame, no frame files.
             const VideoFormat& f = reader->format();
             params.width = std::min(size ? size->first : f.width, 10000);
@@ -218,7 +224,7 @@ int CmdGif(int argc, char** argv) {
         // A plain sequence of pictures is saved while its later pictures still load; the
         // rest (transitions, size estimates, optimising) needs every frame first.
         const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !a.has("--optimize") &&
-                             a.positional.size() > 1;
+                             a.positional.size() > 1 && !timeline.needsAllFrames();
         std::unique_ptr<PictureFeeder> feeder;
         if (overlap) {
             AppendPictureFile(*ws, workImage, a.positional[0], list, params, next);
@@ -230,7 +236,7 @@ int CmdGif(int argc, char** argv) {
         } else {
             Progress loading("loading", int(a.positional.size()));
             for (std::size_t i = 0; i < a.positional.size(); ++i) {
-                AppendPictureFile(*ws, workImage, a.positional[i], list, params, next);
+                AppendInput(*ws, workImage, a.positional[i], list, params, next, ownDelays);
                 loading.step(int(i + 1));
             }
         }
@@ -245,6 +251,7 @@ int CmdGif(int argc, char** argv) {
             for (int k = 0; k + 1 < originals; ++k)
                 InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
         }
+        if (!feeder) ApplyTimeline(timeline, a, *ws, list, params, options, next, ownDelays);
 
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));

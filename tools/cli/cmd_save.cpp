@@ -4,6 +4,7 @@
 #include "tools/cli/cli_common.h"
 #include "tools/cli/cli_frames.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/timeline_options.h"
 
 #include "composer/composition.h"
 #include "composer/gif_save.h"
@@ -26,7 +27,7 @@ const char* kUsage =
     "  .webm (VP9), .mkv (H.264)\n"
     "  --delay MS          every frame's delay, 10..60000 ms (default 500)\n"
     "  --delays MS,MS,...  each frame's own delay, in the order written (frames past the\n"
-    "                      list take --delay's); GIF: 40..5000 ms each\n"
+    "                      list take --delay's, else the last one's); GIF: 40..5000 ms each\n"
     "  --size WxH          canvas size (default: the first frame's size)\n"
     "  --background RRGGBB canvas colour behind the frames (default FFFFFF)\n"
     "  --stretch           stretch every frame to the canvas\n"
@@ -53,9 +54,10 @@ void RefuseOptions(const Args& a, const std::vector<std::string>& names, const s
         if (a.has(n)) throw UsageError(n + " does not apply to " + format);
 }
 
-// Each frame's delay: its own from --delays, else --delay's, else 500 ms.
+// Each frame's delay: its own from --delays, else --delay's, else the last of --delays,
+// else 500 ms.
 std::vector<int> ParseDelays(const Args& a, std::size_t frames) {
-    const int delay = a.has("--delay") ? ParseInt(a.value("--delay"), "--delay") : kDefaultDelay;
+    const int delay = DefaultDelayMs(a);
     std::vector<int> delays(frames, delay);
     if (a.has("--delays")) {
         const std::vector<int> own = ParseDelayList(a.value("--delays"));
@@ -84,46 +86,52 @@ int SaveAnimation(const AnimationFormat& format, const Args& a) {
     const std::optional<FrameRange> videoRange = ParseVideoRange(a);
     const bool fromVideo = videoRange.has_value();
     const FrameRange range = videoRange.value_or(FrameRange{});
+    const TimelineOptions timeline = ParseTimelineOptions(a);
     const std::size_t count = fromVideo ? std::size_t(range.count()) : a.positional.size();
-    const std::vector<int> delays = ParseDelays(a, count);
+    ParseDelays(a, count); // checks every delay before any work
     std::optional<std::pair<int, int>> size;
     CanvasParams params = ParseCanvasOptions(a, size);
     const std::filesystem::path out = a.value("-o");
 
-    std::vector<Raster> pictures;
+    std::vector<InputFrame> pictures;
+    std::optional<ProjectCanvas> projectCanvas;
     Progress loading("loading", int(count));
     if (fromVideo) {
         OpenVideoRange(a.positional[0], range)->read(range, [&](std::int64_t, Raster&& picture) {
-            pictures.push_back(std::move(picture));
+            pictures.push_back({std::move(picture), 0, 0, std::nullopt});
             loading.step(int(pictures.size()));
             return true;
         });
     } else {
         for (const std::string& path : a.positional) {
-            pictures.push_back(LoadSequencePicture(path));
+            ReadInput(path, pictures, projectCanvas);
             loading.step(int(pictures.size()));
         }
     }
     if (pictures.empty()) throw LoadError(a.positional[0] + ": no frames to save");
-    params.width = std::min(size ? size->first : pictures.front().width(), 10000);
-    params.height = std::min(size ? size->second : pictures.front().height(), 10000);
+    const bool projectSize = projectCanvas && projectCanvas->width > 0 && projectCanvas->height > 0;
+    params.width = std::min(size ? size->first : projectSize ? projectCanvas->width : pictures.front().picture.width(), 10000);
+    params.height = std::min(size ? size->second : projectSize ? projectCanvas->height : pictures.front().picture.height(), 10000);
     if (a.has("--backward")) std::reverse(pictures.begin(), pictures.end());
 
     AnimationClip clip;
-    clip.delaysMs = delays;
-    clip.delaysMs.resize(pictures.size(), delays.empty() ? kDefaultDelay : delays.back());
-    for (Raster& picture : pictures) {
+    const std::vector<int> own = a.has("--delays") ? ParseDelayList(a.value("--delays")) : std::vector<int>();
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        clip.delaysMs.push_back(i < own.size() ? own[i] : pictures[i].delayMs.value_or(DefaultDelayMs(a)));
+    for (InputFrame& frame : pictures) {
         Raster canvas;
+        Raster& picture = frame.picture;
         if (picture.pixelFormat() == PixelFormat::Bgr24 && picture.width() == params.width &&
-            picture.height() == params.height) {
+            picture.height() == params.height && frame.offX == 0 && frame.offY == 0) {
             canvas = std::move(picture);
         } else {
             canvas = Raster(params.width, params.height, PixelFormat::Bgr24);
-            ComposePicture(picture, 0, 0, params, canvas);
+            ComposePicture(picture, frame.offX, frame.offY, params, canvas);
         }
         clip.frames.push_back(std::move(canvas));
         picture = Raster();
     }
+    ApplyTimeline(timeline, clip.frames, clip.delaysMs);
     format.save(out, clip, options);
     return int(kOk);
 }
@@ -131,10 +139,13 @@ int SaveAnimation(const AnimationFormat& format, const Args& a) {
 } // namespace
 
 int CmdSave(int argc, char** argv) {
-    const std::vector<std::string> valued = {"--delay", "--delays", "--size", "--background", "--transition", "-o",
-                                             "--from",  "--to",     "--every", "--quality",  "--loop",       "--codec"};
-    const std::vector<std::string> flags = {"--stretch", "--backward", "--optimize", "--estimate", "--lossless",
-                                            "--smallest"};
+    const std::string usage = std::string(kUsage) + kTimelineUsage + kProjectInputUsage;
+    const std::vector<std::string> valued =
+        WithTimeline({"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every",
+                      "--quality", "--loop", "--codec"},
+                     kTimelineValued);
+    const std::vector<std::string> flags = WithTimeline(
+        {"--stretch", "--backward", "--optimize", "--estimate", "--lossless", "--smallest"}, kTimelineFlags);
     // GIF and AVI: the command that writes them, on the same arguments.
     Args peek;
     try {
@@ -145,7 +156,7 @@ int CmdSave(int argc, char** argv) {
     const std::string ext = peek.help ? std::string() : LowerExtension(peek.value("-o"));
     if (ext == ".gif" || ext == ".avi") {
         const bool gif = ext == ".gif";
-        const int refused = RunCommand("save", kUsage, [&] {
+        const int refused = RunCommand("save", usage, [&] {
             RefuseOptions(peek, {"--lossless", "--smallest", "--loop"}, gif ? "GIF" : "AVI");
             if (!gif) RefuseOptions(peek, {"--delays"}, "AVI");
             RefuseOptions(peek, gif ? std::vector<std::string>{"--quality", "--codec"}
@@ -161,7 +172,7 @@ int CmdSave(int argc, char** argv) {
         forwarded[0] = gif ? name : avi;
         return gif ? CmdGif(argc, forwarded.data()) : CmdAvi(argc, forwarded.data());
     }
-    return RunSubcommand("save", kUsage, argc, argv, valued, flags, [&](const Args& a) {
+    return RunSubcommand("save", usage, argc, argv, valued, flags, [&](const Args& a) {
         if (!a.has("-o")) throw UsageError("-o OUT is required");
         const AnimationFormat* format = FindAnimationFormat(a.value("-o"));
         if (!format)

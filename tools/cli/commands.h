@@ -18,6 +18,7 @@ int CmdTransition(int argc, char** argv);
 int CmdFrames(int argc, char** argv);
 int CmdRecord(int argc, char** argv);
 int CmdFormats(int argc, char** argv);
+int CmdProject(int argc, char** argv);
 
 // "WIDTHxHEIGHT FRAMES DURATION_MS" of a video, or nothing when `path` is no video
 // the backend can open (cmd_frames.cpp).
