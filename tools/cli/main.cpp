@@ -26,6 +26,7 @@ const Command kCommands[] = {
     {"gif", kv::cli::CmdGif, "save pictures as an animated GIF"},
     {"avi", kv::cli::CmdAvi, "save pictures as an AVI clip"},
     {"save", kv::cli::CmdSave, "save pictures as GIF, WebP, APNG, MP4, WebM, AVI or MKV by extension"},
+    {"import", kv::cli::CmdImport, "write the frames of a GIF, animated WebP or APNG as frame files"},
     {"import-gif", kv::cli::CmdImportGif, "write the frames of a GIF as frame files"},
     {"edit", kv::cli::CmdEdit, "apply editing operations to a picture"},
     {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},
