@@ -68,7 +68,7 @@ std::vector<int> ImportAnimationFile(const Workspace& workspace, const std::file
     std::vector<int> delays;
     const AnimationFileKind kind = DetectAnimationFile(path);
     if (kind == AnimationFileKind::Gif) {
-        ImportGifFile(workspace, path, list, params, nextAnimationNumber, beforeFrame, &delays);
+        ImportGifFileWithDelays(workspace, path, list, params, nextAnimationNumber, beforeFrame, delays);
         return delays;
     }
     if (kind == AnimationFileKind::Unknown)

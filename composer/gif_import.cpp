@@ -74,7 +74,14 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
 }
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
-                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame, std::vector<int>* delaysMs) {
+                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
+    std::vector<int> delays;
+    ImportGifFileWithDelays(workspace, path, list, params, nextAnimationNumber, beforeFrame, delays);
+}
+
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                             CanvasParams& params, std::int32_t& nextAnimationNumber,
+                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
 
     // Each image is rendered and written as a frame file on a worker while the reader decodes
@@ -154,7 +161,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
                 list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
-                if (delaysMs) delaysMs->push_back(w.delayMs);
+                delaysMs.push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
         } catch (...) {

@@ -23,11 +23,15 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 // Loads `path` (the reader's errors propagate; entries appended before stay), grows the
 // global size to the logical screen, and appends: a one-frame file at offsets 0, 0; each
 // non-empty frame of a many-frame file at its left and top. `beforeFrame` runs once per
-// frame of a many-frame file, on the calling thread. `delaysMs`, when given, receives the
-// delay of each appended frame.
+// frame of a many-frame file, on the calling thread.
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
-                   const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
+                   const std::function<void()>& beforeFrame = {});
+// ImportGifFile that also gives each appended frame's delay in milliseconds (0 without a
+// graphic control extension), also when it ends by an error.
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                             CanvasParams& params, std::int32_t& nextAnimationNumber,
+                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs);
 
 // Whether the GIF at `path` stores its images as patches a viewer lays over each other: an
 // image smaller than the logical screen, or one with a transparent colour. Reads only the

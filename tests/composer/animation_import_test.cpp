@@ -25,27 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Picture `key`: a ramp with a square whose place and colour follow the key.
-Raster MakeFrame(int width, int height, int key) {
-    Raster r(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = r.scanLine(y) + x * 3;
-            p[0] = std::uint8_t(40 + 150 * x / width);
-            p[1] = std::uint8_t(60 + 120 * y / height);
-            p[2] = std::uint8_t(100 + 20 * key);
-        }
-    const int side = std::max(4, height / 3);
-    const int left = (key * 7) % (width - side), top = (key * 5) % (height - side);
-    for (int y = top; y < top + side; ++y)
-        for (int x = left; x < left + side; ++x) {
-            std::uint8_t* p = r.scanLine(y) + x * 3;
-            p[0] = std::uint8_t(30 * key);
-            p[1] = 20;
-            p[2] = std::uint8_t(230 - 40 * key);
-        }
-    return r;
-}
+Raster MakeFrame(int width, int height, int key) { return test::MakeAnimationFrame(width, height, key); }
 
 double Psnr(const Raster& a, const Raster& b) {
     double sum = 0;
@@ -85,6 +65,16 @@ protected:
             ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
         }
         return out;
+    }
+    // The import's error text ("" when it imports).
+    std::string ImportError(const fs::path& file, AnimationFrameList& list, std::int32_t& next) {
+        CanvasParams params;
+        try {
+            ImportAnimationFile(*ws_, file, list, params, next);
+        } catch (const LoadError& e) {
+            return e.what();
+        }
+        return {};
     }
     fs::path Write(const char* name, const std::vector<std::uint8_t>& bytes) {
         const fs::path p = dir_ / name;
@@ -358,14 +348,8 @@ TEST_P(AnimationHostile, EndsWithAClearErrorOrImports) {
     const HostileRow& row = GetParam();
     const fs::path file = Write("hostile.bin", row.make());
     AnimationFrameList list;
-    CanvasParams params;
     std::int32_t next = 0;
-    std::string error;
-    try {
-        ImportAnimationFile(*ws_, file, list, params, next);
-    } catch (const LoadError& e) {
-        error = e.what();
-    }
+    const std::string error = ImportError(file, list, next);
     if (*row.error) {
         EXPECT_NE(error.find(row.error), std::string::npos) << error;
     } else {
@@ -385,14 +369,8 @@ TEST_F(AnimationImport, WriteBudgetRefusesBeforeWriting) {
     a.frames[0] = {0, 0, 2000, 2000, 0xFF, 1, 10, 0, 0};
     const fs::path file = Write("big.png", MakeApng(a));
     AnimationFrameList list;
-    CanvasParams params;
     std::int32_t next = 0;
-    try {
-        ImportAnimationFile(*ws_, file, list, params, next);
-        FAIL() << "imported";
-    } catch (const SizeError& e) {
-        EXPECT_NE(std::string(e.what()).find("one import may write"), std::string::npos) << e.what();
-    }
+    EXPECT_NE(ImportError(file, list, next).find("one import may write"), std::string::npos);
     EXPECT_EQ(list.count(), 0);
     EXPECT_EQ(next, 0);
 }
@@ -401,14 +379,8 @@ TEST_F(AnimationImport, WriteBudgetRefusesBeforeWriting) {
 TEST_F(AnimationImport, UnknownContentIsNamed) {
     const fs::path file = Write("x.webp", {'h', 'e', 'l', 'l', 'o'});
     AnimationFrameList list;
-    CanvasParams params;
     std::int32_t next = 0;
-    try {
-        ImportAnimationFile(*ws_, file, list, params, next);
-        FAIL() << "imported";
-    } catch (const LoadError& e) {
-        EXPECT_NE(std::string(e.what()).find("no GIF, WebP or PNG"), std::string::npos) << e.what();
-    }
+    EXPECT_NE(ImportError(file, list, next).find("no GIF, WebP or PNG"), std::string::npos);
 }
 
 } // namespace

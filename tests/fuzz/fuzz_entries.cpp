@@ -68,22 +68,9 @@ void ReadGifDocument(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void ImportGif(const std::uint8_t* data, std::size_t size) {
-    const fs::path file = WriteScratch("import.gif", data, size);
-    Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
-    if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
-    AnimationFrameList list;
-    CanvasParams params;
-    std::int32_t next = 0;
-    try {
-        ImportGifFile(ws, file, list, params, next);
-    } catch (const KelvoraError&) {
-    }
-    ws.close();
-}
-
-// Import of an animated WebP or APNG, through the same path as a GIF's (picked by content).
-void ImportAnimation(const char* name, const std::uint8_t* data, std::size_t size) {
+// Import GIF, or the import of an animated WebP or APNG (picked by content), of `data`
+// saved as the file `name` in a scratch workspace.
+void ImportFile(const char* name, const std::uint8_t* data, std::size_t size, bool gifOnly) {
     const fs::path file = WriteScratch(name, data, size);
     Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
     if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
@@ -91,7 +78,8 @@ void ImportAnimation(const char* name, const std::uint8_t* data, std::size_t siz
     CanvasParams params;
     std::int32_t next = 0;
     try {
-        ImportAnimationFile(ws, file, list, params, next);
+        if (gifOnly) ImportGifFile(ws, file, list, params, next);
+        else ImportAnimationFile(ws, file, list, params, next);
     } catch (const KelvoraError&) {
     }
     ws.close();
@@ -136,9 +124,9 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
         return;
     }
     if (target == "gif_document") return ReadGifDocument(data, size);
-    if (target == "import_gif") return ImportGif(data, size);
-    if (target == "import_webp") return ImportAnimation("import.webp", data, size);
-    if (target == "import_apng") return ImportAnimation("import.apng", data, size);
+    if (target == "import_gif") return ImportFile("import.gif", data, size, true);
+    if (target == "import_webp") return ImportFile("import.webp", data, size, false);
+    if (target == "import_apng") return ImportFile("import.apng", data, size, false);
     if (target == "video_open") return VideoOpen(data, size);
     if (target == "bmp_frame") {
         try {
