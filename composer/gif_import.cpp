@@ -75,6 +75,13 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
+    std::vector<int> delays;
+    ImportGifFileWithDelays(workspace, path, list, params, nextAnimationNumber, beforeFrame, delays);
+}
+
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                             CanvasParams& params, std::int32_t& nextAnimationNumber,
+                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
 
     // Each image is rendered and written as a frame file on a worker while the reader decodes
@@ -84,6 +91,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
     struct Written {
         int left, top;                 // the image's place in the logical screen
         int number;                    // its frame file; -1: an empty image, nothing written
+        int delayMs;                   // its graphic control extension's delay
         std::future<void> done;
     };
     std::vector<Written> written;
@@ -93,8 +101,9 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
         WorkerPool writer(1);
         doc->onImageLoaded = [&](int index) {
             GifFrame* image = &(*doc)[index];
+            const int delayMs = image->graphicControlExtension ? image->graphicControlExtension->delay * 10 : 0;
             if (image->empty()) {
-                written.push_back({image->left(), image->top(), -1, {}});
+                written.push_back({image->left(), image->top(), -1, delayMs, {}});
                 return;
             }
             // Rendered here, on the reading thread: the active colour map may be the first
@@ -108,12 +117,12 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 bitmap = image->bitmap();
             } catch (...) { // ends the import at this frame, as a failed write does
                 failed = true;
-                written.push_back({image->left(), image->top(), n,
+                written.push_back({image->left(), image->top(), n, delayMs,
                                    writer.submit([e = std::current_exception()] { std::rethrow_exception(e); })});
                 return;
             }
             std::vector<std::uint8_t>().swap(image->pixels);
-            written.push_back({image->left(), image->top(), n, writer.submit([&workspace, &failed, image, bitmap, n] {
+            written.push_back({image->left(), image->top(), n, delayMs, writer.submit([&workspace, &failed, image, bitmap, n] {
                                    if (failed) return;
                                    try {
                                        // The standard bitmap save: the frame keeps its own 8-bit
@@ -152,6 +161,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
                 list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
+                delaysMs.push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
         } catch (...) {

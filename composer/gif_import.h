@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -26,6 +27,11 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
                    const std::function<void()>& beforeFrame = {});
+// ImportGifFile that also gives each appended frame's delay in milliseconds (0 without a
+// graphic control extension), also when it ends by an error.
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                             CanvasParams& params, std::int32_t& nextAnimationNumber,
+                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs);
 
 // Whether the GIF at `path` stores its images as patches a viewer lays over each other: an
 // image smaller than the logical screen, or one with a transparent colour. Reads only the

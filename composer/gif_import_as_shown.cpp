@@ -18,9 +18,6 @@ namespace kv {
 
 namespace {
 
-// The frame files one import as shown may write in all.
-constexpr std::uint64_t kMaxImportBytes = std::uint64_t(4) << 30; // 4 GiB
-
 // Every image with data becomes a whole screen in memory and on disk: refused before any
 // of it is drawn when one screen is beyond a picture's limit, or all the frame files
 // together beyond what one import may write.

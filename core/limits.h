@@ -17,6 +17,9 @@ constexpr std::int64_t kMaxDimension = 1 << 20;
 // kMaxGifImages images. Both keep any single load well inside a 256 MB process.
 constexpr std::uint64_t kMaxPictureBytes = std::uint64_t(128) << 20; // 128 MiB: 44.7 Mpixel at 24 bits
 constexpr int kMaxGifImages = 5000;
+// The frame files one import of an animation may write in all, when every frame becomes
+// a whole canvas (GIF imported as shown, animated WebP, APNG).
+constexpr std::uint64_t kMaxImportBytes = std::uint64_t(4) << 30; // 4 GiB
 // LZW output per input byte that no real GIF or TIFF stream exceeds (12-bit codes of strings
 // that grow by one pixel each give about 1365); a header promising more is refused before
 // anything is allocated. Small images are always let through, since the reader also

@@ -27,7 +27,9 @@ targets_for() {
   case "${1,,}" in
     *.gif) echo import_gif gif_document gif_still ;;
     *.bmp) echo bmp bmp_frame ;;
-    *.png) echo png ;;
+    *.png) echo png import_apng ;;
+    *.apng) echo import_apng ;;
+    *.webp) echo import_webp ;;
     *.jpg | *.jpeg) echo jpeg ;;
     *.j2k) echo j2k ;;
     *.jp2) echo jp2 ;;

@@ -4,6 +4,7 @@
 #include "composer/page/page_support.h"
 
 #include "composer/page/add_sequence_dialog.h"
+#include "composer/animation_import.h"
 #include "composer/gif_import.h"
 #include "composer/gif_import_as_shown.h"
 #include "composer/page/gif_optimize_controls.h"
@@ -41,7 +42,8 @@ namespace kv {
 
 namespace {
 
-const char* const kImportFilter = "GIF files (*.gif)|*.gif";
+const char* const kImportFilter =
+    "GIF files (*.gif)|*.gif|Animated WebP and PNG (*.webp *.png *.apng)|*.webp;*.png;*.apng";
 const char* const kSaveGifFilter = "GIF Image (*.gif)|*.gif";
 
 
@@ -105,8 +107,13 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
                     page->syncLabels();
                 }
             } sync{this, params};
-            (asShown ? ImportGifFileAsShown : ImportGifFile)(ctx_.workspace, path.toStdString(), list_, params,
-                                                              ctx_.state.NextAnimationNumber, [&] { s.pumpMessages(); });
+            const AnimationFileKind kind = DetectAnimationFile(path.toStdString()); // WebP and APNG: whole frames
+            if (kind == AnimationFileKind::Webp || kind == AnimationFileKind::Png)
+                ImportAnimationFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.NextAnimationNumber,
+                                    [&] { s.pumpMessages(); });
+            else
+                (asShown ? ImportGifFileAsShown : ImportGifFile)(ctx_.workspace, path.toStdString(), list_, params,
+                                                                  ctx_.state.NextAnimationNumber, [&] { s.pumpMessages(); });
         }
         if (list_.count() > 0) selectRow(0);
         renderSelected();
@@ -229,7 +236,8 @@ void GifManagerPage::addImage() { addImageFrom(QString()); }
 
 void GifManagerPage::addDroppedFiles(const QStringList& paths) {
     for (const QString& path : paths) {
-        if (QFileInfo(path).suffix().compare(QStringLiteral("gif"), Qt::CaseInsensitive) == 0)
+        if (QStringList{QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("apng")}.contains(
+                QFileInfo(path).suffix(), Qt::CaseInsensitive))
             importGifFrom(path);
         else
             addImageFrom(path);

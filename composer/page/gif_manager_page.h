@@ -110,6 +110,8 @@ public:
     // Each frame of the GIF as a viewer shows the whole screen then (gif_import_as_shown.h).
     void importGifAsShown();
     void saveGif();
+    // Save as WebP, APNG, MP4, WebM or MKV (composer/page/gif_manager_save_as.cpp): the saved file, or "".
+    QString saveAnimationAs();
     void duplicate();
     void paste();
     void moveUp();

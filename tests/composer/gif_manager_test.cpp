@@ -34,6 +34,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QUrl>
@@ -123,6 +124,46 @@ private slots:
             QVERIFY2(masks->itemData(0).toString().split(';').contains(pattern), e.Extension);
             QCOMPARE(own, 1);
         }
+    }
+
+    // Import takes an animated WebP and an APNG too (by content): one whole frame each shown
+    // frame; an .apng dropped on the list is imported the same way.
+    void importTakesWebpAndApng() {
+        std::string inputs;
+        for (int k = 0; k < 3; ++k)
+            inputs += " " + test::Quote(picture("f" + std::to_string(k) + ".bmp", test::MakeSolid(24, 16, MakeRgb(40 * k, 90, 200))));
+        const fs::path webp = dir_->path() / "anim.webp", apng = dir_->path() / "anim.apng";
+        QCOMPARE(test::run(std::string(KV_CLI) + " save --lossless -o " + test::Quote(webp) + inputs), 0);
+        QCOMPARE(test::run(std::string(KV_CLI) + " save -o " + test::Quote(apng) + inputs), 0);
+        prompts_->files.enqueue(QString::fromStdString(webp.string()));
+        click(B::ImportGifButton);
+        QVERIFY(prompts_->texts("error").isEmpty());
+        QVERIFY(prompts_->lastFilter.contains("*.webp"));
+        QCOMPARE(list()->count(), 3);
+        DropFiles(list()->viewport(), {apng});
+        QVERIFY(prompts_->texts("error").isEmpty());
+        QCOMPARE(list()->count(), 6);
+        QCOMPARE(gifPage()->lastImportName(), QString::fromStdString(apng.string()));
+    }
+
+    // Save as: the list saved as the format the dialog shows (an APNG here; FFmpeg counts
+    // its frames), and the saved file returned for the clipboard.
+    void saveAsWritesTheChosenFormat() {
+        addAbc();
+        const fs::path out = queueFile("saved.apng");
+        QTimer accept;
+        connect(&accept, &QTimer::timeout, this, [&accept] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                accept.stop();
+                d->accept();
+            }
+        });
+        accept.start(20);
+        QCOMPARE(gifPage()->saveAnimationAs(), QString::fromStdString(out.string()));
+        QVERIFY(prompts_->texts("error").isEmpty());
+        std::string frames;
+        QCOMPARE(test::run("ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " + test::Quote(out), &frames), 0);
+        QCOMPARE(frames, std::string("3\n"));
     }
 
     // Pictures and a GIF dropped on the list: added as Add image and Import GIF add them.

@@ -20,29 +20,7 @@ int Cli(const std::string& args, std::string* out = nullptr) {
     return test::run(std::string(KV_CLI) + " " + args + (out ? " 2>&1" : " >/dev/null 2>&1"), out);
 }
 
-// Picture `key` of a clip: a smooth ramp with a square whose place and colour follow the
-// key (content a lossy encoder keeps well, as screen recordings are).
-Raster MakeFrame(int width, int height, int key) {
-    Raster r(width, height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            std::uint8_t* p = r.scanLine(y) + x * 3;
-            p[0] = std::uint8_t(40 + 150 * x / width);
-            p[1] = std::uint8_t(60 + 120 * y / height);
-            p[2] = std::uint8_t(100 + 20 * key);
-        }
-    // On even places: 4:2:0 chroma keeps the square's colour edges.
-    const int side = std::max(4, height / 3) & ~1;
-    const int left = (key * 8) % std::max(2, width - side) & ~1, top = (key * 6) % std::max(2, height - side) & ~1;
-    for (int y = top; y < top + side; ++y)
-        for (int x = left; x < left + side; ++x) {
-            std::uint8_t* p = r.scanLine(y) + x * 3;
-            p[0] = std::uint8_t(30 * key);
-            p[1] = 20;
-            p[2] = std::uint8_t(230 - 40 * key);
-        }
-    return r;
-}
+Raster MakeFrame(int width, int height, int key) { return test::MakeAnimationFrame(width, height, key); }
 
 struct Clip {
     const char* name;

@@ -1,6 +1,7 @@
 // The fuzz entries: which reader each target drives, and how a rejection looks to it.
 #include "tests/fuzz/fuzz_entries.h"
 
+#include "composer/animation_import.h"
 #include "composer/gif_import.h"
 #include "formats/bmp/bmp_reader.h"
 #include "core/errors.h"
@@ -68,15 +69,18 @@ void ReadGifDocument(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void ImportGif(const std::uint8_t* data, std::size_t size) {
-    const fs::path file = WriteScratch("import.gif", data, size);
+// Import GIF, or the import of an animated WebP or APNG (picked by content), of `data`
+// saved as the file `name` in a scratch workspace.
+void ImportFile(const char* name, const std::uint8_t* data, std::size_t size, bool gifOnly) {
+    const fs::path file = WriteScratch(name, data, size);
     Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
     if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
     AnimationFrameList list;
     CanvasParams params;
     std::int32_t next = 0;
     try {
-        ImportGifFile(ws, file, list, params, next);
+        if (gifOnly) ImportGifFile(ws, file, list, params, next);
+        else ImportAnimationFile(ws, file, list, params, next);
     } catch (const KelvoraError&) {
     }
     ws.close();
@@ -117,7 +121,8 @@ const std::vector<std::string>& Targets() {
     static const std::vector<std::string> t = [] {
         std::vector<std::string> v;
         for (const auto& [name, file] : PictureTargets()) v.push_back(name);
-        for (const char* n : {"gif_document", "import_gif", "bmp_frame", "video_open", "project"}) v.push_back(n);
+        for (const char* n : {"gif_document", "import_gif", "import_webp", "import_apng", "bmp_frame", "video_open", "project"})
+            v.push_back(n);
         return v;
     }();
     return t;
@@ -136,7 +141,9 @@ void RunOne(const std::string& target, const std::uint8_t* data, std::size_t siz
         return;
     }
     if (target == "gif_document") return ReadGifDocument(data, size);
-    if (target == "import_gif") return ImportGif(data, size);
+    if (target == "import_gif") return ImportFile("import.gif", data, size, true);
+    if (target == "import_webp") return ImportFile("import.webp", data, size, false);
+    if (target == "import_apng") return ImportFile("import.apng", data, size, false);
     if (target == "video_open") return VideoOpen(data, size);
     if (target == "project") return OpenProjectFile(data, size);
     if (target == "bmp_frame") {
@@ -153,6 +160,8 @@ std::string TargetForFile(const std::string& fileName) {
     std::string ext = fs::path(fileName).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == ".gif") return "import_gif";
+    if (ext == ".webp") return "import_webp";
+    if (ext == ".apng") return "import_apng";
     for (const auto& [name, file] : PictureTargets())
         if (fs::path(file).extension() == ext) return name;
     if (ext == ".tiff") return "tiff";

@@ -3,6 +3,7 @@
 
 #include "core/stream.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,6 +70,28 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p) { return ReadF
 void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
     std::ofstream f(p, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+Raster MakeAnimationFrame(int width, int height, int key) {
+    Raster r(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = r.scanLine(y) + x * 3;
+            p[0] = std::uint8_t(40 + 150 * x / width);
+            p[1] = std::uint8_t(60 + 120 * y / height);
+            p[2] = std::uint8_t(100 + 20 * key);
+        }
+    // On even places: 4:2:0 chroma keeps the square's colour edges.
+    const int side = std::max(4, height / 3) & ~1;
+    const int left = (key * 8) % std::max(2, width - side) & ~1, top = (key * 6) % std::max(2, height - side) & ~1;
+    for (int y = top; y < top + side; ++y)
+        for (int x = left; x < left + side; ++x) {
+            std::uint8_t* p = r.scanLine(y) + x * 3;
+            p[0] = std::uint8_t(30 * key);
+            p[1] = 20;
+            p[2] = std::uint8_t(230 - 40 * key);
+        }
+    return r;
 }
 
 } // namespace kv::test

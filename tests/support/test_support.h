@@ -33,6 +33,9 @@ std::string Quote(const std::filesystem::path& p);
 Raster MakePattern(int width, int height, unsigned seed = 1);
 // A 24-bit picture of one colour.
 Raster MakeSolid(int width, int height, Rgb colour);
+// Picture `key` of an animation: a smooth ramp with a square whose place and colour follow
+// the key (content a lossy encoder keeps well, as screen recordings are).
+Raster MakeAnimationFrame(int width, int height, int key);
 // Whole-file helpers.
 std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p);
 void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes);

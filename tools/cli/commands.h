@@ -13,6 +13,7 @@ int CmdGif(int argc, char** argv);
 int CmdAvi(int argc, char** argv);
 int CmdSave(int argc, char** argv);
 int CmdImportGif(int argc, char** argv);
+int CmdImport(int argc, char** argv);
 int CmdEdit(int argc, char** argv);
 int CmdTransition(int argc, char** argv);
 int CmdFrames(int argc, char** argv);

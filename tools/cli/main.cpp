@@ -27,6 +27,7 @@ const Command kCommands[] = {
     {"avi", kv::cli::CmdAvi, "save pictures as an AVI clip"},
     {"save", kv::cli::CmdSave, "save pictures as GIF, WebP, APNG, MP4, WebM, AVI or MKV by extension"},
     {"project", kv::cli::CmdProject, "keep pictures with their delays as a project (.kelvora)"},
+    {"import", kv::cli::CmdImport, "write the frames of a GIF, animated WebP or APNG as frame files"},
     {"import-gif", kv::cli::CmdImportGif, "write the frames of a GIF as frame files"},
     {"edit", kv::cli::CmdEdit, "apply editing operations to a picture"},
     {"transition", kv::cli::CmdTransition, "render the nine steps of a transition effect"},

@@ -1,0 +1,54 @@
+// The GIF page's Save as for the animated formats beside GIF: the file name and the
+// format's options asked by AnimationSaveDialog, the list saved by the engine kelvora-cli
+// save uses.
+#include "composer/page/gif_manager_page.h"
+
+#include "composer/page/page_support.h"
+#include "core/workspace.h"
+#include "export/animation_list_save.h"
+#include "export/page/animation_save_dialog.h"
+#include "shell/command_guard.h"
+#include "shell/session_state.h"
+#include "shell/user_prompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
+
+namespace kv {
+
+QString GifManagerPage::saveAnimationAs() {
+    QString saved;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
+        if (list_.empty()) {
+            ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
+            return;
+        }
+        const int delay = ctx_.state.AnimationDelay;
+        if (delay < 10 || delay > 60000) {
+            ctx_.prompts.warn(tr("The frame delay should be 10...60000 milliseconds."));
+            return;
+        }
+        AnimationListSave list;
+        for (int i = 0; i < list_.count(); ++i) list.entries.push_back(list_.entry(i));
+        list.params = canvasParams();
+        list.delayMs = delay;
+        list.backward = backward_->isChecked();
+
+        const QString base = lastImportName_.isEmpty() ? QStringLiteral("animation") : QFileInfo(lastImportName_).completeBaseName();
+        const QString proposed = QDir(ctx_.state.LastSaveFolder).filePath(base + QStringLiteral(".webp"));
+        AnimationSaveDialog dialog(ctx_.prompts, this);
+        AnimationSaveChoice choice;
+        if (!dialog.ask(proposed, SampleAnimationList(ctx_.workspace, list), list_.count(), choice)) return;
+        OverrideCursor cursor(Qt::WaitCursor);
+        s.showGauge(list_.count());
+        SaveAnimationList(ctx_.workspace, list, *choice.format, choice.path, choice.options, [&](int i) {
+            s.setProgress(i);
+            s.pumpMessages();
+        });
+        saved = QString::fromStdString(choice.path.string());
+    });
+    return saved;
+}
+
+} // namespace kv
