@@ -12,7 +12,7 @@
 #include "export/page/save_options_dialog.h"
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 

@@ -2,7 +2,7 @@
 // until the main window installs this codec's routines at start-up.
 #pragma once
 #include "core/stream.h"
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "gif/gif_document.h"
 
 #include "gif/gif_io.h"
-#include "gif/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include <cctype>
 #include <cstring>

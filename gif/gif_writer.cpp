@@ -3,7 +3,7 @@
 #include "gif/gif_document.h"
 
 #include "core/file_ops.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // Installs this codec's GIF and TIFF LZW routines into the picture formats' hooks, and the
 // GIF still reader, which decodes through the GIF hook, into the picture loader.
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
 #include "formats/gif/gif_still_reader.h"
 #include "formats/lzw_hooks.h"
 #include "gif/gif_still_reader.h"
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
 namespace kv {
 

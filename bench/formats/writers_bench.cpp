@@ -9,7 +9,7 @@
 // name; --ours-only skips ImageMagick, for profiling our side; --keep copies our files to DIR,
 // to compare the bytes of two builds)
 #include "core/stream.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_writers.h"
 #include "formats/lzw_hooks.h"

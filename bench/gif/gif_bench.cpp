@@ -3,9 +3,9 @@
 // ReduceToPalette (method 8, Floyd-Steinberg) on photograph-like 1920 x 1080 input, and
 // the octree palette alone.
 #include "palette/color_reduction.h"
-#include "gif/gif_lzw.h"
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>

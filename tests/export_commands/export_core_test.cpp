@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "formats/bmp/bmp_writer.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "formats/bmp/frame_file.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "shell/scripted_prompts.h"
 #include "tests/support/test_support.h"
 

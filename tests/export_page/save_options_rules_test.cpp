@@ -4,7 +4,7 @@
 #include "export/save_options.h"
 #include "formats/jpeg2000/j2k_reader.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

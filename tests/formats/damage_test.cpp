@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "formats/picture_loader.h"
 #include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
 #include <gtest/gtest.h>
 

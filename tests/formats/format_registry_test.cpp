@@ -2,7 +2,7 @@
 // under reaches that reader and loads a real file, and every open-dialog filter offers it.
 #include "formats/format_registry.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

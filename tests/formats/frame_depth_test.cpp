@@ -10,7 +10,7 @@
 #include "formats/picture_loader.h"
 #include "formats/picture_formats.h"
 #include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/errors.h"
 #include "core/stream.h"
 #include "palette/black_white.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "formats/gif/gif_still_writer.h"
 #include "formats/jpeg/jpeg_writer.h"

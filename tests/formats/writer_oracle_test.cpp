@@ -3,7 +3,7 @@
 // picture loader, compared with the pixels the writer meant.
 #include "core/stream.h"
 #include "palette/black_white.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "palette/quantizer.h"
 #include "tests/formats/formats_test_util.h"

@@ -10,7 +10,7 @@
 #include "gif/gif_document.h"
 #include "formats/lzw_hooks.h"
 #include "formats/bmp/frame_file.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "video/media_backend.h"
 
 #include <unistd.h>

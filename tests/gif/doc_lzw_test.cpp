@@ -2,9 +2,9 @@
 // it differs from the hook codec, giflib both ways, damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
-#include "gif/gif_lzw.h"
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <gtest/gtest.h>
 

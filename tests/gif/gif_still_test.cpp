@@ -4,7 +4,7 @@
 #include "tests/gif/code_stream.h"
 #include "core/errors.h"
 #include "formats/picture_loader.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "gif/gif_still_reader.h"
 
 #include <gtest/gtest.h>

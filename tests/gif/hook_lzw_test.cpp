@@ -2,7 +2,7 @@
 // giflib as the oracle both ways, the 4096 boundary and damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "formats/lzw_hooks.h"
 
 #include <gtest/gtest.h>

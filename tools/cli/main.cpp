@@ -3,7 +3,7 @@
 #include "tools/cli/commands.h"
 
 #include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
 #include <cstring>
 #include <iostream>

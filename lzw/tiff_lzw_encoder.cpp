@@ -1,8 +1,8 @@
 // TIFF LZW compressor: MSB-first codes that widen one code early and a dictionary that stops
 // at 4093, whose output is that of the 5003-slot double-hashed dictionary TIFF LZW is written with.
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
-#include "formats/lzw_pair_table.h"
+#include "lzw/lzw_pair_table.h"
 
 #include <array>
 #include <cstring>

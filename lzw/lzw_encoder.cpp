@@ -1,9 +1,9 @@
 // The document's LZW encoder (LzwEncoder), its sub-block packer and its dictionary.
-#include "gif/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 
-#include "formats/lzw_pair_table.h"
-#include "gif/gif_exception.h"
-#include "gif/interlace.h"
+#include "lzw/lzw_pair_table.h"
+#include "lzw/gif_lzw_messages.h"
+#include "lzw/interlace.h"
 
 #include <algorithm>
 #include <cstring>

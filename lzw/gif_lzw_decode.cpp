@@ -1,9 +1,9 @@
 // Hook GIF LZW decoder: collects the whole block first, then decodes strictly (no
 // deferred clear codes); damaged data puts the stream back and leaves quietly.
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
-#include "gif/interlace.h"
-#include "gif/lzw_copy.h"
+#include "lzw/interlace.h"
+#include "lzw/lzw_copy.h"
 
 #include <cstring>
 #include <memory>

@@ -1,9 +1,9 @@
 // The document's LZW decoder: one sub-block at a time, deferred clear codes accepted.
-#include "gif/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include "core/limits.h"
-#include "gif/interlace.h"
-#include "gif/lzw_copy.h"
+#include "lzw/interlace.h"
+#include "lzw/lzw_copy.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // TIFF LZW decompressor: decodes a strip lazily, as far as the next Count bytes need.
 // Strings are kept as prefix chains, so no entry ever needs a separate allocation.
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
 #include "core/limits.h"
 

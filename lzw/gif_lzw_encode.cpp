@@ -1,9 +1,9 @@
 // Hook GIF LZW encoder: compress(1)-style double hashing over 5003 slots, codes up to
 // 4095 before a clear, sub-blocks of 254 bytes.
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
-#include "formats/lzw_pair_table.h"
-#include "gif/interlace.h"
+#include "lzw/lzw_pair_table.h"
+#include "lzw/interlace.h"
 
 #include <algorithm>
 #include <array>

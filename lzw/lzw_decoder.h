@@ -2,7 +2,7 @@
 // index image, accepting deferred clear codes and reporting damage as warnings.
 #pragma once
 #include "core/stream.h"
-#include "gif/gif_exception.h"
+#include "lzw/gif_lzw_messages.h"
 
 #include <cstdint>
 #include <vector>
