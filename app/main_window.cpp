@@ -11,8 +11,6 @@
 #include "editing/page/images_manager_page.h"
 #include "export/page/save_options_dialog.h"
 #include "formats/picture_loader.h"
-#include "formats/lzw_hooks.h"
-#include "lzw/gif_lzw.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
@@ -52,8 +50,7 @@ constexpr int kButtonPanelHeight = 125;
 MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
     // Creation handler, in order: the workspace is already open (the caller holds its
-    // lock); install the LZW routines; defaults; scratch bitmaps.
-    InstallLzwHooks();
+    // lock); defaults; scratch bitmaps.
     workImage_ = std::make_unique<PictureLoader>();
     commands_ = std::make_unique<CommandGuard>(prompts_, this);
 

@@ -4,7 +4,6 @@
 #include "core/limits.h"
 #include "core/raster.h"
 #include "core/stream.h"
-#include "formats/lzw_hooks.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
 #include "palette/color_reduction.h"
@@ -30,6 +29,13 @@ struct GifHeader {
 
 enum class GifVersion { Unknown, V87a, V89a };
 
+// The GIF LZW coder (lzw/) a document's image data goes through.
+enum class GifLzwCoder {
+    Document, // LzwEncoder and DecodeGIFImageData: index checks, deferred clear codes, warnings
+    Still,    // GifLzwCompress and GifLzwDecompress, the still-picture format's coder, whose
+              // decoder gives up quietly on damaged data
+};
+
 class GifDocument {
 public:
     GifDocument() = default;
@@ -51,11 +57,13 @@ public:
     // read before stay.
     std::uint64_t maxPixelBytes = kMaxPictureBytes;
     int maxImages = kMaxGifImages;
-    // The still-picture loader's way through the same parser: the load ends after the first
-    // image that has pixels (the later blocks are neither scanned nor read), and image data
-    // goes to `imageDecoder` (a hook LZW routine) instead of the document decoder.
+    // The still-picture format's way through the same parser and writer: a load ends after
+    // the first image that has pixels (the later blocks are neither scanned nor read); the
+    // image data goes through the still coder; a save writes the header's signature and
+    // version as they stand instead of the version the images need.
     bool firstImageOnly = false;
-    GifDecompressProc imageDecoder = nullptr;
+    GifLzwCoder lzwCoder = GifLzwCoder::Document;
+    bool keepVersion = false;
     // Extensions of a label the reader does not know are stepped over, sub-blocks and all,
     // instead of ending the load: a still picture shows like it does in other viewers.
     bool skipUnknownExtensions = false;

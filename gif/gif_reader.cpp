@@ -3,6 +3,7 @@
 #include "gif/gif_document.h"
 
 #include "gif/gif_io.h"
+#include "lzw/gif_lzw.h"
 #include "lzw/lzw_decoder.h"
 
 #include <cctype>
@@ -207,9 +208,9 @@ void GifFrame::loadFromStream(Stream& s) {
     image_->pixelBudget_ -= pixelCount;
     const std::uint8_t fill =
         transparent && graphicControlExtension ? graphicControlExtension->transparentColorIndex : 0;
-    if (image_->imageDecoder) { // a hook routine writes into a buffer of the whole image
+    if (image_->lzwCoder == GifLzwCoder::Still) { // writes into a buffer of the whole image
         pixels.assign(std::size_t(pixelCount), fill);
-        image_->imageDecoder(s, height(), width(), interlaced(), pixels.data());
+        GifLzwDecompress(s, height(), width(), interlaced(), pixels.data());
         return;
     }
     pixels.clear();

@@ -22,9 +22,4 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
 // codes are not accepted (decoding stops at the first code after a full dictionary).
 void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, std::uint8_t* Pixels);
 
-// Stores GifLzwDecompress, GifLzwCompress, TiffLzwDecompress and TiffLzwCompress into the
-// four hooks of the picture formats, in that order, and DecodeGifStill into the picture
-// loader's GIF decoder hook. Called once at start-up.
-void InstallLzwHooks();
-
 } // namespace kv

@@ -7,7 +7,7 @@
 #include "formats/picture_loader.h"
 
 #include "core/limits.h"
-#include "formats/lzw_hooks.h"
+#include "lzw/tiff_lzw.h"
 
 #include <algorithm>
 #include <cstring>
@@ -369,17 +369,15 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
                 break;
             }
             case kLzw: {
-                const TiffDecompressProc lzw = params.tiffDecompress ? params.tiffDecompress : TiffDecompressHook;
-                if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
                 if (srcLen == 0) break;
                 TiffLzwDecoder* state = nullptr;
                 for (std::int64_t r = 0; r < rows; ++r) {
-                    const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
+                    const std::uint8_t* row = TiffLzwDecompress(src, int(chunkRow), state, srcLen);
                     if (!row) break;
                     std::memcpy(rowBuf.data(), row, chunkRow);
                     emit(rowBuf.data(), x0, y0 + r);
                 }
-                lzw(nullptr, 0, state, 0);
+                TiffLzwDecompress(nullptr, 0, state, 0);
                 break;
             }
             default: {

@@ -8,7 +8,7 @@
 #include "formats/picture_loader.h"
 #include "palette/quantizer.h"
 #include "formats/tiff/fax_encoder.h"
-#include "formats/lzw_hooks.h"
+#include "lzw/tiff_lzw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -203,7 +203,6 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     std::uint32_t t4options = 0;
     bool fax = false;
     FaxCoding faxCoding = FaxCoding::ModifiedHuffman;
-    TiffCompressProc lzw = params.tiffCompress ? params.tiffCompress : TiffCompressHook;
     switch (cm) {
     case TiffCompression::Ccitt1D: fax = true, compression = kModifiedHuffman; break;
     case TiffCompression::G3Fax1D: fax = true, compression = kGroup3, faxCoding = FaxCoding::Group3OneD; break;
@@ -211,15 +210,13 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         fax = true, compression = kGroup3, t4options = 1, faxCoding = FaxCoding::Group3TwoD;
         break;
     case TiffCompression::G4Fax: fax = true, compression = kGroup4, faxCoding = FaxCoding::Group4; break;
-    case TiffCompression::Lzw: compression = lzw ? kLzw : kNone; break;
+    case TiffCompression::Lzw: compression = kLzw; break;
     case TiffCompression::PackBits: compression = kPackBits; break;
     default: compression = kNone; break;
     }
     if (fax && !bilevel) {
         fax = false, compression = kNone, t4options = 0;
         kind = Kind::Rgb, spp = 3;
-        cm = TiffCompression::Uncompressed;
-    } else if (cm == TiffCompression::Lzw && !lzw) {
         cm = TiffCompression::Uncompressed;
     } else if (cm == TiffCompression::OldJpeg || cm == TiffCompression::Jpeg) {
         cm = TiffCompression::Uncompressed;
@@ -279,13 +276,12 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     RowProgress rows(progress, h);
     struct LzwGuard { // releases the encoder state when the strip ends early
         TiffLzwEncoder*& state;
-        TiffCompressProc proc;
         ~LzwGuard() {
-            if (!state || !proc) return;
+            if (!state) return;
             MemoryStream sink;
-            try { proc(nullptr, 0, sink, state); } catch (...) {}
+            try { TiffLzwCompress(nullptr, 0, sink, state); } catch (...) {}
         }
-    } lzwGuard{lzwState, compression == kLzw ? lzw : nullptr};
+    } lzwGuard{lzwState};
 
     // An aborted strip still gets every row coded so far, as when each row went out alone.
     auto writePending = [&] {
@@ -357,7 +353,7 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
             break;
         }
         switch (compression) {
-        case kLzw: lzw(row.data(), int(rowBytes), s, lzwState); break;
+        case kLzw: TiffLzwCompress(row.data(), int(rowBytes), s, lzwState); break;
         case kPackBits:
             EncodePackBitsRow(row.data(), int(rowBytes), encoded);
             if (encoded.size() >= kWriteBlock) {
@@ -380,7 +376,7 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         if (!rows.next()) return writePending(), 0;
     }
     writePending();
-    if (compression == kLzw) lzw(nullptr, 0, s, lzwState);
+    if (compression == kLzw) TiffLzwCompress(nullptr, 0, s, lzwState);
     if (fax) {
         auto& rest = faxEncoder->finish();
         s.write(rest.data(), rest.size());

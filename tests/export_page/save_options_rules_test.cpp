@@ -4,7 +4,6 @@
 #include "export/save_options.h"
 #include "formats/jpeg2000/j2k_reader.h"
 #include "formats/picture_writers.h"
-#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -154,7 +153,6 @@ TEST(CountingStream, SizeIsTheHighestPositionReached) {
 
 class Preview : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
     Raster source = test::MakePattern(97, 61, 3);
 };
 

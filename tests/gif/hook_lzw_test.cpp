@@ -3,7 +3,6 @@
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
 #include "lzw/gif_lzw.h"
-#include "formats/lzw_hooks.h"
 
 #include <gtest/gtest.h>
 
@@ -294,15 +293,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DictionaryCase{"Grain", 8, {0, 0, 1, 2, 3, 253, 254, 255}, 600, 100, 1, false},
                       DictionaryCase{"AllValuesManyClears", 8, AllValues(256), 640, 94, 2, false}),
     [](const ::testing::TestParamInfo<DictionaryCase>& info) { return std::string(info.param.name); });
-
-TEST(HookLzw, InstallStoresAllFourRoutines) {
-    EXPECT_EQ(GifDecompressHook, nullptr);
-    InstallLzwHooks();
-    EXPECT_EQ(GifDecompressHook, &GifLzwDecompress);
-    EXPECT_EQ(GifCompressHook, &GifLzwCompress);
-    EXPECT_EQ(TiffDecompressHook, &TiffLzwDecompress);
-    EXPECT_EQ(TiffCompressHook, &TiffLzwCompress);
-}
 
 } // namespace
 } // namespace kv
