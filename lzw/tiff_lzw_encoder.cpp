@@ -196,13 +196,13 @@ struct TiffLzwEncoder {
     }
 };
 
-void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLzwEncoder*& state) {
+void TiffLzwCompress(const std::uint8_t* data, int count, Stream& stream, TiffLzwEncoder*& state) {
     if (!state) {
         state = new TiffLzwEncoder;
-        state->stream = &Stream;
+        state->stream = &stream;
         state->output(kClearCode);
     }
-    state->stream = &Stream;
+    state->stream = &stream;
     if (data) {
         state->compress(data, count);
         state->flush(); // the bytes of this call belong to the stream it named

@@ -1,6 +1,6 @@
 // The picture loader's GIF still reader: hand-built files (LZW codes written by the test's
 // own code writer) load to the expected colours and recorded parameters, the data goes
-// through the hook decoder, and bad files end in a LoadError that says what is wrong.
+// through the still coder's decoder, and bad files end in a LoadError that says what is wrong.
 #include "tests/gif/code_stream.h"
 #include "core/errors.h"
 #include "formats/picture_loader.h"
