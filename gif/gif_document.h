@@ -43,11 +43,8 @@ public:
     GifDocument& operator=(const GifDocument&) = delete;
 
     // Settings (library defaults).
-    ReductionMethod reduction = ReductionMethod::Netscape;
-    int reductionBits = 8;
-    DitherMode dither = DitherMode::Nearest;
+    ReductionMethod reduction = ReductionMethod::Octree;
     GifWarning onWarning;
-    GifProgress onProgress;
     // Runs on the loading thread once each image of a load is read whole, with its index, so
     // that the caller can start on it while the next ones are decoded. The load goes on
     // (and may still fail) afterwards; it never touches an image it reported again.
@@ -99,7 +96,6 @@ public:
     void loadFromFile(const std::filesystem::path& path);
 
     void warning(const void* sender, const std::string& message) const;
-    void progress(GifProgressStage stage, int percent, const std::string& message) const;
 
     // Widens the logical screen to hold `image` at its place; a screen that had a size
     // already warns that it was too small. Done by add(bitmap); an image built apart

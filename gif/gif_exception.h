@@ -10,10 +10,6 @@
 
 namespace kv {
 
-enum class GifProgressStage { Starting, Running, Ending };
-using GifProgress = std::function<void(const void* sender, GifProgressStage stage, int percent,
-                                        const std::string& message)>;
-
 // The library's message texts, word for word.
 namespace gifmsg {
 inline constexpr const char* InvalidSignature = "Invalid GIF signature";

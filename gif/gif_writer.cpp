@@ -80,10 +80,7 @@ void GifDocument::saveToStream(Stream& s) {
                                  header.backgroundColorIndex, header.aspectRatio};
     s.writeBuffer(lsd, sizeof lsd);
     if (packed & 0x80) header.colorMap.saveToStream(s);
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        progress(GifProgressStage::Running, int(i * 100 / images.size()), "Saving...");
-        images[i]->saveToStream(s);
-    }
+    for (const auto& image : images) image->saveToStream(s);
     s.writeByte(kTrailer);
 }
 
