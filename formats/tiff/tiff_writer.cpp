@@ -35,7 +35,6 @@ enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, CieLab };
 constexpr std::uint16_t kInch = 2;
 constexpr std::uint16_t kHorizontalDifferencing = 2;
 constexpr int kMaxPackBits = 128;
-constexpr std::size_t kWriteBlock = 1 << 16; // encoded rows gather up to this before a stream write
 
 struct entry {
     std::uint16_t type = 0;
@@ -269,7 +268,8 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     case Kind::Palette: rowBytes = (std::size_t(bps) * w + 7) / 8; break;
     default: rowBytes = std::size_t(w) * samples; break;
     }
-    std::vector<std::uint8_t> row(rowBytes), encoded;
+    std::vector<std::uint8_t> row(rowBytes);
+    PendingRows encoded(s);
     TiffLzwEncoder* lzwState = nullptr;
     std::unique_ptr<FaxEncoder> faxEncoder;
     if (fax) faxEncoder = std::make_unique<FaxEncoder>(faxCoding, w);
@@ -283,13 +283,8 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         }
     } lzwGuard{lzwState};
 
-    // An aborted strip still gets every row coded so far, as when each row went out alone.
-    auto writePending = [&] {
-        if (!encoded.empty()) s.write(encoded.data(), encoded.size());
-        encoded.clear();
-    };
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return writePending(), 0;
+        if (rows.aborted()) return encoded.write(), 0;
         const std::uint8_t* src = (kind == Kind::Palette ? indexed : image).scanLine(y);
         switch (kind) {
         case Kind::Bilevel:
@@ -355,11 +350,8 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         switch (compression) {
         case kLzw: TiffLzwCompress(row.data(), int(rowBytes), s, lzwState); break;
         case kPackBits:
-            EncodePackBitsRow(row.data(), int(rowBytes), encoded);
-            if (encoded.size() >= kWriteBlock) {
-                s.write(encoded.data(), encoded.size());
-                encoded.clear();
-            }
+            EncodePackBitsRow(row.data(), int(rowBytes), encoded.bytes());
+            encoded.writeIfFull();
             break;
         case kModifiedHuffman:
         case kGroup3:
@@ -373,9 +365,9 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         }
         default: s.write(row.data(), rowBytes); break;
         }
-        if (!rows.next()) return writePending(), 0;
+        if (!rows.next()) return encoded.write(), 0;
     }
-    writePending();
+    encoded.write();
     if (compression == kLzw) TiffLzwCompress(nullptr, 0, s, lzwState);
     if (fax) {
         auto& rest = faxEncoder->finish();
