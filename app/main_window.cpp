@@ -11,8 +11,6 @@
 #include "editing/page/images_manager_page.h"
 #include "export/page/save_options_dialog.h"
 #include "formats/picture_loader.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 #include "recording/page/record_page.h"
 #include "shell/job_runner.h"
 #include "shell/job_status.h"
@@ -58,8 +56,7 @@ constexpr int kButtonPanelHeight = 125;
 MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
     // Creation handler, in order: the workspace is already open (the caller holds its
-    // lock); install the LZW routines; defaults; scratch bitmaps.
-    InstallLzwHooks();
+    // lock); defaults; scratch bitmaps.
     workImage_ = std::make_unique<PictureLoader>();
     commands_ = std::make_unique<CommandGuard>(prompts_, this);
     jobs_ = std::make_unique<JobRunner>(prompts_);

@@ -3,7 +3,7 @@
 
 #include "core/worker_pool.h"
 #include "core/stream.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>

@@ -113,8 +113,8 @@ void RasterPainter::stretchDraw(const Rect& dest, const Raster& source, const Re
     Raster& b = *owner_;
     const int dw = dest.width(), dh = dest.height(), sw = src.width(), sh = src.height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || source.empty()) return;
-    const int x0 = std::max(dest.left, 0), x1 = std::min(dest.Right, b.width());
-    const int y0 = std::max(dest.top, 0), y1 = std::min(dest.Bottom, b.height());
+    const int x0 = std::max(dest.left, 0), x1 = std::min(dest.right, b.width());
+    const int y0 = std::max(dest.top, 0), y1 = std::min(dest.bottom, b.height());
     if (x0 >= x1 || y0 >= y1) return;
     std::vector<int> srcX(std::size_t(x1 - x0));
     for (int x = x0; x < x1; ++x) {

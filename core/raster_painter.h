@@ -9,9 +9,9 @@ namespace kv {
 class Raster;
 
 struct Rect {
-    int left = 0, top = 0, Right = 0, Bottom = 0;
-    int width() const { return Right - left; }
-    int height() const { return Bottom - top; }
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
 };
 
 struct Brush {
@@ -32,7 +32,7 @@ public:
 
     // Fills [left, right) x [top, bottom) with brush.color, clipped to the bitmap.
     void fillRect(int left, int top, int right, int bottom);
-    void fillRect(const Rect& r) { fillRect(r.left, r.top, r.Right, r.Bottom); }
+    void fillRect(const Rect& r) { fillRect(r.left, r.top, r.right, r.bottom); }
     // Copies `graphic` with its top-left corner at (x, y), clipped; a palette graphic is
     // converted to 24 bits. The target must be 24-bit.
     void draw(int x, int y, const Raster& graphic);

@@ -90,7 +90,7 @@ std::uint64_t FileStream::position() const { return static_cast<std::uint64_t>(:
 
 void FileStream::seek(std::uint64_t pos) { ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET); }
 
-std::uint64_t FileStream::Size() const {
+std::uint64_t FileStream::size() const {
     // Readers ask often (every image, every bound check); seeking to the end and back would
     // throw the read buffer away each time.
     struct stat st {};
@@ -109,7 +109,7 @@ void FileStream::flush(WriteDurability durability) {
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     FileStream s(path, FileStream::OpenRead);
-    std::uint64_t size = s.Size();
+    std::uint64_t size = s.size();
     if (size > kMaxPixelBytes) throw LoadError("File \"" + path.string() + "\" is too large");
     std::vector<std::uint8_t> data(size);
     if (size) s.readBuffer(data.data(), size);

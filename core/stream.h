@@ -20,7 +20,7 @@ public:
     virtual void write(const void* buf, std::size_t n) = 0;
     virtual std::uint64_t position() const = 0;
     virtual void seek(std::uint64_t pos) = 0;
-    virtual std::uint64_t Size() const = 0;
+    virtual std::uint64_t size() const = 0;
 
     // Reads exactly n bytes or throws LoadError("Stream read error").
     void readBuffer(void* buf, std::size_t n);
@@ -31,7 +31,7 @@ public:
     void writeU32(std::uint32_t v);
     std::uint16_t readU16();
     std::uint32_t readU32();
-    std::uint64_t remaining() const { return Size() > position() ? Size() - position() : 0; }
+    std::uint64_t remaining() const { return size() > position() ? size() - position() : 0; }
 };
 
 class MemoryStream : public Stream {
@@ -42,7 +42,7 @@ public:
     void write(const void* buf, std::size_t n) override;
     std::uint64_t position() const override { return pos_; }
     void seek(std::uint64_t pos) override { pos_ = pos; }
-    std::uint64_t Size() const override { return data_.size(); }
+    std::uint64_t size() const override { return data_.size(); }
 
     const std::vector<std::uint8_t>& data() const { return data_; }
     std::vector<std::uint8_t>& data() { return data_; }
@@ -67,7 +67,7 @@ public:
         pos_ = pos;
         if (pos_ > size_) size_ = pos_;
     }
-    std::uint64_t Size() const override { return size_; }
+    std::uint64_t size() const override { return size_; }
 
 private:
     std::uint64_t pos_ = 0;
@@ -95,7 +95,7 @@ public:
     void write(const void* buf, std::size_t n) override;
     std::uint64_t position() const override;
     void seek(std::uint64_t pos) override;
-    std::uint64_t Size() const override;
+    std::uint64_t size() const override;
     // Flushes to the disk; throws WriteError when the data could not be stored.
     void flush() { flush(WriteDurability::Disk); }
     // Flushes as far as `durability` asks; throws WriteError when the data could not be stored.

@@ -213,7 +213,7 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
             // The bare codestream: the size shown leaves out the JP2 boxes.
             if (!write(memory, OutputFormat::J2k)) return r;
         }
-        r.compressedSize = memory.Size();
+        r.compressedSize = memory.size();
         offset = 50;
         if (progress.bar) progress.bar(offset);
         // Reading back attaches the result view: its own record, not the writer's.
@@ -229,7 +229,7 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         ApplyOptions(v.tiff, p);
         CountingStream counter;
         if (!write(counter, OutputFormat::Tiff)) return r;
-        r.compressedSize = counter.Size();
+        r.compressedSize = counter.size();
         r.picture = As24Bit(source);
         if (photometric <= kBlackIsZero && layout == SampleLayout{8, 1}) {
             ConvertToGray(r.picture);
@@ -246,7 +246,7 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         p.gifInterlaced = v.gif.interlaced;
         CountingStream counter;
         if (!write(counter, OutputFormat::Gif)) return r;
-        r.compressedSize = counter.Size();
+        r.compressedSize = counter.size();
         r.picture = As24Bit(source);
         ReduceToColors(r.picture, 1 << bits, p);
         break;
@@ -261,7 +261,7 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
             ApplyOptions(v.pcx, p);
         CountingStream counter;
         if (!write(counter, bmp ? OutputFormat::Bmp : OutputFormat::Pcx)) return r;
-        r.compressedSize = counter.Size();
+        r.compressedSize = counter.size();
         r.picture = As24Bit(source);
         const std::int64_t n = ColourCount(layout);
         if (n <= 256) {
@@ -287,7 +287,7 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
         }
         CountingStream counter;
         if (!write(counter, png ? OutputFormat::Png : OutputFormat::Tga)) return r;
-        r.compressedSize = counter.Size();
+        r.compressedSize = counter.size();
         r.picture = As24Bit(source);
         ReduceOrDropPalette(r.picture, layout, p);
         break;

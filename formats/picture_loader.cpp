@@ -24,11 +24,7 @@
 
 namespace kv {
 
-GifStillDecoder GifStillDecodeHook = nullptr;
-
-PictureParams::PictureParams()
-    : gifDecompress(GifDecompressHook), gifCompress(GifCompressHook), tiffDecompress(TiffDecompressHook),
-      tiffCompress(TiffCompressHook) {
+PictureParams::PictureParams() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -78,10 +74,7 @@ bool PictureLoader::loadFromMemory(const std::filesystem::path& nameForFormat, c
         picture = std::move(*pcx);
         break;
     }
-    case PictureFormat::Gif:
-        if (!GifStillDecodeHook) DecodeFail("GIF", "no GIF decoder is installed");
-        picture = GifStillDecodeHook(data, size, params);
-        break;
+    case PictureFormat::Gif: picture = DecodeGifStill(data, size, params); break;
     case PictureFormat::Metafile: picture = DecodeMetafile(data, size, params); break;
     case PictureFormat::Bmp: picture = DecodeBmpRecording(data, size, params); break;
     case PictureFormat::Cur: picture = DecodeIcon(data, size, true, params); break;

@@ -4,7 +4,6 @@
 #include "core/raster.h"
 #include "core/rgb.h"
 #include "core/stream.h"
-#include "formats/lzw_hooks.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -77,13 +76,6 @@ struct PictureParams {
     double tgaAspectRatio = 1.0;
     std::string tgaAuthor;
     int tgaOriginX = 0, tgaOriginY = 0;
-
-    // LZW routines, copied from the global hooks when the record is made fresh; a null
-    // copy falls back to the global hook.
-    GifDecompressProc gifDecompress = nullptr;
-    GifCompressProc gifCompress = nullptr;
-    TiffDecompressProc tiffDecompress = nullptr;
-    TiffCompressProc tiffCompress = nullptr;
 
     // Palette of the last palette load or palette write, blue-green-red.
     std::vector<BgrTriple> palette;

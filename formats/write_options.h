@@ -2,10 +2,12 @@
 // stores as bytes) and the row progress every writer reports and obeys.
 #pragma once
 #include "core/raster.h"
+#include "core/stream.h"
 #include "formats/bmp/bmp_writer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -46,6 +48,28 @@ private:
     const WriteProgress& progress_;
     int rows_;
     int done_ = 0;
+};
+
+// A writer's coded rows, gathered and written to the stream in blocks of about 64 KiB.
+class PendingRows {
+public:
+    explicit PendingRows(Stream& s) : s_(s) {}
+    std::vector<std::uint8_t>& bytes() { return bytes_; }
+    // Writes the gathered rows once they fill a block.
+    void writeIfFull() {
+        if (bytes_.size() >= kBlock) write();
+    }
+    // Writes what is gathered; an aborted write still gets every row coded so far, as when
+    // each row went out alone.
+    void write() {
+        if (!bytes_.empty()) s_.write(bytes_.data(), bytes_.size());
+        bytes_.clear();
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    Stream& s_;
+    std::vector<std::uint8_t> bytes_;
 };
 
 // The picture as 24 bits, whatever form it arrives in.

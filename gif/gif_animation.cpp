@@ -29,16 +29,14 @@ void ParallelFor(std::size_t n, int threads, const std::function<void(std::size_
 
 std::unique_ptr<GifDocument> NewAnimationDocument() {
     auto doc = std::make_unique<GifDocument>();
-    doc->reduction = ReductionMethod::QuantizeWindows;
-    doc->dither = DitherMode::FloydSteinberg;
+    doc->reduction = ReductionMethod::Octree;
     return doc;
 }
 
-Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame, ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg); }
+Raster ReduceAnimationFrame(const Raster& frame) { return ReduceToPalette(frame, ReductionMethod::Octree); }
 
 std::unique_ptr<GifFrame> PrepareAnimationFrame(GifDocument& doc, const Raster& frame) {
-    if (frame.pixelFormat() != PixelFormat::Bgr24 || frame.empty() ||
-        doc.reduction != ReductionMethod::QuantizeWindows || doc.dither != DitherMode::FloydSteinberg)
+    if (frame.pixelFormat() != PixelFormat::Bgr24 || frame.empty() || doc.reduction != ReductionMethod::Octree)
         return nullptr;
     // GIF sizes are 16-bit; a larger picture cannot become an image.
     if (frame.width() > 0xFFFF || frame.height() > 0xFFFF) throw GifError(gifmsg::InvalidDimensions);

@@ -12,17 +12,17 @@
 
 namespace kv {
 
-// A document set up as Save GIF and Import GIF create it: reduction method 8 (octree with
-// the system colours), dither mode 1 (serpentine Floyd-Steinberg).
+// A document set up as Save GIF and Import GIF create it: the octree reduction (the system
+// colours around the octree's, serpentine Floyd-Steinberg).
 std::unique_ptr<GifDocument> NewAnimationDocument();
 
-// Reduces one composed 24-bit frame as the document would (method 8, Floyd-Steinberg).
+// Reduces one composed 24-bit frame as the document would (octree, Floyd-Steinberg).
 // A pure function of the frame: callers may reduce several frames in parallel and then
 // hand the 8-bit results to AddAnimationFrame in order.
 Raster ReduceAnimationFrame(const Raster& frame);
 
 // The one place where a composed frame becomes GIF image data: a non-empty 24-bit frame
-// is reduced as the document does (method 8, Floyd-Steinberg) straight into a new image's
+// is reduced as the document does (octree, Floyd-Steinberg) straight into a new image's
 // pixels and colour map, and the image data is LZW-compressed at once. Touches only the
 // new image (the document is read for its settings): frames may be prepared in parallel
 // and then added in order with AddPreparedAnimationFrame. Null for anything else (empty

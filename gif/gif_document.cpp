@@ -10,10 +10,6 @@ void GifDocument::warning(const void* sender, const std::string& message) const 
     if (onWarning) onWarning(sender, GifSeverity::Warning, message);
 }
 
-void GifDocument::progress(GifProgressStage stage, int percent, const std::string& message) const {
-    if (onProgress) onProgress(this, stage, percent, message);
-}
-
 void GifDocument::clear() {
     images.clear();
     header = GifHeader{};
@@ -69,7 +65,6 @@ void GifDocument::assign(const GifDocument& source) {
     header.aspectRatio = source.header.aspectRatio;
     header.colorMap = source.header.colorMap;
     reduction = source.reduction;
-    dither = source.dither;
     for (std::size_t i = 0; i < source.images.size(); ++i) {
         const GifFrame& from = *source.images[i];
         auto to = std::make_unique<GifFrame>(*this);
@@ -85,7 +80,6 @@ void GifDocument::assign(const GifDocument& source) {
         to->readExtensions(m);
         to->transparent = from.transparent;
         images.push_back(std::move(to));
-        progress(GifProgressStage::Running, int((i + 1) * 100 / source.images.size()), "Copying...");
     }
 }
 

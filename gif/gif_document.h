@@ -4,7 +4,6 @@
 #include "core/limits.h"
 #include "core/raster.h"
 #include "core/stream.h"
-#include "formats/lzw_hooks.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
 #include "palette/color_reduction.h"
@@ -30,6 +29,13 @@ struct GifHeader {
 
 enum class GifVersion { Unknown, V87a, V89a };
 
+// The GIF LZW coder (lzw/) a document's image data goes through.
+enum class GifLzwCoder {
+    Document, // LzwEncoder and DecodeGIFImageData: index checks, deferred clear codes, warnings
+    Still,    // GifLzwCompress and GifLzwDecompress, the still-picture format's coder, whose
+              // decoder gives up quietly on damaged data
+};
+
 class GifDocument {
 public:
     GifDocument() = default;
@@ -37,11 +43,8 @@ public:
     GifDocument& operator=(const GifDocument&) = delete;
 
     // Settings (library defaults).
-    ReductionMethod reduction = ReductionMethod::Netscape;
-    int reductionBits = 8;
-    DitherMode dither = DitherMode::Nearest;
+    ReductionMethod reduction = ReductionMethod::Octree;
     GifWarning onWarning;
-    GifProgress onProgress;
     // Runs on the loading thread once each image of a load is read whole, with its index, so
     // that the caller can start on it while the next ones are decoded. The load goes on
     // (and may still fail) afterwards; it never touches an image it reported again.
@@ -51,11 +54,13 @@ public:
     // read before stay.
     std::uint64_t maxPixelBytes = kMaxPictureBytes;
     int maxImages = kMaxGifImages;
-    // The still-picture loader's way through the same parser: the load ends after the first
-    // image that has pixels (the later blocks are neither scanned nor read), and image data
-    // goes to `imageDecoder` (a hook LZW routine) instead of the document decoder.
+    // The still-picture format's way through the same parser and writer: a load ends after
+    // the first image that has pixels (the later blocks are neither scanned nor read); the
+    // image data goes through the still coder; a save writes the header's signature and
+    // version as they stand instead of the version the images need.
     bool firstImageOnly = false;
-    GifDecompressProc imageDecoder = nullptr;
+    GifLzwCoder lzwCoder = GifLzwCoder::Document;
+    bool keepVersion = false;
     // Extensions of a label the reader does not know are stepped over, sub-blocks and all,
     // instead of ending the load: a still picture shows like it does in other viewers.
     bool skipUnknownExtensions = false;
@@ -91,7 +96,6 @@ public:
     void loadFromFile(const std::filesystem::path& path);
 
     void warning(const void* sender, const std::string& message) const;
-    void progress(GifProgressStage stage, int percent, const std::string& message) const;
 
     // Widens the logical screen to hold `image` at its place; a screen that had a size
     // already warns that it was too small. Done by add(bitmap); an image built apart

@@ -1,34 +1,22 @@
 // Errors and warnings of the GIF library: GifError carries the library's fixed
-// English texts; recoverable problems go to an optional warning handler.
+// English texts; recoverable problems go to an optional warning handler. The LZW coders'
+// texts are in lzw/gif_lzw_messages.h.
 #pragma once
 #include "core/errors.h"
+#include "lzw/gif_lzw_messages.h"
 
 #include <functional>
 #include <string>
 
 namespace kv {
 
-enum class GifSeverity { Info, Warning, Error };
-
-// (sender, severity, message); unset handlers mean warnings are ignored.
-using GifWarning = std::function<void(const void* sender, GifSeverity severity, const std::string& message)>;
-
-enum class GifProgressStage { Starting, Running, Ending };
-using GifProgress = std::function<void(const void* sender, GifProgressStage stage, int percent,
-                                        const std::string& message)>;
-
 // The library's message texts, word for word.
 namespace gifmsg {
-inline constexpr const char* ColorNotInTable = "Color not in color table";
-inline constexpr const char* CircularEntry = "Circular decoder table entry";
-inline constexpr const char* PrematureEnd = "Premature end of data";
-inline constexpr const char* BitBufferUnderrun = "Decoder bit buffer under-run";
 inline constexpr const char* InvalidSignature = "Invalid GIF signature";
 inline constexpr const char* UnknownExtension = "Unknown extension type";
 inline constexpr const char* InvalidIntroducer = "Invalid extension introducer";
 inline constexpr const char* ExtensionMismatch = "Internal error: Extension Instance does not match Extension Label";
 inline constexpr const char* AppExtBlockSize = "Unsupported Application Extension block size";
-inline constexpr const char* InvalidData = "Invalid GIF data";
 inline constexpr const char* NoColorTable = "No global or local color table defined";
 inline constexpr const char* UnknownBlock = "Unknown GIF block type";
 inline constexpr const char* InvalidTrailer = "Invalid Image trailer";
@@ -39,7 +27,6 @@ inline constexpr const char* ColorTableOverflow = "Color table overflow";
 inline constexpr const char* WidthTooSmall = "Image width too small for contained frames";
 inline constexpr const char* HeightTooSmall = "Image height too small for contained frames";
 inline constexpr const char* InvalidColorIndex = "Invalid color index";
-inline constexpr const char* InvalidDimensions = "Invalid image dimensions";
 // Refusals of damaged or hostile files, before any memory is taken for them.
 inline constexpr const char* ImageExceedsData = "Image is larger than its data could fill";
 inline constexpr const char* TooManyImages = "Too many images in the GIF file";

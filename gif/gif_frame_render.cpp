@@ -32,7 +32,6 @@ const Raster* GifFrame::bitmap() {
                     anyTransparent = true;
                 }
         }
-        if (y % 32 == 0) image_->progress(GifProgressStage::Running, h > 0 ? y * 100 / h : 0, "Rendering...");
     }
     if (anyTransparent) mask_ = std::move(mask);
     bitmap_ = std::move(bmp);

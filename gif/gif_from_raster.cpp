@@ -24,13 +24,12 @@ int GifDocument::add(const Raster& bitmap) {
             const PixelFormat pf = bitmap.pixelFormat();
             if (pf == PixelFormat::Bgr24) {
                 if (reduction != ReductionMethod::None) {
-                    reduced = ReduceToPalette(bitmap, reduction, dither, nullptr, reductionBits);
+                    reduced = ReduceToPalette(bitmap, reduction);
                     src = &reduced;
                 }
             }
             const int w = bitmap.width(), h = bitmap.height();
             image->pixels.assign(std::size_t(w) * std::size_t(h), 0);
-            progress(GifProgressStage::Starting, 0, "Converting...");
             if (src->empty()) {
                 image->pixels.clear(); // nothing to convert: the image stays empty
             } else if (src->pixelFormat() == PixelFormat::Bgr24) {
@@ -57,7 +56,6 @@ int GifDocument::add(const Raster& bitmap) {
                         for (int x = 0; x < w; ++x) out[x] = std::uint8_t(src->pixelIndex(x, y));
                 }
             }
-            progress(GifProgressStage::Ending, 100, "Converting...");
         } catch (...) {
             header.screenWidth = oldW;
             header.screenHeight = oldH;

@@ -28,7 +28,7 @@ inline std::uint32_t readU32(Stream& s) {
     return std::uint32_t(b[0]) | (std::uint32_t(b[1]) << 8) | (std::uint32_t(b[2]) << 16) | (std::uint32_t(b[3]) << 24);
 }
 // Moves forward by n bytes, never past the end of the stream.
-inline void Skip(Stream& s, std::uint64_t n) { s.seek(std::min<std::uint64_t>(s.position() + n, s.Size())); }
+inline void Skip(Stream& s, std::uint64_t n) { s.seek(std::min<std::uint64_t>(s.position() + n, s.size())); }
 // Steps back one byte (after a successful read).
 inline void Back(Stream& s) {
     if (s.position() > 0) s.seek(s.position() - 1);

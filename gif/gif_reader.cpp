@@ -3,7 +3,8 @@
 #include "gif/gif_document.h"
 
 #include "gif/gif_io.h"
-#include "gif/lzw_decoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_decoder.h"
 
 #include <cctype>
 #include <cstring>
@@ -82,7 +83,7 @@ Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
     const std::uint64_t start = s.position();
     // The size once: asking a file for it moves to its end and back, which costs the read
     // buffer, and the walk steps over every sub-block.
-    const std::uint64_t size = s.Size();
+    const std::uint64_t size = s.size();
     auto left = [&] {
         const std::uint64_t at = s.position();
         return size > at ? size - at : 0;
@@ -207,9 +208,9 @@ void GifFrame::loadFromStream(Stream& s) {
     image_->pixelBudget_ -= pixelCount;
     const std::uint8_t fill =
         transparent && graphicControlExtension ? graphicControlExtension->transparentColorIndex : 0;
-    if (image_->imageDecoder) { // a hook routine writes into a buffer of the whole image
+    if (image_->lzwCoder == GifLzwCoder::Still) { // writes into a buffer of the whole image
         pixels.assign(std::size_t(pixelCount), fill);
-        image_->imageDecoder(s, height(), width(), interlaced(), pixels.data());
+        GifLzwDecompress(s, height(), width(), interlaced(), pixels.data());
         return;
     }
     pixels.clear();
@@ -218,7 +219,6 @@ void GifFrame::loadFromStream(Stream& s) {
 }
 
 void GifDocument::loadFromStream(Stream& s) {
-    progress(GifProgressStage::Starting, 0, "Loading...");
     clear();
     pixelBudget_ = maxPixelBytes;
     const std::uint64_t start = s.position();
@@ -283,19 +283,13 @@ void GifDocument::loadFromStream(Stream& s) {
                 images.pop_back(); // only whole images stay in the document
                 throw;
             }
-            const std::uint64_t size = s.Size();
-            progress(GifProgressStage::Running, size > 0 ? int(s.position() * 100 / size) : 100, "Loading...");
             if (onImageLoaded) onImageLoaded(count() - 1);
-            if (firstImageOnly && !ref.empty()) {
-                progress(GifProgressStage::Ending, 100, "Loading...");
-                return;
-            }
+            if (firstImageOnly && !ref.empty()) return;
             more = nextNonZero(b);
         }
         if (more && b == kTrailer) Back(s);
         std::uint8_t trailer = 0;
         if (s.read(&trailer, 1) == 1 && trailer != kTrailer) warning(this, gifmsg::InvalidTrailer);
-        progress(GifProgressStage::Ending, 100, "Loading...");
     } catch (...) {
         s.seek(start);
         throw;

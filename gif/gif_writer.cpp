@@ -3,7 +3,8 @@
 #include "gif/gif_document.h"
 
 #include "core/file_ops.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_encoder.h"
 
 #include <algorithm>
 
@@ -19,7 +20,8 @@ void GifFrame::encodeData(Stream& s) const {
     int bits = colorMap.count() > 0 ? colorMap.bitsPerPixel() : codeSize > 0 ? codeSize : image_->bitsPerPixel();
     const int colours = colorMap.count() > 0 ? colorMap.count() : (1 << bits);
     const bool interlaced = writtenPackedFields() & 0x40;
-    LzwEncoder().encode(s, bits, colours, pixels.data(), interlaced, height(), width());
+    if (image_->lzwCoder == GifLzwCoder::Still) GifLzwCompress(s, height(), width(), interlaced, pixels.data(), bits);
+    else LzwEncoder().encode(s, bits, colours, pixels.data(), interlaced, height(), width());
 }
 
 void GifFrame::prepareImageData() {
@@ -48,8 +50,13 @@ void GifDocument::saveToStream(Stream& s) {
     const GifVersion fileVersion = version();
     if (fileVersion == GifVersion::Unknown) throw GifError(gifmsg::UnsupportedVersion);
     static const char kVersions[] = "87a89a";
-    s.writeBuffer("GIF", 3);
-    s.writeBuffer(kVersions + (fileVersion == GifVersion::V87a ? 0 : 3), 3);
+    if (keepVersion) {
+        s.writeBuffer(header.signature.data(), 3);
+        s.writeBuffer(header.version.data(), 3);
+    } else {
+        s.writeBuffer("GIF", 3);
+        s.writeBuffer(kVersions + (fileVersion == GifVersion::V87a ? 0 : 3), 3);
+    }
 
     int resolution = 0, bits = 0;
     auto consider = [&](const GifColorTable& m) {
@@ -73,10 +80,7 @@ void GifDocument::saveToStream(Stream& s) {
                                  header.backgroundColorIndex, header.aspectRatio};
     s.writeBuffer(lsd, sizeof lsd);
     if (packed & 0x80) header.colorMap.saveToStream(s);
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        progress(GifProgressStage::Running, int(i * 100 / images.size()), "Saving...");
-        images[i]->saveToStream(s);
-    }
+    for (const auto& image : images) image->saveToStream(s);
     s.writeByte(kTrailer);
 }
 

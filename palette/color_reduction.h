@@ -1,5 +1,6 @@
-// Colour reduction of 24-bit pictures to 8-bit palette pictures: fixed and octree
-// palettes, nearest-colour lookups with a 5-5-5 cache, and error-diffusion ditherers.
+// Colour reduction of 24-bit pictures to 8-bit palette pictures: the octree palette around
+// the system colours, the nearest-colour lookup with a 5-5-5 cache, and serpentine
+// Floyd-Steinberg dithering.
 #pragma once
 #include "core/raster.h"
 
@@ -17,57 +18,33 @@ struct PaletteEntry {
 };
 using GifPalette = std::vector<PaletteEntry>;
 
-// Reduction methods and dither modes by their numbers.
+// How a 24-bit picture becomes a palette picture.
 enum class ReductionMethod {
-    None = 0, Windows20 = 1, Halftone = 2, Grey4 = 3, Monochrome = 4, GrayScale = 5,
-    Netscape = 6, Quantize = 7, QuantizeWindows = 8, Palette = 9
-};
-enum class DitherMode {
-    Nearest = 0, FloydSteinberg = 1, Stucki = 2, Sierra = 3, JaJuNI = 4, SteveArche = 5, Burkes = 6
+    None,   // the colours stay as they are
+    Octree, // 256 entries: the 20 system colours around up to 236 octree colours, dithered
+            // with serpentine Floyd-Steinberg
 };
 
 // The platform's 20 static colours, entries 0..19.
 const GifPalette& DefaultSystemPalette();
-// The fixed halftone palette of method 2 (256 entries).
-const GifPalette& HalftonePalette();
 
-// Turns `Source` into a new 8-bit bitmap of the same size whose 256-entry colour table holds
-// the method's palette (zero entries after it). Method 0 returns a 24-bit copy. Method above
-// 9, dither mode above 6 or a palette without colours give an empty bitmap. A zero width or
-// height raises GifError "Invalid image dimensions". The source is not modified (other
-// depths are converted on a copy). Pure: safe to call on several bitmaps in parallel.
-Raster ReduceToPalette(const Raster& source, ReductionMethod method, DitherMode dither,
-                       const GifPalette* customPalette = nullptr, int reductionBits = 8);
+// `source` by `method`: None gives a 24-bit copy; Octree a new 8-bit bitmap of the same
+// size whose 256-entry colour table holds BuildOctreePalette(source, 256, 8, true). A zero
+// width or height raises GifError "Invalid image dimensions". The source is not modified
+// (other depths are converted on a copy). Pure: safe to call on several bitmaps in parallel.
+Raster ReduceToPalette(const Raster& source, ReductionMethod method);
 
 // Octree palette of a 24-bit picture. With system colours: 256 entries, the default
-// palette's entries 0..9 and 10..19 at 0..9 and 246..255, up to Colours - 20 octree colours
-// from entry 10 (unused entries between them black). Without: Colours entries from 0.
-GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits, bool WithSystemColours);
-
-// Base of the matchers: Lookup returns an index and writes the chosen colour back.
-class ColorLookup {
-public:
-    virtual ~ColorLookup() = default;
-    int colors() const { return colors_; }
-    virtual int lookup(int& r, int& g, int& b) = 0;
-
-protected:
-    int colors_ = 0;
-};
+// palette's entries 0..9 and 10..19 at 0..9 and 246..255, up to `colours` - 20 octree colours
+// from entry 10 (unused entries between them black). Without: `colours` entries from 0.
+GifPalette BuildOctreePalette(const Raster& source, int colours, int colourBits, bool withSystemColours);
 
 // Nearest palette colour by the sum of channel differences, cached per 5-5-5 colour cell:
 // a cell answers with the match of the first colour looked up in it.
-class FastColorLookup : public ColorLookup {
+class FastColorLookup {
 public:
     explicit FastColorLookup(const GifPalette& palette);
-    int lookup(int& r, int& g, int& b) override {
-        const int i = indexOf(r, g, b);
-        const PaletteEntry& e = entries_[std::size_t(i)];
-        r = e.r;
-        g = e.g;
-        b = e.b;
-        return i;
-    }
+    int colors() const { return colors_; }
     // The cached answer for (r, g, b) (0..255 each), searching the palette on a cell's first
     // use: index << 24 | blue << 16 | green << 8 | red of the chosen entry, so the ditherer
     // has the colour without a second load.
@@ -85,6 +62,7 @@ public:
 
 private:
     static constexpr int kSearchSlots = 256;
+    int colors_ = 0;
     GifPalette entries_;
     // The palette as three channel arrays for the search; slots past the palette hold a
     // colour farther from every colour than any palette entry can be.
@@ -98,8 +76,8 @@ private:
     std::array<std::uint32_t, 32768> cache_; // the answer per cell, emptyCell_ until first used
 };
 
-// Serpentine Floyd-Steinberg of a 24-bit picture over `lookup` (what ReduceToPalette does
-// with dither mode 1), writing width x height indices to rows `stride` bytes apart.
+// Serpentine Floyd-Steinberg of a 24-bit picture over `lookup` (the dithering of
+// ReductionMethod::Octree), writing width x height indices to rows `stride` bytes apart.
 // `errors` is working memory, reusable from picture to picture.
 void DitherFloydSteinberg(const Raster& source, FastColorLookup& lookup, std::uint8_t* indices, std::size_t stride,
                           std::vector<int>& errors);

@@ -237,16 +237,16 @@ Raster As24Bit(const Raster& source) {
 
 } // namespace
 
-GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits, bool WithSystemColours) {
+GifPalette BuildOctreePalette(const Raster& source, int colours, int colourBits, bool withSystemColours) {
     const Raster* src = &source;
     Raster converted;
     if (source.pixelFormat() != PixelFormat::Bgr24) {
         converted = As24Bit(source);
         src = &converted;
     }
-    Colours = std::clamp(Colours, 1, 256);
-    const int octreeColours = WithSystemColours ? std::max(1, Colours - 20) : Colours;
-    ColorQuantizer q(octreeColours, ColourBits);
+    colours = std::clamp(colours, 1, 256);
+    const int octreeColours = withSystemColours ? std::max(1, colours - 20) : colours;
+    ColorQuantizer q(octreeColours, colourBits);
     for (int y = 0; y < src->height(); ++y) {
         const std::uint8_t* p = src->scanLine(y);
         for (int x = 0; x < src->width(); ++x, p += 3) q.addColor(p[2], p[1], p[0]);
@@ -257,18 +257,18 @@ GifPalette BuildOctreePalette(const Raster& source, int Colours, int ColourBits,
     if (int(tree.size()) > octreeColours) tree.resize(std::size_t(octreeColours));
 
     GifPalette pal;
-    if (WithSystemColours) {
+    if (withSystemColours) {
         const GifPalette& sys = DefaultSystemPalette();
-        pal.assign(std::size_t(Colours), PaletteEntry{});
+        pal.assign(std::size_t(colours), PaletteEntry{});
         const int half = 10;
         // Fewer than 20 colours: only the first system colours fit.
-        for (int i = 0; i < half && i < Colours; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
-        for (int i = 0; i < half && Colours - half + i >= half; ++i)
-            pal[std::size_t(Colours - half + i)] = sys[std::size_t(half + i)];
-        for (int i = 0; i < int(tree.size()) && half + i < Colours - half; ++i)
+        for (int i = 0; i < half && i < colours; ++i) pal[std::size_t(i)] = sys[std::size_t(i)];
+        for (int i = 0; i < half && colours - half + i >= half; ++i)
+            pal[std::size_t(colours - half + i)] = sys[std::size_t(half + i)];
+        for (int i = 0; i < int(tree.size()) && half + i < colours - half; ++i)
             pal[std::size_t(half + i)] = tree[std::size_t(i)];
     } else {
-        pal.assign(std::size_t(Colours), PaletteEntry{});
+        pal.assign(std::size_t(colours), PaletteEntry{});
         std::copy(tree.begin(), tree.end(), pal.begin());
     }
     return pal;

@@ -58,22 +58,22 @@ std::vector<std::uint8_t> PackedBgr(const Raster& picture) {
 NeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize) {
     NeuQuantSetup s;
     if (pixels < 2000) {
-        s.SampleFactor = 1;
+        s.sampleFactor = 1;
     } else {
         const double f = std::nearbyint(double(pixels - 2000) * 13.0 / 148000.0 + 2.0);
-        s.SampleFactor = int(std::clamp(f, 1.0, 30.0));
+        s.sampleFactor = int(std::clamp(f, 1.0, 30.0));
     }
     const std::int64_t length = 3 * pixels;
-    s.SampleStep = kPrimes[3];
+    s.sampleStep = kPrimes[3];
     for (int i = 0; i < 3; ++i)
         if (length % kPrimes[i] != 0) {
-            s.SampleStep = kPrimes[i];
+            s.sampleStep = kPrimes[i];
             break;
         }
-    s.InitialRadius = netsize >> 3;
-    s.InitialAlpha = kInitAlpha;
-    s.AlphaDecrement = 30 + (s.SampleFactor - 1) / 3;
-    s.SamplePixels = int(length / (3 * s.SampleFactor));
+    s.initialRadius = netsize >> 3;
+    s.initialAlpha = kInitAlpha;
+    s.alphaDecrement = 30 + (s.sampleFactor - 1) / 3;
+    s.samplePixels = int(length / (3 * s.sampleFactor));
     return s;
 }
 
@@ -110,19 +110,19 @@ void ColorQuantizer::buildNeuQuant(const std::vector<std::uint8_t>& bgr, int net
 
     // Learning.
     const std::int64_t length = 3 * pixels;
-    const int samplePixels = setup.SamplePixels;
+    const int samplePixels = setup.samplePixels;
     // The published loop divides by delta; tiny pictures would make it 0.
     const int delta = std::max(1, samplePixels / kCycles);
     int alpha = kInitAlpha;
-    int radius = setup.InitialRadius * kRadiusBias;
+    int radius = setup.initialRadius * kRadiusBias;
     int rad = radius >> kRadiusBiasShift;
     if (rad <= 1) rad = 0;
-    std::vector<int> radpower(std::max(1, setup.InitialRadius) + 1, 0);
+    std::vector<int> radpower(std::max(1, setup.initialRadius) + 1, 0);
     auto fillRadPower = [&] {
         for (int i = 0; i < rad; ++i) radpower[i] = alpha * (((rad * rad - i * i) * kRadBias) / (rad * rad));
     };
     fillRadPower();
-    const std::int64_t step = 3 * std::int64_t(setup.SampleStep);
+    const std::int64_t step = 3 * std::int64_t(setup.sampleStep);
 
     auto contest = [&](int b, int g, int r) {
         int bestd = std::numeric_limits<int>::max(), bestbiasd = bestd, bestpos = -1, bestbiaspos = -1;
@@ -182,7 +182,7 @@ void ColorQuantizer::buildNeuQuant(const std::vector<std::uint8_t>& bgr, int net
         while (pos >= length) pos -= length;
         ++i;
         if (i % delta == 0) {
-            alpha -= alpha / setup.AlphaDecrement;
+            alpha -= alpha / setup.alphaDecrement;
             radius -= radius / kRadiusDec;
             rad = radius >> kRadiusBiasShift;
             if (rad <= 1) rad = 0;
@@ -234,40 +234,37 @@ int ColorQuantizer::index(std::uint8_t r, std::uint8_t g, std::uint8_t b) const 
     }
     const int netsize = int(sorted_.size() / 4);
     int bestd = 1000, best = 0;
+    // An entry `greenDistance` from g in green: the nearest so far when its whole distance is.
+    auto consider = [&](const std::int32_t* p, int greenDistance) {
+        int dist = std::abs(greenDistance) + std::abs(p[0] - b);
+        if (dist < bestd) {
+            dist += std::abs(p[2] - r);
+            if (dist < bestd) {
+                bestd = dist;
+                best = p[3];
+            }
+        }
+    };
     int i = netindex_[g], j = i - 1;
     while (i < netsize || j >= 0) {
         if (i < netsize) {
             const std::int32_t* p = &sorted_[std::size_t(i) * 4];
-            int dist = p[1] - g;
+            const int dist = p[1] - g;
             if (dist >= bestd) {
                 i = netsize;
             } else {
                 ++i;
-                dist = std::abs(dist) + std::abs(p[0] - b);
-                if (dist < bestd) {
-                    dist += std::abs(p[2] - r);
-                    if (dist < bestd) {
-                        bestd = dist;
-                        best = p[3];
-                    }
-                }
+                consider(p, dist);
             }
         }
         if (j >= 0) {
             const std::int32_t* p = &sorted_[std::size_t(j) * 4];
-            int dist = g - p[1];
+            const int dist = g - p[1];
             if (dist >= bestd) {
                 j = -1;
             } else {
                 --j;
-                dist = std::abs(dist) + std::abs(p[0] - b);
-                if (dist < bestd) {
-                    dist += std::abs(p[2] - r);
-                    if (dist < bestd) {
-                        bestd = dist;
-                        best = p[3];
-                    }
-                }
+                consider(p, dist);
             }
         }
     }
@@ -285,9 +282,9 @@ std::uint32_t cell(const Histogram& h, int r, int g, int b) { return h[(std::siz
 // a cut; the first box keeps the whole cube).
 void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels, bool shrink = true) {
     std::int64_t marg[3][32] = {};
-    for (int r = box.Lo[0]; r < box.Hi[0]; ++r)
-        for (int g = box.Lo[1]; g < box.Hi[1]; ++g)
-            for (int b = box.Lo[2]; b < box.Hi[2]; ++b) {
+    for (int r = box.lo[0]; r < box.hi[0]; ++r)
+        for (int g = box.lo[1]; g < box.hi[1]; ++g)
+            for (int b = box.lo[2]; b < box.hi[2]; ++b) {
                 const std::uint32_t n = cell(hist, r, g, b);
                 marg[0][r] += n;
                 marg[1][g] += n;
@@ -297,19 +294,19 @@ void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels, boo
     for (int l = 0; l < 32; ++l) box.count += marg[0][l];
     box.error = 0;
     for (int c = 0; c < 3; ++c) {
-        int lo = box.Lo[c], hi = box.Hi[c];
+        int lo = box.lo[c], hi = box.hi[c];
         if (shrink) {
             while (lo < hi && marg[c][lo] == 0) ++lo;
             while (hi > lo && marg[c][hi - 1] == 0) --hi;
             if (lo == hi) hi = lo + 1; // empty box: keep a valid range
-            box.Lo[c] = lo;
-            box.Hi[c] = hi;
+            box.lo[c] = lo;
+            box.hi[c] = hi;
         }
         double sum = 0;
         for (int l = lo; l < hi; ++l) sum += double(marg[c][l]) * l;
-        box.Mean[c] = box.count ? sum / double(box.count) : lo;
+        box.mean[c] = box.count ? sum / double(box.count) : lo;
         double err = 0;
-        for (int l = lo; l < hi; ++l) err += (l - box.Mean[c]) * (l - box.Mean[c]) * double(marg[c][l]);
+        for (int l = lo; l < hi; ++l) err += (l - box.mean[c]) * (l - box.mean[c]) * double(marg[c][l]);
         box.error += err;
     }
     box.error = totalPixels ? box.error / double(totalPixels) : 0;
@@ -317,16 +314,16 @@ void Recount(const Histogram& hist, QuantBox& box, std::int64_t totalPixels, boo
 
 // The cut position along channel c (the last level of the lower half), or -1.
 int FindCut(const Histogram& hist, const QuantBox& box, int c) {
-    const int lo = box.Lo[c], hi = box.Hi[c];
+    const int lo = box.lo[c], hi = box.hi[c];
     if (hi == lo + 1) return -1;
     std::int64_t marg[32] = {};
-    for (int r = box.Lo[0]; r < box.Hi[0]; ++r)
-        for (int g = box.Lo[1]; g < box.Hi[1]; ++g)
-            for (int b = box.Lo[2]; b < box.Hi[2]; ++b) {
+    for (int r = box.lo[0]; r < box.hi[0]; ++r)
+        for (int g = box.lo[1]; g < box.hi[1]; ++g)
+            for (int b = box.lo[2]; b < box.hi[2]; ++b) {
                 const int level = c == 0 ? r : c == 1 ? g : b;
                 marg[level] += cell(hist, r, g, b);
             }
-    const double m = box.Mean[c], n = double(box.count);
+    const double m = box.mean[c], n = double(box.count);
     const int from = std::max(lo, int(std::nearbyint((lo + m) / 2))),
               to = std::min(hi - 1, int(std::nearbyint((m + hi) / 2)));
     std::int64_t s = 0;
@@ -371,8 +368,8 @@ void ColorQuantizer::buildBoxes(const Raster& picture, int colours) {
             const int cut = FindCut(hist, boxes_[pick], c);
             if (cut < 0) continue;
             QuantBox low = boxes_[pick], high = boxes_[pick];
-            low.Hi[c] = cut + 1;
-            high.Lo[c] = cut + 1;
+            low.hi[c] = cut + 1;
+            high.lo[c] = cut + 1;
             Recount(hist, low, total);
             Recount(hist, high, total);
             if (low.count == 0 || high.count == 0) continue;
@@ -396,16 +393,16 @@ void ColorQuantizer::buildBoxes(const Raster& picture, int colours) {
 
     palette_.resize(boxes_.size());
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
-        auto ch = [&](int c) { return std::uint8_t(std::min(255.0, std::nearbyint(boxes_[i].Mean[c]) * 8)); };
+        auto ch = [&](int c) { return std::uint8_t(std::min(255.0, std::nearbyint(boxes_[i].mean[c]) * 8)); };
         palette_[i] = MakeRgb(ch(0), ch(1), ch(2));
     }
     // Cells outside every box hold no pixel of the picture; give them the nearest entry.
     cellToBox_.assign(32768, 0xFFFF);
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const QuantBox& b = boxes_[i];
-        for (int r = b.Lo[0]; r < b.Hi[0]; ++r)
-            for (int g = b.Lo[1]; g < b.Hi[1]; ++g)
-                for (int bl = b.Lo[2]; bl < b.Hi[2]; ++bl) cellToBox_[(std::size_t(r) << 10) | (g << 5) | bl] = std::uint16_t(i);
+        for (int r = b.lo[0]; r < b.hi[0]; ++r)
+            for (int g = b.lo[1]; g < b.hi[1]; ++g)
+                for (int bl = b.lo[2]; bl < b.hi[2]; ++bl) cellToBox_[(std::size_t(r) << 10) | (g << 5) | bl] = std::uint16_t(i);
     }
     for (std::size_t cell = 0; cell < cellToBox_.size(); ++cell) {
         if (cellToBox_[cell] != 0xFFFF) continue;

@@ -12,21 +12,21 @@ namespace kv {
 
 // The learning set-up NeuQuant derives from the picture size and the network size.
 struct NeuQuantSetup {
-    int SampleFactor = 1;   // 1 under 2000 pixels, else round((pixels - 2000) * 13 / 148000 + 2), 1..30
-    int SampleStep = 0;     // in pixels: the first of 499, 491, 487, 503 not dividing 3 x pixels
-    int InitialRadius = 0;  // in neurons: netsize div 8
-    int InitialAlpha = 0;   // 1 << 10
-    int AlphaDecrement = 0; // 30 + (SampleFactor - 1) div 3
-    int SamplePixels = 0;   // 3 x pixels / (3 x SampleFactor)
+    int sampleFactor = 1;   // 1 under 2000 pixels, else round((pixels - 2000) * 13 / 148000 + 2), 1..30
+    int sampleStep = 0;     // in pixels: the first of 499, 491, 487, 503 not dividing 3 x pixels
+    int initialRadius = 0;  // in neurons: netsize div 8
+    int initialAlpha = 0;   // 1 << 10
+    int alphaDecrement = 0; // 30 + (sampleFactor - 1) div 3
+    int samplePixels = 0;   // 3 x pixels / (3 x sampleFactor)
 };
 NeuQuantSetup NeuQuantSetupFor(std::int64_t pixels, int netsize);
 
-// One box of the box splitting, kept for tests: bounds in 5-bit levels, [Lo, Hi).
+// One box of the box splitting, kept for tests: bounds in 5-bit levels, [lo, hi).
 struct QuantBox {
-    int Lo[3] = {0, 0, 0}; // red, green, blue
-    int Hi[3] = {32, 32, 32};
+    int lo[3] = {0, 0, 0}; // red, green, blue
+    int hi[3] = {32, 32, 32};
     std::int64_t count = 0;
-    double Mean[3] = {0, 0, 0};
+    double mean[3] = {0, 0, 0};
     double error = 0;
 };
 

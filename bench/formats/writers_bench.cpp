@@ -9,10 +9,8 @@
 // name; --ours-only skips ImageMagick, for profiling our side; --keep copies our files to DIR,
 // to compare the bytes of two builds)
 #include "core/stream.h"
-#include "gif/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_writers.h"
-#include "formats/lzw_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,7 +162,6 @@ int main(int argc, char** argv) {
         else if (a == "--keep" && i + 1 < argc) keep = argv[++i];
         else magick = a;
     }
-    kv::InstallLzwHooks();
     const kv::Raster frame = PhotoFrame();
     const auto dir = std::filesystem::temp_directory_path() / ("kelvora-writers-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -1,11 +1,11 @@
-// LZW encode/decode throughput (index pixels per second) of the hook codec, the document
+// LZW encode/decode throughput (index pixels per second) of the still-picture codec, the document
 // codec and giflib on the same index images, printed as ratios to giflib; and
-// ReduceToPalette (method 8, Floyd-Steinberg) on photograph-like 1920 x 1080 input, and
+// ReduceToPalette (octree, Floyd-Steinberg) on photograph-like 1920 x 1080 input, and
 // the octree palette alone.
 #include "palette/color_reduction.h"
-#include "gif/gif_lzw.h"
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
@@ -49,7 +49,7 @@ const IndexImage& Indexed(int w, int h) {
     static std::map<int, IndexImage> cache;
     auto it = cache.find(w);
     if (it != cache.end()) return it->second;
-    kv::Raster reduced = kv::ReduceToPalette(Photo(w, h), kv::ReductionMethod::QuantizeWindows, kv::DitherMode::FloydSteinberg);
+    kv::Raster reduced = kv::ReduceToPalette(Photo(w, h), kv::ReductionMethod::Octree);
     IndexImage im{w, h, Bytes(std::size_t(w) * h)};
     for (int y = 0; y < h; ++y) std::memcpy(im.pixels.data() + std::size_t(y) * w, reduced.scanLine(y), std::size_t(w));
     return cache.emplace(w, std::move(im)).first->second;
@@ -90,7 +90,7 @@ void Items(benchmark::State& st, const IndexImage& im) {
     st.SetItemsProcessed(std::int64_t(st.iterations()) * std::int64_t(im.pixels.size()));
 }
 
-void EncodeHook(benchmark::State& st) {
+void EncodeStill(benchmark::State& st) {
     const auto& im = Indexed(int(st.range(0)), int(st.range(1)));
     for (auto _ : st) {
         kv::MemoryStream s;
@@ -120,7 +120,7 @@ Bytes OurBlock(const IndexImage& im) {
     return s.data();
 }
 
-void DecodeHook(benchmark::State& st) {
+void DecodeStill(benchmark::State& st) {
     const auto& im = Indexed(int(st.range(0)), int(st.range(1)));
     const Bytes block = OurBlock(im);
     Bytes out(im.pixels.size());
@@ -163,7 +163,7 @@ void DecodeGiflib(benchmark::State& st) {
 void reduce(benchmark::State& st) {
     static const kv::Raster photo = Photo(1920, 1080);
     for (auto _ : st) {
-        kv::Raster out = kv::ReduceToPalette(photo, kv::ReductionMethod::QuantizeWindows, kv::DitherMode::FloydSteinberg);
+        kv::Raster out = kv::ReduceToPalette(photo, kv::ReductionMethod::Octree);
         benchmark::DoNotOptimize(out.bits());
     }
     st.SetItemsProcessed(std::int64_t(st.iterations()) * 1920 * 1080);
@@ -178,10 +178,10 @@ void octree(benchmark::State& st) {
 }
 
 #define SIZES ->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMillisecond)
-BENCHMARK(EncodeHook) SIZES;
+BENCHMARK(EncodeStill) SIZES;
 BENCHMARK(EncodeDocument) SIZES;
 BENCHMARK(EncodeGiflib) SIZES;
-BENCHMARK(DecodeHook) SIZES;
+BENCHMARK(DecodeStill) SIZES;
 BENCHMARK(DecodeDocument) SIZES;
 BENCHMARK(DecodeGiflib) SIZES;
 BENCHMARK(reduce)->Unit(benchmark::kMillisecond);
@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
             auto g = reporter.rates.find(base + "_");
             if (reporter.rates.count(base)) g = reporter.rates.find(base);
             if (g == reporter.rates.end()) continue;
-            for (const char* who : {"Hook", "Document"}) {
+            for (const char* who : {"Still", "Document"}) {
                 auto o = reporter.rates.find(std::string(op) + who + "/" + size);
                 if (o == reporter.rates.end()) continue;
                 std::printf("  %-8s %-9s %-10s %5.2fx  (%.1f vs %.1f Mpixel/s)\n", op, who, size, o->second / g->second,

@@ -142,11 +142,6 @@ void SaveOptionsDialog::done(int result) {
 
 void SaveOptionsDialog::startShowing() {
     values_ = SaveOptionsSettings{};
-    const PictureParams fresh; // holds the LZW routines installed at start-up
-    previewParams_.gifCompress = fresh.gifCompress;
-    previewParams_.gifDecompress = fresh.gifDecompress;
-    previewParams_.tiffCompress = fresh.tiffCompress;
-    previewParams_.tiffDecompress = fresh.tiffDecompress;
     ready_ = true;
     lock_->setChecked(values_.lockPreview);
     preview_->setEnabled(!lock_->isChecked());

@@ -1,5 +1,6 @@
-// The picture loader's GIF still-image decoder: the GIF codec, a layer above, reads the
-// file with its own parser and installs that reader here at start-up.
+// The still-picture view of a GIF file: its first image through the GIF document's parser,
+// with the image data decoded by the still coder's LZW decoder (lzw/gif_lzw.h), as the
+// picture loader wants it.
 #pragma once
 #include "core/raster.h"
 
@@ -10,11 +11,10 @@ namespace kv {
 
 struct PictureParams;
 
-// Decodes the first image of a GIF file as a Bgr24 picture at its own size and records
-// the file's depth, palette and GIF fields in `params`. Throws LoadError on damage.
-using GifStillDecoder = Raster (*)(const std::uint8_t* data, std::size_t size, PictureParams& params);
-
-// Null until InstallLzwHooks runs; a load of a ".gif" picture then fails.
-extern GifStillDecoder GifStillDecodeHook;
+// A Bgr24 picture of the first image at its own size; the image's colour table (local,
+// else global, else a grey ramp) gives the colours. Records bits per sample, the palette,
+// the version, the image position, interlacing, transparency and the background colour
+// in `params`. Throws LoadError on damage.
+Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams& params);
 
 } // namespace kv

@@ -1,12 +1,12 @@
-// Single-image GIF output. The pixels go to the LZW routine in one call, so progress is
-// counted while the rows are mapped to palette indices.
+// Single-image GIF output through the GIF document's writer. The pixels are compressed in
+// one call, so progress is counted while the rows are mapped to palette indices.
 #include "formats/gif/gif_still_writer.h"
 
 #include "core/stream.h"
-#include "palette/black_white.h"
 #include "formats/picture_loader.h"
+#include "gif/gif_document.h"
+#include "palette/black_white.h"
 #include "palette/quantizer.h"
-#include "formats/lzw_hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -17,9 +17,7 @@ namespace kv {
 
 namespace {
 
-constexpr std::uint8_t kExtension = 0x21, kGraphicControl = 0xF9, kComment = 0xFE;
-constexpr std::uint8_t kImageSeparator = 0x2C, kTrailer = 0x3B;
-constexpr std::uint8_t kGlobalTable = 0x80, kInterlacedImage = 0x40;
+constexpr std::uint8_t kInterlacedImage = 0x40;
 constexpr std::uint8_t kRestoreToBackground = 2 << 2;
 
 // The first entry with the smallest sum of channel differences.
@@ -69,49 +67,41 @@ bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params
         transparent = q.index(tc.red, tc.green, tc.blue);
     }
 
-    std::vector<std::uint8_t> head;
-    auto u16 = [&](unsigned v) { head.insert(head.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    // One image with its graphic control extension, then an empty image that carries the
+    // comment extension behind it, written as a document with the still coder.
+    GifDocument doc;
+    doc.lzwCoder = GifLzwCoder::Still;
+    doc.keepVersion = true;
     std::string signature = params.gifVersion.substr(0, 6);
     signature.resize(6, ' ');
-    head.insert(head.end(), signature.begin(), signature.end());
-    u16(unsigned(w));
-    u16(unsigned(h));
-    head.push_back(std::uint8_t(kGlobalTable | (bits - 1) << 4 | (bits - 1)));
-    head.push_back(std::uint8_t(background));
-    head.push_back(0);
+    std::copy_n(signature.begin(), 3, doc.header.signature.begin());
+    std::copy_n(signature.begin() + 3, 3, doc.header.version.begin());
+    doc.header.screenWidth = std::uint16_t(w);
+    doc.header.screenHeight = std::uint16_t(h);
+    doc.header.backgroundColorIndex = std::uint8_t(background);
     for (int i = 0; i < colours; ++i) {
         const Rgb c = i < int(palette.size()) ? palette[std::size_t(i)] : kBlack;
-        head.insert(head.end(), {RedOf(c), GreenOf(c), BlueOf(c)});
+        doc.header.colorMap.add(RedOf(c), GreenOf(c), BlueOf(c));
     }
-    head.insert(head.end(), {kExtension, kGraphicControl, 4,
-                             std::uint8_t((params.gifTransparent ? 1 : 0) | kRestoreToBackground)});
-    u16(params.gifDelay);
-    head.push_back(std::uint8_t(transparent));
-    head.push_back(0);
-    head.push_back(kImageSeparator);
-    u16(unsigned(params.gifImageLeft));
-    u16(unsigned(params.gifImageTop));
-    u16(unsigned(w));
-    u16(unsigned(h));
-    head.push_back(params.gifInterlaced ? kInterlacedImage : 0);
-    s.write(head.data(), head.size());
 
-    const GifCompressProc lzw = params.gifCompress ? params.gifCompress : GifCompressHook;
-    if (!lzw) return false;
-    lzw(s, h, w, params.gifInterlaced, pixels.data(), bits);
+    auto image = std::make_unique<GifFrame>(doc);
+    auto& control = image->addExtension<GifGraphicControlExtension>();
+    control.packed = std::uint8_t((params.gifTransparent ? 1 : 0) | kRestoreToBackground);
+    control.delay = params.gifDelay;
+    control.transparentColorIndex = std::uint8_t(transparent);
+    image->descriptor.left = std::uint16_t(params.gifImageLeft);
+    image->descriptor.top = std::uint16_t(params.gifImageTop);
+    image->descriptor.width = std::uint16_t(w);
+    image->descriptor.height = std::uint16_t(h);
+    image->descriptor.packedFields = params.gifInterlaced ? kInterlacedImage : 0;
+    image->codeSize = bits;
+    image->pixels = std::move(pixels);
+    doc.add(std::move(image));
 
-    std::vector<std::uint8_t> tail = {kExtension, kComment};
-    for (const std::string& comment : params.gifComments) {
-        // A sub-block holds at most 255 characters; longer comments take several.
-        for (std::size_t at = 0; at < comment.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, comment.size() - at);
-            tail.push_back(std::uint8_t(n));
-            tail.insert(tail.end(), comment.begin() + std::ptrdiff_t(at), comment.begin() + std::ptrdiff_t(at + n));
-        }
-    }
-    tail.push_back(0);
-    tail.push_back(kTrailer);
-    s.write(tail.data(), tail.size());
+    auto comments = std::make_unique<GifFrame>(doc);
+    comments->addExtension<GifCommentExtension>().text = params.gifComments;
+    doc.add(std::move(comments));
+    doc.saveToStream(s);
     return true;
 }
 

@@ -1,6 +1,6 @@
 // The single-image GIF writer of the still-image export: one global colour table of
-// 2^bits entries, a graphic control extension, the image through the installed GIF LZW
-// routine, and a comment extension.
+// 2^bits entries, a graphic control extension, the image through the still coder's LZW
+// encoder (lzw/gif_lzw.h), and a comment extension.
 #pragma once
 #include "core/raster.h"
 #include "formats/write_options.h"
@@ -12,9 +12,7 @@ struct PictureParams;
 
 // Writes `picture` at the stream's position, reading BitsPerSample (1..8), GifVersion,
 // GifBackground, GifTransparent, GifTransparentColor, GifDelay, the image position,
-// GifInterlaced, the comments and the GIF LZW encoder (the installed one when the
-// record has none). Returns false when aborted or when no LZW encoder is available;
-// then the file ends after the image descriptor.
+// GifInterlaced and the comments. Returns false when aborted, before anything is written.
 bool WriteGifStill(Stream& s, const Raster& picture, const PictureParams& params,
                    const WriteProgress& progress = {});
 

@@ -17,9 +17,9 @@ constexpr const char* kFormat = "icon";
 
 struct IconEntry {
     int width, height;   // 0 in the directory means 256
-    int BitCount;        // bit count of the directory (planes/bit count for icons)
-    std::uint32_t Bytes; // size of the image data
-    std::uint32_t Offset;
+    int bitCount;        // bit count of the directory (planes/bit count for icons)
+    std::uint32_t bytes; // size of the image data
+    std::uint32_t offset;
 };
 
 } // namespace
@@ -36,16 +36,16 @@ Raster DecodeIcon(const std::uint8_t* data, std::size_t size, bool cursor, Pictu
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* e = data + 6 + 16 * i;
         IconEntry en{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Le16(e + 6), Le32(e + 8), Le32(e + 12)};
-        if (en.Offset >= size || en.Bytes > size - en.Offset) continue; // entry outside the file
+        if (en.offset >= size || en.bytes > size - en.offset) continue; // entry outside the file
         const std::int64_t area = std::int64_t(en.width) * en.height, bestArea = std::int64_t(chosen.width) * chosen.height;
-        if (best < 0 || area > bestArea || (area == bestArea && en.BitCount > chosen.BitCount)) {
+        if (best < 0 || area > bestArea || (area == bestArea && en.bitCount > chosen.bitCount)) {
             best = i;
             chosen = en;
         }
     }
     if (best < 0) DecodeFail(kFormat, "every image lies outside the file");
-    const std::uint8_t* p = data + chosen.Offset;
-    const std::size_t n = chosen.Bytes;
+    const std::uint8_t* p = data + chosen.offset;
+    const std::size_t n = chosen.bytes;
 
     static const std::uint8_t kPng[4] = {137, 'P', 'N', 'G'};
     if (n >= 4 && std::equal(kPng, kPng + 4, p)) return DecodePng(p, n, params);

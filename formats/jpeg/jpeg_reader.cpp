@@ -21,54 +21,54 @@ constexpr const char* kFormat = "JPEG";
 constexpr double kMaxPixelsPerByte = 1024.0;
 
 struct JpegError {
-    jpeg_error_mgr Mgr;                  // libjpeg's part; must come first
-    std::jmp_buf Jump;                   // where error_exit returns to
+    jpeg_error_mgr mgr;                  // libjpeg's part; must come first
+    std::jmp_buf jump;                   // where error_exit returns to
     char message[JMSG_LENGTH_MAX] = {}; // the library's text of the fatal error
 };
 
 void ErrorExit(j_common_ptr cinfo) {
     auto* e = reinterpret_cast<JpegError*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, e->message);
-    std::longjmp(e->Jump, 1);
+    std::longjmp(e->jump, 1);
 }
 void SilentMessage(j_common_ptr, int) {}
 
 struct JpegJob {
-    jpeg_decompress_struct Info;
+    jpeg_decompress_struct info;
     JpegError error;
-    bool Created = false;
+    bool created = false;
 };
 
 bool ReadHeader(JpegJob& job, const std::uint8_t* data, std::size_t size) {
-    job.Info.err = jpeg_std_error(&job.error.Mgr);
-    job.error.Mgr.error_exit = ErrorExit;
-    job.error.Mgr.emit_message = SilentMessage;
-    if (setjmp(job.error.Jump)) return false;
-    jpeg_create_decompress(&job.Info);
-    job.Created = true;
-    jpeg_mem_src(&job.Info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&job.Info, TRUE);
-    if (job.Info.jpeg_color_space == JCS_CMYK || job.Info.jpeg_color_space == JCS_YCCK)
-        job.Info.out_color_space = JCS_CMYK;
-    else if (job.Info.jpeg_color_space == JCS_GRAYSCALE)
-        job.Info.out_color_space = JCS_GRAYSCALE;
+    job.info.err = jpeg_std_error(&job.error.mgr);
+    job.error.mgr.error_exit = ErrorExit;
+    job.error.mgr.emit_message = SilentMessage;
+    if (setjmp(job.error.jump)) return false;
+    jpeg_create_decompress(&job.info);
+    job.created = true;
+    jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&job.info, TRUE);
+    if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK)
+        job.info.out_color_space = JCS_CMYK;
+    else if (job.info.jpeg_color_space == JCS_GRAYSCALE)
+        job.info.out_color_space = JCS_GRAYSCALE;
     else
-        job.Info.out_color_space = JCS_RGB;
+        job.info.out_color_space = JCS_RGB;
     return true;
 }
 
 // Decodes every row into `out` (already sized); `row` holds one output row.
 bool DecodeRows(JpegJob& job, Raster& out, std::uint8_t* row) {
-    if (setjmp(job.error.Jump)) return false;
-    jpeg_start_decompress(&job.Info);
-    const int w = int(job.Info.output_width);
-    const int comps = job.Info.output_components;
+    if (setjmp(job.error.jump)) return false;
+    jpeg_start_decompress(&job.info);
+    const int w = int(job.info.output_width);
+    const int comps = job.info.output_components;
     // Adobe files store CMYK inverted; plain CMYK files do not.
-    const bool inverted = job.Info.saw_Adobe_marker;
+    const bool inverted = job.info.saw_Adobe_marker;
     JSAMPROW rows[1] = {row};
-    while (job.Info.output_scanline < job.Info.output_height) {
-        const int y = int(job.Info.output_scanline);
-        if (jpeg_read_scanlines(&job.Info, rows, 1) != 1) break;
+    while (job.info.output_scanline < job.info.output_height) {
+        const int y = int(job.info.output_scanline);
+        if (jpeg_read_scanlines(&job.info, rows, 1) != 1) break;
         std::uint8_t* d = out.scanLine(y);
         for (int x = 0; x < w; ++x, d += 3) {
             const std::uint8_t* s = row + std::size_t(x) * comps;
@@ -85,7 +85,7 @@ bool DecodeRows(JpegJob& job, Raster& out, std::uint8_t* row) {
             }
         }
     }
-    jpeg_finish_decompress(&job.Info);
+    jpeg_finish_decompress(&job.info);
     return true;
 }
 
@@ -94,20 +94,20 @@ bool DecodeRows(JpegJob& job, Raster& out, std::uint8_t* row) {
 Raster DecodeJpeg(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     JpegJob job;
     struct Cleanup {
-        JpegJob& Job;
+        JpegJob& job;
         ~Cleanup() {
-            if (Job.Created) jpeg_destroy_decompress(&Job.Info);
+            if (job.created) jpeg_destroy_decompress(&job.info);
         }
     } cleanup{job};
     if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) DecodeFail(kFormat, "not a JPEG file");
     if (!ReadHeader(job, data, size)) DecodeFail(kFormat, job.error.message);
-    const std::int64_t w = job.Info.image_width, h = job.Info.image_height;
+    const std::int64_t w = job.info.image_width, h = job.info.image_height;
     CheckPictureBudget(kFormat, w, h, 8, size, kMaxPixelsPerByte);
     Raster out{int(w), int(h)};
     std::vector<std::uint8_t> row(std::size_t(w) * 4);
-    const J_COLOR_SPACE space = job.Info.jpeg_color_space;
-    const int density = job.Info.density_unit;
-    const int dx = job.Info.X_density, dy = job.Info.Y_density;
+    const J_COLOR_SPACE space = job.info.jpeg_color_space;
+    const int density = job.info.density_unit;
+    const int dx = job.info.X_density, dy = job.info.Y_density;
     if (!DecodeRows(job, out, row.data())) DecodeFail(kFormat, job.error.message);
 
     params.bitsPerSample = 8;

@@ -22,14 +22,14 @@ constexpr double kMaxPixelsPerByte = 65536.0;
 
 struct MemorySource {
     const std::uint8_t* data;
-    std::size_t Size;
+    std::size_t size;
     std::size_t pos = 0;
 };
 
 OPJ_SIZE_T ReadFn(void* buffer, OPJ_SIZE_T n, void* user) {
     auto* s = static_cast<MemorySource*>(user);
-    if (s->pos >= s->Size) return OPJ_SIZE_T(-1);
-    const std::size_t k = std::min<std::size_t>(n, s->Size - s->pos);
+    if (s->pos >= s->size) return OPJ_SIZE_T(-1);
+    const std::size_t k = std::min<std::size_t>(n, s->size - s->pos);
     std::memcpy(buffer, s->data + s->pos, k);
     s->pos += k;
     return k;
@@ -41,13 +41,13 @@ OPJ_OFF_T SkipFn(OPJ_OFF_T n, void* user) {
         s->pos -= back;
         return -OPJ_OFF_T(back);
     }
-    const std::size_t k = std::min<std::size_t>(std::size_t(n), s->Size - s->pos);
+    const std::size_t k = std::min<std::size_t>(std::size_t(n), s->size - s->pos);
     s->pos += k;
     return OPJ_OFF_T(k);
 }
 OPJ_BOOL SeekFn(OPJ_OFF_T pos, void* user) {
     auto* s = static_cast<MemorySource*>(user);
-    if (pos < 0 || std::size_t(pos) > s->Size) return OPJ_FALSE;
+    if (pos < 0 || std::size_t(pos) > s->size) return OPJ_FALSE;
     s->pos = std::size_t(pos);
     return OPJ_TRUE;
 }

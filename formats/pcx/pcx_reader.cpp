@@ -18,30 +18,30 @@ constexpr std::size_t kHeaderSize = 128;
 
 // The PCX header fields we use, at their little-endian offsets.
 struct PcxHeader {
-    std::uint8_t Manufacturer; // 0: always 10
-    std::uint8_t Encoding;     // 2: 0 none, 1 run-length
+    std::uint8_t manufacturer; // 0: always 10
+    std::uint8_t encoding;     // 2: 0 none, 1 run-length
     std::uint8_t bitsPerPixel; // 3: bits per pixel per plane
-    int XMin, YMin, XMax, YMax; // 4, 6, 8, 10
+    int xMin, yMin, xMax, yMax; // 4, 6, 8, 10
     int dpiX, dpiY;             // 12, 14
-    const std::uint8_t* Palette16; // 16: 16 x (red, green, blue)
-    int Planes;                 // 65
-    int BytesPerLine;           // 66: per plane
+    const std::uint8_t* palette16; // 16: 16 x (red, green, blue)
+    int planes;                 // 65
+    int bytesPerLine;           // 66: per plane
 };
 
 PcxHeader ParseHeader(const std::uint8_t* p) {
     PcxHeader h;
-    h.Manufacturer = p[0];
-    h.Encoding = p[2];
+    h.manufacturer = p[0];
+    h.encoding = p[2];
     h.bitsPerPixel = p[3];
-    h.XMin = Le16(p + 4);
-    h.YMin = Le16(p + 6);
-    h.XMax = Le16(p + 8);
-    h.YMax = Le16(p + 10);
+    h.xMin = Le16(p + 4);
+    h.yMin = Le16(p + 6);
+    h.xMax = Le16(p + 8);
+    h.yMax = Le16(p + 10);
     h.dpiX = Le16(p + 12);
     h.dpiY = Le16(p + 14);
-    h.Palette16 = p + 16;
-    h.Planes = p[65];
-    h.BytesPerLine = Le16(p + 66);
+    h.palette16 = p + 16;
+    h.planes = p[65];
+    h.bytesPerLine = Le16(p + 66);
     return h;
 }
 
@@ -86,16 +86,16 @@ private:
 std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, PictureParams& params) {
     if (size < kHeaderSize) return std::nullopt;
     const PcxHeader h = ParseHeader(data);
-    if (h.Manufacturer != 10 || h.bitsPerPixel > 8 || (h.Encoding != 0 && h.Encoding != 1)) return std::nullopt;
-    const int width = h.XMax - h.XMin + 1, height = h.YMax - h.YMin + 1;
+    if (h.manufacturer != 10 || h.bitsPerPixel > 8 || (h.encoding != 0 && h.encoding != 1)) return std::nullopt;
+    const int width = h.xMax - h.xMin + 1, height = h.yMax - h.yMin + 1;
     if (width <= 0 || height <= 0) return std::nullopt;
-    const int bpp = h.bitsPerPixel, planes = h.Planes;
+    const int bpp = h.bitsPerPixel, planes = h.planes;
     const bool oneBit = planes == 1 && bpp == 1;
     const bool layoutKnown = (planes == 1 && (bpp == 1 || bpp == 4 || bpp == 8)) || (planes == 3 && bpp == 8) ||
                              (planes == 4 && bpp == 1);
     if (!layoutKnown) return std::nullopt;
     // A line too short for its pixels would make us read past it.
-    if (std::int64_t(h.BytesPerLine) * 8 < std::int64_t(width) * bpp) return std::nullopt;
+    if (std::int64_t(h.bytesPerLine) * 8 < std::int64_t(width) * bpp) return std::nullopt;
 
     const std::uint8_t* body = data + kHeaderSize;
     std::size_t bodySize = size - kHeaderSize;
@@ -108,11 +108,11 @@ std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, Pict
         bodySize -= 769; // the palette and the marker byte before it are not picture data
     }
     std::vector<Rgb> pal16(16);
-    for (int i = 0; i < 16; ++i) pal16[i] = MakeRgb(h.Palette16[3 * i], h.Palette16[3 * i + 1], h.Palette16[3 * i + 2]);
+    for (int i = 0; i < 16; ++i) pal16[i] = MakeRgb(h.palette16[3 * i], h.palette16[3 * i + 1], h.palette16[3 * i + 2]);
 
     // Each 2 bytes of run-length data give at most 63 line bytes.
-    const double ratio = h.Encoding ? 31.5 : 1.0;
-    if (double(h.BytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
+    const double ratio = h.encoding ? 31.5 : 1.0;
+    if (double(h.bytesPerLine) * planes * height > double(bodySize) * ratio + 64) return std::nullopt;
     if (double(rowStride(width, 24)) * double(height) > double(kMaxPictureBytes)) return std::nullopt;
 
     Raster out(width, height, oneBit ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
@@ -123,11 +123,11 @@ std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, Pict
         else
             out.palette() = {kBlack, kWhite};
     }
-    PcxLineReader reader(body, body + bodySize, h.Encoding == 1);
-    std::vector<std::uint8_t> lines(std::size_t(h.BytesPerLine) * planes);
+    PcxLineReader reader(body, body + bodySize, h.encoding == 1);
+    std::vector<std::uint8_t> lines(std::size_t(h.bytesPerLine) * planes);
     for (int y = 0; y < height; ++y) {
         for (int p = 0; p < planes; ++p)
-            if (!reader.next(lines.data() + std::size_t(p) * h.BytesPerLine, h.BytesPerLine)) return std::nullopt;
+            if (!reader.next(lines.data() + std::size_t(p) * h.bytesPerLine, h.bytesPerLine)) return std::nullopt;
         const std::uint8_t* l0 = lines.data();
         if (oneBit) {
             std::copy_n(l0, (width + 7) / 8, out.scanLine(y));
@@ -142,13 +142,13 @@ std::optional<Raster> DecodePcx(const std::uint8_t* data, std::size_t size, Pict
                 PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
             }
         } else if (planes == 3) {
-            const std::uint8_t *r = l0, *g = l0 + h.BytesPerLine, *b = l0 + 2 * h.BytesPerLine;
+            const std::uint8_t *r = l0, *g = l0 + h.bytesPerLine, *b = l0 + 2 * h.bytesPerLine;
             for (int x = 0; x < width; ++x) PutBgr(out, x, y, r[x], g[x], b[x]);
         } else { // four 1-bit planes
             for (int x = 0; x < width; ++x) {
                 int index = 0;
                 for (int p = 0; p < 4; ++p)
-                    index |= ((l0[std::size_t(p) * h.BytesPerLine + x / 8] >> (7 - (x & 7))) & 1) << p;
+                    index |= ((l0[std::size_t(p) * h.bytesPerLine + x / 8] >> (7 - (x & 7))) & 1) << p;
                 const Rgb c = pal16[index];
                 PutBgr(out, x, y, RedOf(c), GreenOf(c), BlueOf(c));
             }

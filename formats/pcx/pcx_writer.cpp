@@ -18,7 +18,6 @@ constexpr std::uint8_t kManufacturer = 10;
 constexpr std::uint8_t kPaletteMarker = 12;
 constexpr std::uint8_t kCountFlag = 0xC0; // a byte at or above this is a repeat count
 constexpr int kMaxRun = 63;
-constexpr std::size_t kWriteBlock = 1 << 16;
 
 void PutLe16(std::uint8_t* p, unsigned v) {
     p[0] = std::uint8_t(v);
@@ -100,14 +99,9 @@ bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, con
 
     RowProgress rows(progress, h);
     std::vector<std::uint8_t> plane(std::size_t(lineBytes), 0);
-    std::vector<std::uint8_t> out; // coded lines, written in blocks of about kWriteBlock
-    // An abort still writes every line coded so far, as when each line went out alone.
-    auto writePending = [&] {
-        if (!out.empty()) s.write(out.data(), out.size());
-        out.clear();
-    };
+    PendingRows out(s);
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return writePending(), false;
+        if (rows.aborted()) return out.write(), false;
         const std::uint8_t* row = image.scanLine(y);
         for (int p = 0; p < planes; ++p) {
             if (depth == 24) {
@@ -120,16 +114,16 @@ bool WritePcx(Stream& s, const Raster& picture, const PictureParams& params, con
                 if (depth == 4 && (w & 1)) plane[std::size_t(dataBytes - 1)] &= 0xF0;
             }
             if (compressed) {
-                EncodePcxLine(plane.data(), dataBytes, out);
+                EncodePcxLine(plane.data(), dataBytes, out.bytes());
             } else {
                 std::fill(plane.begin() + dataBytes, plane.end(), 0);
-                out.insert(out.end(), plane.begin(), plane.end());
+                out.bytes().insert(out.bytes().end(), plane.begin(), plane.end());
             }
         }
-        if (out.size() >= kWriteBlock) writePending();
-        if (!rows.next()) return writePending(), false;
+        out.writeIfFull();
+        if (!rows.next()) return out.write(), false;
     }
-    writePending();
+    out.write();
     if (depth == 8) {
         std::array<std::uint8_t, 1 + 768> tail{};
         tail[0] = kPaletteMarker;

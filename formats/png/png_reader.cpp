@@ -20,24 +20,24 @@ constexpr const char* kFormat = "PNG";
 constexpr double kMaxInflateRatio = 1040.0;
 
 struct PngJob {
-    png_structp Png = nullptr;
-    png_infop Info = nullptr;
+    png_structp png = nullptr;
+    png_infop info = nullptr;
     const std::uint8_t* data = nullptr; // the whole file
-    std::size_t Size = 0;
+    std::size_t size = 0;
     std::size_t pos = 0;
     char message[256] = {};             // libpng's text of the fatal error
     // What the header says, filled by ReadInfo.
     png_uint_32 width = 0, height = 0;
-    int BitDepth = 0, ColorType = 0, Channels = 0, Interlace = 0;
-    bool HasPhys = false;
-    png_uint_32 PhysX = 0, PhysY = 0;
-    int PhysUnit = 0;
+    int bitDepth = 0, colorType = 0, channels = 0, interlace = 0;
+    bool hasPhys = false;
+    png_uint_32 physX = 0, physY = 0;
+    int physUnit = 0;
     std::vector<BgrTriple>* palette = nullptr;
 };
 
 void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
     auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    if (job->Size - job->pos < n) png_error(png, "Read Error: file is truncated");
+    if (job->size - job->pos < n) png_error(png, "Read Error: file is truncated");
     std::memcpy(out, job->data + job->pos, n);
     job->pos += n;
 }
@@ -49,31 +49,31 @@ void ErrorCallback(png_structp png, png_const_charp msg) {
 void WarningCallback(png_structp, png_const_charp) {}
 
 bool ReadInfo(PngJob& job) {
-    if (setjmp(png_jmpbuf(job.Png))) return false;
-    png_set_read_fn(job.Png, &job, ReadCallback);
-    png_read_info(job.Png, job.Info);
-    job.width = png_get_image_width(job.Png, job.Info);
-    job.height = png_get_image_height(job.Png, job.Info);
-    job.BitDepth = png_get_bit_depth(job.Png, job.Info);
-    job.ColorType = png_get_color_type(job.Png, job.Info);
-    job.Channels = png_get_channels(job.Png, job.Info);
-    job.Interlace = png_get_interlace_type(job.Png, job.Info);
-    job.HasPhys = png_get_pHYs(job.Png, job.Info, &job.PhysX, &job.PhysY, &job.PhysUnit) != 0;
-    if (job.ColorType == PNG_COLOR_TYPE_PALETTE) {
+    if (setjmp(png_jmpbuf(job.png))) return false;
+    png_set_read_fn(job.png, &job, ReadCallback);
+    png_read_info(job.png, job.info);
+    job.width = png_get_image_width(job.png, job.info);
+    job.height = png_get_image_height(job.png, job.info);
+    job.bitDepth = png_get_bit_depth(job.png, job.info);
+    job.colorType = png_get_color_type(job.png, job.info);
+    job.channels = png_get_channels(job.png, job.info);
+    job.interlace = png_get_interlace_type(job.png, job.info);
+    job.hasPhys = png_get_pHYs(job.png, job.info, &job.physX, &job.physY, &job.physUnit) != 0;
+    if (job.colorType == PNG_COLOR_TYPE_PALETTE) {
         png_colorp pal = nullptr;
         int n = 0;
-        if (png_get_PLTE(job.Png, job.Info, &pal, &n))
+        if (png_get_PLTE(job.png, job.info, &pal, &n))
             for (int i = 0; i < n; ++i) job.palette->push_back({pal[i].blue, pal[i].green, pal[i].red});
     }
     // Everything to 8-bit RGBA.
-    png_set_expand(job.Png);
-    png_set_strip_16(job.Png);
-    png_set_gray_to_rgb(job.Png);
-    png_set_add_alpha(job.Png, 0xFF, PNG_FILLER_AFTER);
+    png_set_expand(job.png);
+    png_set_strip_16(job.png);
+    png_set_gray_to_rgb(job.png);
+    png_set_add_alpha(job.png, 0xFF, PNG_FILLER_AFTER);
     // No interlace handling: libpng hands out the rows of each Adam7 pass as they are, and
     // each pixel goes straight to its place in the picture, so no whole-picture buffer is
     // needed besides the picture itself.
-    png_read_update_info(job.Png, job.Info);
+    png_read_update_info(job.png, job.info);
     return true;
 }
 
@@ -92,11 +92,11 @@ void PutRow(Raster& out, int y, int x0, int dx, const std::uint8_t* s, int count
 
 // Reads every row (of every pass when interlaced) into `out` through one row buffer.
 bool ReadImage(PngJob& job, Raster& out, std::vector<std::uint8_t>& row) {
-    if (setjmp(png_jmpbuf(job.Png))) return false;
+    if (setjmp(png_jmpbuf(job.png))) return false;
     const int w = int(job.width), h = int(job.height);
-    if (job.Interlace == PNG_INTERLACE_NONE) {
+    if (job.interlace == PNG_INTERLACE_NONE) {
         for (int y = 0; y < h; ++y) {
-            png_read_row(job.Png, row.data(), nullptr);
+            png_read_row(job.png, row.data(), nullptr);
             PutRow(out, y, 0, 1, row.data(), w);
         }
         return true;
@@ -108,7 +108,7 @@ bool ReadImage(PngJob& job, Raster& out, std::vector<std::uint8_t>& row) {
         const int cols = (w - p[0] + p[1] - 1) / p[1], rows = (h - p[2] + p[3] - 1) / p[3];
         if (cols <= 0 || rows <= 0) continue; // libpng skips empty passes
         for (int r = 0; r < rows; ++r) {
-            png_read_row(job.Png, row.data(), nullptr);
+            png_read_row(job.png, row.data(), nullptr);
             PutRow(out, p[2] + r * p[3], p[0], p[1], row.data(), cols);
         }
     }
@@ -124,31 +124,31 @@ Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& para
     std::vector<BgrTriple> palette;
     job.palette = &palette;
     job.data = data;
-    job.Size = size;
-    job.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
-    if (!job.Png) DecodeFail(kFormat, "out of memory");
-    job.Info = png_create_info_struct(job.Png);
+    job.size = size;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
+    if (!job.png) DecodeFail(kFormat, "out of memory");
+    job.info = png_create_info_struct(job.png);
     struct Cleanup {
-        PngJob& Job;
-        ~Cleanup() { png_destroy_read_struct(&Job.Png, Job.Info ? &Job.Info : nullptr, nullptr); }
+        PngJob& job;
+        ~Cleanup() { png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr); }
     } cleanup{job};
-    if (!job.Info) DecodeFail(kFormat, "out of memory");
-    png_set_user_limits(job.Png, 1u << 20, 1u << 20);
-    png_set_chunk_malloc_max(job.Png, 8u << 20); // compressed text and profiles cannot balloon
+    if (!job.info) DecodeFail(kFormat, "out of memory");
+    png_set_user_limits(job.png, 1u << 20, 1u << 20);
+    png_set_chunk_malloc_max(job.png, 8u << 20); // compressed text and profiles cannot balloon
     if (!ReadInfo(job)) DecodeFail(kFormat, job.message);
 
     // The filtered rows at the file's own depth must be reachable from the data left.
-    const double rawBits = double(job.BitDepth) * job.Channels;
+    const double rawBits = double(job.bitDepth) * job.channels;
     CheckPictureBudget(kFormat, job.width, job.height, int(rawBits), size - job.pos, kMaxInflateRatio);
     Raster out(int(job.width), int(job.height));
     std::vector<std::uint8_t> row(std::size_t(job.width) * 4);
     if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.message);
 
-    params.bitsPerSample = job.BitDepth;
-    params.samplesPerPixel = job.Channels;
-    if (job.HasPhys && job.PhysUnit == PNG_RESOLUTION_METER) {
-        params.dpiX = DpiFromPixelsPerMetre(job.PhysX);
-        params.dpiY = DpiFromPixelsPerMetre(job.PhysY);
+    params.bitsPerSample = job.bitDepth;
+    params.samplesPerPixel = job.channels;
+    if (job.hasPhys && job.physUnit == PNG_RESOLUTION_METER) {
+        params.dpiX = DpiFromPixelsPerMetre(job.physX);
+        params.dpiY = DpiFromPixelsPerMetre(job.physY);
     }
     if (!palette.empty()) {
         params.palette = palette;

@@ -16,15 +16,15 @@ constexpr const char* kFormat = "TGA";
 constexpr std::size_t kHeaderSize = 18;
 
 struct TgaHeader {
-    int IdLength;      // 0
-    int ColorMapType;  // 1: 1 when a colour map follows
-    int ImageType;     // 2: 1, 2, 3 raw; 9, 10, 11 run-length
-    int MapFirst;      // 3
-    int MapLength;     // 5
-    int MapEntryBits;  // 7
+    int idLength;      // 0
+    int colorMapType;  // 1: 1 when a colour map follows
+    int imageType;     // 2: 1, 2, 3 raw; 9, 10, 11 run-length
+    int mapFirst;      // 3
+    int mapLength;     // 5
+    int mapEntryBits;  // 7
     int width, height; // 12, 14
-    int PixelBits;     // 16
-    int Descriptor;    // 17: bit 4 right-to-left, bit 5 top-to-bottom
+    int pixelBits;     // 16
+    int descriptor;    // 17: bit 4 right-to-left, bit 5 top-to-bottom
 };
 
 Rgb Colour16(std::uint16_t v) {
@@ -38,30 +38,30 @@ Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& para
     if (size < kHeaderSize) DecodeFail(kFormat, "header is truncated");
     TgaHeader h{data[0], data[1], data[2], Le16(data + 3), Le16(data + 5), data[7],
                  Le16(data + 12), Le16(data + 14), data[16], data[17]};
-    const int base = h.ImageType & ~8;
-    const bool rle = (h.ImageType & 8) != 0;
-    if (h.ImageType != 1 && h.ImageType != 2 && h.ImageType != 3 && h.ImageType != 9 && h.ImageType != 10 &&
-        h.ImageType != 11)
-        DecodeFail(kFormat, "unsupported image type " + std::to_string(h.ImageType));
-    const int bits = h.PixelBits;
+    const int base = h.imageType & ~8;
+    const bool rle = (h.imageType & 8) != 0;
+    if (h.imageType != 1 && h.imageType != 2 && h.imageType != 3 && h.imageType != 9 && h.imageType != 10 &&
+        h.imageType != 11)
+        DecodeFail(kFormat, "unsupported image type " + std::to_string(h.imageType));
+    const int bits = h.pixelBits;
     const bool depthOk = base == 1   ? bits == 8
                          : base == 2 ? (bits == 15 || bits == 16 || bits == 24 || bits == 32)
                                      : (bits == 8 || (bits == 1 && !rle));
     if (!depthOk) DecodeFail(kFormat, "unsupported pixel depth " + std::to_string(bits));
 
-    std::size_t pos = kHeaderSize + std::size_t(h.IdLength);
+    std::size_t pos = kHeaderSize + std::size_t(h.idLength);
     std::vector<Rgb> map;
-    if (h.ColorMapType == 1) {
-        const int entryBytes = (h.MapEntryBits + 7) / 8;
-        if (h.MapEntryBits != 15 && h.MapEntryBits != 16 && h.MapEntryBits != 24 && h.MapEntryBits != 32)
+    if (h.colorMapType == 1) {
+        const int entryBytes = (h.mapEntryBits + 7) / 8;
+        if (h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24 && h.mapEntryBits != 32)
             DecodeFail(kFormat, "unsupported colour map entry size");
-        if (pos + std::size_t(h.MapLength) * entryBytes > size) DecodeFail(kFormat, "colour map is truncated");
-        map.resize(h.MapLength);
-        for (int i = 0; i < h.MapLength; ++i) {
+        if (pos + std::size_t(h.mapLength) * entryBytes > size) DecodeFail(kFormat, "colour map is truncated");
+        map.resize(h.mapLength);
+        for (int i = 0; i < h.mapLength; ++i) {
             const std::uint8_t* e = data + pos + std::size_t(i) * entryBytes;
             map[i] = entryBytes == 2 ? Colour16(Le16(e)) : MakeRgb(e[2], e[1], e[0]);
         }
-        pos += std::size_t(h.MapLength) * entryBytes;
+        pos += std::size_t(h.mapLength) * entryBytes;
     } else if (base == 1) {
         DecodeFail(kFormat, "colour-mapped picture without a colour map");
     }
@@ -74,7 +74,7 @@ Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& para
     const bool oneBit = bits == 1;
     Raster out(w, ht, oneBit ? PixelFormat::Indexed1 : PixelFormat::Bgr24);
     if (oneBit) out.palette() = {kBlack, kWhite};
-    const bool topDown = (h.Descriptor & 0x20) != 0, rightToLeft = (h.Descriptor & 0x10) != 0;
+    const bool topDown = (h.descriptor & 0x20) != 0, rightToLeft = (h.descriptor & 0x10) != 0;
     auto rowOf = [&](int r) { return topDown ? r : ht - 1 - r; };
     auto colOf = [&](int c) { return rightToLeft ? w - 1 - c : c; };
 
@@ -91,7 +91,7 @@ Raster DecodeTga(const std::uint8_t* data, std::size_t size, PictureParams& para
             switch (pixelBytes) {
             case 1: {
                 if (base == 3) return MakeRgb(p[0], p[0], p[0]);
-                const int i = int(p[0]) - h.MapFirst;
+                const int i = int(p[0]) - h.mapFirst;
                 return i >= 0 && i < int(map.size()) ? map[i] : kBlack;
             }
             case 2: return Colour16(Le16(p));

@@ -17,7 +17,6 @@ namespace kv {
 namespace {
 
 constexpr int kMaxPacket = 128;
-constexpr std::size_t kWriteBlock = 1 << 16;
 constexpr int kMaxRawBeforeLast = 127; // a raw packet may take the row's last pixel as its 128th
 constexpr std::uint8_t kRunFlag = 0x80;
 constexpr std::uint8_t kTopFirst = 0x20;
@@ -156,24 +155,19 @@ bool WriteTga(Stream& s, const Raster& picture, PictureParams& params, const Wri
     const std::size_t rowBytes = depth == 1 ? std::size_t(w + 7) / 8 : depth == 4 ? std::size_t(w + 1) / 2
                                                                                    : std::size_t(w) * (depth / 8);
     RowProgress rows(progress, h);
-    std::vector<std::uint8_t> out; // coded rows, written in blocks of about kWriteBlock
-    // An abort still writes every row coded so far, as when each row went out alone.
-    auto writePending = [&] {
-        if (!out.empty()) s.write(out.data(), out.size());
-        out.clear();
-    };
+    PendingRows out(s);
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return writePending(), false;
+        if (rows.aborted()) return out.write(), false;
         const std::uint8_t* row = image.scanLine(y);
         if (compressed) {
-            EncodeTgaRow(row, w, depth / 8, out);
-            if (out.size() >= kWriteBlock) writePending();
+            EncodeTgaRow(row, w, depth / 8, out.bytes());
+            out.writeIfFull();
         } else {
             s.write(row, rowBytes);
         }
-        if (!rows.next()) return writePending(), false;
+        if (!rows.next()) return out.write(), false;
     }
-    writePending();
+    out.write();
 
     const std::uint64_t extensionOffset = s.position() - start;
     std::array<std::uint8_t, kTgaExtensionSize> ext{};

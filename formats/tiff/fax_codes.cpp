@@ -66,51 +66,50 @@ const RunCode kExtendedCodes[] = {
     {"000000011111", 2560},
 };
 
+// A table of one colour's codes: its own terminating and make-up codes, then the extended
+// make-up codes.
+template <class Table, std::size_t N> Table ColourTable(const RunCode (&codes)[N]) {
+    Table t;
+    t.add(codes);
+    t.add(kExtendedCodes);
+    return t;
+}
+
 constexpr int kMaxCodeBits = 13;
 constexpr int kNoCode = -1;
 
 // Per code length, the run of each code value (kNoCode where none).
 struct RunTable {
-    std::array<std::vector<std::int16_t>, kMaxCodeBits + 1> ByLength;
+    std::array<std::vector<std::int16_t>, kMaxCodeBits + 1> byLength;
     template <std::size_t N> void add(const RunCode (&codes)[N]) {
         for (const auto& c : codes) {
             const int len = int(std::strlen(c.bits));
             int v = 0;
             for (int i = 0; i < len; ++i) v = (v << 1) | (c.bits[i] - '0');
-            ByLength[len][v] = std::int16_t(c.run);
+            byLength[len][v] = std::int16_t(c.run);
         }
     }
     RunTable() {
-        for (int len = 0; len <= kMaxCodeBits; ++len) ByLength[len].assign(std::size_t(1) << len, kNoCode);
+        for (int len = 0; len <= kMaxCodeBits; ++len) byLength[len].assign(std::size_t(1) << len, kNoCode);
     }
 };
 
 const RunTable& Table(int colour) {
-    static const RunTable white = [] {
-        RunTable t;
-        t.add(kWhiteCodes);
-        t.add(kExtendedCodes);
-        return t;
-    }();
-    static const RunTable black = [] {
-        RunTable t;
-        t.add(kBlackCodes);
-        t.add(kExtendedCodes);
-        return t;
-    }();
+    static const RunTable white = ColourTable<RunTable>(kWhiteCodes);
+    static const RunTable black = ColourTable<RunTable>(kBlackCodes);
     return colour ? black : white;
 }
 
 // Codes by run: terminating codes at run, make-up codes at 64 + run / 64.
 struct CodeByRun {
-    std::array<FaxCode, 64 + 41> ByRun{};
+    std::array<FaxCode, 64 + 41> byRun{};
     template <std::size_t N> void add(const RunCode (&codes)[N]) {
         for (const auto& c : codes) {
             FaxCode code;
-            code.Length = std::uint8_t(std::strlen(c.bits));
-            for (int i = 0; i < code.Length; ++i) code.bits = std::uint16_t((code.bits << 1) | (c.bits[i] - '0'));
+            code.length = std::uint8_t(std::strlen(c.bits));
+            for (int i = 0; i < code.length; ++i) code.bits = std::uint16_t((code.bits << 1) | (c.bits[i] - '0'));
             const std::size_t slot = c.run < 64 ? std::size_t(c.run) : std::size_t(64 + c.run / 64);
-            if (slot < ByRun.size()) ByRun[slot] = code;
+            if (slot < byRun.size()) byRun[slot] = code;
         }
     }
 };
@@ -147,7 +146,7 @@ int readCode(BitReader& r, int colour) {
         const int b = r.bit();
         if (b < 0) return kNoCode;
         v = (v << 1) | b;
-        if (t.ByLength[len][v] != kNoCode) return t.ByLength[len][v];
+        if (t.byLength[len][v] != kNoCode) return t.byLength[len][v];
     }
     return kNoCode;
 }
@@ -275,23 +274,13 @@ void render(const Changes& changes, int width, std::uint8_t* row) {
 } // namespace
 
 FaxCode FaxRunCode(bool black, int run) {
-    static const CodeByRun white = [] {
-        CodeByRun t;
-        t.add(kWhiteCodes);
-        t.add(kExtendedCodes);
-        return t;
-    }();
-    static const CodeByRun blackCodes = [] {
-        CodeByRun t;
-        t.add(kBlackCodes);
-        t.add(kExtendedCodes);
-        return t;
-    }();
+    static const CodeByRun white = ColourTable<CodeByRun>(kWhiteCodes);
+    static const CodeByRun blackCodes = ColourTable<CodeByRun>(kBlackCodes);
     const CodeByRun& t = black ? blackCodes : white;
     if (run < 0) return {};
-    if (run < 64) return t.ByRun[std::size_t(run)];
+    if (run < 64) return t.byRun[std::size_t(run)];
     const std::size_t slot = std::size_t(64 + run / 64);
-    return slot < t.ByRun.size() && run % 64 == 0 ? t.ByRun[slot] : FaxCode{};
+    return slot < t.byRun.size() && run % 64 == 0 ? t.byRun[slot] : FaxCode{};
 }
 
 int DecodeFax(FaxCoding coding, const std::uint8_t* data, std::size_t size, int width, int rows, bool lsbFirst,

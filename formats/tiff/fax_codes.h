@@ -20,7 +20,7 @@ enum class FaxCoding {
 // One run-length code of ITU-T T.4, most significant bit first in the low `Length` bits.
 struct FaxCode {
     std::uint16_t bits = 0;
-    std::uint8_t Length = 0;
+    std::uint8_t length = 0;
 };
 // The code of a terminating run (0..63) or a make-up run (a multiple of 64 up to 2560)
 // of white (black = false) or black; the encoder takes its codes from the tables the

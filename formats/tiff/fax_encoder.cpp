@@ -16,7 +16,7 @@ constexpr std::uint32_t kHorizontal = 0x1;   // 001
 constexpr int kHorizontalLength = 3;
 struct ModeCode {
     std::uint32_t bits;
-    int Length;
+    int length;
 };
 // Vertical modes by a1 - b1 + 3: VL3, VL2, VL1, V0, VR1, VR2, VR3.
 constexpr ModeCode kVertical[7] = {{0x02, 7}, {0x02, 6}, {0x2, 3}, {0x1, 1}, {0x3, 3}, {0x03, 6}, {0x03, 7}};
@@ -58,16 +58,16 @@ void FaxEncoder::alignToByte() {
 void FaxEncoder::putRun(bool black, int run) {
     while (run > kLargestMakeUp + 63) {
         const FaxCode c = FaxRunCode(black, kLargestMakeUp);
-        putBits(c.bits, c.Length);
+        putBits(c.bits, c.length);
         run -= kLargestMakeUp;
     }
     if (run >= 64) {
         const FaxCode c = FaxRunCode(black, run / 64 * 64);
-        putBits(c.bits, c.Length);
+        putBits(c.bits, c.length);
         run %= 64;
     }
     const FaxCode c = FaxRunCode(black, run);
-    putBits(c.bits, c.Length);
+    putBits(c.bits, c.length);
 }
 
 void FaxEncoder::encodeOneD(const std::uint8_t* row) {
@@ -93,7 +93,7 @@ void FaxEncoder::encodeTwoD(const std::uint8_t* row) {
             putBits(kPass, kPassLength);
             a0 = b2;
         } else if (const int d = a1 - b1; d >= -3 && d <= 3) {
-            putBits(kVertical[d + 3].bits, kVertical[d + 3].Length);
+            putBits(kVertical[d + 3].bits, kVertical[d + 3].length);
             a0 = a1;
             colour = !colour;
         } else {

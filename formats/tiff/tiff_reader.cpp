@@ -7,7 +7,7 @@
 #include "formats/picture_loader.h"
 
 #include "core/limits.h"
-#include "formats/lzw_hooks.h"
+#include "lzw/tiff_lzw.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,18 +59,18 @@ enum TiffCompression : std::uint32_t {
 class TiffFile {
 public:
     TiffFile(const std::uint8_t* p, std::size_t n, bool big) : p_(p), n_(n), big_(big) {}
-    std::uint16_t U16(std::uint64_t off) const {
+    std::uint16_t u16(std::uint64_t off) const {
         need(off, 2);
         return big_ ? Be16(p_ + off) : Le16(p_ + off);
     }
-    std::uint32_t U32(std::uint64_t off) const {
+    std::uint32_t u32(std::uint64_t off) const {
         need(off, 4);
         return big_ ? Be32(p_ + off) : Le32(p_ + off);
     }
     void need(std::uint64_t off, std::uint64_t len) const {
         if (off > n_ || len > n_ - off) DecodeFail(kFormat, "directory points past the end of the file");
     }
-    std::size_t Size() const { return n_; }
+    std::size_t size() const { return n_; }
     const std::uint8_t* data() const { return p_; }
 
 private:
@@ -80,9 +80,9 @@ private:
 };
 
 struct TiffEntry {
-    std::uint16_t Type = 0;
+    std::uint16_t type = 0;
     std::uint32_t count = 0;
-    std::uint64_t ValueOffset = 0; // where the values are (inline or not)
+    std::uint64_t valueOffset = 0; // where the values are (inline or not)
 };
 
 int TypeSize(std::uint16_t type) {
@@ -96,20 +96,20 @@ int TypeSize(std::uint16_t type) {
 }
 
 std::vector<std::uint32_t> values(const TiffFile& f, const TiffEntry& e) {
-    const int ts = TypeSize(e.Type);
-    if (ts == 0 || (e.Type != 1 && e.Type != 3 && e.Type != 4)) DecodeFail(kFormat, "unexpected tag type");
-    f.need(e.ValueOffset, std::uint64_t(e.count) * ts);
+    const int ts = TypeSize(e.type);
+    if (ts == 0 || (e.type != 1 && e.type != 3 && e.type != 4)) DecodeFail(kFormat, "unexpected tag type");
+    f.need(e.valueOffset, std::uint64_t(e.count) * ts);
     std::vector<std::uint32_t> v(e.count);
     for (std::uint32_t i = 0; i < e.count; ++i) {
-        const std::uint64_t o = e.ValueOffset + std::uint64_t(i) * ts;
-        v[i] = ts == 1 ? f.data()[o] : ts == 2 ? f.U16(o) : f.U32(o);
+        const std::uint64_t o = e.valueOffset + std::uint64_t(i) * ts;
+        v[i] = ts == 1 ? f.data()[o] : ts == 2 ? f.u16(o) : f.u32(o);
     }
     return v;
 }
 
 double Rational(const TiffFile& f, const TiffEntry& e) {
-    if (e.Type != 5 || e.count < 1) return 0;
-    const std::uint32_t num = f.U32(e.ValueOffset), den = f.U32(e.ValueOffset + 4);
+    if (e.type != 5 || e.count < 1) return 0;
+    const std::uint32_t num = f.u32(e.valueOffset), den = f.u32(e.valueOffset + 4);
     return den ? double(num) / den : 0;
 }
 
@@ -176,19 +176,19 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
     else if (data[0] == 'M' && data[1] == 'M') big = true;
     else DecodeFail(kFormat, "not a TIFF file");
     const TiffFile f(data, size, big);
-    if (f.U16(2) != 42) DecodeFail(kFormat, "not a TIFF file");
-    const std::uint32_t ifd = f.U32(4);
-    const int entries = f.U16(ifd);
+    if (f.u16(2) != 42) DecodeFail(kFormat, "not a TIFF file");
+    const std::uint32_t ifd = f.u32(4);
+    const int entries = f.u16(ifd);
     f.need(ifd + 2, std::uint64_t(entries) * 12);
     std::map<std::uint16_t, TiffEntry> tags;
     for (int i = 0; i < entries; ++i) {
         const std::uint64_t o = ifd + 2 + std::uint64_t(i) * 12;
         TiffEntry e;
-        e.Type = f.U16(o + 2);
-        e.count = f.U32(o + 4);
-        const int ts = TypeSize(e.Type);
-        e.ValueOffset = (ts && std::uint64_t(e.count) * ts <= 4) ? o + 8 : f.U32(o + 8);
-        tags[f.U16(o)] = e;
+        e.type = f.u16(o + 2);
+        e.count = f.u32(o + 4);
+        const int ts = TypeSize(e.type);
+        e.valueOffset = (ts && std::uint64_t(e.count) * ts <= 4) ? o + 8 : f.u32(o + 8);
+        tags[f.u16(o)] = e;
     }
     auto has = [&](TiffTag t) { return tags.count(t) != 0; };
     auto list = [&](TiffTag t) { return has(t) ? values(f, tags[t]) : std::vector<std::uint32_t>{}; };
@@ -369,17 +369,15 @@ Raster DecodeTiff(const std::uint8_t* data, std::size_t size, PictureParams& par
                 break;
             }
             case kLzw: {
-                const TiffDecompressProc lzw = params.tiffDecompress ? params.tiffDecompress : TiffDecompressHook;
-                if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
                 if (srcLen == 0) break;
                 TiffLzwDecoder* state = nullptr;
                 for (std::int64_t r = 0; r < rows; ++r) {
-                    const std::uint8_t* row = lzw(src, int(chunkRow), state, srcLen);
+                    const std::uint8_t* row = TiffLzwDecompress(src, int(chunkRow), state, srcLen);
                     if (!row) break;
                     std::memcpy(rowBuf.data(), row, chunkRow);
                     emit(rowBuf.data(), x0, y0 + r);
                 }
-                lzw(nullptr, 0, state, 0);
+                TiffLzwDecompress(nullptr, 0, state, 0);
                 break;
             }
             default: {

@@ -8,7 +8,7 @@
 #include "formats/picture_loader.h"
 #include "palette/quantizer.h"
 #include "formats/tiff/fax_encoder.h"
-#include "formats/lzw_hooks.h"
+#include "lzw/tiff_lzw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,6 @@ enum class Kind { Bilevel, Gray, Palette, Rgb, Cmyk, CieLab };
 constexpr std::uint16_t kInch = 2;
 constexpr std::uint16_t kHorizontalDifferencing = 2;
 constexpr int kMaxPackBits = 128;
-constexpr std::size_t kWriteBlock = 1 << 16; // encoded rows gather up to this before a stream write
 
 struct entry {
     std::uint16_t type = 0;
@@ -203,7 +202,6 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     std::uint32_t t4options = 0;
     bool fax = false;
     FaxCoding faxCoding = FaxCoding::ModifiedHuffman;
-    TiffCompressProc lzw = params.tiffCompress ? params.tiffCompress : TiffCompressHook;
     switch (cm) {
     case TiffCompression::Ccitt1D: fax = true, compression = kModifiedHuffman; break;
     case TiffCompression::G3Fax1D: fax = true, compression = kGroup3, faxCoding = FaxCoding::Group3OneD; break;
@@ -211,15 +209,13 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         fax = true, compression = kGroup3, t4options = 1, faxCoding = FaxCoding::Group3TwoD;
         break;
     case TiffCompression::G4Fax: fax = true, compression = kGroup4, faxCoding = FaxCoding::Group4; break;
-    case TiffCompression::Lzw: compression = lzw ? kLzw : kNone; break;
+    case TiffCompression::Lzw: compression = kLzw; break;
     case TiffCompression::PackBits: compression = kPackBits; break;
     default: compression = kNone; break;
     }
     if (fax && !bilevel) {
         fax = false, compression = kNone, t4options = 0;
         kind = Kind::Rgb, spp = 3;
-        cm = TiffCompression::Uncompressed;
-    } else if (cm == TiffCompression::Lzw && !lzw) {
         cm = TiffCompression::Uncompressed;
     } else if (cm == TiffCompression::OldJpeg || cm == TiffCompression::Jpeg) {
         cm = TiffCompression::Uncompressed;
@@ -272,28 +268,23 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
     case Kind::Palette: rowBytes = (std::size_t(bps) * w + 7) / 8; break;
     default: rowBytes = std::size_t(w) * samples; break;
     }
-    std::vector<std::uint8_t> row(rowBytes), encoded;
+    std::vector<std::uint8_t> row(rowBytes);
+    PendingRows encoded(s);
     TiffLzwEncoder* lzwState = nullptr;
     std::unique_ptr<FaxEncoder> faxEncoder;
     if (fax) faxEncoder = std::make_unique<FaxEncoder>(faxCoding, w);
     RowProgress rows(progress, h);
     struct LzwGuard { // releases the encoder state when the strip ends early
         TiffLzwEncoder*& state;
-        TiffCompressProc proc;
         ~LzwGuard() {
-            if (!state || !proc) return;
+            if (!state) return;
             MemoryStream sink;
-            try { proc(nullptr, 0, sink, state); } catch (...) {}
+            try { TiffLzwCompress(nullptr, 0, sink, state); } catch (...) {}
         }
-    } lzwGuard{lzwState, compression == kLzw ? lzw : nullptr};
+    } lzwGuard{lzwState};
 
-    // An aborted strip still gets every row coded so far, as when each row went out alone.
-    auto writePending = [&] {
-        if (!encoded.empty()) s.write(encoded.data(), encoded.size());
-        encoded.clear();
-    };
     for (int y = 0; y < h; ++y) {
-        if (rows.aborted()) return writePending(), 0;
+        if (rows.aborted()) return encoded.write(), 0;
         const std::uint8_t* src = (kind == Kind::Palette ? indexed : image).scanLine(y);
         switch (kind) {
         case Kind::Bilevel:
@@ -357,13 +348,10 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
             break;
         }
         switch (compression) {
-        case kLzw: lzw(row.data(), int(rowBytes), s, lzwState); break;
+        case kLzw: TiffLzwCompress(row.data(), int(rowBytes), s, lzwState); break;
         case kPackBits:
-            EncodePackBitsRow(row.data(), int(rowBytes), encoded);
-            if (encoded.size() >= kWriteBlock) {
-                s.write(encoded.data(), encoded.size());
-                encoded.clear();
-            }
+            EncodePackBitsRow(row.data(), int(rowBytes), encoded.bytes());
+            encoded.writeIfFull();
             break;
         case kModifiedHuffman:
         case kGroup3:
@@ -377,10 +365,10 @@ int WriteTiff(Stream& s, const Raster& picture, PictureParams& params, const Wri
         }
         default: s.write(row.data(), rowBytes); break;
         }
-        if (!rows.next()) return writePending(), 0;
+        if (!rows.next()) return encoded.write(), 0;
     }
-    writePending();
-    if (compression == kLzw) lzw(nullptr, 0, s, lzwState);
+    encoded.write();
+    if (compression == kLzw) TiffLzwCompress(nullptr, 0, s, lzwState);
     if (fax) {
         auto& rest = faxEncoder->finish();
         s.write(rest.data(), rest.size());

@@ -5,7 +5,6 @@
 
 #include "core/errors.h"
 #include "formats/bmp/bmp_writer.h"
-#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +19,6 @@ using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The GIF and TIFF writers find their LZW routines through the hooks the program installs.
-const bool kHooksInstalled = (InstallLzwHooks(), true);
 
 struct NameRow {
     int number;

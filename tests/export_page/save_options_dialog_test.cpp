@@ -10,7 +10,6 @@
 #include "formats/bmp/frame_file.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
 #include "shell/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
@@ -93,8 +92,6 @@ class SaveOptionsDialogTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { InstallLzwHooks(); }
-
     void init() {
         prompts_ = std::make_unique<ScriptedPrompts>();
         dialog_ = std::make_unique<SaveOptionsDialog>(*prompts_);

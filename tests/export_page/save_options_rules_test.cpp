@@ -4,7 +4,6 @@
 #include "export/save_options.h"
 #include "formats/jpeg2000/j2k_reader.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -144,17 +143,16 @@ TEST(CountingStream, SizeIsTheHighestPositionReached) {
     const char bytes[10] = {};
     s.write(bytes, 10);
     s.seek(100);
-    EXPECT_EQ(s.Size(), 100u);
+    EXPECT_EQ(s.size(), 100u);
     s.write(bytes, 1);
     s.seek(0);
     s.write(bytes, 5);
-    EXPECT_EQ(s.Size(), 101u);
+    EXPECT_EQ(s.size(), 101u);
     EXPECT_EQ(s.position(), 5u);
 }
 
 class Preview : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
     Raster source = test::MakePattern(97, 61, 3);
 };
 
@@ -178,7 +176,7 @@ TEST_P(PreviewSize, EqualsTheExportedFile) {
     ApplyExportSettings(GetParam().page, settings, exported);
     MemoryStream m;
     ASSERT_TRUE(WritePicture(m, ExportFormatRowOf(GetParam().page).writer, source, exported));
-    EXPECT_EQ(r.compressedSize, m.Size());
+    EXPECT_EQ(r.compressedSize, m.size());
     EXPECT_EQ(r.picture.width(), source.width());
     EXPECT_EQ(r.picture.height(), source.height());
 }
@@ -211,7 +209,7 @@ TEST_F(Preview, Jpeg2000ShowsTheBareCodestream) {
     MemoryStream codestream, file;
     ASSERT_TRUE(WritePicture(codestream, OutputFormat::J2k, source, p));
     ASSERT_TRUE(WritePicture(file, OutputFormat::Jp2, source, p));
-    EXPECT_EQ(r.compressedSize, codestream.Size());
+    EXPECT_EQ(r.compressedSize, codestream.size());
     EXPECT_NE(codestream.data(), file.data());
     PictureParams read;
     EXPECT_TRUE(r.picture.samePixels(DecodeJpeg2000(codestream.data().data(), codestream.data().size(), true, read)));

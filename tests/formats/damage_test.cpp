@@ -6,8 +6,6 @@
 
 #include "core/errors.h"
 #include "formats/picture_loader.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +52,6 @@ std::string LoadDamaged(const std::string& name, const std::uint8_t* data, std::
 
 class Damage : public ::testing::TestWithParam<FixtureCase> {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(Damage, EveryTruncationLoadsOrFailsCleanly) {
@@ -142,7 +139,6 @@ const HugeCase kHuge[] = {
 class HugeHeader : public ::testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeHeader, IsRefusedBeforeAllocating) {
-    InstallLzwHooks();
     const auto bytes = GetParam().Bytes();
     gLargest = 0;
     gWatching = true;
@@ -183,7 +179,6 @@ TEST(HugeHeader, Jpeg2000SizeFields) {
 
 // The libraries' own texts reach the error.
 TEST(LibraryErrors, CarryTheLibrarysMessage) {
-    InstallLzwHooks();
     auto bytesOf = [](const char* name) {
         for (const auto& c : FixtureCases())
             if (std::string(name) == c.name) return ReadAll(MakeFixture(c));

@@ -4,8 +4,6 @@
 #include "tests/formats/fixtures.h"
 
 #include "formats/picture_loader.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,6 @@ namespace {
 
 class DecoderOracle : public ::testing::TestWithParam<FixtureCase> {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(DecoderOracle, SamePixelsAsTheToolsDecoder) {

@@ -2,7 +2,6 @@
 // under reaches that reader and loads a real file, and every open-dialog filter offers it.
 #include "formats/format_registry.h"
 #include "formats/picture_writers.h"
-#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,6 @@ std::string Upper(std::string s) {
 
 class EveryReader : public testing::TestWithParam<std::size_t> {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
     const FormatInfo& format() const { return PictureFormats()[GetParam()]; }
 };
 

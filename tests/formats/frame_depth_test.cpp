@@ -9,8 +9,6 @@
 #include "formats/bmp/bmp_picture_writer.h"
 #include "formats/picture_loader.h"
 #include "formats/picture_formats.h"
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +38,6 @@ struct DepthCase {
 
 class FrameDepth : public ::testing::TestWithParam<DepthCase> {
 protected:
-    static void SetUpTestSuite() { InstallLzwHooks(); }
 };
 
 TEST_P(FrameDepth, NextFrameFileTakesTheRecordedDepth) {
@@ -156,7 +153,6 @@ TEST(BlackWhite, OneColourIsOrderedDithered) {
 }
 
 TEST(Loader, ExtensionEdgeCases) {
-    InstallLzwHooks();
     TempDir dir;
     const auto jpg = MakeFixture(Case("jpeg_rgb"));
     ASSERT_FALSE(jpg.empty());
@@ -195,7 +191,6 @@ TEST(Loader, ExtensionEdgeCases) {
 
 // A load starts from fresh parameters: nothing of the previous file survives it.
 TEST(Loader, EveryLoadResetsTheParameters) {
-    InstallLzwHooks();
     const auto gif = MakeFixture(Case("gif_256")), bmp = MakeFixture(Case("bmp_rgb"));
     PictureLoader io;
     Raster b;

@@ -32,9 +32,9 @@ TEST(BoxSplit, CutsWhereTheScoreIsHighest) {
     // round(10 / 3) x 8 = 24, and 20 x 8 = 160.
     EXPECT_EQ(two.palette()[0], MakeRgb(24, 0, 0));
     EXPECT_EQ(two.palette()[1], MakeRgb(160, 0, 0));
-    EXPECT_EQ(two.boxes()[0].Lo[0], 0);
-    EXPECT_EQ(two.boxes()[0].Hi[0], 11);
-    EXPECT_EQ(two.boxes()[1].Lo[0], 20);
+    EXPECT_EQ(two.boxes()[0].lo[0], 0);
+    EXPECT_EQ(two.boxes()[0].hi[0], 11);
+    EXPECT_EQ(two.boxes()[1].lo[0], 20);
     EXPECT_EQ(two.index(80, 0, 0), 0);
     EXPECT_EQ(two.index(160, 0, 0), 1);
 
@@ -79,21 +79,21 @@ TEST(BoxSplit, StopsWhenEveryBoxIsOneColour) {
 
 struct SetupCase {
     const char* name;
-    std::int64_t Pixels;
-    int Netsize;
-    int SampleFactor, SampleStep, InitialRadius, AlphaDec;
+    std::int64_t pixels;
+    int netsize;
+    int sampleFactor, sampleStep, initialRadius, alphaDec;
 };
 
 class NeuQuantSetups : public ::testing::TestWithParam<SetupCase> {};
 
 TEST_P(NeuQuantSetups, MatchesTheHandWorkedValues) {
     const SetupCase& c = GetParam();
-    const NeuQuantSetup s = NeuQuantSetupFor(c.Pixels, c.Netsize);
-    EXPECT_EQ(s.SampleFactor, c.SampleFactor);
-    EXPECT_EQ(s.SampleStep, c.SampleStep);
-    EXPECT_EQ(s.InitialRadius, c.InitialRadius);
-    EXPECT_EQ(s.InitialAlpha, 1024);
-    EXPECT_EQ(s.AlphaDecrement, c.AlphaDec);
+    const NeuQuantSetup s = NeuQuantSetupFor(c.pixels, c.netsize);
+    EXPECT_EQ(s.sampleFactor, c.sampleFactor);
+    EXPECT_EQ(s.sampleStep, c.sampleStep);
+    EXPECT_EQ(s.initialRadius, c.initialRadius);
+    EXPECT_EQ(s.initialAlpha, 1024);
+    EXPECT_EQ(s.alphaDecrement, c.alphaDec);
 }
 
 // Factor: 1 below 2000 pixels, else round((p - 2000) x 13 / 148000 + 2) in 1..30.

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/stream.h"
 #include "palette/black_white.h"
-#include "gif/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "formats/gif/gif_still_writer.h"
 #include "formats/jpeg/jpeg_writer.h"
@@ -12,7 +11,6 @@
 #include "formats/pcx/pcx_writer.h"
 #include "formats/tga/tga_writer.h"
 #include "formats/tiff/tiff_writer.h"
-#include "formats/lzw_hooks.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -201,7 +199,6 @@ Ifd ParseIfd(const Bytes& f) {
 unsigned ShortValue(const Ifd& d, unsigned tag) { return d.entries.at(tag).value & 0xFFFF; }
 
 TEST(TiffFile, TwoByTwoUncompressedRgbLayout) {
-    InstallLzwHooks();
     PictureParams p;
     Raster b = test::MakePattern(2, 2);
     MemoryStream s;
@@ -241,7 +238,6 @@ struct TiffCombo {
 };
 class TiffCombination : public testing::TestWithParam<TiffCombo> {};
 TEST_P(TiffCombination, ResolvesTags) {
-    InstallLzwHooks();
     const auto& c = GetParam();
     PictureParams p;
     p.tiffCompression = std::uint8_t(c.compression);
@@ -316,7 +312,6 @@ TEST(TiffFile, WritesBackWhatItResolved) {
 // ---- GIF ----
 
 TEST(GifStill, BlackWhiteScreenAndTable) {
-    InstallLzwHooks();
     PictureParams p;
     p.bitsPerSample = 1;
     MemoryStream s;
@@ -336,7 +331,6 @@ struct GifCase {
 };
 class GifBlocks : public testing::TestWithParam<GifCase> {};
 TEST_P(GifBlocks, PackedBytesAndEnd) {
-    InstallLzwHooks();
     const auto& c = GetParam();
     PictureParams p;
     p.bitsPerSample = c.bits, p.gifTransparent = c.transparent, p.gifInterlaced = c.interlaced;
@@ -358,25 +352,12 @@ INSTANTIATE_TEST_SUITE_P(Files, GifBlocks,
                          [](const auto& i) { return std::string(i.param.name); });
 
 TEST(GifStill, CommentsAreSubBlocks) {
-    InstallLzwHooks();
     PictureParams p;
     p.gifComments = {"ab", "c"};
     MemoryStream s;
     ASSERT_TRUE(WriteGifStill(s, test::MakePattern(3, 3), p));
     const Bytes& f = s.data();
     EXPECT_EQ(Bytes(f.end() - 9, f.end()), (Bytes{0x21, 0xFE, 2, 'a', 'b', 1, 'c', 0, 0x3B}));
-}
-
-TEST(GifStill, WithoutLzwEncoderStopsAfterTheDescriptor) {
-    PictureParams p;
-    p.gifCompress = nullptr;
-    const auto saved = GifCompressHook;
-    GifCompressHook = nullptr;
-    MemoryStream s;
-    EXPECT_FALSE(WriteGifStill(s, test::MakePattern(3, 3), p));
-    GifCompressHook = saved;
-    EXPECT_EQ(s.data().size(), 13u + 768u + 8u + 10u);
-    EXPECT_EQ(s.data().back(), 0x00);
 }
 
 // ---- JPEG ----
@@ -459,7 +440,6 @@ TEST(J2kFile, ContainerSignatures) {
 // ---- shared behaviour ----
 
 TEST(WriterProgress, AbortStopsAtTheNextRow) {
-    InstallLzwHooks();
     std::atomic<bool> abort{false};
     int reports = 0;
     WriteProgress progress{[&](int) {
@@ -502,7 +482,6 @@ struct TooWideCase {
 };
 class SizeFields : public testing::TestWithParam<TooWideCase> {};
 TEST_P(SizeFields, PictureTooWideForTheHeaderIsRefused) {
-    InstallLzwHooks();
     PictureParams p;
     MemoryStream s;
     EXPECT_THROW(GetParam().write(s, Raster(GetParam().width, 1), p), WriteError);

@@ -3,7 +3,6 @@
 // picture loader, compared with the pixels the writer meant.
 #include "core/stream.h"
 #include "palette/black_white.h"
-#include "gif/gif_lzw.h"
 #include "formats/picture_loader.h"
 #include "palette/quantizer.h"
 #include "tests/formats/formats_test_util.h"
@@ -15,7 +14,6 @@
 #include "formats/tga/tga_writer.h"
 #include "formats/tiff/tiff_writer.h"
 #include "tests/gif/giflib_oracle.h"
-#include "formats/lzw_hooks.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +105,6 @@ Raster ReadWithLibtiff(const fs::path& path, std::uint16_t& photometric, std::ui
 }
 
 TEST(TiffOracle, EveryDialogCombinationDecodes) {
-    InstallLzwHooks();
     TIFFSetWarningHandler(nullptr);
     test::TempDir dir;
     const Raster src = Photo(23, 13);
@@ -153,7 +150,6 @@ struct TiffToolCase {
 };
 class TiffTools : public testing::TestWithParam<TiffToolCase> {};
 TEST_P(TiffTools, TiffinfoAndTiffcpAgree) {
-    InstallLzwHooks();
     const auto& c = GetParam();
     test::TempDir dir;
     PictureParams p;
@@ -186,7 +182,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class GifOracle : public testing::TestWithParam<std::tuple<int, bool>> {};
 TEST_P(GifOracle, GiflibGivesThePalettePixels) {
-    InstallLzwHooks();
     const auto [bits, interlaced] = GetParam();
     const Raster src = Photo(37, 19);
     PictureParams p;

@@ -9,9 +9,7 @@
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
 #include "gif/gif_document.h"
-#include "formats/lzw_hooks.h"
 #include "formats/bmp/frame_file.h"
-#include "gif/gif_lzw.h"
 #include "timeline/project_file.h"
 #include "video/media_backend.h"
 
@@ -129,8 +127,6 @@ const std::vector<std::string>& Targets() {
 }
 
 void RunOne(const std::string& target, const std::uint8_t* data, std::size_t size) {
-    static const bool installed = (InstallLzwHooks(), true);
-    (void)installed;
     if (auto it = PictureTargets().find(target); it != PictureTargets().end()) {
         PictureLoader io;
         Raster out;

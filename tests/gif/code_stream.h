@@ -121,9 +121,9 @@ inline std::vector<int> ParseTiffCodes(const std::vector<std::uint8_t>& data) {
     return codes;
 }
 
-// The codes of the compress(1)-style dictionary both hook encoders are specified with,
-// written out plainly: 5003 slots, home slot (byte << 4) ^ prefix, probing down by
-// 5003 - slot while the slot holds a key above 0. A probe that stops on key 0 (prefix 0,
+// The codes of the compress(1)-style dictionary the still-picture GIF encoder and the TIFF
+// encoder are specified with, written out plainly: 5003 slots, home slot
+// (byte << 4) ^ prefix, probing down by 5003 - slot while the slot holds a key above 0. A probe that stops on key 0 (prefix 0,
 // byte 0) stores the new pair over it; `zeroKeysOverwritten` counts those, the cases where
 // this differs from an exact dictionary. Codes from clear + 2 are assigned while below
 // `codeLimit`; then a clear starts over.

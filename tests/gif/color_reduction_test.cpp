@@ -1,5 +1,5 @@
 // ReduceToPalette, BuildOctreePalette and FastColorLookup: hand-worked Floyd-Steinberg
-// values, the octree's palette order, the system-colour cells and the method table.
+// values, the octree's palette order and the system-colour cells.
 #include "palette/color_reduction.h"
 #include "gif/gif_exception.h"
 #include "tests/support/test_support.h"
@@ -39,12 +39,19 @@ struct FsCase {
 };
 class FloydSteinbergExact : public ::testing::TestWithParam<FsCase> {};
 
+// Floyd-Steinberg over black and white, row after row into one index buffer.
+std::vector<int> DitherToBlackWhite(const Raster& source) {
+    FastColorLookup lookup(kBlackWhite);
+    std::vector<std::uint8_t> indices(std::size_t(source.width()) * std::size_t(source.height()));
+    std::vector<int> errors;
+    DitherFloydSteinberg(source, lookup, indices.data(), std::size_t(source.width()), errors);
+    return {indices.begin(), indices.end()};
+}
+
 // Worked by hand with the errors kept times 16 and the serpentine slots.
 TEST_P(FloydSteinbergExact, MatchesHandWorkedIndices) {
     const auto& c = GetParam();
-    auto out = ReduceToPalette(Flat(c.width, c.height, c.grey, c.grey, c.grey), ReductionMethod::Palette, DitherMode::FloydSteinberg, &kBlackWhite);
-    ASSERT_EQ(out.pixelFormat(), PixelFormat::Indexed8);
-    EXPECT_EQ(Indices(out), c.indices);
+    EXPECT_EQ(DitherToBlackWhite(Flat(c.width, c.height, c.grey, c.grey, c.grey)), c.indices);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +123,7 @@ TEST(OctreePalette, FewerColoursThanSystemColoursKeepTheFirstSystemColours) {
 TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
     // (6,6,6) shares black's 5-5-5 cell: the octree holds it at entry 10 but black wins the
     // cell; the diffused error (6 + 50/16 = 9) then reaches a cell where entry 10 is nearest.
-    auto out = ReduceToPalette(Flat(16, 4, 6, 6, 6), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+    auto out = ReduceToPalette(Flat(16, 4, 6, 6, 6), ReductionMethod::Octree);
     EXPECT_EQ(RedOf(out.palette()[10]), 6);
     EXPECT_EQ(Indices(out)[1], 10);
     auto idx = Indices(out);
@@ -127,85 +134,44 @@ TEST(ReduceToPalette, ColourInASystemCellMapsToTheSystemColour) {
 
 TEST(ReduceToPalette, OctreeColourTakesTheCellOfALateSystemColour) {
     // White is entry 255, but the octree's exact white at entry 10 comes first in its cell.
-    auto out = ReduceToPalette(Flat(5, 5, 255, 255, 255), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+    auto out = ReduceToPalette(Flat(5, 5, 255, 255, 255), ReductionMethod::Octree);
     for (int i : Indices(out)) EXPECT_EQ(i, 10);
 }
 
 TEST(ReduceToPalette, SingleColourImageUsesEntry10) {
-    auto out = ReduceToPalette(Flat(7, 3, 90, 30, 200), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+    auto out = ReduceToPalette(Flat(7, 3, 90, 30, 200), ReductionMethod::Octree);
     EXPECT_EQ(out.palette().size(), 256u);
     EXPECT_EQ(out.palette()[10], MakeRgb(90, 30, 200));
     for (int i : Indices(out)) EXPECT_EQ(i, 10);
 }
 
-struct MethodCase {
-    const char* name;
-    ReductionMethod method;
-    std::uint8_t r, g, b;
-    int index;
-};
-class ReductionMethods : public ::testing::TestWithParam<MethodCase> {};
-
-TEST_P(ReductionMethods, NearestIndex) {
-    const auto& c = GetParam();
-    auto out = ReduceToPalette(Flat(1, 1, c.r, c.g, c.b), c.method, DitherMode::Nearest);
-    ASSERT_EQ(out.pixelFormat(), PixelFormat::Indexed8);
-    EXPECT_EQ(out.scanLine(0)[0], c.index);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ReductionMethods,
-    ::testing::Values(MethodCase{"MonoJustWhite", ReductionMethod::Monochrome, 128, 128, 128, 1},   // 32768 >= 32513
-                      MethodCase{"MonoJustBlack", ReductionMethod::Monochrome, 127, 127, 127, 0},   // 32512
-                      MethodCase{"Grey", ReductionMethod::GrayScale, 10, 20, 30, 18},               // 4640 >> 8
-                      MethodCase{"Cube", ReductionMethod::Netscape, 48, 100, 255, 53},              // 36*1 + 6*2 + 5
-                      MethodCase{"Grey4", ReductionMethod::Grey4, 150, 150, 150, 1},                // nearest of 0,128,192,255
-                      MethodCase{"Windows20Teal", ReductionMethod::Windows20, 0, 120, 130, 6},
-                      MethodCase{"HalftoneRedFromTheCube", ReductionMethod::Halftone, 255, 0, 0, 10 + 36 * 5}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ReduceToPalette, OutOfRangeSettingsGiveAnEmptyBitmap) {
+TEST(ReduceToPalette, NoneCopiesAndAnEmptyPictureIsRefused) {
     auto src = Flat(4, 4, 1, 2, 3);
-    EXPECT_TRUE(ReduceToPalette(src, static_cast<ReductionMethod>(10), DitherMode::Nearest).empty());
-    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::QuantizeWindows, static_cast<DitherMode>(7)).empty());
-    GifPalette none;
-    EXPECT_TRUE(ReduceToPalette(src, ReductionMethod::Palette, DitherMode::Nearest, &none).empty());
-    auto copy = ReduceToPalette(src, ReductionMethod::None, DitherMode::Nearest);
+    auto copy = ReduceToPalette(src, ReductionMethod::None);
     EXPECT_EQ(copy.pixelFormat(), PixelFormat::Bgr24);
     EXPECT_TRUE(copy.samePixels(src));
     try {
-        ReduceToPalette(Raster(0, 3), ReductionMethod::QuantizeWindows, DitherMode::FloydSteinberg);
+        ReduceToPalette(Raster(0, 3), ReductionMethod::Octree);
         FAIL();
     } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Invalid image dimensions");
     }
 }
 
-class DitherModes : public ::testing::TestWithParam<DitherMode> {};
-
-// Every error-diffusion kernel keeps the mean: grey 100 over black and white is about
-// 100/255 white.
-TEST_P(DitherModes, KeepTheMeanOfAFlatGrey) {
-    auto out = ReduceToPalette(Flat(64, 64, 100, 100, 100), ReductionMethod::Palette, GetParam(), &kBlackWhite);
-    auto idx = Indices(out);
+// The error diffusion keeps the mean: grey 100 over black and white is about 100/255 white.
+TEST(FloydSteinberg, KeepsTheMeanOfAFlatGrey) {
+    const auto idx = DitherToBlackWhite(Flat(64, 64, 100, 100, 100));
     const double white = double(std::count(idx.begin(), idx.end(), 1)) / double(idx.size());
     EXPECT_NEAR(white, 100.0 / 255.0, 0.03);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DitherModes,
-                         ::testing::Values(DitherMode::FloydSteinberg, DitherMode::Stucki, DitherMode::Sierra,
-                                           DitherMode::JaJuNI, DitherMode::SteveArche, DitherMode::Burkes));
-
 TEST(FastColorLookup, CachesTheFirstAnswerOfACell) {
     GifPalette pal = {{0, 0, 0}, {6, 6, 6}, {100, 100, 100}};
     FastColorLookup lookup(pal);
-    int r = 3, g = 3, b = 3;
-    EXPECT_EQ(lookup.lookup(r, g, b), 0); // cell of black: entry 0 holds it, not the nearer 1
-    EXPECT_EQ(r, 0);
-    r = g = b = 60; // empty cell: searched, nearest is entry 2
-    EXPECT_EQ(lookup.lookup(r, g, b), 2);
-    r = g = b = 63; // same cell: the cached answer
-    EXPECT_EQ(lookup.lookup(r, g, b), 2);
+    EXPECT_EQ(lookup.indexOf(3, 3, 3), 0); // cell of black: entry 0 holds it, not the nearer 1
+    EXPECT_EQ(lookup.answer(3, 3, 3) & 0xFFFFFF, 0u); // with entry 0's colour
+    EXPECT_EQ(lookup.indexOf(60, 60, 60), 2); // empty cell: searched, nearest is entry 2
+    EXPECT_EQ(lookup.indexOf(63, 63, 63), 2); // same cell: the cached answer
 }
 
 // The nearest-colour search against the plain loop over the palette (smallest sum of
@@ -258,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NearestCase{"Full256", RandomPalette(256, 6, 256)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Fingerprints of every method x dither mode on three kinds of picture, taken from the
+// Fingerprints of the octree reduction on three kinds of picture, taken from the
 // straightforward implementation: the reduction's speed work (answer cache layout, error
 // rows, octree walk) must not change a single index.
 // Pictures built from integers only (no libm), so they are the same on every machine.
@@ -291,11 +257,9 @@ Raster FingerprintPicture(int kind, int w, int h) {
     return bmp;
 }
 
-// FNV-1a over the indices and the colour table of every dither mode (and, for method 7,
-// three palette sizes) of one method.
-std::uint64_t ReductionFingerprint(int kind, ReductionMethod method) {
-    const Raster source = FingerprintPicture(kind, 211, 97);
-    const GifPalette custom = {{12, 200, 31}, {250, 250, 250}, {0, 0, 0}, {90, 14, 160}, {200, 120, 40}, {33, 33, 96}};
+// FNV-1a over the indices and the colour table.
+std::uint64_t ReductionFingerprint(int kind) {
+    const Raster out = ReduceToPalette(FingerprintPicture(kind, 211, 97), ReductionMethod::Octree);
     std::uint64_t hash = 1469598103934665603ull;
     auto mix = [&hash](const void* data, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -303,57 +267,27 @@ std::uint64_t ReductionFingerprint(int kind, ReductionMethod method) {
             hash *= 1099511628211ull;
         }
     };
-    for (int dither = 0; dither <= 6; ++dither)
-        for (int bits : {8, 5, 2}) {
-            if (method != ReductionMethod::Quantize && bits != 8) continue;
-            const Raster out = ReduceToPalette(source, method, DitherMode(dither), &custom, bits);
-            for (int y = 0; y < out.height(); ++y) mix(out.scanLine(y), std::size_t(out.width()));
-            for (auto c : out.palette()) mix(&c, sizeof c);
-        }
+    for (int y = 0; y < out.height(); ++y) mix(out.scanLine(y), std::size_t(out.width()));
+    for (auto c : out.palette()) mix(&c, sizeof c);
     return hash;
 }
 
 struct FingerprintCase {
-    int kind, method;
+    int kind;
     std::uint64_t expected;
 };
 class ReductionFingerprints : public ::testing::TestWithParam<FingerprintCase> {};
 
 TEST_P(ReductionFingerprints, StayByteIdentical) {
     const FingerprintCase& c = GetParam();
-    EXPECT_EQ(ReductionFingerprint(c.kind, ReductionMethod(c.method)), c.expected)
-        << "picture kind " << c.kind << ", method " << c.method;
+    EXPECT_EQ(ReductionFingerprint(c.kind), c.expected) << "picture kind " << c.kind;
 }
 
 const FingerprintCase kFingerprints[] = {
-    {0, 1, 0xbf51b552fa0f7332ull},
-    {0, 2, 0x7c9a63d723747b2eull},
-    {0, 3, 0x2f6ebd9fa3ae4104ull},
-    {0, 4, 0x2e9e65c7ed097426ull},
-    {0, 5, 0x16305c6b5da90dcaull},
-    {0, 6, 0x007437bba7634dd2ull},
-    {0, 7, 0xddaa96a2318bf77cull},
-    {0, 8, 0x6e3cf922fa21ccb2ull},
-    {0, 9, 0x35c0cb378fb40496ull},
-    {1, 1, 0xcea48f612fb3fc80ull},
-    {1, 2, 0xfb173951a7ced270ull},
-    {1, 3, 0x4e6ebc8dfb3b5f93ull},
-    {1, 4, 0x99cf36162aee2cf5ull},
-    {1, 5, 0xd6e74911d16bdf33ull},
-    {1, 6, 0x38052f189b860d01ull},
-    {1, 7, 0xfc8346beda1e2f1bull},
-    {1, 8, 0x21720e2f256836c5ull},
-    {1, 9, 0x3fa7e4ede24fe497ull},
-    {2, 1, 0xa83ecda5bdc11650ull},
-    {2, 2, 0x26b37d26561b7d14ull},
-    {2, 3, 0x73c50991a3381894ull},
-    {2, 4, 0x2a7735830a9efc79ull},
-    {2, 5, 0x3ba345c674911314ull},
-    {2, 6, 0xe77ae0bb8562346full},
-    {2, 7, 0xeca0cd109ab7c9cdull},
-    {2, 8, 0x803900aa5e42a68full},
-    {2, 9, 0xb0cea19d404fca88ull}};
-INSTANTIATE_TEST_SUITE_P(AllMethods, ReductionFingerprints, ::testing::ValuesIn(kFingerprints));
+    {0, 0xe4e34bec993b5157ull},
+    {1, 0x00b2e3e795982259ull},
+    {2, 0xa1a2299379a99f57ull}};
+INSTANTIATE_TEST_SUITE_P(Kinds, ReductionFingerprints, ::testing::ValuesIn(kFingerprints));
 
 } // namespace
 } // namespace kv

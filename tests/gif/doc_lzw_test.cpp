@@ -1,10 +1,10 @@
 // The document LZW codec (LzwEncoder and the image loader's decoder): exact bytes, where
-// it differs from the hook codec, giflib both ways, damaged data.
+// it differs from the still-picture codec, giflib both ways, damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
-#include "gif/gif_lzw.h"
-#include "gif/lzw_decoder.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/gif_lzw.h"
+#include "lzw/lzw_decoder.h"
+#include "lzw/lzw_encoder.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(DocLzw, AssignsCodesUpTo4094ThenClearsAndBothDecodersAgree) {
     while (second < codes.size() && codes[second] != 256) ++second;
     ASSERT_LT(second, codes.size());
     EXPECT_EQ(second - 1, std::size_t(4094 - 258 + 1 + 1));
-    // The hook encoder's stream (up to 4095) and ours decode the same in both decoders.
+    // The still-picture encoder's stream (up to 4095) and ours decode the same in both decoders.
     MemoryStream hs;
     GifLzwCompress(hs, 80, 64, false, px.data(), 8);
     for (const auto& block : {doc, hs.data()}) {

@@ -140,7 +140,7 @@ TEST(GifWriter, EmptyDocumentIsRefusedWithoutWritingAnything) {
     } catch (const GifError& e) {
         EXPECT_STREQ(e.what(), "Unsupported GIF version");
     }
-    EXPECT_EQ(s.Size(), 0u);
+    EXPECT_EQ(s.size(), 0u);
     test::TempDir dir;
     test::WriteAll(dir / "keep.gif", {1, 2, 3});
     EXPECT_THROW(doc.saveToFile(dir / "keep.gif"), GifError);
@@ -151,7 +151,6 @@ TEST(GifWriter, ScreenGrowsWithWarnings) {
     GifDocument doc;
     std::vector<std::string> warnings;
     doc.onWarning = [&](const void*, GifSeverity, const std::string& m) { warnings.push_back(m); };
-    doc.reduction = ReductionMethod::QuantizeWindows;
     doc.add(test::MakePattern(20, 10));
     EXPECT_TRUE(warnings.empty());
     doc.add(test::MakePattern(15, 8));

@@ -1,11 +1,11 @@
 // The picture loader's GIF still reader: hand-built files (LZW codes written by the test's
 // own code writer) load to the expected colours and recorded parameters, the data goes
-// through the hook decoder, and bad files end in a LoadError that says what is wrong.
+// through the still coder's decoder, and bad files end in a LoadError that says what is wrong.
 #include "tests/gif/code_stream.h"
 #include "core/errors.h"
 #include "formats/picture_loader.h"
-#include "gif/gif_lzw.h"
-#include "gif/gif_still_reader.h"
+#include "formats/gif/gif_still_reader.h"
+#include "gif/gif_document.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,6 @@ namespace kv {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The picture loader reaches the GIF still reader through the installed hooks.
-const bool kHooksInstalled = (InstallLzwHooks(), true);
 
 void Append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
 Bytes Le16(int v) { return {std::uint8_t(v), std::uint8_t(v >> 8)}; }
@@ -147,22 +144,20 @@ TEST_P(GifStillLoads, ColoursAndRecordedParameters) {
 INSTANTIATE_TEST_SUITE_P(Files, GifStillLoads, testing::ValuesIn(StillCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The image data is decoded by the routine the parameters name, not by the document decoder.
-TEST(GifStill, DecodesThroughTheHookDecoder) {
+// The image data goes to the still coder's decoder, which gives up quietly
+// where the document's decoder refuses the file (a minimum code size of 12): the picture
+// keeps its first colour.
+TEST(GifStill, DecodesThroughTheStillCoder) {
     Bytes f = Screen("GIF89a", 3, 2, 2, 0);
-    Append(f, Image(0, 0, 3, 2, false, {0, 0, 0, 0, 0, 0}));
-    f.push_back(0x3B);
-    static int calls = 0;
+    Append(f, {0x2C, 0, 0, 0, 0, 3, 0, 2, 0, 0, 12, 0, 0x3B});
+    GifDocument doc;
+    MemoryStream stream(f);
+    EXPECT_THROW(doc.loadFromStream(stream), GifError);
     PictureParams params;
-    params.gifDecompress = [](Stream&, int height, int width, bool, std::uint8_t* pixels) {
-        ++calls;
-        for (int i = 0; i < width * height; ++i) pixels[i] = std::uint8_t(i % 4);
-    };
     const Raster out = DecodeGifStill(f.data(), f.size(), params);
-    EXPECT_EQ(calls, 1);
     for (int i = 0; i < 6; ++i) {
         const std::uint8_t* p = out.scanLine(i / 3) + 3 * (i % 3);
-        EXPECT_EQ(MakeRgb(p[2], p[1], p[0]), Global(i % 4)) << i;
+        EXPECT_EQ(MakeRgb(p[2], p[1], p[0]), Global(0)) << i;
     }
 }
 

@@ -1,8 +1,8 @@
 // The TIFF LZW codec: hand-derived code sequences and libtiff as the oracle both ways
 // (our strips inside a minimal TIFF read by libtiff; libtiff's LZW strips read by ours).
 #include "tests/gif/code_stream.h"
-#include "formats/tiff/tiff_lzw.h"
-#include "gif/gif_lzw.h"
+#include "lzw/tiff_lzw.h"
+#include "lzw/gif_lzw.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>

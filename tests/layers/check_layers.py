@@ -12,9 +12,10 @@ import sys
 # Lowest first. A folder may include from its own layer and every layer before it.
 LAYERS = [
     ["core"],
+    ["lzw"],
     ["palette"],
-    ["formats"],
     ["gif"],
+    ["formats"],
     ["editing"],
     ["transitions"],
     ["video"],

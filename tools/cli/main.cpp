@@ -2,9 +2,6 @@
 #include "tools/cli/cli_common.h"
 #include "tools/cli/commands.h"
 
-#include "formats/lzw_hooks.h"
-#include "gif/gif_lzw.h"
-
 #include <cstring>
 #include <iostream>
 #include <malloc.h>
@@ -51,8 +48,6 @@ int main(int argc, char** argv) {
     // in again page by page, zero-filled by the kernel: keep them in the process instead.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    // The picture filters find their LZW routines here, for every command alike.
-    kv::InstallLzwHooks();
     if (argc < 2) {
         Usage(std::cerr);
         return kv::cli::kUsageError;

@@ -1,8 +1,8 @@
 // TIFF LZW compressor: MSB-first codes that widen one code early and a dictionary that stops
 // at 4093, whose output is that of the 5003-slot double-hashed dictionary TIFF LZW is written with.
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
-#include "formats/lzw_pair_table.h"
+#include "lzw/lzw_pair_table.h"
 
 #include <array>
 #include <cstring>
@@ -196,13 +196,13 @@ struct TiffLzwEncoder {
     }
 };
 
-void TiffLzwCompress(const std::uint8_t* data, int count, Stream& Stream, TiffLzwEncoder*& state) {
+void TiffLzwCompress(const std::uint8_t* data, int count, Stream& stream, TiffLzwEncoder*& state) {
     if (!state) {
         state = new TiffLzwEncoder;
-        state->stream = &Stream;
+        state->stream = &stream;
         state->output(kClearCode);
     }
-    state->stream = &Stream;
+    state->stream = &stream;
     if (data) {
         state->compress(data, count);
         state->flush(); // the bytes of this call belong to the stream it named

@@ -1,9 +1,9 @@
-// Hook GIF LZW decoder: collects the whole block first, then decodes strictly (no
+// The still-picture GIF LZW decoder: collects the whole block first, then decodes strictly (no
 // deferred clear codes); damaged data puts the stream back and leaves quietly.
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
-#include "gif/interlace.h"
-#include "gif/lzw_copy.h"
+#include "lzw/interlace.h"
+#include "lzw/lzw_copy.h"
 
 #include <cstring>
 #include <memory>
@@ -15,7 +15,7 @@ namespace {
 constexpr int kTableSize = 4096; // dictionary entries
 constexpr int kMaxBits = 12;     // widest code
 
-struct HookDecoder {
+struct StillDecoder {
     std::uint16_t prefix[kTableSize];  // code of the string without its last byte
     std::uint8_t suffix[kTableSize];   // last byte of the string
     std::uint8_t first[kTableSize];    // first byte of the string
@@ -88,30 +88,30 @@ private:
 
 } // namespace
 
-void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, std::uint8_t* Pixels) {
-    const std::uint64_t start = Stream.position();
+void GifLzwDecompress(Stream& stream, int height, int width, bool interlaced, std::uint8_t* pixels) {
+    const std::uint64_t start = stream.position();
     std::uint8_t cs = 0;
-    if (Stream.read(&cs, 1) != 1 || cs < 2 || cs > 9) {
-        Stream.seek(start);
+    if (stream.read(&cs, 1) != 1 || cs < 2 || cs > 9) {
+        stream.seek(start);
         return;
     }
     // The whole block first; its size is bounded by what the stream holds.
     std::vector<std::uint8_t> data;
     for (;;) {
         std::uint8_t n = 0;
-        if (Stream.read(&n, 1) != 1 || n == 0) break;
+        if (stream.read(&n, 1) != 1 || n == 0) break;
         const std::size_t old = data.size();
         data.resize(old + n);
-        const std::size_t got = Stream.read(data.data() + old, n);
+        const std::size_t got = stream.read(data.data() + old, n);
         data.resize(old + got);
         if (got < n) break;
     }
     if (data.empty()) return;
-    const std::uint64_t afterBlock = Stream.position();
-    auto abandon = [&] { Stream.seek(start); };
+    const std::uint64_t afterBlock = stream.position();
+    auto abandon = [&] { stream.seek(start); };
 
-    auto dec = std::make_unique<HookDecoder>();
-    PixelSink sink(width > 0 && height > 0 ? Pixels : nullptr, width, height, interlaced);
+    auto dec = std::make_unique<StillDecoder>();
+    PixelSink sink(width > 0 && height > 0 ? pixels : nullptr, width, height, interlaced);
     const bool linear = !interlaced && !sink.full() &&
                         std::uint64_t(width) * std::uint64_t(height) <= std::uint64_t(UINT32_MAX);
     const int clearCode = 1 << cs;
@@ -207,7 +207,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
             full = false;
             do {
                 if (!readCode(code)) {
-                    Stream.seek(afterBlock);
+                    stream.seek(afterBlock);
                     return;
                 }
             } while (code == clearCode);
@@ -288,7 +288,7 @@ void GifLzwDecompress(Stream& Stream, int height, int width, bool interlaced, st
         while (sp > 0) sink.put(dec->stack[--sp]);
         oldCode = code;
     }
-    Stream.seek(afterBlock);
+    stream.seek(afterBlock);
 }
 
 } // namespace kv

@@ -1,6 +1,6 @@
 // TIFF LZW decompressor: decodes a strip lazily, as far as the next Count bytes need.
 // Strings are kept as prefix chains, so no entry ever needs a separate allocation.
-#include "formats/tiff/tiff_lzw.h"
+#include "lzw/tiff_lzw.h"
 
 #include "core/limits.h"
 
@@ -118,7 +118,7 @@ struct TiffLzwDecoder {
 };
 
 const std::uint8_t* TiffLzwDecompress(const std::uint8_t* data, int count, TiffLzwDecoder*& state,
-                                      std::size_t DataSize) {
+                                      std::size_t dataSize) {
     if (!data) {
         delete state;
         state = nullptr;
@@ -128,7 +128,7 @@ const std::uint8_t* TiffLzwDecompress(const std::uint8_t* data, int count, TiffL
         if (count <= 0) return nullptr;
         auto* s = new TiffLzwDecoder;
         s->data = data;
-        s->dataSize = DataSize;
+        s->dataSize = dataSize;
         s->chunk = count;
         for (int i = 0; i < 256; ++i) {
             s->prefix[i] = 0;

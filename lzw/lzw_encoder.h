@@ -30,15 +30,15 @@ private:
 class GifEncoder {
 public:
     virtual ~GifEncoder() = default;
-    // Writes the whole image-data block of Width x Height index pixels. Raises
-    // GifError "Color not in color table" for an index not below ColourCount.
-    virtual void encode(Stream& Stream, int bitsPerPixel, int ColourCount, const std::uint8_t* Pixels,
+    // Writes the whole image-data block of width x height index pixels. Raises
+    // GifError "Color not in color table" for an index not below colourCount.
+    virtual void encode(Stream& stream, int bitsPerPixel, int colourCount, const std::uint8_t* pixels,
                         bool interlaced, int height, int width) = 0;
 };
 
 class LzwEncoder : public GifEncoder {
 public:
-    void encode(Stream& Stream, int bitsPerPixel, int ColourCount, const std::uint8_t* Pixels, bool interlaced,
+    void encode(Stream& stream, int bitsPerPixel, int colourCount, const std::uint8_t* pixels, bool interlaced,
                 int height, int width) override;
 };
 

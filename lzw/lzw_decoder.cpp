@@ -1,9 +1,9 @@
 // The document's LZW decoder: one sub-block at a time, deferred clear codes accepted.
-#include "gif/lzw_decoder.h"
+#include "lzw/lzw_decoder.h"
 
 #include "core/limits.h"
-#include "gif/interlace.h"
-#include "gif/lzw_copy.h"
+#include "lzw/interlace.h"
+#include "lzw/lzw_copy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,7 +40,7 @@ public:
         for (;;) {
             std::uint8_t n = 0;
             if (s_.read(&n, 1) != 1 || n == 0) return;
-            s_.seek(std::min<std::uint64_t>(s_.position() + n, s_.Size()));
+            s_.seek(std::min<std::uint64_t>(s_.position() + n, s_.size()));
         }
     }
 
@@ -108,7 +108,7 @@ struct DecoderTables {
 
 } // namespace
 
-void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int width, int height,
+void DecodeGIFImageData(Stream& stream, std::vector<std::uint8_t>& pixels, int width, int height,
                         bool interlaced, std::uint8_t fill, const GifWarning& warn, const void* sender,
                         std::uint64_t* fillBudget) {
     if (width < 0 || height < 0) throw GifError(gifmsg::InvalidDimensions);
@@ -138,11 +138,11 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
     };
 
     std::uint8_t cs = 0;
-    if (Stream.read(&cs, 1) != 1) {
+    if (stream.read(&cs, 1) != 1) {
         finish();
         return;
     }
-    CodeSource src(Stream, warn, sender);
+    CodeSource src(stream, warn, sender);
     if (cs > kMaxCodeSize) {
         src.skipRest();
         pixels.clear();
@@ -169,17 +169,19 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
         reach(0);
         row = pixels.data();
     }
+    // After the last pixel of a row: on to the next one, or the image is full.
+    auto nextRow = [&] {
+        x = 0;
+        if (!rows.next()) {
+            full = true;
+        } else {
+            reach(rows.row());
+            row = pixels.data() + std::size_t(rows.row()) * w;
+        }
+    };
     auto put = [&](std::uint8_t v) {
         row[x] = v;
-        if (++x >= w) {
-            x = 0;
-            if (!rows.next()) {
-                full = true;
-            } else {
-                reach(rows.row());
-                row = pixels.data() + std::size_t(rows.row()) * w;
-            }
-        }
+        if (++x >= w) nextRow();
     };
     auto reset = [&] {
         for (int i = 0; i < kTableSize; ++i) {
@@ -338,15 +340,7 @@ void DecodeGIFImageData(Stream& Stream, std::vector<std::uint8_t>& pixels, int w
             addEntry();
             oldCode = inCode;
             x += std::size_t(known);
-            if (x >= w) {
-                x = 0;
-                if (!rows.next()) {
-                    full = true;
-                } else {
-                    reach(rows.row());
-                    row = pixels.data() + std::size_t(rows.row()) * w;
-                }
-            }
+            if (x >= w) nextRow();
             continue;
         }
         int sp = 0;

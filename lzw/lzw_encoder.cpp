@@ -1,9 +1,9 @@
 // The document's LZW encoder (LzwEncoder), its sub-block packer and its dictionary.
-#include "gif/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 
-#include "formats/lzw_pair_table.h"
-#include "gif/gif_exception.h"
-#include "gif/interlace.h"
+#include "lzw/lzw_pair_table.h"
+#include "lzw/gif_lzw_messages.h"
+#include "lzw/interlace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,9 +102,18 @@ struct LzwState {
         std::uint8_t* out = bytes.data();
         const std::uint16_t* const codes = table.codes();
         int prefix = prefixIO;
-        std::uint64_t a = acc;
-        int bits = accBits, w = width, next = freeCode, maxc = maxCode;
-        std::size_t n = used;
+        std::uint64_t a;
+        int bits, w, next, maxc;
+        std::size_t n;
+        auto load = [&] {
+            a = acc;
+            bits = accBits;
+            w = width;
+            maxc = maxCode;
+            next = freeCode;
+            n = used;
+        };
+        load();
         auto save = [&] {
             prefixIO = prefix;
             acc = a;
@@ -146,12 +155,7 @@ struct LzwState {
                     restart();
                     reserve(std::size_t(to - x) + 2);
                     out = bytes.data();
-                    a = acc;
-                    bits = accBits;
-                    w = width;
-                    maxc = maxCode;
-                    next = freeCode;
-                    n = used;
+                    load();
                     continue;
                 }
             }
@@ -164,12 +168,12 @@ struct LzwState {
 
 } // namespace
 
-void LzwEncoder::encode(Stream& Stream, int bitsPerPixel, int ColourCount, const std::uint8_t* Pixels,
+void LzwEncoder::encode(Stream& stream, int bitsPerPixel, int colourCount, const std::uint8_t* pixels,
                          bool interlaced, int height, int width) {
     auto st = std::make_unique<LzwState>();
     // Pixels are bytes: a code size above 8 would only push the clear code past the table.
     const int cs = std::clamp(bitsPerPixel, 2, 8);
-    Stream.writeByte(std::uint8_t(cs));
+    stream.writeByte(std::uint8_t(cs));
     st->initBits = cs + 1;
     st->width = st->initBits;
     st->maxCode = (1 << st->width) - 1;
@@ -180,22 +184,22 @@ void LzwEncoder::encode(Stream& Stream, int bitsPerPixel, int ColourCount, const
     st->put(std::uint32_t(st->clearCode), ~0u);
     st->widen();
 
-    if (width > 0 && height > 0 && Pixels) {
+    if (width > 0 && height > 0 && pixels) {
         // Every byte is below 256: the range check matters only for smaller maps.
-        const bool checkRange = ColourCount < 256;
+        const bool checkRange = colourCount < 256;
         InterlaceRows rows(height, interlaced);
-        const std::uint8_t* row = Pixels;
-        if (checkRange && row[0] >= ColourCount) {
-            st->writeBlocks(Stream, false);
+        const std::uint8_t* row = pixels;
+        if (checkRange && row[0] >= colourCount) {
+            st->writeBlocks(stream, false);
             throw GifError(gifmsg::ColorNotInTable);
         }
         int prefix = row[0];
         int x = 1;
         for (;;) {
-            if (checkRange) st->encodeRow<true>(row, x, width, prefix, ColourCount, Stream);
-            else st->encodeRow<false>(row, x, width, prefix, ColourCount, Stream);
+            if (checkRange) st->encodeRow<true>(row, x, width, prefix, colourCount, stream);
+            else st->encodeRow<false>(row, x, width, prefix, colourCount, stream);
             if (!rows.next()) break;
-            row = Pixels + std::size_t(rows.row()) * std::size_t(width);
+            row = pixels + std::size_t(rows.row()) * std::size_t(width);
             x = 0;
         }
         st->reserve(1);
@@ -203,8 +207,8 @@ void LzwEncoder::encode(Stream& Stream, int bitsPerPixel, int ColourCount, const
         st->widen();
     }
     st->finish();
-    st->writeBlocks(Stream, true);
-    Stream.writeByte(0);
+    st->writeBlocks(stream, true);
+    stream.writeByte(0);
 }
 
 } // namespace kv

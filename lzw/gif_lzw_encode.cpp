@@ -1,9 +1,9 @@
-// Hook GIF LZW encoder: compress(1)-style double hashing over 5003 slots, codes up to
+// The still-picture GIF LZW encoder: compress(1)-style double hashing over 5003 slots, codes up to
 // 4095 before a clear, sub-blocks of 254 bytes.
-#include "gif/gif_lzw.h"
+#include "lzw/gif_lzw.h"
 
-#include "formats/lzw_pair_table.h"
-#include "gif/interlace.h"
+#include "lzw/lzw_pair_table.h"
+#include "lzw/interlace.h"
 
 #include <algorithm>
 #include <array>
@@ -22,7 +22,7 @@ constexpr std::uint32_t kEmptySlot = 0xFFFFFFFFu;
 
 // The code stream is packed into one byte buffer and cut into sub-blocks at the end;
 // emitting a code is then a few arithmetic steps and one unaligned store.
-struct HookEncoder {
+struct StillEncoder {
     int initBits = 0;                         // minimum code size + 1
     int clearCode = 0;                        // 2^cs
     int endCode = 0;                          // clear + 1
@@ -50,9 +50,9 @@ struct HookEncoder {
     bool homeZeroTaken = false;   // a pair other than key 0 holds slot 0 in this generation
     LzwPairTable direct; // the dictionary while this generation is not hashed
 
-    HookEncoder() = default;
-    HookEncoder(const HookEncoder&) = delete;
-    HookEncoder& operator=(const HookEncoder&) = delete;
+    StillEncoder() = default;
+    StillEncoder(const StillEncoder&) = delete;
+    StillEncoder& operator=(const StillEncoder&) = delete;
 
     void clearTable() { slots.fill(kEmptySlot); }
     // The slot holding `key` in the hashed dictionary, or where a missing key goes.
@@ -127,13 +127,13 @@ struct HookEncoder {
 
 } // namespace
 
-void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, const std::uint8_t* Pixels,
+void GifLzwCompress(Stream& stream, int height, int width, bool interlaced, const std::uint8_t* pixels,
                     int bitsPerPixel) {
-    auto enc = std::make_unique<HookEncoder>();
+    auto enc = std::make_unique<StillEncoder>();
     int cs = bitsPerPixel < 2 ? 2 : bitsPerPixel;
     // Code sizes above 8 would need a dictionary beyond 4096 codes; pixels are bytes anyway.
     if (cs > 8) cs = 8;
-    Stream.writeByte(std::uint8_t(cs));
+    stream.writeByte(std::uint8_t(cs));
     enc->initBits = cs + 1;
     enc->width = enc->initBits;
     enc->maxCode = (1 << enc->width) - 1;
@@ -143,9 +143,9 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
     enc->clearTable();
     enc->output(enc->clearCode, true);
 
-    if (width > 0 && height > 0 && Pixels) {
+    if (width > 0 && height > 0 && pixels) {
         InterlaceRows rows(height, interlaced);
-        const std::uint8_t* row = Pixels;
+        const std::uint8_t* row = pixels;
         int x = 1; // the first pixel is the initial prefix
         int prefix = row[0];
         std::uint32_t* const slots = enc->slots.data();
@@ -251,14 +251,14 @@ void GifLzwCompress(Stream& Stream, int height, int width, bool interlaced, cons
             enc->freeCode = freeCode;
             enc->used = used;
             if (!rows.next()) break;
-            row = Pixels + std::size_t(rows.row()) * std::size_t(width);
+            row = pixels + std::size_t(rows.row()) * std::size_t(width);
             x = 0;
         }
         enc->output(prefix);
     }
     enc->output(enc->endCode);
-    enc->finish(Stream);
-    Stream.writeByte(0);
+    enc->finish(stream);
+    stream.writeByte(0);
 }
 
 } // namespace kv

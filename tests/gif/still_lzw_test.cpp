@@ -1,9 +1,8 @@
-// The hook GIF LZW codec (GifLzwCompress / GifLzwDecompress): exact bytes for small cases,
+// The still-picture GIF LZW codec (GifLzwCompress / GifLzwDecompress): exact bytes for small cases,
 // giflib as the oracle both ways, the 4096 boundary and damaged data.
 #include "tests/gif/code_stream.h"
 #include "tests/gif/giflib_oracle.h"
-#include "gif/gif_lzw.h"
-#include "formats/lzw_hooks.h"
+#include "lzw/gif_lzw.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +20,7 @@ std::vector<std::uint8_t> RandomPixels(int n, int bits, unsigned seed, int runs 
     return p;
 }
 
-std::vector<std::uint8_t> HookEncode(int w, int h, bool interlaced, const std::vector<std::uint8_t>& px, int bits) {
+std::vector<std::uint8_t> StillEncode(int w, int h, bool interlaced, const std::vector<std::uint8_t>& px, int bits) {
     MemoryStream s;
     GifLzwCompress(s, h, w, interlaced, px.data(), bits);
     return s.data();
@@ -47,17 +46,17 @@ struct ByteCase {
     std::vector<std::uint8_t> block;
 };
 
-class HookExactBytes : public ::testing::TestWithParam<ByteCase> {};
+class StillExactBytes : public ::testing::TestWithParam<ByteCase> {};
 
-TEST_P(HookExactBytes, WritesTheseBytes) {
+TEST_P(StillExactBytes, WritesTheseBytes) {
     const ByteCase& c = GetParam();
-    EXPECT_EQ(HookEncode(c.width, c.height, c.interlaced, c.pixels, c.bits), c.block);
+    EXPECT_EQ(StillEncode(c.width, c.height, c.interlaced, c.pixels, c.bits), c.block);
 }
 
 // Worked by hand: clear 4, pixel, end 5, three bits each, packed from the low bit.
 // 3 rows interlaced: codes clear, 2 (row 0), 1 (row 2), <2,1>... rows go 0, 2, 1.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HookExactBytes,
+    Cases, StillExactBytes,
     ::testing::Values(
         ByteCase{"OnePixelIndex1", 1, 1, 1, false, {1}, {0x02, 0x02, 0x4C, 0x01, 0x00}},
         ByteCase{"OnePixelIndex0", 1, 1, 1, false, {0}, {0x02, 0x02, 0x44, 0x01, 0x00}},
@@ -75,20 +74,20 @@ struct RoundCase {
     int runs; // length of runs of equal pixels (1 = noise)
 };
 
-class HookAgainstGiflib : public ::testing::TestWithParam<RoundCase> {};
+class StillAgainstGiflib : public ::testing::TestWithParam<RoundCase> {};
 
-TEST_P(HookAgainstGiflib, GiflibReadsOurBlock) {
+TEST_P(StillAgainstGiflib, GiflibReadsOurBlock) {
     const RoundCase& c = GetParam();
     auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.width * 31 + c.bits), c.runs);
     auto file = test::WrapImageBlock(c.width, c.height, c.bits < 2 ? 1 : c.bits, c.interlaced,
-                                     HookEncode(c.width, c.height, c.interlaced, px, c.bits));
+                                     StillEncode(c.width, c.height, c.interlaced, px, c.bits));
     auto g = test::GiflibDecode(file);
     ASSERT_TRUE(g.ok) << g.error;
     ASSERT_EQ(g.images.size(), 1u);
     EXPECT_EQ(g.images[0].pixels, px);
 }
 
-TEST_P(HookAgainstGiflib, WeReadGiflibsBlock) {
+TEST_P(StillAgainstGiflib, WeReadGiflibsBlock) {
     const RoundCase& c = GetParam();
     auto px = RandomPixels(c.width * c.height, c.bits, unsigned(c.height * 17 + c.bits), c.runs);
     auto block = test::FirstImageBlock(test::GiflibEncode(c.width, c.height, c.bits, px, c.interlaced));
@@ -99,7 +98,7 @@ TEST_P(HookAgainstGiflib, WeReadGiflibsBlock) {
     EXPECT_EQ(s.position(), block.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, HookAgainstGiflib,
+INSTANTIATE_TEST_SUITE_P(Sizes, StillAgainstGiflib,
                          ::testing::Values(RoundCase{1, 1, 1, false, 1}, RoundCase{7, 5, 1, false, 1},
                                            RoundCase{13, 9, 2, true, 1}, RoundCase{33, 17, 3, false, 3},
                                            RoundCase{64, 50, 4, true, 1}, RoundCase{100, 61, 5, false, 7},
@@ -108,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HookAgainstGiflib,
                                            RoundCase{2, 3, 8, true, 1}, RoundCase{5, 4, 8, true, 1},
                                            RoundCase{640, 480, 8, false, 40}));
 
-TEST(HookLzw, Splits600DataBytesAs254_254_92) {
+TEST(StillLzw, Splits600DataBytesAs254_254_92) {
     // Grow a noise image until its code stream is exactly 600 bytes long.
     for (int n = 400; n < 700; ++n) {
         auto px = RandomPixels(n, 8, 5);
-        auto block = HookEncode(n, 1, false, px, 8);
+        auto block = StillEncode(n, 1, false, px, 8);
         auto sizes = SubBlockSizes(block);
         int total = 0;
         for (int s : sizes) total += s;
@@ -123,9 +122,9 @@ TEST(HookLzw, Splits600DataBytesAs254_254_92) {
     FAIL() << "no image of 600 data bytes found";
 }
 
-TEST(HookLzw, AssignsCodesUpTo4095ThenClears) {
+TEST(StillLzw, AssignsCodesUpTo4095ThenClears) {
     auto px = RandomPixels(64 * 80, 8, 9);
-    auto block = HookEncode(64, 80, false, px, 8);
+    auto block = StillEncode(64, 80, false, px, 8);
     auto codes = test::ParseGifCodes(block);
     ASSERT_GE(codes.size(), 3u);
     ASSERT_EQ(codes[0], 256);
@@ -139,7 +138,7 @@ TEST(HookLzw, AssignsCodesUpTo4095ThenClears) {
     EXPECT_EQ(g.images[0].pixels, px);
 }
 
-TEST(HookLzw, FirstCodeNeedNotBeClear) {
+TEST(StillLzw, FirstCodeNeedNotBeClear) {
     test::GifCodeWriter withClear(2), without(2);
     withClear.put(4);
     for (int c : {1, 2, 6, 3, 5}) {
@@ -172,7 +171,7 @@ std::vector<std::uint8_t> DeferredClearBlock(std::vector<std::uint8_t>& expected
     return w.block();
 }
 
-TEST(HookLzw, StopsAtTheFirstCodeAfterAFullDictionary) {
+TEST(StillLzw, StopsAtTheFirstCodeAfterAFullDictionary) {
     std::vector<std::uint8_t> expected;
     auto block = DeferredClearBlock(expected);
     auto g = test::GiflibDecode(test::WrapImageBlock(int(expected.size()), 1, 8, false, block));
@@ -194,9 +193,9 @@ struct DamageCase {
     std::uint64_t position;           // stream position afterwards
 };
 
-class HookDamaged : public ::testing::TestWithParam<DamageCase> {};
+class StillDamaged : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(HookDamaged, LeavesQuietly) {
+TEST_P(StillDamaged, LeavesQuietly) {
     const auto& c = GetParam();
     MemoryStream s(c.block);
     std::vector<std::uint8_t> out(4, 0xEE);
@@ -207,7 +206,7 @@ TEST_P(HookDamaged, LeavesQuietly) {
 
 // cs=2: clear 4, end 5, first free 6; codes are 3 bits until entry 7 is defined.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, HookDamaged,
+    Cases, StillDamaged,
     ::testing::Values(
         DamageCase{"CodeSizeTooLarge", {10, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
         DamageCase{"CodeSizeTooSmall", {1, 1, 0, 0}, {0xEE, 0xEE, 0xEE, 0xEE}, 0},
@@ -222,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"TruncatedSubBlock", {2, 9, 0x4C, 0x00}, {1, 1, 0, 0}, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(HookLzw, SurplusDataIsIgnored) {
+TEST(StillLzw, SurplusDataIsIgnored) {
     test::GifCodeWriter w(2);
     for (int c : {4, 1, 1, 0, 2, 3, 0, 2, 5}) w.put(c);
     auto block = w.block();
@@ -233,7 +232,7 @@ TEST(HookLzw, SurplusDataIsIgnored) {
     EXPECT_EQ(s.position(), block.size());
 }
 
-TEST(HookLzw, RandomCodeStreamsStayInsideTheImage) {
+TEST(StillLzw, RandomCodeStreamsStayInsideTheImage) {
     std::mt19937 rng(6);
     for (int trial = 0; trial < 300; ++trial) {
         const int cs = 2 + int(rng() % 8);
@@ -258,12 +257,12 @@ struct DictionaryCase {
 
 void PrintTo(const DictionaryCase& c, std::ostream* os) { *os << c.name; }
 
-class HookLzwDictionary : public ::testing::TestWithParam<DictionaryCase> {};
+class StillLzwDictionary : public ::testing::TestWithParam<DictionaryCase> {};
 
 // The encoder finds pairs its own way; the codes must still be the hashed dictionary's,
 // including after a pair with home slot 0 (pixel p after prefix 16 * p) pushed key 0 off
 // slot 0 into other pairs' probe sequences.
-TEST_P(HookLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
+TEST_P(StillLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
     const auto& c = GetParam();
     std::mt19937 rng(c.seed);
     std::vector<std::uint8_t> px(std::size_t(c.width) * std::size_t(c.height));
@@ -271,7 +270,7 @@ TEST_P(HookLzwDictionary, CodesAreThoseOfTheHashedDictionary) {
     int overwritten = 0;
     const auto expected = test::HashedDictionaryCodes(px, 1 << std::max(c.bits, 2), 4096, overwritten);
     EXPECT_EQ(overwritten > 0, c.zeroKeyOverwrites) << overwritten;
-    const auto block = HookEncode(c.width, c.height, false, px, c.bits);
+    const auto block = StillEncode(c.width, c.height, false, px, c.bits);
     EXPECT_EQ(test::ParseGifCodes(block), expected);
     auto g = test::GiflibDecode(test::WrapImageBlock(c.width, c.height, c.bits, false, block));
     ASSERT_TRUE(g.ok);
@@ -287,22 +286,13 @@ std::vector<std::uint8_t> AllValues(int n) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Inputs, HookLzwDictionary,
+    Inputs, StillLzwDictionary,
     ::testing::Values(DictionaryCase{"SlotZeroTakenFirst", 8, kSlotZeroPixels, 200, 100, 0, true},
                       DictionaryCase{"SlotZeroTakenManyClears", 8, kSlotZeroPixels, 1000, 200, 5, true},
                       DictionaryCase{"FourBitNoise", 4, AllValues(16), 640, 48, 3, false},
                       DictionaryCase{"Grain", 8, {0, 0, 1, 2, 3, 253, 254, 255}, 600, 100, 1, false},
                       DictionaryCase{"AllValuesManyClears", 8, AllValues(256), 640, 94, 2, false}),
     [](const ::testing::TestParamInfo<DictionaryCase>& info) { return std::string(info.param.name); });
-
-TEST(HookLzw, InstallStoresAllFourRoutines) {
-    EXPECT_EQ(GifDecompressHook, nullptr);
-    InstallLzwHooks();
-    EXPECT_EQ(GifDecompressHook, &GifLzwDecompress);
-    EXPECT_EQ(GifCompressHook, &GifLzwCompress);
-    EXPECT_EQ(TiffDecompressHook, &TiffLzwDecompress);
-    EXPECT_EQ(TiffCompressHook, &TiffLzwCompress);
-}
 
 } // namespace
 } // namespace kv

@@ -1,10 +1,9 @@
 // GIF still-image decoding for the picture loader: the document parser reads up to the
-// first image, whose data goes through the hook LZW decoder.
-#include "gif/gif_still_reader.h"
+// first image, whose data goes through the still coder's LZW decoder.
+#include "formats/gif/gif_still_reader.h"
 
 #include "core/limits.h"
 #include "formats/decoder_common.h"
-#include "formats/lzw_hooks.h"
 #include "formats/picture_loader.h"
 #include "gif/gif_document.h"
 
@@ -22,11 +21,9 @@ BgrTriple BgrOf(Rgb c) { return {BlueOf(c), GreenOf(c), RedOf(c)}; }
 } // namespace
 
 Raster DecodeGifStill(const std::uint8_t* data, std::size_t size, PictureParams& params) {
-    const GifDecompressProc lzw = params.gifDecompress ? params.gifDecompress : GifDecompressHook;
-    if (!lzw) DecodeFail(kFormat, "no LZW decoder is installed");
     GifDocument doc;
     doc.firstImageOnly = true;
-    doc.imageDecoder = lzw;
+    doc.lzwCoder = GifLzwCoder::Still;
     doc.skipUnknownExtensions = true;
     // The index pixels of an image whose 24-bit picture could still be within the limit.
     doc.maxPixelBytes = kMaxPictureBytes / 3;

@@ -1,5 +1,5 @@
 // LzwPairTable: lending the thread's table, clearing what was entered.
-#include "formats/lzw_pair_table.h"
+#include "lzw/lzw_pair_table.h"
 
 #include <cstdlib>
 #include <memory>
