@@ -12,8 +12,8 @@
 namespace kv {
 
 enum class FrameKind {
-    Captured,  // "cf" files, numbered by NextCapturedNumber
-    Animation, // "gf" files, numbered by NextAnimationNumber
+    Captured,  // "cf" files, numbered by nextCapturedNumber
+    Animation, // "gf" files, numbered by nextAnimationNumber
 };
 
 // Loads a picture from a path (chosen by extension); saves a picture to a path.

@@ -11,7 +11,7 @@
 #include "formats/lzw_hooks.h"
 #include "formats/bmp/frame_file.h"
 #include "gif/gif_lzw.h"
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include <unistd.h>
 
@@ -83,11 +83,11 @@ void ImportGif(const std::uint8_t* data, std::size_t size) {
 
 void VideoOpen(const std::uint8_t* data, std::size_t size) {
     const fs::path file = WriteScratch("clip.avi", data, size);
-    BackendOptions options;
-    options.Sound = false;
-    auto backend = CreateMediaBackend(options);
+    PlayerOptions options;
+    options.sound = false;
+    auto backend = CreateMediaPlayer(options);
     try {
-        backend->renderFile(file);
+        backend->open(file);
         backend->videoFormat();
         backend->duration();
     } catch (const BackendError&) {
