@@ -113,8 +113,8 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     buildStatusBar();
     commands_->setGauge(this);
 
-    state_.LastSaveFolder = QDir::homePath();
-    for (Raster* b : {&state_.FromBitmap, &state_.ToBitmap, &state_.BackBitmap, &state_.MixBitmap})
+    state_.lastSaveFolder = QDir::homePath();
+    for (Raster* b : {&state_.fromBitmap, &state_.toBitmap, &state_.backBitmap, &state_.mixBitmap})
         b->setPixelFormat(PixelFormat::Bgr24);
     InstallTransitionGroup(*gifPage_, *ctx_);
     // The save-parameters dialog, created hidden and reused by every export.
@@ -212,7 +212,7 @@ void MainWindow::OfferLeftoverFrames() {
             }
             strip_->restoreCapturedFrame(n, *picture);
         }
-        state_.NextCapturedNumber = std::max(state_.NextCapturedNumber, numbers.back() + 1);
+        state_.nextCapturedNumber = std::max(state_.nextCapturedNumber, numbers.back() + 1);
     });
 }
 
@@ -385,7 +385,7 @@ void MainWindow::pageChanged(int index) {
     if (auto* p = qobject_cast<Page*>(pages_->widget(index))) p->pageActivated();
     if (index == int(PageId::ImagesManager) && strip_->count() > 0) {
         const int pos = strip_->highestSelected();
-        state_.CurrentCapturedIndex = pos;
+        state_.currentCapturedIndex = pos;
         imagesPage_->loadCapturedFrame(pos);
         strip_->view()->select(pos);
     }

@@ -18,7 +18,7 @@ class PictureLoader;
 // LoadError naming the file when it cannot be loaded; nothing is written then.
 Raster LoadPictureAsFrame(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path, int number);
 
-// Add an image sequence, one file: the picture becomes frame NextAnimationNumber and is
+// Add an image sequence, one file: the picture becomes frame nextAnimationNumber and is
 // appended with offsets 0, 0; with an empty list the global size becomes its size.
 void AppendPictureFile(const Workspace& workspace, PictureLoader& io, const std::filesystem::path& path,
                        AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber);

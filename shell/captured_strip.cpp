@@ -29,10 +29,10 @@ QString CapturedStrip::hintFor(int count) {
 void CapturedStrip::updateHint() { view_->setToolTip(hintFor(count())); }
 
 int CapturedStrip::addCapturedFrame(const Raster& picture) {
-    const int n = ctx_->state.NextCapturedNumber;
+    const int n = ctx_->state.nextCapturedNumber;
     ctx_->workspace.writeFrame(FrameKind::Captured, n,
                                [&](const std::filesystem::path& p) { ctx_->workImage.saveToBmpFile(p, picture); });
-    ++ctx_->state.NextCapturedNumber;
+    ++ctx_->state.nextCapturedNumber;
     const int pos = view_->append();
     view_->setPicture(pos, picture);
     capturedNumbers_.push_back(n);
@@ -69,7 +69,7 @@ int CapturedStrip::highestSelected() const {
 
 void CapturedStrip::onSelected(int position) {
     if (!ctx_ || ctx_->window.activePage() != PageId::ImagesManager || count() == 0) return;
-    ctx_->state.CurrentCapturedIndex = position;
+    ctx_->state.currentCapturedIndex = position;
     emit editorLoadRequested(position);
 }
 
@@ -82,12 +82,12 @@ void CapturedStrip::remove() {
             capturedNumbers_.erase(capturedNumbers_.begin() + p);
             delaysMs_.erase(delaysMs_.begin() + p);
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
-                ctx_->state.CurrentCapturedIndex = 0;
+                ctx_->state.currentCapturedIndex = 0;
                 emit editorLoadRequested(0);
                 view_->select(0);
             }
             if (count() == 0) {
-                ctx_->state.CurrentCapturedIndex = -1;
+                ctx_->state.currentCapturedIndex = -1;
                 emit editorEmptyRequested();
             }
         }
@@ -103,7 +103,7 @@ void CapturedStrip::clearFrames() {
             capturedNumbers_.clear();
             delaysMs_.clear();
             emit editorEmptyRequested();
-            ctx_->state.CurrentCapturedIndex = -1;
+            ctx_->state.currentCapturedIndex = -1;
         }
         updateHint();
     });
@@ -113,13 +113,13 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope& scope) {
         const int frames = count();
         if (frames == 0) return; // pressed before the enabling tick caught up
-        const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.LastSaveFolder);
+        const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.lastSaveFolder);
         // Only a folder rooted in the local file system: a relative path or a URL would
         // write somewhere the user did not choose, and "//host/share" names a network share.
         if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || chosen.startsWith(QStringLiteral("//")) ||
             !QDir::isAbsolutePath(chosen))
             return;
-        ctx_->state.LastSaveFolder = chosen;
+        ctx_->state.lastSaveFolder = chosen;
         scope.showGauge(frames);
         struct Hourglass {
             const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -130,7 +130,7 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
                 if (gui) QApplication::restoreOverrideCursor();
             }
         } hourglass;
-        QString& folder = ctx_->state.LastSaveFolder;
+        QString& folder = ctx_->state.lastSaveFolder;
         if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
 
         const Raster first = ExportPreviewFrame(*ctx_, FrameKind::Captured, frameNumber(0));

@@ -16,20 +16,20 @@ struct CropRect {
 
 struct SessionState {
     // A counter is incremented only after its new frame file has been written.
-    std::int32_t NextCapturedNumber = 0;  // number of the next captured frame file
-    std::int32_t NextAnimationNumber = 0; // number of the next animation frame file
-    std::int32_t CurrentCapturedIndex = -1; // strip position shown in the editor; -1 none
-    std::int32_t AnimationDelay = 500;    // ms, follows the GIF page's delay field
-    std::int32_t AviPageDelay = 500;      // ms, follows the AVI page's delay field
-    std::int32_t EditorOriginalWidth = 1;
-    std::int32_t EditorOriginalHeight = 1;
-    CropRect EditorCrop;                 // crop rectangle of the editor
-    QString LastSaveFolder;               // folder last chosen for separate-image export
+    std::int32_t nextCapturedNumber = 0;  // number of the next captured frame file
+    std::int32_t nextAnimationNumber = 0; // number of the next animation frame file
+    std::int32_t currentCapturedIndex = -1; // strip position shown in the editor; -1 none
+    std::int32_t animationDelay = 500;    // ms, follows the GIF page's delay field
+    std::int32_t aviPageDelay = 500;      // ms, follows the AVI page's delay field
+    std::int32_t editorOriginalWidth = 1;
+    std::int32_t editorOriginalHeight = 1;
+    CropRect editorCrop;                 // crop rectangle of the editor
+    QString lastSaveFolder;               // folder last chosen for separate-image export
     // The AVI compressor chosen last (offered again by the next AVI export); empty: none yet.
-    QString LastCompressorId;
-    int LastCompressorQuality = 75;
+    QString lastCompressorId;
+    int lastCompressorQuality = 75;
     // Scratch pictures of the transition generator and its sample dialog.
-    Raster FromBitmap, ToBitmap, BackBitmap, MixBitmap;
+    Raster fromBitmap, toBitmap, backBitmap, mixBitmap;
     // Separate-image export: the options only the save-parameters dialog's OK changes,
     // and the export writer's parameters, which keep what one export set for the next.
     ExportSettings exportSettings;

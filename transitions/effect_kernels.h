@@ -11,10 +11,10 @@ namespace kv::transition_detail {
 
 // The operands of one step. All four pictures are W x H, 24-bit, with the same stride.
 struct StepOperands {
-    const Raster& A; // FromBitmap
-    const Raster& B; // ToBitmap
-    const Raster& G; // BackBitmap
-    Raster& M;       // MixBitmap
+    const Raster& A; // fromBitmap
+    const Raster& B; // toBitmap
+    const Raster& G; // backBitmap
+    Raster& M;       // mixBitmap
     int k;            // the step, 0..n
     int n;            // the step count
     std::int64_t W, H;

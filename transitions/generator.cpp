@@ -29,20 +29,20 @@ void ComposeEnd(Raster& b, int W, int H, Rgb background, const TransitionEnd& en
 
 void ComposeTransitionEnds(TransitionScratch& scratch, int W, int H, Rgb background, const TransitionEnd& first,
                            const TransitionEnd& second) {
-    ComposeEnd(scratch.FromBitmap, W, H, background, first);
-    ComposeEnd(scratch.ToBitmap, W, H, background, second);
-    FillBackground(scratch.BackBitmap, W, H, background);
-    scratch.MixBitmap.assign(&scratch.FromBitmap);
+    ComposeEnd(scratch.fromBitmap, W, H, background, first);
+    ComposeEnd(scratch.toBitmap, W, H, background, second);
+    FillBackground(scratch.backBitmap, W, H, background);
+    scratch.mixBitmap.assign(&scratch.fromBitmap);
 }
 
 void RenderTransitionSteps(TransitionScratch& scratch, const TransitionEffectAt& effectAt,
                            const TransitionStepSink& onStep) {
-    const int W = scratch.MixBitmap.width(), H = scratch.MixBitmap.height();
+    const int W = scratch.mixBitmap.width(), H = scratch.mixBitmap.height();
     std::int32_t placedCount = 0;
     for (int k = 1; k < kTransitionStepCount; ++k) {
-        TransitionStep(effectAt(k), k, kTransitionStepCount, W, H, scratch.FromBitmap, scratch.ToBitmap,
-                       scratch.BackBitmap, scratch.MixBitmap, placedCount);
-        if (onStep) onStep(k, scratch.MixBitmap);
+        TransitionStep(effectAt(k), k, kTransitionStepCount, W, H, scratch.fromBitmap, scratch.toBitmap,
+                       scratch.backBitmap, scratch.mixBitmap, placedCount);
+        if (onStep) onStep(k, scratch.mixBitmap);
     }
 }
 
@@ -55,20 +55,20 @@ void RenderTransitionSample(TransitionScratch& scratch, const Raster& first, con
     if (first.width() != second.width() || first.height() != second.height())
         throw ArgumentError("RenderTransitionSample: the two pictures differ in size");
     const int W = first.width(), H = first.height();
-    scratch.FromBitmap.assign(&first);
-    scratch.FromBitmap.setPixelFormat(PixelFormat::Bgr24);
-    scratch.ToBitmap.assign(&second);
-    scratch.ToBitmap.setPixelFormat(PixelFormat::Bgr24);
-    FillBackground(scratch.BackBitmap, W, H, kWhite);
+    scratch.fromBitmap.assign(&first);
+    scratch.fromBitmap.setPixelFormat(PixelFormat::Bgr24);
+    scratch.toBitmap.assign(&second);
+    scratch.toBitmap.setPixelFormat(PixelFormat::Bgr24);
+    FillBackground(scratch.backBitmap, W, H, kWhite);
     // Sized but not cleared: step 0 of the effects that build on earlier steps sets it.
-    if (scratch.MixBitmap.width() != W || scratch.MixBitmap.height() != H ||
-        scratch.MixBitmap.pixelFormat() != PixelFormat::Bgr24)
-        scratch.MixBitmap = Raster(W, H, PixelFormat::Bgr24);
+    if (scratch.mixBitmap.width() != W || scratch.mixBitmap.height() != H ||
+        scratch.mixBitmap.pixelFormat() != PixelFormat::Bgr24)
+        scratch.mixBitmap = Raster(W, H, PixelFormat::Bgr24);
     std::int32_t placedCount = 0;
     for (int k = 0; k <= kTransitionStepCount; ++k) {
-        TransitionStep(effect, k, kTransitionStepCount, W, H, scratch.FromBitmap, scratch.ToBitmap,
-                       scratch.BackBitmap, scratch.MixBitmap, placedCount);
-        if (onStep) onStep(k, scratch.MixBitmap);
+        TransitionStep(effect, k, kTransitionStepCount, W, H, scratch.fromBitmap, scratch.toBitmap,
+                       scratch.backBitmap, scratch.mixBitmap, placedCount);
+        if (onStep) onStep(k, scratch.mixBitmap);
     }
 }
 

@@ -21,27 +21,27 @@ void CheckOperand(const Raster& b, int W, int H, const char* what) {
 
 } // namespace
 
-void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
-                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount) {
-    TransitionStep(effect, k, n, W, H, FromBitmap, ToBitmap, BackBitmap, MixBitmap, PlacedCount, nullptr);
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& fromBitmap, const Raster& toBitmap,
+                    const Raster& backBitmap, Raster& mixBitmap, std::int32_t& PlacedCount) {
+    TransitionStep(effect, k, n, W, H, fromBitmap, toBitmap, backBitmap, mixBitmap, PlacedCount, nullptr);
 }
 
-void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
-                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount,
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& fromBitmap, const Raster& toBitmap,
+                    const Raster& backBitmap, Raster& mixBitmap, std::int32_t& PlacedCount,
                     TransitionTraffic* traffic) {
     if (effect < 0 || effect >= kTransitionEffectCount) return;
     if (n < 1 || k < 0 || k > n)
         throw ArgumentError("TransitionStep: step " + std::to_string(k) + " of " + std::to_string(n));
     if (W < 0 || H < 0) throw ArgumentError("TransitionStep: negative size");
-    CheckOperand(FromBitmap, W, H, "FromBitmap");
-    CheckOperand(ToBitmap, W, H, "ToBitmap");
-    CheckOperand(BackBitmap, W, H, "BackBitmap");
-    CheckOperand(MixBitmap, W, H, "MixBitmap");
-    // Row copies into MixBitmap assume it never shares pixels with a source.
-    if (&MixBitmap == &FromBitmap || &MixBitmap == &ToBitmap || &MixBitmap == &BackBitmap)
-        throw ArgumentError("TransitionStep: MixBitmap is also a source picture");
+    CheckOperand(fromBitmap, W, H, "fromBitmap");
+    CheckOperand(toBitmap, W, H, "toBitmap");
+    CheckOperand(backBitmap, W, H, "backBitmap");
+    CheckOperand(mixBitmap, W, H, "mixBitmap");
+    // Row copies into mixBitmap assume it never shares pixels with a source.
+    if (&mixBitmap == &fromBitmap || &mixBitmap == &toBitmap || &mixBitmap == &backBitmap)
+        throw ArgumentError("TransitionStep: mixBitmap is also a source picture");
 
-    const td::StepOperands s{FromBitmap, ToBitmap, BackBitmap, MixBitmap, k, n, W, H, traffic};
+    const td::StepOperands s{fromBitmap, toBitmap, backBitmap, mixBitmap, k, n, W, H, traffic};
     const auto e = static_cast<TransitionEffect>(effect);
     switch (e) {
     case TransitionEffect::CrossDissolve:

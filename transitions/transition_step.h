@@ -23,21 +23,21 @@ struct TransitionTraffic {
     std::uint64_t bytesWritten = 0;
 };
 
-// Renders step k of n (n is 10 in the program; 0 <= k <= n) of `effect` into MixBitmap.
-// FromBitmap is the picture the transition starts from, ToBitmap the one it ends on and
-// BackBitmap the canvas in the background colour. MixBitmap is read as well as written:
+// Renders step k of n (n is 10 in the program; 0 <= k <= n) of `effect` into mixBitmap.
+// fromBitmap is the picture the transition starts from, toBitmap the one it ends on and
+// backBitmap the canvas in the background colour. mixBitmap is read as well as written:
 // several effects build step k on the pixels step k - 1 left, and step 0 of those effects
-// first copies FromBitmap. RandomPoints and RandomBoxes draw from NextRandom and keep
+// first copies fromBitmap. RandomPoints and RandomBoxes draw from NextRandom and keep
 // their running count in PlacedCount (0 at the start of every run).
-// An effect index outside 0..23 leaves MixBitmap unchanged. Throws ArgumentError
-// when the four pictures are not all W x H and 24-bit, when MixBitmap is one of the
+// An effect index outside 0..23 leaves mixBitmap unchanged. Throws ArgumentError
+// when the four pictures are not all W x H and 24-bit, when mixBitmap is one of the
 // others, or when k or n is out of range.
-void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
-                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount);
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& fromBitmap, const Raster& toBitmap,
+                    const Raster& backBitmap, Raster& mixBitmap, std::int32_t& PlacedCount);
 
 // The same, adding the bytes the step moved to `traffic` (when not null).
-void TransitionStep(int effect, int k, int n, int W, int H, const Raster& FromBitmap, const Raster& ToBitmap,
-                    const Raster& BackBitmap, Raster& MixBitmap, std::int32_t& PlacedCount,
+void TransitionStep(int effect, int k, int n, int W, int H, const Raster& fromBitmap, const Raster& toBitmap,
+                    const Raster& backBitmap, Raster& mixBitmap, std::int32_t& PlacedCount,
                     TransitionTraffic* traffic);
 
 } // namespace kv

@@ -17,12 +17,17 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
 namespace kv {
 
-double GainOfHundredthsDb(int hundredthsDb) {
+double LoudnessGain(double volume) {
+    const double v = std::clamp(volume, 0.0, 1.0) * 10000.0;
+    // Hundredths of a decibel below full, rounded halves to even: 0 at full, -10000 at 0.
+    const double hundredthsDb = std::nearbyint(std::log(v + 1.0) * 1085.73) - 10000.0;
     if (hundredthsDb <= -10000) return 0.0;
     if (hundredthsDb >= 0) return 1.0;
     return std::pow(10.0, hundredthsDb / 2000.0);

@@ -32,7 +32,9 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// Hundredths of a decibel (-10000 silence .. 0 full) as a linear gain.
-double GainOfHundredthsDb(int hundredthsDb);
+// The linear gain for a volume of 0 (silence) .. 1 (full) as the user sets it: a
+// logarithmic taper, round(ln(volume * 10000 + 1) * 1085.73) - 10000 hundredths of a
+// decibel (halves to even), so the slider's lower half is not all near-silence.
+double LoudnessGain(double volume);
 
 } // namespace kv

@@ -110,7 +110,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path, bool withSound) {
         if (frameRate_.num <= 0 || frameRate_.den <= 0) frameRate_ = {25, 1};
         format_.width = st->codecpar->width;
         format_.height = st->codecpar->height;
-        format_.ImageSize = ImageBytes(format_.width, format_.height, 24);
+        format_.imageSize = ImageBytes(format_.width, format_.height, 24);
 
         if (st->nb_frames > 0) frameCount_ = st->nb_frames;
 
@@ -295,7 +295,7 @@ void VideoDecoder::convert(const AVFrame* frame, DecodedFrame& out) {
     sws_ = sws_getCachedContext(sws_, frame->width, frame->height, AVPixelFormat(frame->format),
                                 format_.width, format_.height, AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr,
                                 nullptr, nullptr);
-    out.Bgr.assign(format_.ImageSize, 0);
+    out.Bgr.assign(format_.imageSize, 0);
     if (!sws_) return; // an unconvertible picture shows black rather than stopping playback
     {
         int* inv = nullptr;

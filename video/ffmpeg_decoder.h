@@ -1,7 +1,7 @@
 // Private to video/: one opened video file read with libavformat/libavcodec, giving
 // frames by index as 24-bit blue-green-red rows and handing decoded sound on.
 #pragma once
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

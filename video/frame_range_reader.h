@@ -2,7 +2,7 @@
 // before N, then decoding on, each frame numbered as Go to frame numbers it. For saving a
 // range of a video (kelvora-cli gif, capturing a range in the window).
 #pragma once
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include "core/raster.h"
 
@@ -26,7 +26,7 @@ struct FrameRange {
 
 class FrameRangeReader {
 public:
-    // Opens `path` without its sound; throws BackendError as the backend's render does.
+    // Opens `path` without its sound; throws BackendError as the player's open does.
     explicit FrameRangeReader(const std::filesystem::path& path);
     ~FrameRangeReader();
     FrameRangeReader(const FrameRangeReader&) = delete;

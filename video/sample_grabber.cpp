@@ -1,7 +1,7 @@
 // FrameGrabber and the page's grab-bitmap handlers.
 #include "video/sample_grabber.h"
 
-#include "video/filter_graph.h"
+#include "video/playback.h"
 
 #include "core/limits.h"
 
@@ -15,14 +15,14 @@ namespace {
 // The bitmap a frame of `format` becomes; false when the format describes no picture.
 bool FillBitmap(Raster* target, const VideoFormat& format, const std::uint8_t* bytes, std::size_t length) {
     if (!target || !bytes || length == 0) return false;
-    if (format.width <= 0 || format.height <= 0 || format.BitCount != 24) return false;
+    if (format.width <= 0 || format.height <= 0 || format.bitCount != 24) return false;
     Raster section;
     try {
         section = Raster(format.width, format.height, PixelFormat::Bgr24);
     } catch (const KelvoraError&) {
         return false;
     }
-    std::size_t imageSize = format.ImageSize ? format.ImageSize : ImageBytes(format.width, format.height, 24);
+    std::size_t imageSize = format.imageSize ? format.imageSize : ImageBytes(format.width, format.height, 24);
     imageSize = std::min(imageSize, section.rowStride() * std::size_t(format.height));
     std::memcpy(section.bits(), bytes, std::min(length, imageSize));
     *target = std::move(section);
@@ -31,18 +31,18 @@ bool FillBitmap(Raster* target, const VideoFormat& format, const std::uint8_t* b
 
 } // namespace
 
-FrameGrabber::FrameGrabber(Playback& graph, QObject* parent) : QObject(parent), graph_(graph) {
-    graph_.attachGrabber(this);
+FrameGrabber::FrameGrabber(Playback& player, QObject* parent) : QObject(parent), player_(player) {
+    player_.attachGrabber(this);
 }
 
-FrameGrabber::~FrameGrabber() { graph_.attachGrabber(nullptr); }
+FrameGrabber::~FrameGrabber() { player_.attachGrabber(nullptr); }
 
 void FrameGrabber::setCallback(BufferCallback callback) {
     std::lock_guard<std::mutex> lock(callbackLock_);
     callback_ = std::move(callback);
 }
 
-VideoFormat FrameGrabber::connectedMediaType() const { return graph_.videoFormat(); }
+VideoFormat FrameGrabber::connectedMediaType() const { return player_.videoFormat(); }
 
 bool FrameGrabber::frameToBitmap(Raster* target, const std::uint8_t* buffer, std::size_t length) {
     if (!target || length == 0) return false;

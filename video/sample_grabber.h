@@ -2,7 +2,7 @@
 // keeps a copy of the latest one, and turns a frame into a Raster; and the page's
 // per-frame handler OnFrameDecoded with the capture copy that excludes it.
 #pragma once
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include "core/raster.h"
 
@@ -23,8 +23,8 @@ public:
     // The per-frame callback; runs on the streaming thread, one call at a time.
     using BufferCallback = std::function<void(double sampleTime, const std::uint8_t* buffer, std::size_t length)>;
 
-    // Joins `graph` as its grabber stage (the graph passes every frame through it).
-    explicit FrameGrabber(Playback& graph, QObject* parent = nullptr);
+    // Joins `player` as its grabber stage (the player passes every frame through it).
+    explicit FrameGrabber(Playback& player, QObject* parent = nullptr);
     ~FrameGrabber() override;
 
     // Set while no file plays (before the first open).
@@ -41,7 +41,7 @@ public:
     // no frame has been received yet.
     bool frameToBitmap(Raster* target);
 
-    // The graph's side: a frame arriving on the streaming thread.
+    // The player's side: a frame arriving on the streaming thread.
     void receive(double sampleTime, const std::uint8_t* buffer, std::size_t length);
 
 signals:
@@ -50,7 +50,7 @@ signals:
     void frameReceived(double sampleTime);
 
 private:
-    Playback& graph_;
+    Playback& player_;
     BufferCallback callback_;
     std::mutex callbackLock_;          // one callback at a time
     mutable std::mutex bufferLock_;    // guards the two fields below

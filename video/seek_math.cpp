@@ -36,12 +36,6 @@ std::optional<std::int64_t> SeekTargetFor(int v, int minimum, int maximum, std::
     return std::int64_t(t);
 }
 
-std::int32_t VolumeToHundredthsDb(int v) {
-    v = std::clamp(v, 0, 10000);
-    // nearbyint rounds halves to even in the default rounding mode.
-    return std::int32_t(std::nearbyint(std::log(double(v) + 1.0) * 1085.73)) - 10000;
-}
-
 std::string VolumeLabelText(int position, int maximum) {
     const double pct = maximum != 0 ? double(position) * 100.0 / maximum : 0.0;
     return "Volume (" + std::to_string(std::int64_t(std::nearbyint(pct))) + "%)";

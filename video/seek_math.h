@@ -19,10 +19,6 @@ int ThumbPositionFor(std::int64_t c, std::int64_t d, int minimum, int maximum);
 // after clamping v into the bar. Nothing when maximum = minimum.
 std::optional<std::int64_t> SeekTargetFor(int v, int minimum, int maximum, std::int64_t d);
 
-// Slider position 0..10000 (clamped) as hundredths of a decibel for the backend:
-// round(ln(v + 1) * 1085.73) - 10000, halves to even.
-std::int32_t VolumeToHundredthsDb(int v);
-
 // "Volume (" + round(position * 100 / maximum) + "%)", halves to even.
 std::string VolumeLabelText(int position, int maximum = 10000);
 

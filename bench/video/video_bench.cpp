@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: video_bench VIDEO [FRAME]...\n");
         return 2;
     }
-    kv::BackendOptions options;
-    options.Sound = false;
+    kv::PlayerOptions options;
+    options.sound = false;
     kv::VideoSource source(options);
 
     const auto t0 = Clock::now();
-    source.render(argv[1]);
+    source.openFile(argv[1]);
     source.startPlayback();
     for (;;) {
         {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     const auto t1 = Clock::now();
-    source.graph().pause();
+    source.player().pause();
     std::printf("open %.1f\n", Ms(t1 - t0));
 
     for (int i = 2; i < argc; ++i) {

@@ -37,7 +37,7 @@ QList<CompressorOption> CompressorOptions() {
 
 QString AskAviTarget(AppContext& ctx) {
     // The name is taken as typed: no extension is added.
-    const QString proposed = QDir(ctx.state.LastSaveFolder).filePath(QStringLiteral("animation.avi"));
+    const QString proposed = QDir(ctx.state.lastSaveFolder).filePath(QStringLiteral("animation.avi"));
     return ctx.prompts.saveFile(QStringLiteral("Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
 }
 
@@ -47,14 +47,14 @@ void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& targ
     AviExportHooks hooks;
     hooks.chooseCompressor = [&]() -> std::optional<AviCompressorChoice> {
         const QList<CompressorOption> options = CompressorOptions();
-        CompressorChoice initial{ctx.state.LastCompressorId, ctx.state.LastCompressorQuality};
+        CompressorChoice initial{ctx.state.lastCompressorId, ctx.state.lastCompressorQuality};
         if (initial.id.isEmpty() && !options.isEmpty()) initial.id = options.first().id;
         QApplication::setOverrideCursor(Qt::ArrowCursor); // a dialog is no time for the hourglass
         const std::optional<CompressorChoice> chosen = ctx.prompts.chooseCompressor(options, initial);
         QApplication::restoreOverrideCursor();
         if (!chosen || chosen->id.isEmpty()) return std::nullopt;
-        ctx.state.LastCompressorId = chosen->id;
-        ctx.state.LastCompressorQuality = chosen->quality;
+        ctx.state.lastCompressorId = chosen->id;
+        ctx.state.lastCompressorQuality = chosen->quality;
         return AviCompressorChoice{chosen->id.toStdString(), chosen->quality};
     };
     hooks.progress = [&](int written) { scope.setProgress(std::min(written, std::max(last, 0))); };
@@ -64,7 +64,7 @@ void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& targ
 
 void ExportAnimationAsAvi(GifManagerPage& page, AppContext& ctx) {
     ctx.commands.run(BusyCursor::None, [&](CommandScope& s) {
-        const int delay = ctx.state.AnimationDelay;
+        const int delay = ctx.state.animationDelay;
         if (!AviDelayValid(delay)) {
             ctx.prompts.warn(AviDelayWarning());
             return;

@@ -138,7 +138,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     delayField_->setToolTip(QStringLiteral("frame delay: 40...1000ms"));
     delayField_->setFixedWidth(50);
     connect(delayField_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { ctx_.state.AviPageDelay = ParseDelayText(t); });
+            [this](const QString& t) { ctx_.state.aviPageDelay = ParseDelayText(t); });
     params->addWidget(delayField_);
     params->addWidget(new QLabel(QStringLiteral("ms"), this));
     saveButton_ = new QPushButton(QStringLiteral("Save"), this);
@@ -241,7 +241,7 @@ void AviExportPage::showFile(int row) {
 void AviExportPage::save() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
         const QString folder = WithSlash(folder_);
-        const int delay = ctx_.state.AviPageDelay;
+        const int delay = ctx_.state.aviPageDelay;
         if (!AviDelayValid(delay)) {
             ctx_.prompts.warn(AviDelayWarning());
             return;

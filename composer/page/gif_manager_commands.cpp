@@ -60,7 +60,7 @@ void GifManagerPage::loadCaptured() {
             s.setProgress(i + 1);
             const int m = strip.frameNumber(i);
             if (!ws.exists(FrameKind::Captured, m)) continue;
-            const int n = ctx_.state.NextAnimationNumber;
+            const int n = ctx_.state.nextAnimationNumber;
             CopyNoReplace(ws.storedName(FrameKind::Captured, m), ws.storedName(FrameKind::Animation, n));
             if (const std::optional<Raster> picture = ws.readFrame(FrameKind::Captured, m)) {
                 w = std::max(w, std::min(picture->width(), kMaxGlobalSize));
@@ -69,7 +69,7 @@ void GifManagerPage::loadCaptured() {
             }
             list_.append(n, 0, 0);
             syncLabels();
-            ++ctx_.state.NextAnimationNumber;
+            ++ctx_.state.nextAnimationNumber;
         }
     });
 }
@@ -109,11 +109,11 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
             } sync{this, params};
             const AnimationFileKind kind = DetectAnimationFile(path.toStdString()); // WebP and APNG: whole frames
             if (kind == AnimationFileKind::Webp || kind == AnimationFileKind::Png)
-                ImportAnimationFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.NextAnimationNumber,
+                ImportAnimationFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.nextAnimationNumber,
                                     [&] { s.pumpMessages(); });
             else
                 (asShown ? ImportGifFileAsShown : ImportGifFile)(ctx_.workspace, path.toStdString(), list_, params,
-                                                                  ctx_.state.NextAnimationNumber, [&] { s.pumpMessages(); });
+                                                                  ctx_.state.nextAnimationNumber, [&] { s.pumpMessages(); });
         }
         if (list_.count() > 0) selectRow(0);
         renderSelected();
@@ -127,7 +127,7 @@ void GifManagerPage::saveGif() {
             return;
         }
         const std::string saving = WriteAnimationManifest(manifest());
-        const int delay = ctx_.state.AnimationDelay;
+        const int delay = ctx_.state.animationDelay;
         if (!GifDelayValid(delay)) {
             ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
             return;
@@ -153,7 +153,7 @@ void GifManagerPage::saveGif() {
 
         // Without an imported GIF to name it after: "animation.gif" in the folder last saved
         // to (a bare ".gif" would be a hidden file).
-        const QString folder = lastGifFolder_.isEmpty() ? ctx_.state.LastSaveFolder : lastGifFolder_;
+        const QString folder = lastGifFolder_.isEmpty() ? ctx_.state.lastSaveFolder : lastGifFolder_;
         const QString proposed = lastImportName_.isEmpty()
                                      ? QDir(folder).filePath(QStringLiteral("animation.gif"))
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
@@ -173,10 +173,10 @@ void GifManagerPage::duplicate() {
         if (list_.empty()) return; // pressed before the enabling tick caught up
         int p = selectedIndex();
         if (p < 0) p = 0;
-        const int n = ctx_.state.NextAnimationNumber;
+        const int n = ctx_.state.nextAnimationNumber;
         ctx_.workspace.copyFrame(FrameKind::Animation, list_.frameNumber(p), n);
         list_.duplicate(p, n);
-        ++ctx_.state.NextAnimationNumber;
+        ++ctx_.state.nextAnimationNumber;
         syncLabels();
         selectRow(p + 1);
     });
@@ -287,12 +287,12 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
                                                : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
                                                                        QtFilter(QString::fromStdString(OpenPictureFilter(FilterLabels::Names, true))));
         if (!path.isEmpty()) {
-            const int n = ctx_.state.NextAnimationNumber;
+            const int n = ctx_.state.nextAnimationNumber;
             const Raster picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);
             if (list_.empty())
                 setGlobalSize(std::min(picture.width(), kMaxGlobalSize), std::min(picture.height(), kMaxGlobalSize));
             insertEntry(std::min(p, list_.count()), n);
-            ++ctx_.state.NextAnimationNumber;
+            ++ctx_.state.nextAnimationNumber;
         }
         renderSelected();
     });
@@ -316,7 +316,7 @@ void GifManagerPage::addSequence() {
                 OverrideCursor cursor(Qt::BusyCursor);
                 const bool wasEmpty = list_.empty();
                 AppendPictureFile(ctx_.workspace, ctx_.workImage, files[i].toStdString(), list_, params,
-                                  ctx_.state.NextAnimationNumber);
+                                  ctx_.state.nextAnimationNumber);
                 if (wasEmpty)
                     setGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
                 syncLabels();
@@ -335,12 +335,12 @@ void GifManagerPage::addEmpty() {
         Raster picture(params.width, params.height, PixelFormat::Bgr24);
         picture.canvas().brush.color = params.background;
         picture.canvas().fillRect(0, 0, params.width, params.height);
-        const int n = ctx_.state.NextAnimationNumber;
+        const int n = ctx_.state.nextAnimationNumber;
         ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
             ctx_.workImage.saveToBmpFile(path, picture, WriteDurability::System);
         });
         insertEntry(std::min(p, list_.count()), n);
-        ++ctx_.state.NextAnimationNumber;
+        ++ctx_.state.nextAnimationNumber;
         renderSelected();
     });
 }
@@ -390,7 +390,7 @@ void GifManagerPage::saveImages() {
         if (count == 0) return; // pressed before the enabling tick caught up
         const ExportFormat format = ExportFormatAt(saveFormat_->currentIndex());
         s.showGauge(count - 1);
-        QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.LastSaveFolder);
+        QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.lastSaveFolder);
         if (folder.isEmpty()) return;
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
 

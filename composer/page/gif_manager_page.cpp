@@ -142,7 +142,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     delayField_->setToolTip(QStringLiteral("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
     delayField_->setFixedWidth(50);
     connect(delayField_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { ctx_.state.AnimationDelay = ParseDelayText(t); });
+            [this](const QString& t) { ctx_.state.animationDelay = ParseDelayText(t); });
     auto* delayRow = new QHBoxLayout;
     delayRow->addWidget(delayField_);
     delayRow->addWidget(new QLabel(QStringLiteral("ms"), global));
@@ -399,7 +399,7 @@ void GifManagerPage::pipettePressed(int x, int y) {
 }
 
 AnimationManifest GifManagerPage::manifest() const {
-    return {list_.entries, canvasParams(), ctx_.state.AnimationDelay};
+    return {list_.entries, canvasParams(), ctx_.state.animationDelay};
 }
 
 void GifManagerPage::recordList() {
@@ -425,7 +425,7 @@ void GifManagerPage::restoreAnimation(const AnimationManifest& m) {
     for (const FrameEntry& e : m.entries) {
         if (!ctx_.workspace.exists(FrameKind::Animation, e.number)) continue;
         list_.append(e.number, e.offX, e.offY);
-        ctx_.state.NextAnimationNumber = std::max(ctx_.state.NextAnimationNumber, e.number + 1);
+        ctx_.state.nextAnimationNumber = std::max(ctx_.state.nextAnimationNumber, e.number + 1);
     }
     syncLabels();
     setGlobalSize(m.canvas.width, m.canvas.height);

@@ -24,7 +24,7 @@ QString GifManagerPage::saveAnimationAs() {
             ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
             return;
         }
-        const int delay = ctx_.state.AnimationDelay;
+        const int delay = ctx_.state.animationDelay;
         if (delay < 10 || delay > 60000) {
             ctx_.prompts.warn(tr("The frame delay should be 10...60000 milliseconds."));
             return;
@@ -36,7 +36,7 @@ QString GifManagerPage::saveAnimationAs() {
         list.backward = backward_->isChecked();
 
         const QString base = lastImportName_.isEmpty() ? QStringLiteral("animation") : QFileInfo(lastImportName_).completeBaseName();
-        const QString proposed = QDir(ctx_.state.LastSaveFolder).filePath(base + QStringLiteral(".webp"));
+        const QString proposed = QDir(ctx_.state.lastSaveFolder).filePath(base + QStringLiteral(".webp"));
         AnimationSaveDialog dialog(ctx_.prompts, this);
         AnimationSaveChoice choice;
         if (!dialog.ask(proposed, SampleAnimationList(ctx_.workspace, list), list_.count(), choice)) return;

@@ -78,7 +78,7 @@ void ImagesManagerPage::selectTool(EditTool tool) {
 
 void ImagesManagerPage::preview(ToolPage* page) {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        const int index = page_state::CurrentCapturedIndex(ctx_.state);
+        const int index = page_state::currentCapturedIndex(ctx_.state);
         if (index < 0 || !storedFileExists(index)) return;
         std::optional<Raster> picture = readForEditor(index);
         if (!picture) return;
@@ -91,7 +91,7 @@ void ImagesManagerPage::preview(ToolPage* page) {
 
 void ImagesManagerPage::resampleUse() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        const int index = page_state::CurrentCapturedIndex(ctx_.state);
+        const int index = page_state::currentCapturedIndex(ctx_.state);
         if (index < 0) return;
         setUndoAvailable(true);
         std::optional<Raster> picture = readForEditor(index);
@@ -105,7 +105,7 @@ void ImagesManagerPage::resampleUse() {
 // Crops what the editor shows, not the stored frame, so pressing again crops further.
 void ImagesManagerPage::cropUse() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (page_state::CurrentCapturedIndex(ctx_.state) < 0 || !editor_->hasSelection()) return;
+        if (page_state::currentCapturedIndex(ctx_.state) < 0 || !editor_->hasSelection()) return;
         setUndoAvailable(true);
         const QRect r = editor_->selection();
         Selection selection;
@@ -127,18 +127,18 @@ void ImagesManagerPage::selectionFromCropValues() {
 }
 
 void ImagesManagerPage::cropStepped() {
-    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0) selectionFromCropValues();
+    if (page_state::currentCapturedIndex(ctx_.state) >= 0) selectionFromCropValues();
 }
 
 void ImagesManagerPage::editorMouseMoved() {
-    if (page_state::CurrentCapturedIndex(ctx_.state) < 0) return;
+    if (page_state::currentCapturedIndex(ctx_.state) < 0) return;
     const QRect s = editor_->selection();
     if (editor_->hasSelection()) crop_->setValues(s.x(), s.y(), s.width(), s.height());
     else crop_->setValues(0, 0, 0, 0);
 }
 
 void ImagesManagerPage::zoomChosen(int index) {
-    if (page_state::CurrentCapturedIndex(ctx_.state) >= 0 && index >= 0) editor_->setZoom(zoom_->itemData(index).toInt());
+    if (page_state::currentCapturedIndex(ctx_.state) >= 0 && index >= 0) editor_->setZoom(zoom_->itemData(index).toInt());
 }
 
 void ImagesManagerPage::applyToFrame(int position) {
@@ -159,7 +159,7 @@ void ImagesManagerPage::applyToFrame(int position) {
 
 void ImagesManagerPage::apply() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        const int index = page_state::CurrentCapturedIndex(ctx_.state);
+        const int index = page_state::currentCapturedIndex(ctx_.state);
         if (index < 0) return;
         setUndoAvailable(false);
         if (!storedFileExists(index)) return;
@@ -169,7 +169,7 @@ void ImagesManagerPage::apply() {
 }
 
 void ImagesManagerPage::applyAll() {
-    if (page_state::CurrentCapturedIndex(ctx_.state) < 0) return;
+    if (page_state::currentCapturedIndex(ctx_.state) < 0) return;
     const bool ran = ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& scope) {
         setUndoAvailable(false);
         const int count = ctx_.strip.count();
@@ -188,7 +188,7 @@ void ImagesManagerPage::undo() {
 }
 
 void ImagesManagerPage::resetUndo() {
-    const int index = page_state::CurrentCapturedIndex(ctx_.state);
+    const int index = page_state::currentCapturedIndex(ctx_.state);
     if (index < 0) return;
     setUndoAvailable(false);
     editor_->deselect();
@@ -196,7 +196,7 @@ void ImagesManagerPage::resetUndo() {
     if (!picture) return;
     editor_->setPicture(std::move(*picture));
     // The resets raise no preview: the tool pages set their controls silently.
-    resample_->setSize(page_state::EditorOriginalWidth(ctx_.state), page_state::EditorOriginalHeight(ctx_.state));
+    resample_->setSize(page_state::editorOriginalWidth(ctx_.state), page_state::editorOriginalHeight(ctx_.state));
     for (ToolPage* page : pages_) page->reset();
 }
 

@@ -72,25 +72,25 @@ void ResampleTool::applyTo(Raster& picture, Rgb) const {
 // back, so typing a width digit by digit (3, 32, 320) never feeds the rounding of an
 // intermediate height into the width being typed.
 void ResampleTool::widthChanged(int w) {
-    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalWidth <= 0) return;
+    if (linking_ || !aspect_->isChecked() || state_.editorOriginalWidth <= 0) return;
     linking_ = true;
-    const int raw = editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight);
+    const int raw = editing_detail::RoundEven(double(w) / state_.editorOriginalWidth * state_.editorOriginalHeight);
     const int h = LimitSide(raw);
     height_->setValue(h);
     // A height held at its limit sets the width back, so the two still keep the ratio.
     if (h != raw)
-        width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth)));
+        width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.editorOriginalHeight * state_.editorOriginalWidth)));
     linking_ = false;
 }
 
 void ResampleTool::heightChanged(int h) {
-    if (linking_ || !aspect_->isChecked() || state_.EditorOriginalHeight <= 0) return;
+    if (linking_ || !aspect_->isChecked() || state_.editorOriginalHeight <= 0) return;
     linking_ = true;
-    const int raw = editing_detail::RoundEven(double(h) / state_.EditorOriginalHeight * state_.EditorOriginalWidth);
+    const int raw = editing_detail::RoundEven(double(h) / state_.editorOriginalHeight * state_.editorOriginalWidth);
     const int w = LimitSide(raw);
     width_->setValue(w);
     if (w != raw)
-        height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.EditorOriginalWidth * state_.EditorOriginalHeight)));
+        height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.editorOriginalWidth * state_.editorOriginalHeight)));
     linking_ = false;
 }
 

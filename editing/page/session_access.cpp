@@ -5,20 +5,20 @@
 
 namespace kv::page_state {
 
-int CurrentCapturedIndex(const SessionState& state) { return state.CurrentCapturedIndex; }
-int EditorOriginalWidth(const SessionState& state) { return state.EditorOriginalWidth; }
-int EditorOriginalHeight(const SessionState& state) { return state.EditorOriginalHeight; }
+int currentCapturedIndex(const SessionState& state) { return state.currentCapturedIndex; }
+int editorOriginalWidth(const SessionState& state) { return state.editorOriginalWidth; }
+int editorOriginalHeight(const SessionState& state) { return state.editorOriginalHeight; }
 
 void SetEditorOriginalSize(SessionState& state, int width, int height) {
-    state.EditorOriginalWidth = width;
-    state.EditorOriginalHeight = height;
+    state.editorOriginalWidth = width;
+    state.editorOriginalHeight = height;
 }
 
 void SetEditorCrop(SessionState& state, int x, int y, int width, int height) {
-    state.EditorCrop.left = x;
-    state.EditorCrop.top = y;
-    state.EditorCrop.right = x + width;
-    state.EditorCrop.bottom = y + height;
+    state.editorCrop.left = x;
+    state.editorCrop.top = y;
+    state.editorCrop.right = x + width;
+    state.editorCrop.bottom = y + height;
 }
 
 } // namespace kv::page_state

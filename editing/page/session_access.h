@@ -9,9 +9,9 @@ struct SessionState;
 
 namespace page_state {
 
-int CurrentCapturedIndex(const SessionState& state);
-int EditorOriginalWidth(const SessionState& state);
-int EditorOriginalHeight(const SessionState& state);
+int currentCapturedIndex(const SessionState& state);
+int editorOriginalWidth(const SessionState& state);
+int editorOriginalHeight(const SessionState& state);
 void SetEditorOriginalSize(SessionState& state, int width, int height);
 // The crop rectangle X, Y, W, H, kept with exclusive right and bottom edges.
 void SetEditorCrop(SessionState& state, int x, int y, int width, int height);

@@ -310,7 +310,7 @@ void RecordPage::record() {
         request.recorder.countdownMs = countdown_->value() * 1000;
         request.recorder.maxDurationMs = std::int64_t(stopAfter_->value()) * 1000;
         request.kind = toAnimation ? FrameKind::Animation : FrameKind::Captured;
-        request.firstNumber = toAnimation ? ctx_.state.NextAnimationNumber : ctx_.state.NextCapturedNumber;
+        request.firstNumber = toAnimation ? ctx_.state.nextAnimationNumber : ctx_.state.nextCapturedNumber;
         RecordingSession session(ctx_.workspace, request,
                                  sourceFactory_ ? sourceFactory_() : MakeScreenSource(backend_));
         connect(&session, &RecordingSession::countdown, this, [this](int left) {
@@ -373,10 +373,10 @@ void RecordPage::record() {
 void RecordPage::onFrame(int, int number, const QImage& thumbnail) {
     numbers_.push_back(number);
     if (recordingToAnimation_) {
-        ctx_.state.NextAnimationNumber = std::max(ctx_.state.NextAnimationNumber, number + 1);
+        ctx_.state.nextAnimationNumber = std::max(ctx_.state.nextAnimationNumber, number + 1);
         return;
     }
-    ctx_.state.NextCapturedNumber = std::max(ctx_.state.NextCapturedNumber, number + 1);
+    ctx_.state.nextCapturedNumber = std::max(ctx_.state.nextCapturedNumber, number + 1);
     ctx_.strip.appendRecordedFrame(number, thumbnail, 0);
 }
 

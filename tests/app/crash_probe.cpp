@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     QStringList strip;
     for (const int n : window.strip().capturedNumbers()) strip << QString::number(n);
     std::printf("strip:%s\n", qPrintable(strip.join(QLatin1Char(','))));
-    std::printf("next:%d\n", window.state().NextCapturedNumber);
+    std::printf("next:%d\n", window.state().nextCapturedNumber);
     PrintList(window);
     if (argc < 3) return app.exec(); // waits to be killed, the folder left for inspection
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     QObject::connect(&capture, &QTimer::timeout, [&] {
         window.video()->stepButton()->click();
         window.video()->captureButton()->click();
-        std::printf("captured:%d\n", window.state().NextCapturedNumber - 1);
+        std::printf("captured:%d\n", window.state().nextCapturedNumber - 1);
         std::fflush(stdout);
     });
     capture.start(5);

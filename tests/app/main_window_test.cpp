@@ -46,11 +46,11 @@ private slots:
         QCOMPARE(w_->pages()->count(), captions.size());
         for (int i = 0; i < captions.size(); ++i) QCOMPARE(w_->pages()->tabText(i), captions[i]);
         QCOMPARE(w_->pages()->currentIndex(), 0);
-        QCOMPARE(w_->state().NextCapturedNumber, 0);
-        QCOMPARE(w_->state().CurrentCapturedIndex, -1);
-        QCOMPARE(w_->state().AnimationDelay, 500);
-        QCOMPARE(w_->state().AviPageDelay, 500);
-        QCOMPARE(w_->state().EditorOriginalWidth, 1);
+        QCOMPARE(w_->state().nextCapturedNumber, 0);
+        QCOMPARE(w_->state().currentCapturedIndex, -1);
+        QCOMPARE(w_->state().animationDelay, 500);
+        QCOMPARE(w_->state().aviPageDelay, 500);
+        QCOMPARE(w_->state().editorOriginalWidth, 1);
         QVERIFY(!w_->gauge()->isVisible());
         for (int i = 0; i < 3; ++i) QVERIFY(w_->statusPanel(i)->text().isEmpty());
         QCOMPARE(w_->removeButton()->toolTip(), QString("Remove selected image"));
@@ -161,13 +161,13 @@ private slots:
 
     void switchingToImagesManagerWithEmptyStripChangesNothing() {
         w_->pages()->setCurrentIndex(1);
-        QCOMPARE(w_->state().CurrentCapturedIndex, -1);
+        QCOMPARE(w_->state().currentCapturedIndex, -1);
         addFrames(3);
         w_->pages()->setCurrentIndex(0);
         w_->strip().view()->select(1);
-        QCOMPARE(w_->state().CurrentCapturedIndex, -1); // selection on "Video" changes nothing
+        QCOMPARE(w_->state().currentCapturedIndex, -1); // selection on "Video" changes nothing
         w_->pages()->setCurrentIndex(1);
-        QCOMPARE(w_->state().CurrentCapturedIndex, 1);
+        QCOMPARE(w_->state().currentCapturedIndex, 1);
     }
 
     void closingRemovesTheWorkspace() {
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(WriteAnimationManifest(back->manifest()), WriteAnimationManifest(written));
         QCOMPARE(back->delayField()->text(), QString("120"));
         QCOMPARE(back->frameList()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->state().nextAnimationNumber, 3);
         QCOMPARE(w_->strip().count(), 0);
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         QVERIFY(back->hasUnsavedAnimation());

@@ -53,7 +53,7 @@ class AviPageTest : public test::GifPageTestBase {
         gifPage()->list().setOffX(0, 30);
         gifPage()->list().setOffY(0, 30);
         gifPage()->setGlobalSize(20, 10);
-        w_->state().NextAnimationNumber = 3;
+        w_->state().nextAnimationNumber = 3;
     }
     void clickAviExport() { click(B::AviExportButton); }
     void chooseCompressor(const QString& id) { prompts_->compressors.enqueue(CompressorChoice{id, 75}); }

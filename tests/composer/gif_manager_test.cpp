@@ -263,7 +263,7 @@ private slots:
         const fs::path out = saveGif("road.gif");
         QVERIFY(prompts_->texts("error").isEmpty());
         // Nothing imported: "animation.gif" in the last folder used (not a hidden ".gif").
-        QCOMPARE(prompts_->lastProposed, QDir(w_->state().LastSaveFolder).filePath("animation.gif"));
+        QCOMPARE(prompts_->lastProposed, QDir(w_->state().lastSaveFolder).filePath("animation.gif"));
         QCOMPARE(prompts_->lastFilter, QString("GIF Image (*.gif)"));
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(prompts_->texts("error").size(), 1);
         QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->state().nextAnimationNumber, 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 3));
         QVERIFY(!fs::exists(ws_->workingName(FrameKind::Animation, 3)));
         QVERIFY(!QApplication::overrideCursor());
@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(gifPage()->frameWidthLabel()->text(), QString("."));
         QVERIFY(!gifPage()->stretchCheck()->isChecked());
         QVERIFY(gifPage()->preview()->picture().empty());
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->state().nextAnimationNumber, 3);
     }
 
     void addEmptyImageOnAnEmptyList() {
@@ -808,7 +808,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("error"), QStringList{error});
         QCOMPARE(gifPage()->list().count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->state().nextAnimationNumber, 3);
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -827,7 +827,7 @@ private slots:
         QCOMPARE(prompts_->texts("error"), QStringList{"No global or local color table defined"});
         QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->state().nextAnimationNumber, 3);
     }
 
     // A GIF whose frames are patches (smaller than the screen, or with a transparent colour)
@@ -900,7 +900,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("choose").size(), 1);
         QCOMPARE(gifPage()->count(), 0);
-        QCOMPARE(w_->state().NextAnimationNumber, 0);
+        QCOMPARE(w_->state().nextAnimationNumber, 0);
     }
 
     void cliImportGif() {

@@ -220,10 +220,10 @@ private slots:
         addFrame(52, 24);
         w_->strip().view()->select(1);
         openPage();
-        QCOMPARE(w_->state().CurrentCapturedIndex, 1);
+        QCOMPARE(w_->state().currentCapturedIndex, 1);
         QVERIFY(editor()->picture().samePixels(frames_[1]));
-        QCOMPARE(w_->state().EditorOriginalWidth, 52);
-        QCOMPARE(w_->state().EditorOriginalHeight, 24);
+        QCOMPARE(w_->state().editorOriginalWidth, 52);
+        QCOMPARE(w_->state().editorOriginalHeight, 24);
         QCOMPARE(page()->resampleTool()->widthBox()->value(), 52);
         QCOMPARE(page()->resampleTool()->heightBox()->value(), 24);
         QVERIFY(!page()->undoButton()->isEnabled());
@@ -488,7 +488,7 @@ private slots:
         if (zoom == 4) QCOMPARE(editor()->horizontalScrollBar()->value(), 30);
         Drag({10, 20}, {109, 69});
         QCOMPARE(cropValues(), QRect(10, 20, 100, 50));
-        QCOMPARE(w_->state().EditorCrop.right, 110);
+        QCOMPARE(w_->state().editorCrop.right, 110);
         page()->applyButton()->click();
         const Raster cropped = Remap(frames_[0], 100, 50, [](int x, int y) { return QPoint(x + 10, y + 20); });
         QVERIFY(stored(0).samePixels(cropped));
@@ -730,7 +730,7 @@ private slots:
 
     void withoutACurrentFrameOnlyToolsAndTheLinkWork() {
         openPage();
-        QCOMPARE(w_->state().CurrentCapturedIndex, -1);
+        QCOMPARE(w_->state().currentCapturedIndex, -1);
         choose(EditTool::Color);
         page()->colorTool()->negativeBox()->click();
         page()->resampleTool()->useButton()->click();
@@ -802,7 +802,7 @@ private slots:
         w_->enablingTick();
         prompts_->confirms.enqueue(true);
         w_->removeButton()->click();
-        QCOMPARE(w_->state().CurrentCapturedIndex, 0);
+        QCOMPARE(w_->state().currentCapturedIndex, 0);
         QVERIFY(editor()->picture().samePixels(frames_[0]));
         prompts_->confirms.enqueue(true);
         w_->enablingTick();

@@ -183,7 +183,7 @@ private slots:
             QVERIFY2(SamePixels(read, composed), qPrintable(expected[i]));
             QVERIFY(SamePixels(read, pictures[std::size_t(i)]));
         }
-        QCOMPARE(w_->state().LastSaveFolder, QDir::homePath()); // not kept by this command
+        QCOMPARE(w_->state().lastSaveFolder, QDir::homePath()); // not kept by this command
     }
 
     // Three captured frames as BMP with the field "shot": shot1.bmp ... shot3.bmp, the
@@ -200,7 +200,7 @@ private slots:
         for (int k = 0; k < 3; ++k)
             QVERIFY(SamePixels(ReadWithImageMagick(out() / ("shot" + std::to_string(k + 1) + ".bmp"), 24, 16),
                                pictures[std::size_t(k)]));
-        QCOMPARE(w_->state().LastSaveFolder, outText());
+        QCOMPARE(w_->state().lastSaveFolder, outText());
     }
 
     // While the frames are written, pending window messages run (once per frame), and a
@@ -318,7 +318,7 @@ private slots:
     void stripRefusesPathsThatAreNotAbsolute() {
         QFETCH(QString, path);
         captured(2);
-        const QString before = w_->state().LastSaveFolder;
+        const QString before = w_->state().lastSaveFolder;
         const fs::path cwd = fs::current_path();
         fs::current_path(dir_->path()); // where a relative path would land
         saveStrip(ExportFormat::Bmp, "frame", path, BmpSettings(4));
@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(prompts_->texts("saveOptions"), QStringList());
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(FilesIn(out()), QStringList());
-        QCOMPARE(w_->state().LastSaveFolder, before);
+        QCOMPARE(w_->state().lastSaveFolder, before);
     }
 
     // The export writer keeps what an export set: JPEG after a 1-bit BMP leaves 1 bit and

@@ -11,7 +11,7 @@
 #include "gif/gif_document.h"
 #include "formats/bmp/frame_file.h"
 #include "timeline/project_file.h"
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include <unistd.h>
 
@@ -86,11 +86,11 @@ void ImportFile(const char* name, const std::uint8_t* data, std::size_t size, bo
 
 void VideoOpen(const std::uint8_t* data, std::size_t size) {
     const fs::path file = WriteScratch("clip.avi", data, size);
-    BackendOptions options;
-    options.Sound = false;
-    auto backend = CreateMediaBackend(options);
+    PlayerOptions options;
+    options.sound = false;
+    auto backend = CreateMediaPlayer(options);
     try {
-        backend->renderFile(file);
+        backend->open(file);
         backend->videoFormat();
         backend->duration();
     } catch (const BackendError&) {

@@ -189,7 +189,7 @@ private slots:
         const std::vector<int> delays = stripDelays();
         for (int d : delays) QVERIFY2(d > 0, qPrintable(QString::number(d)));
         QVERIFY2(std::abs(Sum(delays) - 1000) <= 20, qPrintable(QString::number(Sum(delays))));
-        QCOMPARE(w_->state().NextCapturedNumber, frames);
+        QCOMPARE(w_->state().nextCapturedNumber, frames);
         for (int i = 0; i < frames; ++i) QVERIFY(ws_->exists(FrameKind::Captured, w_->strip().frameNumber(i)));
         QVERIFY(page()->recordButton()->isEnabled());
     }
@@ -256,7 +256,7 @@ private slots:
         GifManagerPage* gif = w_->gifManager();
         QCOMPARE(w_->strip().count(), 0);
         QVERIFY2(gif->count() >= 8 && gif->count() <= 11, qPrintable(QString::number(gif->count())));
-        QCOMPARE(w_->state().NextAnimationNumber, gif->count());
+        QCOMPARE(w_->state().nextAnimationNumber, gif->count());
         for (int i = 0; i < gif->count(); ++i) QVERIFY(ws_->exists(FrameKind::Animation, gif->entry(i).number));
         QCOMPARE(gif->canvasWidth()->value(), 16);
         QCOMPARE(gif->canvasHeight()->value(), 8);

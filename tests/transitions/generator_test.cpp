@@ -26,9 +26,9 @@ const Src kBack{Pic::Other, 0x56, 0x34}; // how Decode reads the background colo
 TEST(ComposeTransitionEnds, FramesAtTheirOffsetsOnTheBackground) {
     const Raster first = Coded(4, 3, Pic::A), second = Coded(6, 9, Pic::B);
     TransitionScratch s;
-    s.MixBitmap = Raster(2, 2, PixelFormat::Indexed8); // left over from an earlier command
+    s.mixBitmap = Raster(2, 2, PixelFormat::Indexed8); // left over from an earlier command
     ComposeTransitionEnds(s, 12, 10, kBackground, {&first, 5, 5}, {&second, 0, 0});
-    for (const Raster* b : {&s.FromBitmap, &s.ToBitmap, &s.BackBitmap, &s.MixBitmap}) {
+    for (const Raster* b : {&s.fromBitmap, &s.toBitmap, &s.backBitmap, &s.mixBitmap}) {
         ASSERT_EQ(b->width(), 12);
         ASSERT_EQ(b->height(), 10);
         ASSERT_EQ(b->pixelFormat(), PixelFormat::Bgr24);
@@ -36,11 +36,11 @@ TEST(ComposeTransitionEnds, FramesAtTheirOffsetsOnTheBackground) {
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x) {
             const bool inFirst = x >= 5 && x < 9 && y >= 5 && y < 8, inSecond = x < 6 && y < 9;
-            EXPECT_EQ(Decode(s.FromBitmap, x, y), (inFirst ? Src{Pic::A, x - 5, y - 5} : kBack)) << x << "," << y;
-            EXPECT_EQ(Decode(s.ToBitmap, x, y), (inSecond ? Src{Pic::B, x, y} : kBack)) << x << "," << y;
-            EXPECT_EQ(Decode(s.BackBitmap, x, y), kBack);
+            EXPECT_EQ(Decode(s.fromBitmap, x, y), (inFirst ? Src{Pic::A, x - 5, y - 5} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.toBitmap, x, y), (inSecond ? Src{Pic::B, x, y} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.backBitmap, x, y), kBack);
         }
-    EXPECT_TRUE(SamePixelBytes(s.MixBitmap, s.FromBitmap));
+    EXPECT_TRUE(SamePixelBytes(s.mixBitmap, s.fromBitmap));
 }
 
 TEST(ComposeTransitionEnds, ClipsAtEveryEdgeAndSurvivesExtremeOffsets) {
@@ -49,21 +49,21 @@ TEST(ComposeTransitionEnds, ClipsAtEveryEdgeAndSurvivesExtremeOffsets) {
     ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, -2, 4}, {&picture, INT_MIN, INT_MAX});
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 8; ++x) {
-            EXPECT_EQ(Decode(s.FromBitmap, x, y), (x < 3 && y >= 4 ? Src{Pic::A, x + 2, y - 4} : kBack)) << x << "," << y;
-            EXPECT_EQ(Decode(s.ToBitmap, x, y), kBack);
+            EXPECT_EQ(Decode(s.fromBitmap, x, y), (x < 3 && y >= 4 ? Src{Pic::A, x + 2, y - 4} : kBack)) << x << "," << y;
+            EXPECT_EQ(Decode(s.toBitmap, x, y), kBack);
         }
     ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, INT_MAX, INT_MIN}, {&picture, INT_MIN, INT_MIN});
     ComposeTransitionEnds(s, 8, 6, kBackground, {&picture, 8, 0}, {&picture, -5, -5});
-    EXPECT_TRUE(SamePixelBytes(s.FromBitmap, s.BackBitmap));
-    EXPECT_TRUE(SamePixelBytes(s.ToBitmap, s.BackBitmap));
+    EXPECT_TRUE(SamePixelBytes(s.fromBitmap, s.backBitmap));
+    EXPECT_TRUE(SamePixelBytes(s.toBitmap, s.backBitmap));
 }
 
 TEST(ComposeTransitionEnds, MissingFrameIsTheBareBackground) {
     const Raster second = Coded(8, 6, Pic::B);
     TransitionScratch s;
     ComposeTransitionEnds(s, 8, 6, kBackground, {nullptr, 0, 0}, {&second, 0, 0});
-    EXPECT_TRUE(SamePixelBytes(s.FromBitmap, s.BackBitmap));
-    EXPECT_EQ(Decode(s.FromBitmap, 3, 3), kBack);
+    EXPECT_TRUE(SamePixelBytes(s.fromBitmap, s.backBitmap));
+    EXPECT_EQ(Decode(s.fromBitmap, 3, 3), kBack);
 }
 
 TEST(ComposeTransitionEnds, PalettePictureIsDrawnInItsColours) {
@@ -72,9 +72,9 @@ TEST(ComposeTransitionEnds, PalettePictureIsDrawnInItsColours) {
     first.setPixelIndex(1, 1, 1);
     TransitionScratch s;
     ComposeTransitionEnds(s, 4, 4, kBackground, {&first, 1, 1}, {nullptr, 0, 0});
-    EXPECT_EQ(s.FromBitmap.pixelColor(1, 1), MakeRgb(1, 2, 3));
-    EXPECT_EQ(s.FromBitmap.pixelColor(2, 2), MakeRgb(200, 100, 50));
-    EXPECT_EQ(s.FromBitmap.pixelColor(0, 0), kBackground);
+    EXPECT_EQ(s.fromBitmap.pixelColor(1, 1), MakeRgb(1, 2, 3));
+    EXPECT_EQ(s.fromBitmap.pixelColor(2, 2), MakeRgb(200, 100, 50));
+    EXPECT_EQ(s.fromBitmap.pixelColor(0, 0), kBackground);
 }
 
 TEST(RenderTransitionSteps, NineFullCanvasStepsInOrderReadingTheEffectEachStep) {
@@ -150,7 +150,7 @@ TEST(RenderTransitionSteps, EmptyCanvasRendersNothingAndDoesNotFail) {
 TEST(RenderTransitionSample, ElevenStepsFromFirstToSecondPicture) {
     const Raster first = Coded(150, 109, Pic::A), second = Coded(150, 109, Pic::B);
     TransitionScratch s;
-    s.MixBitmap = Coded(7, 3, Pic::G);
+    s.mixBitmap = Coded(7, 3, Pic::G);
     for (int effect = 0; effect < kTransitionEffectCount; ++effect) {
         std::vector<int> seen;
         RenderTransitionSample(s, first, second, effect, [&](int k, const Raster& picture) {
@@ -163,7 +163,7 @@ TEST(RenderTransitionSample, ElevenStepsFromFirstToSecondPicture) {
             }
         });
         EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-        EXPECT_EQ(Decode(s.BackBitmap, 149, 108), (Src{Pic::Other, 0xFF, 0xFF}));
+        EXPECT_EQ(Decode(s.backBitmap, 149, 108), (Src{Pic::Other, 0xFF, 0xFF}));
     }
     EXPECT_THROW(RenderTransitionSample(s, first, Coded(150, 108, Pic::B), 0, {}), ArgumentError);
 }

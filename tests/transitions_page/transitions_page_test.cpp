@@ -93,7 +93,7 @@ class TransitionsUiTest : public test::MainWindowTestBase {
             page()->list().setOffX(i, offsets[i][0]);
             page()->list().setOffY(i, offsets[i][1]);
         }
-        w_->state().NextAnimationNumber = 7;
+        w_->state().nextAnimationNumber = 7;
         page()->setGlobalSize(kW, kH);
         page()->backgroundSwatch()->setColor(kBackground);
     }
@@ -178,7 +178,7 @@ private slots:
         QStringList expected;
         for (int i = 1; i <= 12; ++i) expected << QString("Image %1").arg(i);
         QCOMPARE(labels(), expected);
-        QCOMPARE(w_->state().NextAnimationNumber, 16);
+        QCOMPARE(w_->state().nextAnimationNumber, 16);
         QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
 
@@ -195,10 +195,10 @@ private slots:
         const Raster from = ComposeByHand(&a_, 5, 5);
         const Raster to = ComposeByHand(secondMissing ? nullptr : &b_, 0, 0);
         TransitionScratch oracle;
-        oracle.FromBitmap = from;
-        oracle.ToBitmap = to;
-        oracle.BackBitmap = ComposeByHand(nullptr, 0, 0);
-        oracle.MixBitmap = from;
+        oracle.fromBitmap = from;
+        oracle.toBitmap = to;
+        oracle.backBitmap = ComposeByHand(nullptr, 0, 0);
+        oracle.mixBitmap = from;
         const std::uint32_t seedAfter = RandomSeed;
         RandomSeed = seedBefore;
         std::vector<Raster> steps;
@@ -247,10 +247,10 @@ private slots:
         QCOMPARE(page()->count(), 12);
 
         TransitionScratch oracle;
-        oracle.FromBitmap = ComposeByHand(&a_, 5, 5);
-        oracle.ToBitmap = ComposeByHand(&b_, 0, 0);
-        oracle.BackBitmap = ComposeByHand(nullptr, 0, 0);
-        oracle.MixBitmap = oracle.FromBitmap;
+        oracle.fromBitmap = ComposeByHand(&a_, 5, 5);
+        oracle.toBitmap = ComposeByHand(&b_, 0, 0);
+        oracle.backBitmap = ComposeByHand(nullptr, 0, 0);
+        oracle.mixBitmap = oracle.fromBitmap;
         std::vector<Raster> steps;
         RenderTransitionSteps(
             oracle, [](int k) { return int(k == 1 ? TransitionEffect::UpDown : TransitionEffect::Center2); },
@@ -287,10 +287,10 @@ private slots:
         QCOMPARE(page()->count(), 12);
 
         TransitionScratch oracle;
-        oracle.FromBitmap = ComposeByHand(&a_, offX, offY, width, height);
-        oracle.ToBitmap = ComposeByHand(&b_, 0, 0, width, height);
-        oracle.BackBitmap = ComposeByHand(nullptr, 0, 0, width, height);
-        oracle.MixBitmap = oracle.FromBitmap;
+        oracle.fromBitmap = ComposeByHand(&a_, offX, offY, width, height);
+        oracle.toBitmap = ComposeByHand(&b_, 0, 0, width, height);
+        oracle.backBitmap = ComposeByHand(nullptr, 0, 0, width, height);
+        oracle.mixBitmap = oracle.fromBitmap;
         std::vector<Raster> steps;
         RenderTransitionSteps(oracle, effect, [&](int, const Raster& m) { steps.push_back(m); });
         for (int k = 1; k <= 9; ++k) {
@@ -325,14 +325,14 @@ private slots:
         QCOMPARE(page()->selectedIndex(), marked);
         const QList<int> numbers = IntList(page()->list().numbers());
         const QStringList shown = labels();
-        const int next = w_->state().NextAnimationNumber;
+        const int next = w_->state().nextAnimationNumber;
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
         clickAdd();
 
         QCOMPARE(IntList(page()->list().numbers()), numbers);
         QCOMPARE(labels(), shown);
-        QCOMPARE(w_->state().NextAnimationNumber, next);
+        QCOMPARE(w_->state().nextAnimationNumber, next);
         QVERIFY(!ws_->exists(FrameKind::Animation, next));
         QVERIFY(prompts_->asked.isEmpty());
         QCOMPARE(gauge.count(), 0);
@@ -389,7 +389,7 @@ private slots:
         QFETCH(int, effect);
         TransitionSampleDialog* f = form();
         // What an earlier generator run left in the scratch pictures must not show.
-        w_->state().MixBitmap = Raster(150, 109, PixelFormat::Bgr24);
+        w_->state().mixBitmap = Raster(150, 109, PixelFormat::Bgr24);
         f->show();
         f->effectCombo()->setCurrentIndex(effect);
         const std::uint32_t seedBefore = RandomSeed;
@@ -413,8 +413,8 @@ private slots:
         }
         QVERIFY(!f->frame(1).samePixels(f->frame(0)));
         // The scratch pictures are left at the sample's size with its last step.
-        QVERIFY(w_->state().MixBitmap.samePixels(f->frame(10)));
-        QCOMPARE(w_->state().BackBitmap.pixelColor(75, 54), Rgb(0x00FFFFFF));
+        QVERIFY(w_->state().mixBitmap.samePixels(f->frame(10)));
+        QCOMPARE(w_->state().backBitmap.pixelColor(75, 54), Rgb(0x00FFFFFF));
 
         // Frames 0..10, then 0 again.
         for (int i = 0; i < 13; ++i) {
@@ -464,7 +464,7 @@ private slots:
         QVERIFY(!f->playbackTimer().isActive());
         // Nothing in the list or the workspace changed.
         QCOMPARE(page()->count(), 0);
-        QCOMPARE(w_->state().NextAnimationNumber, 0);
+        QCOMPARE(w_->state().nextAnimationNumber, 0);
     }
 };
 

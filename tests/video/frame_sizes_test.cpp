@@ -4,7 +4,7 @@
 #include "tests/video/video_fixtures.h"
 
 #include "core/limits.h"
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +44,15 @@ TEST_P(FrameSizes, EveryFrameIsFfmpegsDecoding) {
     const auto& refs = test::ReferenceFrames(video, c.width, c.height);
     ASSERT_GE(refs.size(), 3u);
 
-    BackendOptions options;
-    options.Sound = false;
-    auto backend = CreateMediaBackend(options);
+    PlayerOptions options;
+    options.sound = false;
+    auto backend = CreateMediaPlayer(options);
     backend->setFrameSink([this](double, const std::uint8_t* b, std::size_t n) {
         std::lock_guard<std::mutex> l(lock_);
         last_.assign(b, b + n);
         ++delivered_;
     });
-    backend->renderFile(video);
+    backend->open(video);
     const VideoFormat f = backend->videoFormat();
     ASSERT_EQ(f.width, c.width);
     ASSERT_EQ(f.height, c.height);

@@ -3,7 +3,7 @@
 #include "tests/video/video_fixtures.h"
 
 #include "tests/support/test_support.h"
-#include "video/media_backend.h"
+#include "video/media_player.h"
 #include "video/video_source.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +22,9 @@ using test::IdentifyFrame;
 using test::TestVideos;
 using test::TestVideo;
 
-BackendOptions Silent() {
-    BackendOptions o;
-    o.Sound = false;
+PlayerOptions Silent() {
+    PlayerOptions o;
+    o.sound = false;
     return o;
 }
 
@@ -45,10 +45,10 @@ class VideoFile : public ::testing::TestWithParam<TestVideo> {
 protected:
     // Opens as the page does and pauses, so frames come only on request.
     void openPaused(VideoSource& s) {
-        s.render(GetParam().path);
+        s.openFile(GetParam().path);
         s.soundLevelChange(2000);
         opened_ = s.startPlayback();
-        s.graph().pause();
+        s.player().pause();
     }
     OpenedVideo opened_;
 };
@@ -58,11 +58,11 @@ TEST_P(VideoFile, OpensWithItsFrameCountSizeAndDuration) {
     openPaused(s);
     EXPECT_EQ(opened_.frameCount, test::kVideoFrames);
     EXPECT_EQ(opened_.mediaDuration, 12'000'000); // 1.2 s in 100-ns units
-    EXPECT_TRUE(opened_.Running);
+    EXPECT_TRUE(opened_.running);
     EXPECT_EQ(opened_.width, test::kVideoWidth);
     EXPECT_EQ(opened_.height, test::kVideoHeight);
     EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames - 1); // frames 0 .. 29
-    EXPECT_TRUE(s.graph().isUsingMediaTime());
+    EXPECT_TRUE(s.player().isUsingMediaTime());
 }
 
 TEST_P(VideoFile, GotoFrameDeliversExactlyThatFrameAndStepTheNext) {
@@ -78,7 +78,7 @@ TEST_P(VideoFile, GotoFrameDeliversExactlyThatFrameAndStepTheNext) {
         if (n + 1 < test::kVideoFrames) {
             EXPECT_EQ(s.stepFrame(), "Frame: " + std::to_string(n + 1) + "/29");
             EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n + 1);
-            EXPECT_EQ(s.graph().state(), GraphState::Paused);
+            EXPECT_EQ(s.player().state(), PlayerState::Paused);
         }
     }
 }
@@ -115,7 +115,7 @@ TEST_P(VideoFile, FieldTextsBehaveAsTheRangeCheckSays) {
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
     // Step back is exact too, across a group of pictures.
     for (int n = 28; n >= 18; --n) {
-        EXPECT_EQ(s.StepBack(), "Frame: " + std::to_string(n) + "/29");
+        EXPECT_EQ(s.stepBack(), "Frame: " + std::to_string(n) + "/29");
         EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), n);
     }
 }
@@ -138,11 +138,11 @@ TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
         times.clear();
         when.clear();
     }
-    s.graph().play();
+    s.player().play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (shownFrame(s.graph()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
+    while (shownFrame(s.player()) < test::kVideoFrames - 1 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    s.graph().pause();
+    s.player().pause();
     {
         std::lock_guard<std::mutex> lock(m);
         ASSERT_EQ(times.size(), std::size_t(test::kVideoFrames - 1)); // frames 1 .. 29 after frame 0
@@ -152,11 +152,11 @@ TEST_P(VideoFile, PlaybackDeliversEveryFrameInOrderPacedByTheClock) {
     }
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 29);
     // Play at the end starts again from the first frame; Stop rewinds to it.
-    s.graph().play();
+    s.player().play();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_LT(shownFrame(s.graph()), 10);
-    s.graph().stop();
-    EXPECT_EQ(shownFrame(s.graph()), 0);
+    EXPECT_LT(shownFrame(s.player()), 10);
+    s.player().stop();
+    EXPECT_EQ(shownFrame(s.player()), 0);
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), 0);
 }
 
@@ -164,21 +164,21 @@ TEST_P(VideoFile, PauseStopsDeliveryAndCaptureMatchesThePosition) {
     VideoSource s(Silent());
     openPaused(s);
     s.seekBar().seekTo(0);
-    s.graph().play();
+    s.player().play();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    s.graph().pause();
-    const std::int64_t at = shownFrame(s.graph());
+    s.player().pause();
+    const std::int64_t at = shownFrame(s.player());
     EXPECT_GT(at, 0);
     EXPECT_LT(at, test::kVideoFrames - 1) << "played faster than its timestamps";
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(shownFrame(s.graph()), at);
+    EXPECT_EQ(shownFrame(s.player()), at);
     EXPECT_EQ(IdentifyFrame(GetParam().path, s.captureFrame()), at);
     // The seeking bar's tick shows the position in frames proportionally to the time.
     auto tick = s.seekBar().tick();
     ASSERT_TRUE(tick);
-    EXPECT_EQ(tick->DurationMs, 1200);
-    EXPECT_EQ(tick->CurrentMs, at * 40);
-    EXPECT_EQ(tick->Thumb, at);
+    EXPECT_EQ(tick->durationMs, 1200);
+    EXPECT_EQ(tick->currentMs, at * 40);
+    EXPECT_EQ(tick->thumb, at);
 }
 
 INSTANTIATE_TEST_SUITE_P(video, VideoFile, ::testing::ValuesIn(TestVideos()),
@@ -189,9 +189,9 @@ TEST(VideoLargeMpeg, CountsItsFramesAndLandsExactlyNearBothEnds) {
     // picture and has no picture to decode after the last key frame's group.
     const auto video = test::MakeLargeMpeg();
     VideoSource s(Silent());
-    s.render(video);
+    s.openFile(video);
     EXPECT_EQ(s.startPlayback().frameCount, test::kLargeFrames);
-    s.graph().pause();
+    s.player().pause();
     for (int n : {99, 0, 98, 97, 1, 50, 44, 45, 31, 32}) {
         s.seekBar().seekTo(n);
         EXPECT_EQ(test::IdentifyLargeFrame(video, s.captureFrame()), n) << n;
@@ -203,45 +203,45 @@ TEST(VideoLargeMpeg, CountsItsFramesAndLandsExactlyNearBothEnds) {
 
 TEST(VideoOpen, SizesOf640x480Then320x240) {
     VideoSource s(Silent());
-    s.render(test::MakeSizedVideo(640, 480));
+    s.openFile(test::MakeSizedVideo(640, 480));
     OpenedVideo a = s.startPlayback();
     EXPECT_EQ(a.width, 640);
     EXPECT_EQ(a.height, 480);
-    s.render(test::MakeSizedVideo(320, 240));
+    s.openFile(test::MakeSizedVideo(320, 240));
     OpenedVideo b = s.startPlayback();
     EXPECT_EQ(b.width, 320);
     EXPECT_EQ(b.height, 240);
     EXPECT_EQ(b.frameCount, 3);
 }
 
-TEST(VideoOpen, GraphTellsTheSeekingBarWhenItRunsPausesAndStops) {
+TEST(VideoOpen, PlayerTellsTheSeekingBarWhenItPlaysPausesAndStops) {
     VideoSource s(Silent());
     std::vector<std::string> events;
-    QObject::connect(&s.graph(), &Playback::graphRunning, [&] { events.push_back("run"); });
-    QObject::connect(&s.graph(), &Playback::graphPaused, [&] { events.push_back("pause"); });
-    QObject::connect(&s.graph(), &Playback::graphStopped, [&] { events.push_back("stop"); });
-    s.render(TestVideos()[0].path);
+    QObject::connect(&s.player(), &Playback::playing, [&] { events.push_back("run"); });
+    QObject::connect(&s.player(), &Playback::paused, [&] { events.push_back("pause"); });
+    QObject::connect(&s.player(), &Playback::stopped, [&] { events.push_back("stop"); });
+    s.openFile(TestVideos()[0].path);
     s.startPlayback();
-    EXPECT_EQ(s.graph().state(), GraphState::Running);
-    s.graph().pause();
-    EXPECT_EQ(s.graph().state(), GraphState::Paused);
-    s.graph().stop();
-    EXPECT_EQ(s.graph().state(), GraphState::Stopped);
-    s.graph().play();
-    s.graph().clearGraph(); // closing the program, or the next open
-    EXPECT_EQ(s.graph().state(), GraphState::Stopped);
-    EXPECT_FALSE(s.graph().hasFile());
+    EXPECT_EQ(s.player().state(), PlayerState::Playing);
+    s.player().pause();
+    EXPECT_EQ(s.player().state(), PlayerState::Paused);
+    s.player().stop();
+    EXPECT_EQ(s.player().state(), PlayerState::Stopped);
+    s.player().play();
+    s.player().close(); // closing the program, or the next open
+    EXPECT_EQ(s.player().state(), PlayerState::Stopped);
+    EXPECT_FALSE(s.player().hasFile());
     EXPECT_EQ(events, (std::vector<std::string>{"run", "pause", "stop", "run", "stop"}));
 }
 
 TEST(VideoOpen, CaptureBeforeAnyFrameIsEmpty) {
     VideoSource s(Silent());
     EXPECT_TRUE(s.captureFrame().empty());
-    // Without a graph, the page's buttons do nothing and the volume is only stored.
-    s.graph().play();
-    EXPECT_EQ(s.graph().state(), GraphState::NoGraph);
+    // Without a player, the page's buttons do nothing and the volume is only stored.
+    s.player().play();
+    EXPECT_EQ(s.player().state(), PlayerState::NoFile);
     EXPECT_EQ(s.soundLevelChange(3000), "Volume (30%)");
-    EXPECT_EQ(s.graph().volume(), 3000);
+    EXPECT_DOUBLE_EQ(s.player().volume(), 0.3);
 }
 
 // Damaged inputs: each must raise the backend's error and keep what the page had.
@@ -283,12 +283,12 @@ TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
     const auto bad = GetParam().make(t);
     const auto& good = TestVideos()[0].path;
     VideoSource s(Silent());
-    s.render(good);
+    s.openFile(good);
     s.startPlayback();
-    s.graph().pause();
+    s.player().pause();
     ASSERT_EQ(s.gotoFrame("5"), "");
     try {
-        s.render(bad);
+        s.openFile(bad);
         FAIL() << "opened " << bad;
     } catch (const BackendError& e) {
         EXPECT_TRUE(std::regex_match(e.what(), std::regex(".+ \\(\\$[0-9A-F]{8}\\)\\.")))
@@ -298,12 +298,12 @@ TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
     EXPECT_EQ(IdentifyFrame(good, s.captureFrame()), 5);
     EXPECT_EQ(s.seekBar().maximum(), test::kVideoFrames - 1); // frames 0 .. 29
     EXPECT_EQ(s.seekBar().position(), 5);
-    s.graph().play(); // no file: nothing to do, nothing to crash
-    s.graph().stop();
+    s.player().play(); // no file: nothing to do, nothing to crash
+    s.player().stop();
     // The page stays usable: the next open works.
-    s.render(good);
+    s.openFile(good);
     s.startPlayback();
-    s.graph().pause();
+    s.player().pause();
     ASSERT_EQ(s.gotoFrame("12"), "");
     EXPECT_EQ(IdentifyFrame(good, s.captureFrame()), 12);
 }
@@ -311,9 +311,9 @@ TEST_P(VideoDamagedFile, RaisesTheBackendErrorAndKeepsTheEarlierState) {
 TEST_P(VideoDamagedFile, BackendKeepsTheFileItHad) {
     test::TempDir t;
     const auto bad = GetParam().make(t);
-    auto backend = CreateMediaBackend(Silent());
-    backend->renderFile(TestVideos()[0].path);
-    EXPECT_THROW(backend->renderFile(bad), BackendError);
+    auto backend = CreateMediaPlayer(Silent());
+    backend->open(TestVideos()[0].path);
+    EXPECT_THROW(backend->open(bad), BackendError);
     EXPECT_TRUE(backend->hasFile());
     backend->setTimeFormat(TimeFormat::Frame);
     backend->setPositions(3, backend->stopPosition());
@@ -342,9 +342,9 @@ TEST(VideoTruncated, CutShortPlaysWhatIsThereAndSeeksSafelyPastIt) {
     ASSERT_LT(lastThere, 29);
 
     VideoSource s(Silent());
-    s.render(t / "cut.avi");
+    s.openFile(t / "cut.avi");
     s.startPlayback();
-    s.graph().pause();
+    s.player().pause();
     ASSERT_EQ(s.gotoFrame("1"), "");
     EXPECT_EQ(IdentifyFrame(full, s.captureFrame()), 1);
     // Past the decodable end the last decodable frame stands; no hang, no crash.
@@ -364,7 +364,7 @@ TEST(VideoSound, PlaysWithTheSoundPathAndWithoutAnAudioDevice) {
     const auto& video = TestVideos()[1];
     ASSERT_TRUE(video.HasSound);
     VideoSource s; // sound on
-    s.render(video.path);
+    s.openFile(video.path);
     EXPECT_EQ(s.soundLevelChange(2000), "Volume (20%)");
     s.startPlayback();
     for (int i = 0; i < 10; ++i) {
@@ -372,12 +372,12 @@ TEST(VideoSound, PlaysWithTheSoundPathAndWithoutAnAudioDevice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     s.soundLevelChange(0);
-    s.graph().pause();
+    s.player().pause();
     ASSERT_EQ(s.gotoFrame("17"), "");
     EXPECT_EQ(IdentifyFrame(video.path, s.captureFrame()), 17);
-    s.graph().play();
+    s.player().play();
     s.soundLevelChange(10000);
-    s.graph().stop();
+    s.player().stop();
 }
 
 } // namespace

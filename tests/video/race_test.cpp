@@ -23,13 +23,13 @@ namespace {
 
 TEST(VideoGrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
     const auto& video = test::TestVideos()[2].path;
-    BackendOptions o;
-    o.Sound = false;
+    PlayerOptions o;
+    o.sound = false;
     VideoSource s(o);
     std::atomic<int> repaints{0};
     s.setRepaint([&] { repaints.fetch_add(1, std::memory_order_relaxed); });
-    s.graph().setRate(4.0); // 100 frames a second: many deliveries in a short run
-    s.render(video);
+    s.player().setRate(4.0); // 100 frames a second: many deliveries in a short run
+    s.openFile(video);
     s.startPlayback();
 
     // At least 1.5 s, 20 captures and 10 delivered frames, however slow the sanitized build runs.
@@ -53,15 +53,15 @@ TEST(VideoGrabberRace, CaptureWhilePlayingSeesWholeFramesAndNoRace) {
         // seeks and steps from this thread while the streaming thread runs.
         if (++round % 40 == 0) {
             s.seekBar().seekTo(0);
-            s.graph().play();
+            s.player().play();
         } else if (round % 40 == 20) {
             s.gotoFrame("15");
             s.stepFrame();
-            s.graph().play();
+            s.player().play();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    s.graph().stop();
+    s.player().stop();
     EXPECT_GE(captures, 20);
     EXPECT_GT(repaints.load(), 10);
     EXPECT_EQ(torn, 0) << "a capture mixed two frames";

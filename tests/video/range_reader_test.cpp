@@ -53,12 +53,12 @@ class RangeReader : public ::testing::TestWithParam<RangeCase> {};
 TEST_P(RangeReader, EveryFrameIsWhatGotoFrameShows) {
     const RangeCase& c = GetParam();
     const std::filesystem::path video = c.video();
-    BackendOptions silent;
-    silent.Sound = false;
+    PlayerOptions silent;
+    silent.sound = false;
     VideoSource source(silent);
-    source.render(video);
+    source.openFile(video);
     source.startPlayback();
-    source.graph().pause();
+    source.player().pause();
 
     FrameRangeReader reader(video);
     EXPECT_EQ(reader.frameCount(), source.frameCount());

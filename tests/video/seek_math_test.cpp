@@ -1,5 +1,8 @@
 // The video page's arithmetic: seeking bar, seek targets, volume, Go to frame, layout.
+#include "video/audio_output.h"
 #include "video/seek_math.h"
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -62,20 +65,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct VolumeCase {
     const char* name;
-    int slider;
-    std::int32_t hundredthsDb;
+    double volume;
+    std::int32_t hundredthsDb; // the taper's level below full
 };
 class VideoVolume : public ::testing::TestWithParam<VolumeCase> {};
-TEST_P(VideoVolume, MapsTheSliderToHundredthsOfADecibel) {
-    EXPECT_EQ(VolumeToHundredthsDb(GetParam().slider), GetParam().hundredthsDb);
+TEST_P(VideoVolume, TapersTheVolumeToAGain) {
+    const double expected = GetParam().hundredthsDb <= -10000 ? 0.0 : std::pow(10.0, GetParam().hundredthsDb / 2000.0);
+    EXPECT_DOUBLE_EQ(LoudnessGain(GetParam().volume), expected);
 }
-// Expected values worked out with ln and 1085.73 by hand (Python's math.log).
+// Levels worked out with ln and 1085.73 by hand (Python's math.log).
 INSTANTIATE_TEST_SUITE_P(video, VideoVolume,
-                         ::testing::Values(VolumeCase{"Silence", 0, -10000}, VolumeCase{"Full", 10000, 0},
-                                           VolumeCase{"OpeningLevel2000", 2000, -1747},
-                                           VolumeCase{"One", 1, -9247}, VolumeCase{"Half", 5000, -752},
-                                           VolumeCase{"BelowRangeClamps", -40, -10000},
-                                           VolumeCase{"AboveRangeClamps", 20000, 0}),
+                         ::testing::Values(VolumeCase{"Silence", 0, -10000}, VolumeCase{"Full", 1, 0},
+                                           VolumeCase{"OpeningLevel", 0.2, -1747},
+                                           VolumeCase{"OneTenThousandth", 0.0001, -9247},
+                                           VolumeCase{"Half", 0.5, -752},
+                                           VolumeCase{"BelowRangeClamps", -0.004, -10000},
+                                           VolumeCase{"AboveRangeClamps", 2, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VideoVolumeLabel, PercentRoundsHalvesToEven) {

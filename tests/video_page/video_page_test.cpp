@@ -83,7 +83,7 @@ class VideoPageTest : public test::MainWindowTestBase {
 
 
     VideoPage* page() const { return w_->video(); }
-    Playback& graph() const { return page()->source().graph(); }
+    Playback& player() const { return page()->source().player(); }
 
     void open(const fs::path& path) {
         if (auto it = oracles_.find(path.filename().string()); it != oracles_.end()) oracle_ = &it->second;
@@ -99,7 +99,7 @@ class VideoPageTest : public test::MainWindowTestBase {
     void openPausedAt(int n, const fs::path& video = {}) {
         open(video.empty() ? ramp_ : video);
         click(page()->pauseButton());
-        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(player().state(), PlayerState::Paused);
         gotoFrame(QString::number(n));
     }
 
@@ -116,7 +116,7 @@ class VideoPageTest : public test::MainWindowTestBase {
     // -1 when it is not one of them.
     int captureFrame() {
         click(page()->captureButton());
-        const int n = w_->state().NextCapturedNumber - 1;
+        const int n = w_->state().nextCapturedNumber - 1;
         const std::vector<std::uint8_t> bgr = FfmpegBgr(ws_->storedName(FrameKind::Captured, n), "-f bmp_pipe");
         if (bgr.size() != kFrameBytes) return -1;
         const auto [frame, diff] = closestFrame(bgr);
@@ -219,17 +219,17 @@ private slots:
         QVERIFY(!p->videoWindow()->popupMenu());
         QCOMPARE(p->frameNumberField()->text(), QString("1"));
         QCOMPARE(p->soundLevel()->value(), 0);
-        // Play, Pause and Stop have no graph to talk to.
+        // Play, Pause and Stop have no player to talk to.
         for (QAbstractButton* b : {(QAbstractButton*)p->playButton(), (QAbstractButton*)p->pauseButton(),
                                    (QAbstractButton*)p->stopButton()})
             click(b);
-        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QCOMPARE(player().state(), PlayerState::NoFile);
         QVERIFY(!p->trackBar()->timerRunning());
         QVERIFY(prompts_->asked.isEmpty());
         // A cancelled open dialog changes nothing.
         click(p->openButton());
         QCOMPARE(prompts_->texts("error"), QStringList());
-        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QCOMPARE(player().state(), PlayerState::NoFile);
         QVERIFY(p->fileNameLabel()->text().isEmpty());
     }
 
@@ -282,14 +282,14 @@ private slots:
         QVERIFY(p->volumeLabel()->isVisible());
         QCOMPARE(p->volumeLabel()->text(), QString("Volume (20%)"));
         QCOMPARE(p->soundLevel()->value(), 2000);
-        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(player().volume(), 0.2);
         QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
         QVERIFY(panelFitsText(2));
         QCOMPARE(p->frameCount(), std::int64_t(kFrames));
         QCOMPARE(p->trackBar()->minimum(), 0);
         QCOMPARE(p->trackBar()->maximum(), kFrames - 1);
         QCOMPARE(w_->size(), QSize(800, 500)); // a small video leaves the window alone
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         QVERIFY(p->trackBar()->timerRunning());
         // Frames reach the screen and the seeking bar reports the position.
         QTRY_VERIFY(p->videoWindow()->framesShown() > 0);
@@ -299,7 +299,7 @@ private slots:
         QVERIFY(panelFitsText(0) && panelFitsText(1));
     }
 
-    void popupMenuDrivesTheGraph() {
+    void popupMenuDrivesThePlayer() {
         open(ramp_);
         QMenu* menu = page()->videoWindow()->popupMenu();
         QVERIFY(menu);
@@ -307,13 +307,13 @@ private slots:
         for (QAction* a : menu->actions()) texts << a->text();
         QCOMPARE(texts, (QStringList{"&Play", "P&ause", "&Stop"}));
         menu->actions()[1]->trigger();
-        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(player().state(), PlayerState::Paused);
         QVERIFY(!page()->trackBar()->timerRunning());
         menu->actions()[0]->trigger();
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         QVERIFY(page()->trackBar()->timerRunning());
         menu->actions()[2]->trigger();
-        QCOMPARE(graph().state(), GraphState::Stopped);
+        QCOMPARE(player().state(), PlayerState::Stopped);
         QVERIFY(!page()->trackBar()->timerRunning());
     }
 
@@ -346,11 +346,11 @@ private slots:
         QVERIFY(panelFitsText(1));
         QCOMPARE(shownFrame(), n + 1);
         QCOMPARE(captureFrame(), n + 1);
-        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(player().state(), PlayerState::Paused);
 
         QCOMPARE(IntList(w_->strip().capturedNumbers()), (QList<int>{0, 1}));
         QCOMPARE(w_->strip().view()->toolTip(), QString("2 Images"));
-        QCOMPARE(w_->state().CurrentCapturedIndex, 0);
+        QCOMPARE(w_->state().currentCapturedIndex, 0);
         QVERIFY(prompts_->asked.size() == 1); // the open dialog only
     }
 
@@ -465,15 +465,15 @@ private slots:
         QFETCH(QString, label);
         page()->soundLevel()->setValue(position == 0 ? 1 : position);
         page()->soundLevel()->setValue(position);
-        QCOMPARE(graph().volume(), position);
+        QCOMPARE(player().volume(), position / 10000.0);
         QVERIFY(page()->volumeLabel()->isHidden());
         open(ramp_);
         QCOMPARE(page()->soundLevel()->value(), 2000);
-        QCOMPARE(graph().volume(), 2000);
+        QCOMPARE(player().volume(), 0.2);
         QCOMPARE(page()->volumeLabel()->text(), QString("Volume (20%)"));
         page()->soundLevel()->setValue(position);
         QCOMPARE(page()->volumeLabel()->text(), label);
-        QCOMPARE(graph().volume(), position);
+        QCOMPARE(player().volume(), position / 10000.0);
     }
 
     void windowGrowsForLargeVideosOnly() {
@@ -490,17 +490,17 @@ private slots:
     }
 
     void leavingThePageStopsPlayback() {
-        // Without a video, switching pages leaves the graph alone.
+        // Without a video, switching pages leaves the player alone.
         w_->pages()->setCurrentIndex(1);
         w_->pages()->setCurrentIndex(0);
-        QCOMPARE(graph().state(), GraphState::NoGraph);
+        QCOMPARE(player().state(), PlayerState::NoFile);
         open(ramp_);
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         w_->pages()->setCurrentIndex(2);
-        QCOMPARE(graph().state(), GraphState::Stopped);
+        QCOMPARE(player().state(), PlayerState::Stopped);
         QVERIFY(!page()->trackBar()->timerRunning());
         w_->pages()->setCurrentIndex(0);
-        QCOMPARE(graph().state(), GraphState::Stopped);
+        QCOMPARE(player().state(), PlayerState::Stopped);
         QVERIFY(!page()->trackBar()->timerRunning());
     }
 
@@ -532,7 +532,7 @@ private slots:
         QCOMPARE(page()->fileNameLabel()->text(), QString());
         QVERIFY(!page()->captureButton()->isEnabled());
         QVERIFY(page()->videoWindow()->isHidden());
-        QVERIFY(!graph().hasFile());
+        QVERIFY(!player().hasFile());
 
         openPausedAt(5);
         QCOMPARE(prompts_->texts("error").size(), 1);
@@ -548,7 +548,7 @@ private slots:
         QCOMPARE(page()->videoWindow()->size(), QSize(kW, kH));
         QCOMPARE(panel(2), QString("Size: 64x48 pixels"));
         QCOMPARE(page()->trackBar()->maximum(), kFrames - 1);
-        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(player().state(), PlayerState::Paused);
         QCOMPARE(captureFrame(), 5);
         // Still usable.
         gotoFrame(QStringLiteral("9"));
@@ -580,7 +580,7 @@ private slots:
             else
                 gotoFrame(QString::number(n));
             click(page()->captureButton());
-            const Raster b = *ws_->readFrame(FrameKind::Captured, w_->state().NextCapturedNumber - 1);
+            const Raster b = *ws_->readFrame(FrameKind::Captured, w_->state().nextCapturedNumber - 1);
             QCOMPARE(b.width(), c.width);
             QCOMPARE(b.height(), c.height);
             for (int y = 0; y < c.height; ++y)
@@ -641,7 +641,7 @@ private slots:
         QTest::mouseRelease(bar, Qt::LeftButton, {}, handle);
         check(17);
         click(page()->stopButton());
-        QCOMPARE(graph().state(), GraphState::Stopped);
+        QCOMPARE(player().state(), PlayerState::Stopped);
         check(0);
         QCOMPARE(captureFrame(), 0);
         click(page()->StepBackButton()); // nothing before the first frame
@@ -652,7 +652,7 @@ private slots:
     void playAtTheEndStartsFromTheFirstFrame() {
         openPausedAt(29);
         click(page()->playButton());
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         QTRY_VERIFY(shownFrame() >= 0 && shownFrame() < 29);
         click(page()->pauseButton());
         // Played to its end and paused there, Play starts again too.
@@ -683,9 +683,9 @@ private slots:
         QTest::keyClick(target, Qt::Key_Home);
         QCOMPARE(captureFrame(), 0);
         QTest::keyClick(target, Qt::Key_Space);
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         QTest::keyClick(target, Qt::Key_Space);
-        QCOMPARE(graph().state(), GraphState::Paused);
+        QCOMPARE(player().state(), PlayerState::Paused);
         const int shown = shownFrame();
         QLineEdit* field = page()->frameNumberField();
         field->setFocus();
@@ -750,13 +750,13 @@ private slots:
     void closingWhilePlayingStopsTheStream() {
         open(longMpg_);
         QCOMPARE(page()->fileNameLabel()->text(), QString("long.mpg"));
-        QCOMPARE(graph().state(), GraphState::Running);
+        QCOMPARE(player().state(), PlayerState::Playing);
         std::atomic<int> received{0};
         connect(&page()->source().grabber(), &FrameGrabber::frameReceived, this, [&] { ++received; },
                 Qt::DirectConnection);
         QTRY_VERIFY(received.load() >= 2);
         QVERIFY(w_->close());
-        QVERIFY(!graph().hasFile());
+        QVERIFY(!player().hasFile());
         QVERIFY(!fs::exists(ws_->root()));
         const int after = received.load();
         QTest::qWait(150);

@@ -9,12 +9,12 @@ namespace kv::cli {
 
 OpenedVideo OpenPaused(VideoSource& source, const std::filesystem::path& video) {
     try {
-        source.render(video);
+        source.openFile(video);
     } catch (const BackendError& e) {
         throw LoadError(video.string() + ": " + e.what());
     }
     const OpenedVideo opened = source.startPlayback();
-    source.graph().pause();
+    source.player().pause();
     return opened;
 }
 

@@ -19,10 +19,10 @@ const char* kUsage = "usage: kelvora-cli frames VIDEO OUTDIR [--frame N]...\n"
                      "  without --frame, every frame from 0\n";
 
 // The index of the frame the page shows now.
-std::int64_t shownFrame(Playback& graph) {
-    graph.setTimeFormat(TimeFormat::Frame);
-    const std::int64_t n = graph.currentPosition();
-    graph.setTimeFormat(TimeFormat::MediaTime);
+std::int64_t shownFrame(Playback& player) {
+    player.setTimeFormat(TimeFormat::Frame);
+    const std::int64_t n = player.currentPosition();
+    player.setTimeFormat(TimeFormat::MediaTime);
     return n;
 }
 
@@ -47,8 +47,8 @@ int CmdFrames(int argc, char** argv) {
             wanted.push_back(n);
         }
 
-        BackendOptions options;
-        options.Sound = false;
+        PlayerOptions options;
+        options.sound = false;
         VideoSource source(options);
         const OpenedVideo opened = OpenPaused(source, video);
         const std::int64_t count = opened.frameCount;
@@ -74,8 +74,8 @@ int CmdFrames(int argc, char** argv) {
             if (n == 0)
                 source.seekBar().seekTo(0);
             else
-                source.graph().step();
-            if (shownFrame(source.graph()) != n) {
+                source.player().step();
+            if (shownFrame(source.player()) != n) {
                 std::cerr << "kelvora-cli frames: " << video.string() << ": the stream ends after " << n
                           << " of its " << count << " frames\n";
                 break;
@@ -88,11 +88,11 @@ int CmdFrames(int argc, char** argv) {
 }
 
 std::optional<std::string> VideoInfoLine(const std::filesystem::path& path) {
-    BackendOptions options;
-    options.Sound = false;
-    auto backend = CreateMediaBackend(options);
+    PlayerOptions options;
+    options.sound = false;
+    auto backend = CreateMediaPlayer(options);
     try {
-        backend->renderFile(path);
+        backend->open(path);
     } catch (const BackendError&) {
         return std::nullopt; // not a video: pictures go on to the picture loader
     }

@@ -20,10 +20,10 @@ public:
 private:
     // Swapping moves no pixels, and it cannot throw, so the way back is always open.
     void exchange() noexcept {
-        std::swap(state_.FromBitmap, scratch_.FromBitmap);
-        std::swap(state_.ToBitmap, scratch_.ToBitmap);
-        std::swap(state_.BackBitmap, scratch_.BackBitmap);
-        std::swap(state_.MixBitmap, scratch_.MixBitmap);
+        std::swap(state_.fromBitmap, scratch_.fromBitmap);
+        std::swap(state_.toBitmap, scratch_.toBitmap);
+        std::swap(state_.backBitmap, scratch_.backBitmap);
+        std::swap(state_.mixBitmap, scratch_.mixBitmap);
     }
 
     SessionState& state_;

@@ -76,12 +76,12 @@ void TransitionGroupControls::add() {
             [&](int k, const Raster& step) {
                 s.setProgress(k + 1);
                 s.pumpMessages();
-                const int n = ctx_.state.NextAnimationNumber;
+                const int n = ctx_.state.nextAnimationNumber;
                 ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
                     ctx_.workImage.saveToBmpFile(path, step, WriteDurability::System);
                 });
                 page_.insertEntry(j + k, n);
-                ++ctx_.state.NextAnimationNumber;
+                ++ctx_.state.nextAnimationNumber;
             });
     });
 }

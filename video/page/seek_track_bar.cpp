@@ -20,7 +20,7 @@ public:
 
 } // namespace
 
-SeekBar::SeekBar(SeekBarModel& model, Playback& graph, QWidget* parent)
+SeekBar::SeekBar(SeekBarModel& model, Playback& player, QWidget* parent)
     : QSlider(Qt::Horizontal, parent), model_(model) {
     setTickPosition(QSlider::NoTicks);
     // A widget does not own the style it is given; the bar does, as its child.
@@ -29,9 +29,9 @@ SeekBar::SeekBar(SeekBarModel& model, Playback& graph, QWidget* parent)
     setStyle(thumbStyle);
     timer_.setInterval(kTimerInterval);
     connect(&timer_, &QTimer::timeout, this, &SeekBar::tick);
-    connect(&graph, &Playback::graphRunning, &timer_, qOverload<>(&QTimer::start));
-    connect(&graph, &Playback::graphPaused, &timer_, &QTimer::stop);
-    connect(&graph, &Playback::graphStopped, &timer_, &QTimer::stop);
+    connect(&player, &Playback::playing, &timer_, qOverload<>(&QTimer::start));
+    connect(&player, &Playback::paused, &timer_, &QTimer::stop);
+    connect(&player, &Playback::stopped, &timer_, &QTimer::stop);
     showModel();
 }
 
@@ -60,7 +60,7 @@ void SeekBar::tick() {
     const auto tick = model_.tick();
     if (!tick) return;
     showModel();
-    emit trackBarTimer(tick->CurrentMs, tick->DurationMs);
+    emit trackBarTimer(tick->currentMs, tick->durationMs);
 }
 
 void SeekBar::mousePressEvent(QMouseEvent* e) {

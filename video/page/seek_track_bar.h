@@ -1,5 +1,5 @@
 // SeekBar: the seeking bar of the "Video" page, a track bar bound to the playback
-// graph. It follows the position every 25 ms while the graph runs and seeks when the user
+// player. It follows the position every 25 ms while the player runs and seeks when the user
 // releases it with the left button; moving it by code never seeks.
 #pragma once
 #include "video/video_source.h"
@@ -17,15 +17,15 @@ public:
     static constexpr int kTimerInterval = 25; // ms
     static constexpr int kThumbLength = 16;   // pixels
 
-    // `model` holds range, position and the dragging flag; the graph's run, pause and
+    // `model` holds range, position and the dragging flag; the player's run, pause and
     // stop start and stop the timer.
-    SeekBar(SeekBarModel& model, Playback& graph, QWidget* parent = nullptr);
+    SeekBar(SeekBarModel& model, Playback& player, QWidget* parent = nullptr);
 
     void setBarRange(int minimum, int maximum);
     // Clamped into the range; never seeks.
     void setPosition(int v);
     int position() const { return model_.position(); }
-    // Seeks the graph to bar value `v` (clamped) and moves the thumb there.
+    // Seeks the player to bar value `v` (clamped) and moves the thumb there.
     void seekTo(int v);
 
     bool timerRunning() const { return timer_.isActive(); }
@@ -33,10 +33,10 @@ public:
     void tick();
 
 signals:
-    // The thumb was released with the left button and the graph sought its frame.
+    // The thumb was released with the left button and the player sought its frame.
     void Sought();
-    // After each tick that read the graph: position and duration in milliseconds (frames
-    // when the graph is not in media time).
+    // After each tick that read the player: position and duration in milliseconds (frames
+    // when the player is not in media time).
     void trackBarTimer(std::int64_t current, std::int64_t duration);
 
 protected:

@@ -1,4 +1,4 @@
-// The "Video" page: the controls of the playback graph, the seeking bar, the video area
+// The "Video" page: the controls of the playback player, the seeking bar, the video area
 // and Capture, which turns the frame on screen into a captured frame of the strip.
 #include "video/page/video_page.h"
 
@@ -81,7 +81,7 @@ VideoPage::VideoPage(AppContext& context, QWidget* parent)
 VideoPage::~VideoPage() {
     // The streaming thread ends first; then the widgets that read the grab bitmap and the
     // seeking bar's state go, before the source that owns both.
-    source_->graph().clearGraph();
+    source_->player().close();
     delete trackBar_;
     delete videoWindow_;
 }
@@ -139,7 +139,7 @@ void VideoPage::buildControls() {
     bold.setBold(true);
     fileNameLabel_->setFont(bold);
 
-    trackBar_ = new SeekBar(source_->seekBar(), source_->graph(), this);
+    trackBar_ = new SeekBar(source_->seekBar(), source_->player(), this);
     trackBar_->setObjectName(QStringLiteral("seekBar"));
     trackBar_->setToolTip(QStringLiteral("Seeking bar"));
     trackBar_->setBarRange(0, trackBar_->maximum());
@@ -151,9 +151,9 @@ void VideoPage::buildControls() {
 
     // Attached to the video area by the first open.
     playbackMenu_ = new QMenu(this);
-    connect(playbackMenu_->addAction(QStringLiteral("&Play")), &QAction::triggered, this, &VideoPage::btnPlayClick);
-    connect(playbackMenu_->addAction(QStringLiteral("P&ause")), &QAction::triggered, this, &VideoPage::btnPauseClick);
-    connect(playbackMenu_->addAction(QStringLiteral("&Stop")), &QAction::triggered, this, &VideoPage::btnStopClick);
+    connect(playbackMenu_->addAction(QStringLiteral("&Play")), &QAction::triggered, this, &VideoPage::playClicked);
+    connect(playbackMenu_->addAction(QStringLiteral("P&ause")), &QAction::triggered, this, &VideoPage::pauseClicked);
+    connect(playbackMenu_->addAction(QStringLiteral("&Stop")), &QAction::triggered, this, &VideoPage::stopClicked);
 
     // The row of controls, left to right.
     int x = 3;
@@ -177,11 +177,11 @@ void VideoPage::buildControls() {
     place(volumeLabel_, 90, 21);
 
     connect(openButton_, &QPushButton::clicked, this, &VideoPage::open);
-    connect(btnPlay_, &QToolButton::clicked, this, &VideoPage::btnPlayClick);
-    connect(btnPause_, &QToolButton::clicked, this, &VideoPage::btnPauseClick);
-    connect(btnStop_, &QToolButton::clicked, this, &VideoPage::btnStopClick);
-    connect(btnStep_, &QToolButton::clicked, this, &VideoPage::btnStepClick);
-    connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::btnStepBackClick);
+    connect(btnPlay_, &QToolButton::clicked, this, &VideoPage::playClicked);
+    connect(btnPause_, &QToolButton::clicked, this, &VideoPage::pauseClicked);
+    connect(btnStop_, &QToolButton::clicked, this, &VideoPage::stopClicked);
+    connect(btnStep_, &QToolButton::clicked, this, &VideoPage::stepClicked);
+    connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::stepBackClicked);
     // Keys of the page, live while it is the one shown. The frame-number field keeps its
     // own editing keys (it claims them before the shortcuts see them).
     auto key = [this](const QKeySequence& k, void (VideoPage::*slot)()) {
@@ -191,11 +191,11 @@ void VideoPage::buildControls() {
         });
     };
     key(QKeySequence(Qt::Key_Space), &VideoPage::PlayOrPause);
-    key(QKeySequence(Qt::Key_Right), &VideoPage::btnStepClick);
-    key(QKeySequence(Qt::Key_Left), &VideoPage::btnStepBackClick);
+    key(QKeySequence(Qt::Key_Right), &VideoPage::stepClicked);
+    key(QKeySequence(Qt::Key_Left), &VideoPage::stepBackClicked);
     key(QKeySequence(Qt::Key_Home), &VideoPage::FirstFrame);
     key(QKeySequence(Qt::Key_End), &VideoPage::LastFrame);
-    connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::btnGotoClick);
+    connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::gotoClicked);
     connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
     connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::soundLevelChange);
     connect(trackBar_, &SeekBar::trackBarTimer, this, &VideoPage::trackBarTimer);
@@ -210,10 +210,10 @@ void VideoPage::resizeEvent(QResizeEvent* e) {
 }
 
 void VideoPage::pageDeactivated() {
-    if (source_->graph().active()) source_->graph().stop();
+    if (source_->player().active()) source_->player().stop();
 }
 
-void VideoPage::windowClosing() { source_->graph().clearGraph(); }
+void VideoPage::windowClosing() { source_->player().close(); }
 
 void VideoPage::writePanel(int panel, const QString& text) {
     ctx_.window.setStatusText(panel, text);
@@ -240,13 +240,13 @@ void VideoPage::openFile(const QString& path) {
     fileNameLabel_->setText(videoFileName_ + QStringLiteral(" --- LOADING..."));
     if (QWidget* w = window(); w && w->isVisible()) w->repaint();
 
-    Playback& graph = source_->graph();
+    Playback& player = source_->player();
     try {
-        graph.activate();
-        // The earlier video stays in the graph until the new file has been opened (the
+        player.activate();
+        // The earlier video stays in the player until the new file has been opened (the
         // backend lets it go only then), so a file that cannot be played leaves the page,
         // the playback and the label as they were.
-        graph.renderFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
+        player.open(std::filesystem::path(QFile::encodeName(path).toStdString()));
     } catch (const KelvoraError& e) {
         // The earlier video plays on under its own name (or nothing is open); the error box
         // says in words what failed, the decoder's reason goes to its details.
@@ -263,7 +263,7 @@ void VideoPage::openFile(const QString& path) {
 
     videoWindow_->setPopupMenu(playbackMenu_);
 
-    // Moving the slider by code sets the volume only when it really moves; the graph
+    // Moving the slider by code sets the volume only when it really moves; the player
     // re-sent its stored volume after rendering anyway.
     if (soundLevel_->value() != kOpenVolume) {
         const QSignalBlocker block(soundLevel_);
@@ -277,7 +277,7 @@ void VideoPage::openFile(const QString& path) {
     mediaDuration_ = opened.mediaDuration;
     trackBar_->setBarRange(source_->seekBar().minimum(), source_->seekBar().maximum());
 
-    if (opened.Running) {
+    if (opened.running) {
         videoWidth_ = opened.width;
         videoHeight_ = opened.height;
         writePanel(2, Q(SizePanelText(videoWidth_, videoHeight_)));
@@ -308,48 +308,47 @@ void VideoPage::openFile(const QString& path) {
     btnStepBack_->setEnabled(true);
     btnGoto_->setEnabled(true);
     videoWindow_->setVisible(true);
-    graph.setVideoVisible(true);
     volumeLabel_->setVisible(true);
 }
 
-void VideoPage::btnPlayClick() {
-    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().play(); });
+void VideoPage::playClicked() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->player().play(); });
 }
 
-void VideoPage::btnPauseClick() {
-    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->graph().pause(); });
+void VideoPage::pauseClicked() {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) { source_->player().pause(); });
 }
 
-void VideoPage::btnStopClick() {
+void VideoPage::stopClicked() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        source_->graph().stop();
+        source_->player().stop();
         ShowPosition();
     });
 }
 
 void VideoPage::ShowPosition() {
-    if (source_->graph().active() && source_->graph().hasFile()) trackBar_->tick();
+    if (source_->player().active() && source_->player().hasFile()) trackBar_->tick();
 }
 
-void VideoPage::btnStepClick() {
+void VideoPage::stepClicked() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!source_->graph().active() || !btnStep_->isEnabled()) return;
+        if (!source_->player().active() || !btnStep_->isEnabled()) return;
         source_->stepFrame();
         ShowPosition();
     });
 }
 
-void VideoPage::btnStepBackClick() {
+void VideoPage::stepBackClicked() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!source_->graph().active() || !btnStepBack_->isEnabled()) return;
-        source_->StepBack();
+        if (!source_->player().active() || !btnStepBack_->isEnabled()) return;
+        source_->stepBack();
         ShowPosition();
     });
 }
 
 void VideoPage::GotoIndex(std::int64_t index) {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!source_->graph().active() || !btnGoto_->isEnabled()) return;
+        if (!source_->player().active() || !btnGoto_->isEnabled()) return;
         source_->seekBar().seekTo(int(index));
         ShowPosition();
     });
@@ -360,13 +359,13 @@ void VideoPage::FirstFrame() { GotoIndex(0); }
 void VideoPage::LastFrame() { GotoIndex(source_->seekBar().maximum()); }
 
 void VideoPage::PlayOrPause() {
-    if (source_->graph().state() == GraphState::Running)
-        btnPauseClick();
+    if (source_->player().state() == PlayerState::Playing)
+        pauseClicked();
     else
-        btnPlayClick();
+        playClicked();
 }
 
-void VideoPage::btnGotoClick() {
+void VideoPage::gotoClicked() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const std::string warning = source_->gotoFrame(frameNumber_->text().toStdString());
         if (!warning.empty()) {
@@ -382,7 +381,7 @@ void VideoPage::capture() {
         // The copy is taken under the grab bitmap's lock, so it never holds half a frame.
         const Raster preview = source_->captureFrame();
         ctx_.strip.addCapturedFrame(preview);
-        ctx_.state.CurrentCapturedIndex = 0;
+        ctx_.state.currentCapturedIndex = 0;
     });
 }
 

@@ -28,7 +28,7 @@ public:
     ~VideoPage() override;
     // Stops playback when another page becomes active.
     void pageDeactivated() override;
-    // Empties the playback graph before the workspace is removed.
+    // Closes the player before the workspace is removed.
     void windowClosing() override;
 
     // The open dialog's filter.
@@ -38,12 +38,12 @@ public:
     void open();
     // Open, with the file given (dropped on the window) instead of chosen in the dialog.
     void OpenDroppedFile(const QString& path);
-    void btnPlayClick();
-    void btnPauseClick();
-    void btnStopClick();
-    void btnStepClick();
-    void btnStepBackClick();
-    void btnGotoClick();
+    void playClicked();
+    void pauseClicked();
+    void stopClicked();
+    void stepClicked();
+    void stepBackClicked();
+    void gotoClicked();
     // Keys: first and last frame (Home, End), play or pause (Space).
     void FirstFrame();
     void LastFrame();

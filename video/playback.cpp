@@ -1,5 +1,5 @@
-// Playback over the media backend.
-#include "video/filter_graph.h"
+// Playback over the media player.
+#include "video/playback.h"
 
 #include "video/sample_grabber.h"
 #include "video/seek_math.h"
@@ -8,7 +8,7 @@
 
 namespace kv {
 
-Playback::Playback(const BackendOptions& options, QObject* parent) : QObject(parent), options_(options) {}
+Playback::Playback(const PlayerOptions& options, QObject* parent) : QObject(parent), options_(options) {}
 
 Playback::~Playback() {
     // The streaming thread ends before the grabber it feeds can go.
@@ -17,7 +17,7 @@ Playback::~Playback() {
 
 void Playback::activate() {
     if (backend_) return;
-    backend_ = CreateMediaBackend(options_);
+    backend_ = CreateMediaPlayer(options_);
     attachGrabber(grabber_);
 }
 
@@ -30,44 +30,43 @@ void Playback::attachGrabber(FrameGrabber* grabber) {
         backend_->setFrameSink({});
 }
 
-void Playback::clearGraph() {
+void Playback::close() {
     if (!backend_) return;
-    const bool wasRunning = backend_->state() != GraphState::Stopped;
+    const bool wasRunning = backend_->state() != PlayerState::Stopped;
     backend_->clear();
-    if (wasRunning) emit graphStopped();
+    if (wasRunning) emit stopped();
 }
 
-void Playback::renderFile(const std::filesystem::path& path) {
+void Playback::open(const std::filesystem::path& path) {
     activate();
-    backend_->renderFile(path);
+    backend_->open(path);
     sendStoredSettings();
 }
 
 void Playback::sendStoredSettings() {
-    backend_->setVolumeCentibels(VolumeToHundredthsDb(volume_));
-    backend_->setBalance(balance_);
+    backend_->setVolume(volume_);
     backend_->setRate(rate_);
 }
 
 void Playback::play() {
     if (!backend_) return;
     backend_->run();
-    emit graphRunning();
+    emit playing();
 }
 
 void Playback::pause() {
     if (!backend_) return;
     backend_->pause();
-    emit graphPaused();
+    emit paused();
 }
 
 void Playback::stop() {
     if (!backend_) return;
     backend_->stop();
-    emit graphStopped();
+    emit stopped();
 }
 
-GraphState Playback::state() const { return backend_ ? backend_->state() : GraphState::NoGraph; }
+PlayerState Playback::state() const { return backend_ ? backend_->state() : PlayerState::NoFile; }
 
 void Playback::setTimeFormat(TimeFormat format) {
     if (backend_) backend_->setTimeFormat(format);
@@ -98,22 +97,13 @@ bool Playback::videoSize(int& width, int& height) const {
 
 VideoFormat Playback::videoFormat() const { return backend_ ? backend_->videoFormat() : VideoFormat{}; }
 
-void Playback::setVolume(int volume) {
-    volume_ = std::clamp(volume, 0, 10000);
-    if (hasFile()) backend_->setVolumeCentibels(VolumeToHundredthsDb(volume_));
-}
-
-void Playback::setBalance(int balance) {
-    balance_ = std::clamp(balance, -10000, 10000);
-    if (hasFile()) backend_->setBalance(balance_);
+void Playback::setVolume(double volume) {
+    volume_ = std::clamp(volume, 0.0, 1.0);
+    if (hasFile()) backend_->setVolume(volume_);
 }
 
 void Playback::setRate(double rate) {
     if (rate > 0) rate_ = rate;
-}
-
-void Playback::setVideoVisible(bool visible) {
-    if (backend_) backend_->setVideoVisible(visible);
 }
 
 } // namespace kv

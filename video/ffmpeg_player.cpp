@@ -1,7 +1,7 @@
 // The FFmpeg media backend: one streaming thread per opened file decodes, paces frames by
 // their timestamps and hands them to the grabber stage; the user-interface thread sends
 // it commands and waits until each has taken effect.
-#include "video/media_backend.h"
+#include "video/media_player.h"
 
 #include "video/audio_output.h"
 #include "video/ffmpeg_decoder.h"
@@ -32,9 +32,9 @@ using Clock = std::chrono::steady_clock;
 // instead of rushing through the frames it missed.
 constexpr auto kMaxLateness = std::chrono::milliseconds(200);
 
-class FfmpegBackend final : public IMediaBackend {
+class FfmpegBackend final : public MediaPlayer {
 public:
-    explicit FfmpegBackend(const BackendOptions& options) : options_(options) {}
+    explicit FfmpegBackend(const PlayerOptions& options) : options_(options) {}
     ~FfmpegBackend() override { clear(); }
 
     void clear() override {
@@ -42,26 +42,26 @@ public:
         audio_.reset();
         decoder_.reset();
         std::lock_guard<std::mutex> lock(mutex_);
-        state_ = GraphState::Stopped;
+        state_ = PlayerState::Stopped;
         position_ = 0;
         frameCount_ = 0;
         format_ = {};
     }
 
-    void renderFile(const std::filesystem::path& path) override {
+    void open(const std::filesystem::path& path) override {
         // The new file is opened before the old one is let go, so a failure keeps it.
         auto decoder = std::make_unique<VideoDecoder>(path);
         stopThread();
         audio_.reset();
         decoder_ = std::move(decoder);
-        if (options_.Sound && decoder_->hasAudio()) audio_ = AudioOutput::create();
+        if (options_.sound && decoder_->hasAudio()) audio_ = AudioOutput::create();
         if (audio_) {
-            audio_->setGain(GainOfHundredthsDb(volume_));
+            audio_->setGain(LoudnessGain(volume_));
             decoder_->OnAudio = [a = audio_.get()](const AVFrame* f) { a->push(f); };
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            state_ = GraphState::Stopped;
+            state_ = PlayerState::Stopped;
             position_ = 0;
             frameCount_ = decoder_->frameCount();
             frameRate_ = decoder_->frameRate();
@@ -80,7 +80,7 @@ public:
     void run() override { post(Cmd::Run); }
     void pause() override { post(Cmd::Pause); }
     void stop() override { post(Cmd::Stop); }
-    GraphState state() const override {
+    PlayerState state() const override {
         std::lock_guard<std::mutex> lock(mutex_);
         return state_;
     }
@@ -115,16 +115,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return format_;
     }
-    void setVolumeCentibels(std::int32_t hundredthsDb) override {
-        volume_ = hundredthsDb;
-        if (audio_) audio_->setGain(GainOfHundredthsDb(hundredthsDb));
+    void setVolume(double volume) override {
+        volume_ = volume;
+        if (audio_) audio_->setGain(LoudnessGain(volume));
     }
-    void setBalance(std::int32_t balance) override { balance_ = balance; }
     void setRate(double rate) override {
         std::lock_guard<std::mutex> lock(mutex_);
         if (rate > 0) rate_ = rate;
     }
-    void setVideoVisible(bool visible) override { visible_ = visible; }
 
     void setFrameSink(FrameSink sink) override {
         // The streaming thread reads the sink without a lock: change it only while idle.
@@ -227,7 +225,7 @@ private:
             // Play at the end of the video starts again from the first frame.
             if ((eof_ && !haveNext_) || (shown_ && position_ >= frameCount_ - 1)) SeekAndDeliver(0);
             std::lock_guard<std::mutex> lock(mutex_);
-            state_ = GraphState::Running;
+            state_ = PlayerState::Playing;
             anchorClock_ = Clock::now();
             anchorIndex_ = shown_ ? position_ : position_ - 1;
             break;
@@ -235,7 +233,7 @@ private:
         case Cmd::Pause: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                state_ = GraphState::Paused;
+                state_ = PlayerState::Paused;
             }
             if (audio_) audio_->flush();
             if (!shown_) {
@@ -247,7 +245,7 @@ private:
         case Cmd::Stop: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                state_ = GraphState::Stopped;
+                state_ = PlayerState::Stopped;
             }
             if (audio_) audio_->flush();
             // Stop rewinds: the first frame is shown and playing starts there.
@@ -261,7 +259,7 @@ private:
         case Cmd::Step: {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                state_ = GraphState::Paused;
+                state_ = PlayerState::Paused;
             }
             if (audio_) audio_->flush();
             DecodedFrame f;
@@ -289,7 +287,7 @@ private:
                 done_.notify_all();
                 continue;
             }
-            if (state_ == GraphState::Running && !eof_) {
+            if (state_ == PlayerState::Playing && !eof_) {
                 if (!haveNext_) {
                     lock.unlock();
                     try {
@@ -331,7 +329,7 @@ private:
         done_.notify_all();
     }
 
-    BackendOptions options_;
+    PlayerOptions options_;
     FrameSink sink_;                          // the grabber stage; read by the streaming thread
     std::unique_ptr<VideoDecoder> decoder_;   // owned by the streaming thread while it runs
     std::unique_ptr<AudioOutput> audio_;      // created and destroyed on the calling thread
@@ -345,7 +343,7 @@ private:
     std::uint64_t postedSeq_ = 0;
     std::uint64_t doneSeq_ = 0;
     bool quit_ = false;
-    GraphState state_ = GraphState::Stopped;
+    PlayerState state_ = PlayerState::Stopped;
     std::int64_t position_ = 0;                // index of the frame shown last
     std::int64_t frameCount_ = 0;
     AVRational frameRate_{25, 1};
@@ -362,14 +360,12 @@ private:
 
     // Calling thread only.
     TimeFormat timeFormat_ = TimeFormat::MediaTime;
-    std::int32_t volume_ = 0;
-    std::int32_t balance_ = 0;
-    bool visible_ = false;
+    double volume_ = 1.0;
 };
 
 } // namespace
 
-std::unique_ptr<IMediaBackend> CreateMediaBackend(const BackendOptions& options) {
+std::unique_ptr<MediaPlayer> CreateMediaPlayer(const PlayerOptions& options) {
     return std::make_unique<FfmpegBackend>(options);
 }
 

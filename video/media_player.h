@@ -25,8 +25,8 @@ private:
 // " ($" + the code as 32-bit upper-case hexadecimal + ")."
 std::string BackendErrorSuffix(std::int32_t code);
 
-// The graph's state, numbered as the page reads it.
-enum class GraphState { NoGraph = 0, Stopped = 1, Paused = 2, Running = 3 };
+// What the player is doing.
+enum class PlayerState { NoFile, Stopped, Paused, Playing };
 
 enum class TimeFormat {
     Frame,     // positions are frame indexes counted from 0
@@ -38,31 +38,31 @@ enum class TimeFormat {
 struct VideoFormat {
     int width = 0;
     int height = 0;
-    int BitCount = 24;
-    std::size_t ImageSize = 0; // rowStride(Width, 24) * Height
+    int bitCount = 24;
+    std::size_t imageSize = 0; // rowStride(Width, 24) * Height
 };
 
 // Called on the streaming thread for every frame that reaches the grabber stage.
 // `sampleTime` is the frame's time in seconds from the start of the stream.
 using FrameSink = std::function<void(double sampleTime, const std::uint8_t* buffer, std::size_t length)>;
 
-struct BackendOptions {
+struct PlayerOptions {
     // Play sound through the default audio output when there is one (and a Qt
     // application object exists); without, playback goes on silently.
-    bool Sound = true;
+    bool sound = true;
 };
 
 // The operations the page relies on. Every method is called from one thread (the
 // user-interface thread); only the frame sink runs on the streaming thread.
-class IMediaBackend {
+class MediaPlayer {
 public:
-    virtual ~IMediaBackend() = default;
+    virtual ~MediaPlayer() = default;
 
     // Stops and closes the current file; the grabber stage (the sink) stays.
     virtual void clear() = 0;
-    // Opens `path` and builds the playback chain; the graph is then stopped at frame 0.
+    // Opens `path` and builds the playback chain; the player is then stopped at frame 0.
     // Throws BackendError and keeps the earlier file when `path` is not a playable video.
-    virtual void renderFile(const std::filesystem::path& path) = 0;
+    virtual void open(const std::filesystem::path& path) = 0;
     virtual bool hasFile() const = 0;
 
     // Run plays from the current position, paced by the stream's timestamps; Pause
@@ -72,7 +72,7 @@ public:
     virtual void run() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
-    virtual GraphState state() const = 0;
+    virtual PlayerState state() const = 0;
 
     virtual void setTimeFormat(TimeFormat format) = 0;
     virtual TimeFormat timeFormat() const = 0;
@@ -84,21 +84,19 @@ public:
     // there has been delivered to the sink; playback, if running, goes on from there.
     // The frame shown at a time is the last one starting at or before it.
     virtual void setPositions(std::int64_t current, std::int64_t stop) = 0;
-    // Delivers exactly the next frame and leaves the graph paused.
+    // Delivers exactly the next frame and leaves the player paused.
     virtual void step() = 0;
 
     virtual VideoFormat videoFormat() const = 0;
-    // Hundredths of a decibel, -10000 (silence) .. 0 (full).
-    virtual void setVolumeCentibels(std::int32_t hundredthsDb) = 0;
-    virtual void setBalance(std::int32_t balance) = 0;
+    // 0 (silence) .. 1 (full), as the user sets it; the player applies the loudness taper.
+    virtual void setVolume(double volume) = 0;
     virtual void setRate(double rate) = 0;
-    virtual void setVideoVisible(bool visible) = 0;
 
-    // The grabber stage; set before RenderFile.
+    // The grabber stage; set before open().
     virtual void setFrameSink(FrameSink sink) = 0;
 };
 
 // The FFmpeg backend.
-std::unique_ptr<IMediaBackend> CreateMediaBackend(const BackendOptions& options = {});
+std::unique_ptr<MediaPlayer> CreateMediaPlayer(const PlayerOptions& options = {});
 
 } // namespace kv
