@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -314,7 +315,8 @@ std::optional<ChangedRegion> FrameChangeFinder::next(const Raster& source) {
 GifOptimizeSettings QualitySettings(int quality) {
     const int q = std::clamp(quality, kMinGifQuality, kMaxGifQuality);
     GifOptimizeSettings s;
-    const double loose = (kMaxGifQuality - q) * 0.55; // RGB distance left unsent: 11 at 80
+    // RGB distance of a change left unsent: none at 100, the default's at 80, 54 at 1.
+    const double loose = (kMaxGifQuality - q) * std::sqrt(double(kDefaultChangeTolerance)) / 20.0;
     s.changeTolerance = int(loose * loose + 0.5);
     s.reduction.quality = std::min(100, q + 18);
     s.lossy = q >= 80 ? 0 : int((80 - q) * 0.6 + 0.5);

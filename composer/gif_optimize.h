@@ -62,11 +62,12 @@ struct GifOptimizeSettings {
 
 constexpr int kMinGifQuality = 1;
 constexpr int kMaxGifQuality = 100;
+constexpr int kDefaultGifQuality = 80;
 
 // The settings of a quality 1 .. 100: the lower, the more change from frame to frame is
 // left unsent, the fewer colours a frame's palette needs to reach libimagequant's target,
-// and (below 80) the further lossy LZW may move a pixel. 100 sends every change and keeps
-// every pixel's colour.
+// and (below 80) the further lossy LZW may move a pixel. 100 sends every change; 80 is the
+// default settings above (kDefaultGifQuality).
 GifOptimizeSettings QualitySettings(int quality);
 // What a save with `options` uses: the defaults above unless it names a quality or a lossy
 // amount.

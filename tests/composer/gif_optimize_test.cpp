@@ -770,6 +770,9 @@ TEST(GifQuality, WithoutAQualityThePlainAndOptimisedFilesKeepTheirBytes) {
     EXPECT_EQ(Fnv1a(Encode(clip, true)), 108117783732875754ull);
     EXPECT_EQ(Fnv1a(Encode(grain, false)), 7285804144450508896ull);
     EXPECT_EQ(Fnv1a(Encode(grain, true)), 9047553709212540165ull);
+    // The quality the window's slider starts at is the optimised save's own settings.
+    EXPECT_EQ(EncodeAtQuality(clip, kDefaultGifQuality), Encode(clip, true, 1, 4));
+    EXPECT_EQ(EncodeAtQuality(grain, kDefaultGifQuality), Encode(grain, true, 1, 4));
 }
 
 // Going down in quality, the file shrinks and the frames move away from the source, but
