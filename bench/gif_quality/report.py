@@ -26,6 +26,9 @@ def at_psnr(pts, psnr):
     """Kelvora's size and wall time at `psnr`, and how: 'interp', or None when beyond."""
     if not pts or psnr > pts[-1][0]:
         return None
+    if math.isinf(psnr):  # lossless: the smallest of Kelvora's lossless files
+        best = min((p for p in pts if math.isinf(p[0])), key=lambda p: p[1])
+        return best[1], best[2], 'at ' + best[3]
     if psnr <= pts[0][0]:
         return pts[0][1], pts[0][2], 'at ' + pts[0][3]
     for a, b in zip(pts, pts[1:]):

@@ -50,7 +50,7 @@ const char* kUsage =
     "  --transition NAME   insert the nine frames of this effect after every picture but the last\n"
     "  --optimize          smaller file: store only what changes, with better colours\n"
     "  --quality Q         1..100: the optimised save trading size for fidelity (lower: smaller);\n"
-    "                      without it --optimize keeps its own settings\n"
+    "                      80 is --optimize's own settings\n"
     "  --lossy N           lossy LZW: a pixel may move up to N (RGB distance) from its colour\n"
     "                      to shorten the data; 0 none (default: what --quality gives)\n"
     "  --max-size SIZE     the best quality whose file fits in SIZE bytes (or kB, MB: 10MB);\n"
