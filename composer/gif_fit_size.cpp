@@ -143,11 +143,14 @@ GifSizeFit FitGifToSize(const Workspace& workspace, const std::vector<FrameEntry
             smallest = fit.bytes.size();
             break;
         }
-        // Over: the estimates were that much low here; the best quality below that fits
-        // with them corrected, else a quarter of the way down.
+        // Over: the estimates were that much low here. Between the best quality below that
+        // fits with them corrected and this one, where the corrected curve meets the aim;
+        // without such a quality, a quarter of the way down.
         const double correction = double(fit.bytes.size()) / double(std::max<std::uint64_t>(estimates.size(quality), 1));
-        int next = estimates.bestFitting(target, correction, quality);
-        if (next == 0) next = std::max(kMinGifQuality, quality - std::max(1, quality / 4));
+        const int lo = estimates.bestFitting(target, correction, quality);
+        int next = lo > 0 ? std::max(lo, Interpolate(lo, double(estimates.size(lo)) * correction, quality,
+                                                     double(fit.bytes.size()), target))
+                          : std::max(kMinGifQuality, quality - std::max(1, quality / 4));
         if (fit.encodes == kMaxFitEncodes - 1) next = kMinGifQuality; // the last try: the smallest file
         quality = next;
     }
