@@ -79,12 +79,17 @@ for clip in $CLIPS; do
     G="$WORK/$clip"
     mkdir -p "$G"
     echo "$clip:"
-    timed sh -c "ffmpeg -v error -nostdin -y -framerate 25 -i '$CLIPDIR/f%03d.png' -vf palettegen=stats_mode=diff '$G/palette.png' &&
+    # FFmpeg 5.1's rectangle diff mode stops with "Internal bug" on the slides (frames that
+    # repeat the one before): reported as failed, and gifsicle then has no input.
+    if timed sh -c "ffmpeg -v error -nostdin -y -framerate 25 -i '$CLIPDIR/f%03d.png' -vf palettegen=stats_mode=diff '$G/palette.png' &&
         ffmpeg -v error -nostdin -y -framerate 25 -i '$CLIPDIR/f%03d.png' -i '$G/palette.png' \
-            -lavfi paletteuse=diff_mode=rectangle '$G/ffmpeg.gif'"
-    row "$clip" ffmpeg "diff+rect" "$G/ffmpeg.gif"
-    timed gifsicle -O3 --lossy=80 -o "$G/gifsicle.gif" "$G/ffmpeg.gif"
-    row "$clip" gifsicle "-O3 lossy80" "$G/gifsicle.gif"
+            -lavfi paletteuse=diff_mode=rectangle '$G/ffmpeg.gif'"; then
+        row "$clip" ffmpeg "diff+rect" "$G/ffmpeg.gif"
+        timed gifsicle -O3 --lossy=80 -o "$G/gifsicle.gif" "$G/ffmpeg.gif"
+        row "$clip" gifsicle "-O3 lossy80" "$G/gifsicle.gif"
+    else
+        echo "  ffmpeg diff+rect failed; no gifsicle row"
+    fi
     timed "$GIFSKI" --quiet --fps 25 -o "$G/gifski.gif" "$CLIPDIR"/f*.png
     row "$clip" gifski default "$G/gifski.gif"
     timed "$GIFSKI" --quiet --fps 25 --quality 80 -o "$G/gifski80.gif" "$CLIPDIR"/f*.png
