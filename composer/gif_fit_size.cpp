@@ -146,6 +146,7 @@ GifSizeFit FitGifToSize(const Workspace& workspace, const std::vector<FrameEntry
         // Over: the estimates were that much low here. Between the best quality below that
         // fits with them corrected and this one, where the corrected curve meets the aim;
         // without such a quality, a quarter of the way down.
+        estimates.estimate({quality}); // an interpolated quality has no estimate yet
         const double correction = double(fit.bytes.size()) / double(std::max<std::uint64_t>(estimates.size(quality), 1));
         const int lo = estimates.bestFitting(target, correction, quality);
         int next = lo > 0 ? std::max(lo, Interpolate(lo, double(estimates.size(lo)) * correction, quality,
