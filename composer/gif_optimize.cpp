@@ -15,9 +15,11 @@
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
 #include "gif/gif_exception.h"
+#include "gif/lossy_lzw.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,10 +135,15 @@ std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const Change
     return filled;
 }
 
-// A changed region as it is stored: reduced, and with its holes filled where that makes
-// the frame smaller.
-StoredFrame StoreRegion(const ChangedRegion& region, const QualityReductionOptions& options, bool first) {
-    StoredFrame frame = ReduceRegion(region, options, first);
+// A changed region as it is stored: reduced, its indices bent towards longer LZW strings
+// when lossy, and with its holes filled where that makes the frame smaller.
+StoredFrame StoreRegion(const ChangedRegion& region, const GifOptimizeSettings& settings, bool first) {
+    StoredFrame frame = ReduceRegion(region, settings.reduction, first);
+    if (settings.lossy > 0) {
+        IndexedPicture& p = frame.picture;
+        ApplyLossyLzw(p.indices.data(), p.width, p.height, p.palette, p.transparentIndex,
+                      TableBits(int(p.palette.size())), settings.lossy);
+    }
     if (std::optional<StoredFrame> filled = FillExactHoles(frame, region))
         if (StoredFrameBytes(*filled) < StoredFrameBytes(frame)) return std::move(*filled);
     return frame;
@@ -172,7 +179,7 @@ public:
         }
         const bool first = delays_.empty();
         delays_.push_back(delay);
-        enqueue([r = std::move(*region), reduction = settings_.reduction, first] { return StoreRegion(r, reduction, first); });
+        enqueue([r = std::move(*region), settings = settings_, first] { return StoreRegion(r, settings, first); });
     }
 
     // Writes the document to `out`: the shared table is chosen over every frame, then the
@@ -305,6 +312,23 @@ std::optional<ChangedRegion> FrameChangeFinder::next(const Raster& source) {
     return region;
 }
 
+GifOptimizeSettings QualitySettings(int quality) {
+    const int q = std::clamp(quality, kMinGifQuality, kMaxGifQuality);
+    GifOptimizeSettings s;
+    // RGB distance of a change left unsent: none at 100, the default's at 80, 54 at 1.
+    const double loose = (kMaxGifQuality - q) * std::sqrt(double(kDefaultChangeTolerance)) / 20.0;
+    s.changeTolerance = int(loose * loose + 0.5);
+    s.reduction.quality = std::min(100, q + 18);
+    s.lossy = q >= 80 ? 0 : int((80 - q) * 0.6 + 0.5);
+    return s;
+}
+
+GifOptimizeSettings OptimizeSettingsFor(const GifSaveOptions& options) {
+    GifOptimizeSettings s = options.quality > 0 ? QualitySettings(options.quality) : GifOptimizeSettings{};
+    if (options.lossy >= 0) s.lossy = options.lossy;
+    return s;
+}
+
 std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
@@ -390,7 +414,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
     // with the global table shared as the save would among these frames.
     FrameChangeFinder first(settings.changeTolerance);
     std::vector<StoredFrame> stored;
-    stored.push_back(StoreRegion(*first.next(samples[0]), settings.reduction, true));
+    stored.push_back(StoreRegion(*first.next(samples[0]), settings, true));
     const std::size_t run = std::size_t(EstimateRunLength(count));
     const std::size_t runs = count > 1 ? (samples.size() - 1) / run : 0;
     const std::size_t changes = runs * (run - 1);
@@ -400,7 +424,7 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
         finder.next(samples[1 + k * run]);
         for (std::size_t i = 1; i < run; ++i)
             if (const std::optional<ChangedRegion> region = finder.next(samples[1 + k * run + i]))
-                stored.push_back(StoreRegion(*region, settings.reduction, false));
+                stored.push_back(StoreRegion(*region, settings, false));
     }
     const std::vector<Rgb> global = ShareGlobalTable(stored, nullptr);
     const std::uint64_t globalBytes = global.empty() ? 0 : std::uint64_t(3) << TableBits(int(global.size()));

@@ -55,7 +55,23 @@ struct GifOptimizeSettings {
     // time of speed 4 on every pixel, for 0.2 dB.
     QualityReductionOptions reduction{.speed = 6, .dither = 0.0f, .maxColors = 256, .quality = 98,
                                       .histogramStep = 4};
+    // Lossy LZW (gif/lossy_lzw.h): how far from its colour a pixel may go to lengthen a
+    // string; 0 none.
+    int lossy = 0;
 };
+
+constexpr int kMinGifQuality = 1;
+constexpr int kMaxGifQuality = 100;
+constexpr int kDefaultGifQuality = 80;
+
+// The settings of a quality 1 .. 100: the lower, the more change from frame to frame is
+// left unsent, the fewer colours a frame's palette needs to reach libimagequant's target,
+// and (below 80) the further lossy LZW may move a pixel. 100 sends every change; 80 is the
+// default settings above (kDefaultGifQuality).
+GifOptimizeSettings QualitySettings(int quality);
+// What a save with `options` uses: the defaults above unless it names a quality or a lossy
+// amount.
+GifOptimizeSettings OptimizeSettingsFor(const GifSaveOptions& options);
 
 // Save GIF with the option on: as BuildAnimatedGif (same visiting order, hooks, missing
 // entries left out, "Unsupported GIF version" for nothing composed), written optimised.

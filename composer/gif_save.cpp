@@ -217,7 +217,8 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
     if (entries.size() > std::size_t(kMaxGifImages))
         throw ArgumentError("A GIF holds at most " + std::to_string(kMaxGifImages) + " images; the animation list has " +
                             std::to_string(entries.size()) + ".");
-    if (options.optimize) return BuildOptimizedGif(workspace, entries, params, options, hooks);
+    if (options.optimize)
+        return BuildOptimizedGif(workspace, entries, params, options, hooks, OptimizeSettingsFor(options));
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc, hooks.whileWaiting);
@@ -257,7 +258,7 @@ void SaveAnimatedGifFrom(const PictureProducer& producer, const CanvasParams& pa
                 ComposeOwnedPicture(std::move(picture), 0, 0, params, canvas);
                 return true;
             },
-            options, out, hooks);
+            options, out, hooks, OptimizeSettingsFor(options));
         return;
     }
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
@@ -284,7 +285,7 @@ void SaveAnimatedGifFrom(const PictureProducer& producer, const CanvasParams& pa
 }
 
 std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options) {
-    if (options.optimize) return EncodeOptimizedGif(canvases, options);
+    if (options.optimize) return EncodeOptimizedGif(canvases, options, OptimizeSettingsFor(options));
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc);

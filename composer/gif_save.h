@@ -28,6 +28,11 @@ struct GifSaveOptions {
     bool backward = false; // "backward": positions count - 1 down to 0
     int threads = 0;       // reduction and compression workers; 0 one per core, 1 none (all inline)
     bool optimize = false; // "Optimize": store only what changes, colours fitted per frame (gif_optimize.h)
+    // The optimised save's trade of size for fidelity, 1 (smallest) .. 100 (closest to the
+    // frames); 0 keeps the optimised save's own settings. Only with optimize.
+    int quality = 0;
+    // Lossy LZW's largest colour error (gif/lossy_lzw.h); -1 takes what quality gives.
+    int lossy = -1;
     // Hundredths for each frame in the order the frames are composed (a recording's measured
     // delays); frames beyond the list, and every frame when it is empty, take delayHundredths.
     std::vector<std::uint16_t> frameDelays;

@@ -144,12 +144,12 @@ void GifManagerPage::saveGif() {
         options.delayHundredths = DelayHundredths(delay);
         options.backward = backward_->isChecked();
         options.threads = saveThreads_;
-        options.optimize = optimizeControls_->optimize();
+        optimizeControls_->applyTo(options);
         GifSaveHooks hooks;
         hooks.beforeEntry = [&] { s.pumpMessages(); };
         hooks.progress = [&](int i) { s.setProgress(i); };
         hooks.whileWaiting = [&] { s.pumpMessages(); };
-        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(ctx_.workspace, entries, canvasParams(), options, hooks);
+        const std::vector<std::uint8_t> bytes = optimizeControls_->buildGif(entries, canvasParams(), options, hooks);
 
         // Without an imported GIF to name it after: "animation.gif" in the folder last saved
         // to (a bare ".gif" would be a hidden file).

@@ -1,12 +1,15 @@
-// "Optimize" and the size estimate of the GIF page.
+// "Optimize", the quality, the size estimate and "Fit under" of the GIF page.
 #include "composer/page/gif_optimize_controls.h"
 
+#include "composer/gif_fit_size.h"
 #include "composer/gif_optimize.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/worker_pool.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QSlider>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
@@ -28,12 +31,72 @@ GifOptimizeControls::GifOptimizeControls(GifManagerPage& page, const Workspace& 
     // Room for the longest estimate from the start, so the buttons beside it stay put
     // when an estimate appears or changes.
     label_->setMinimumWidth(label_->fontMetrics().horizontalAdvance(QStringLiteral("Estimated size: 9999.9 MB")));
+    // The optimised save's quality: 80 is its own settings, lower is smaller.
+    quality_ = new QSlider(Qt::Horizontal, this);
+    quality_->setObjectName(QStringLiteral("gifQualitySlider"));
+    quality_->setRange(kMinGifQuality, kMaxGifQuality);
+    quality_->setValue(kDefaultGifQuality);
+    quality_->setPageStep(10);
+    quality_->setMaximumWidth(110);
+    quality_->setAccessibleName(tr("Quality"));
+    quality_->setToolTip(tr("Quality of the optimized file: lower gives a smaller file"));
+    qualityValue_ = new QLabel(this);
+    qualityValue_->setObjectName(QStringLiteral("gifQualityValue"));
+    qualityValue_->setMinimumWidth(qualityValue_->fontMetrics().horizontalAdvance(QStringLiteral("100")));
+    qualityValue_->setAccessibleName(tr("Quality value"));
+    // "Fit under [ ] MB": the best quality whose file fits.
+    fitCheck_ = new QCheckBox(tr("Fit under"), this);
+    fitCheck_->setObjectName(QStringLiteral("fitUnderCheck"));
+    fitCheck_->setAccessibleName(tr("Fit under a size"));
+    fitCheck_->setToolTip(tr("Save the best quality whose file is no larger than this"));
+    fitMegabytes_ = new QDoubleSpinBox(this);
+    fitMegabytes_->setObjectName(QStringLiteral("fitUnderMegabytes"));
+    fitMegabytes_->setDecimals(3);
+    fitMegabytes_->setRange(0.001, 1000.0);
+    fitMegabytes_->setValue(10.0);
+    fitMegabytes_->setSuffix(tr(" MB"));
+    fitMegabytes_->setAccessibleName(tr("Size limit in megabytes"));
     h->addWidget(check_);
+    h->addWidget(quality_);
+    h->addWidget(qualityValue_);
     h->addWidget(label_);
-    connect(check_, &QCheckBox::toggled, this, [this] { refreshIfChanged(); });
+    h->addWidget(fitCheck_);
+    h->addWidget(fitMegabytes_);
+    const auto showState = [this] {
+        qualityValue_->setText(QString::number(quality_->value()));
+        quality_->setEnabled(optimize() && !fitCheck_->isChecked());
+        qualityValue_->setEnabled(quality_->isEnabled());
+        fitMegabytes_->setEnabled(fitCheck_->isChecked());
+    };
+    showState();
+    connect(check_, &QCheckBox::toggled, this, [this, showState] {
+        showState();
+        refreshIfChanged();
+    });
+    connect(quality_, &QSlider::valueChanged, this, [this, showState] {
+        showState();
+        refreshIfChanged();
+    });
+    connect(fitCheck_, &QCheckBox::toggled, this, [showState] { showState(); });
 }
 
 bool GifOptimizeControls::optimize() const { return check_->isChecked(); }
+
+std::uint64_t GifOptimizeControls::maxBytes() const {
+    return fitCheck_->isChecked() ? std::uint64_t(fitMegabytes_->value() * 1e6) : 0;
+}
+
+void GifOptimizeControls::applyTo(GifSaveOptions& options) const {
+    options.optimize = optimize() || maxBytes() > 0;
+    options.quality = options.optimize ? quality_->value() : 0;
+}
+
+std::vector<std::uint8_t> GifOptimizeControls::buildGif(const std::vector<FrameEntry>& entries,
+                                                         const CanvasParams& params, const GifSaveOptions& options,
+                                                         const GifSaveHooks& hooks) const {
+    if (const std::uint64_t limit = maxBytes()) return FitGifToSize(workspace_, entries, params, options, limit, hooks).bytes;
+    return BuildAnimatedGif(workspace_, entries, params, options, hooks);
+}
 
 QString GifOptimizeControls::currentKey() const {
     const CanvasParams p = page_.canvasParams();
@@ -43,7 +106,7 @@ QString GifOptimizeControls::currentKey() const {
                       .arg(p.background)
                       .arg(p.stretch)
                       .arg(page_.backward()->isChecked())
-                      .arg(optimize());
+                      .arg(optimize() ? quality_->value() : 0);
     for (int i = 0; i < page_.count(); ++i) {
         const FrameEntry e = page_.entry(i);
         key += QStringLiteral(" %1,%2,%3").arg(e.number).arg(e.offX).arg(e.offY);
@@ -72,6 +135,7 @@ void GifOptimizeControls::start() {
     for (int i = 0; i < page_.count(); ++i) entries.push_back(page_.entry(i));
     GifSaveOptions options;
     options.optimize = optimize();
+    options.quality = optimize() ? quality_->value() : 0;
     options.backward = page_.backward()->isChecked();
     EstimateSample sample;
     try {
@@ -85,10 +149,10 @@ void GifOptimizeControls::start() {
     QPointer<GifOptimizeControls> self(this);
     // The estimate runs on the shared pool; its text comes back to this thread queued.
     // Nobody waits for the job: it owns everything it reads.
-    WorkerPool::shared().submit([self, generation, sample = std::move(sample)] {
+    WorkerPool::shared().submit([self, generation, sample = std::move(sample), settings = OptimizeSettingsFor(options)] {
         QString text;
         try {
-            text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample)));
+            text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample, settings)));
         } catch (const std::exception&) {
             text.clear(); // nothing sensible to show; the save itself reports its errors
         }

@@ -1,13 +1,21 @@
-// The GIF page's "Optimize" check box and its "Estimated size: …" label. The estimate is
+// The GIF page's "Optimize" check box with its quality slider, its "Estimated size: …"
+// label and "Fit under [ ] MB" beside it. The estimate is
 // composed from a sample of frames on the user-interface thread (the frame files belong to
 // it) and computed on a pool thread; a result that arrives after the list, the size,
 // Stretch or the option changed again is dropped.
 #pragma once
+#include "composer/gif_save.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
+#include <vector>
+
 class QCheckBox;
+class QDoubleSpinBox;
 class QLabel;
+class QSlider;
 
 namespace kv {
 
@@ -21,7 +29,19 @@ public:
 
     QCheckBox* optimizeCheck() const { return check_; }
     QLabel* estimateLabel() const { return label_; }
+    QSlider* qualitySlider() const { return quality_; }
+    QCheckBox* fitCheck() const { return fitCheck_; }
+    QDoubleSpinBox* fitMegabytes() const { return fitMegabytes_; }
     bool optimize() const;
+    // The limit "Fit under" sets, in bytes; 0 when it is off.
+    std::uint64_t maxBytes() const;
+
+    // Sets the optimisation and quality of a save as the controls show them.
+    void applyTo(GifSaveOptions& options) const;
+    // Save GIF's file as the controls ask for it: under the size limit when one is set
+    // (FitGifToSize), else BuildAnimatedGif.
+    std::vector<std::uint8_t> buildGif(const std::vector<FrameEntry>& entries, const CanvasParams& params,
+                                       const GifSaveOptions& options, const GifSaveHooks& hooks) const;
 
     // Starts a new estimate when what it depends on (the entries, global size, background,
     // Stretch, direction, the option) differs from what the last one was made from.
@@ -39,7 +59,11 @@ private:
     GifManagerPage& page_;
     const Workspace& workspace_;
     QCheckBox* check_ = nullptr;
+    QSlider* quality_ = nullptr;
+    QLabel* qualityValue_ = nullptr;
     QLabel* label_ = nullptr;
+    QCheckBox* fitCheck_ = nullptr;
+    QDoubleSpinBox* fitMegabytes_ = nullptr;
     QString key_;         // what the running or shown estimate was made from
     int generation_ = 0;  // bumped per estimate; older results are dropped
     bool ready_ = false;

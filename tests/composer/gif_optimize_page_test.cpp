@@ -9,7 +9,9 @@
 #include "tests/support/gif_page_fixture.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
+#include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
@@ -85,6 +87,68 @@ private slots:
         QCOMPARE(gif.frames[0].width, 48);
         for (int i = 1; i < 5; ++i) QVERIFY(gif.frames[std::size_t(i)].width < 20);
         QCOMPARE(EstimatedSizeText(fs::file_size(out)), optimized.toStdString());
+    }
+
+    // The quality slider and "Fit under" carry names a screen reader reads; the slider
+    // starts at the optimised save's own settings and works only with "Optimize".
+    void qualityAndFitUnderAreNamedAndStartAtTheDefaults() {
+        QCOMPARE(controls()->qualitySlider()->accessibleName(), QString("Quality"));
+        QCOMPARE(controls()->qualitySlider()->value(), kDefaultGifQuality);
+        QVERIFY(!controls()->qualitySlider()->isEnabled());
+        controls()->optimizeCheck()->setChecked(true);
+        QVERIFY(controls()->qualitySlider()->isEnabled());
+        QCOMPARE(controls()->fitCheck()->text(), QString("Fit under"));
+        QCOMPARE(controls()->fitCheck()->accessibleName(), QString("Fit under a size"));
+        QCOMPARE(controls()->fitMegabytes()->accessibleName(), QString("Size limit in megabytes"));
+        QCOMPARE(controls()->fitMegabytes()->suffix(), QString(" MB"));
+        QVERIFY(!controls()->fitCheck()->isChecked());
+        QCOMPARE(controls()->maxBytes(), std::uint64_t(0));
+    }
+
+    // A lower quality gives a smaller file and a smaller estimate; "Fit under" saves a file
+    // within the limit, and a limit nothing meets is an error that writes nothing.
+    void qualityShrinksTheFileAndFitUnderKeepsTheLimit() {
+        std::uint32_t seed = 99;
+        for (int i = 0; i < 6; ++i) { // the moving square under heavy grain
+            Raster r = Scene(i % 5);
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < 3 * r.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    r.scanLine(y)[x] = std::uint8_t(std::clamp(int(r.scanLine(y)[x]) + int(seed >> 26) - 32, 0, 255));
+                }
+            w_->strip().addCapturedFrame(r);
+        }
+        click(B::LoadCapturedButton);
+        controls()->optimizeCheck()->setChecked(true);
+        const QString atDefault = estimate();
+        const fs::path high = queueFile("q80.gif");
+        click(B::SaveGifButton);
+        controls()->qualitySlider()->setValue(10);
+        QVERIFY(estimate() != atDefault);
+        const fs::path low = queueFile("q10.gif");
+        click(B::SaveGifButton);
+        QVERIFY(prompts_->texts("error").isEmpty());
+        QVERIFY2(fs::file_size(low) < fs::file_size(high), (std::to_string(fs::file_size(low)) + " " +
+                                                             std::to_string(fs::file_size(high))).c_str());
+
+        controls()->fitCheck()->setChecked(true);
+        QVERIFY(!controls()->qualitySlider()->isEnabled());
+        const double limit = double(fs::file_size(high)) * 0.7;
+        controls()->fitMegabytes()->setValue(limit / 1e6);
+        const fs::path fitted = queueFile("fitted.gif");
+        click(B::SaveGifButton);
+        QVERIFY(prompts_->texts("error").isEmpty());
+        QVERIFY(double(fs::file_size(fitted)) <= controls()->fitMegabytes()->value() * 1e6);
+        const test::DecodedGif gif = test::DecodeWithGiflib(fitted);
+        QVERIFY2(gif.ok, gif.error.c_str());
+
+        controls()->fitMegabytes()->setValue(0.001); // 1 kB: far too small
+        const fs::path none = dir_->path() / "none.gif";
+        prompts_->files.enqueue(QString::fromStdString(none.string()));
+        click(B::SaveGifButton);
+        QCOMPARE(prompts_->texts("error").size(), 1);
+        QVERIFY2(prompts_->texts("error")[0].contains("Even the lowest quality"), qPrintable(prompts_->texts("error")[0]));
+        QVERIFY(!fs::exists(none));
     }
 
     void importAsShownAppendsWholeScreens() {

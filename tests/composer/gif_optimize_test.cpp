@@ -718,3 +718,148 @@ TEST(OptimizeCli, EstimatesWithoutWritingSavesOptimizedAndImportsAsShown) {
     EXPECT_EQ(listed, "frame000.bmp 0 0\nframe001.bmp 0 0\nframe002.bmp 0 0\nframe003.bmp 0 0\nframe004.bmp 0 0\n"
                       "frame005.bmp 0 0\n");
 }
+
+// ---- Quality, lossy LZW and a size limit ----
+
+namespace {
+
+std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The moving clip with grain over all of it, as a camera gives it.
+std::vector<Raster> GrainyClip(int frames) {
+    std::vector<Raster> canvases = MovingClip(frames, true);
+    std::uint32_t seed = 12345;
+    for (Raster& c : canvases)
+        for (int y = 0; y < c.height(); ++y) {
+            std::uint8_t* row = c.scanLine(y);
+            for (int x = 0; x < 3 * c.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                row[x] = std::uint8_t(std::clamp(int(row[x]) + int(seed >> 28) - 8, 0, 255));
+            }
+        }
+    return canvases;
+}
+
+std::vector<std::uint8_t> EncodeAtQuality(const std::vector<Raster>& canvases, int quality, int lossy = -1) {
+    GifSaveOptions o;
+    o.delayHundredths = 4;
+    o.threads = 1;
+    o.optimize = true;
+    o.quality = quality;
+    o.lossy = lossy;
+    return EncodeAnimatedGif(canvases, o);
+}
+
+double MeanPsnr(const Played& played, const std::vector<Raster>& canvases) {
+    double sum = 0;
+    for (std::size_t i = 0; i < canvases.size(); ++i) sum += Psnr(played.frames[i], ToRgb(canvases[i]));
+    return sum / double(canvases.size());
+}
+
+} // namespace
+
+// Without a quality the plain and the optimised save write the bytes they always wrote
+// (the hashes of the files of the build before the quality setting came).
+TEST(GifQuality, WithoutAQualityThePlainAndOptimisedFilesKeepTheirBytes) {
+    const std::vector<Raster> clip = MovingClip(24, true), grain = GrainyClip(6);
+    EXPECT_EQ(Fnv1a(Encode(clip, false)), 10712237537758465335ull);
+    EXPECT_EQ(Fnv1a(Encode(clip, true)), 108117783732875754ull);
+    EXPECT_EQ(Fnv1a(Encode(grain, false)), 7285804144450508896ull);
+    EXPECT_EQ(Fnv1a(Encode(grain, true)), 9047553709212540165ull);
+    // The quality the window's slider starts at is the optimised save's own settings.
+    EXPECT_EQ(EncodeAtQuality(clip, kDefaultGifQuality), Encode(clip, true, 1, 4));
+    EXPECT_EQ(EncodeAtQuality(grain, kDefaultGifQuality), Encode(grain, true, 1, 4));
+}
+
+// Going down in quality, the file shrinks and the frames move away from the source, but
+// every frame is still there for its time in giflib's and FFmpeg's reading.
+TEST(GifQuality, LowerQualitiesGiveSmallerFilesThatStillPlayEveryFrame) {
+    const std::vector<Raster> clip = GrainyClip(12);
+    std::size_t previousSize = SIZE_MAX;
+    double previousPsnr = 1e9;
+    for (int quality : {100, 80, 50, 20, 1}) {
+        const std::vector<std::uint8_t> file = EncodeAtQuality(clip, quality);
+        const Played played = PlayWithGiflib(file);
+        ASSERT_TRUE(played.ok) << quality;
+        // Merged frames carry the summed delay: the whole clip still takes 12 x 40 ms.
+        int total = 0;
+        for (int d : played.delays) total += d;
+        EXPECT_EQ(total, 12 * 4) << quality;
+        // Compare what is shown at each source frame's time.
+        std::vector<Rgb24> shown;
+        for (std::size_t i = 0; i < played.frames.size(); ++i)
+            for (int k = 0; k < played.delays[i] / 4; ++k) shown.push_back(played.frames[i]);
+        ASSERT_EQ(shown.size(), clip.size());
+        Played asSource = played;
+        asSource.frames = shown;
+        const double psnr = MeanPsnr(asSource, clip);
+        EXPECT_LT(file.size(), previousSize) << quality;
+        EXPECT_LE(psnr, previousPsnr + 0.05) << quality;
+        EXPECT_GT(psnr, 20.0) << quality;
+        previousSize = file.size();
+        previousPsnr = psnr;
+        KV_REQUIRE_TOOL("ffmpeg");
+        test::TempDir dir;
+        test::WriteAll(dir / "q.gif", file);
+        EXPECT_EQ(DecodeWithFfmpeg(dir / "q.gif", kW, kH).size(), played.frames.size()) << quality;
+    }
+}
+
+TEST(GifQuality, LossyAloneShrinksTheGrainyClipAndAZeroAmountChangesNothing) {
+    const std::vector<Raster> clip = GrainyClip(6);
+    GifSaveOptions o;
+    o.delayHundredths = 4;
+    o.threads = 1;
+    o.optimize = true;
+    const std::vector<std::uint8_t> plain = EncodeAnimatedGif(clip, o);
+    EXPECT_EQ(EncodeAtQuality(clip, 0, 0), plain);
+    const std::vector<std::uint8_t> lossy = EncodeAtQuality(clip, 0, 40);
+    EXPECT_LT(double(lossy.size()), 0.9 * double(plain.size()));
+    const Played p = PlayWithGiflib(plain), l = PlayWithGiflib(lossy);
+    ASSERT_TRUE(p.ok && l.ok);
+    ASSERT_EQ(l.frames.size(), p.frames.size());
+    EXPECT_GT(MeanPsnr(l, clip), MeanPsnr(p, clip) - 6.0);
+}
+
+// kelvora-cli gif --max-size: the file fits under the limit; a limit even the lowest
+// quality cannot meet fails, says what would fit and writes nothing.
+TEST(GifMaxSizeCli, FitsUnderTheLimitOrFailsWritingNothing) {
+    test::TempDir dir;
+    std::string pictures;
+    const std::vector<Raster> clip = GrainyClip(10);
+    for (std::size_t i = 0; i < clip.size(); ++i) {
+        const fs::path p = dir / ("g" + std::to_string(i) + ".bmp");
+        SaveBitmapFile(p, clip[i]);
+        pictures += " " + test::Quote(p);
+    }
+    const std::string cli = std::string(KV_CLI) + " ";
+    const fs::path whole = dir / "whole.gif", fitted = dir / "fitted.gif", none = dir / "none.gif";
+    ASSERT_EQ(test::run(cli + "gif --optimize --delay 40 -o " + test::Quote(whole) + pictures + " 2>/dev/null"), 0);
+    const std::uint64_t limit = fs::file_size(whole) / 2;
+    ASSERT_EQ(test::run(cli + "gif --delay 40 --max-size " + std::to_string(limit) + " -o " + test::Quote(fitted) +
+                        pictures + " 2>/dev/null"),
+              0);
+    EXPECT_LE(fs::file_size(fitted), limit);
+    const Played played = PlayWithGiflib(test::ReadAll(fitted));
+    ASSERT_TRUE(played.ok);
+    int total = 0;
+    for (int d : played.delays) total += d;
+    EXPECT_EQ(total, 10 * 4);
+
+    std::string said;
+    EXPECT_EQ(test::run(cli + "gif --delay 40 --max-size 1kB -o " + test::Quote(none) + pictures + " 2>&1", &said), 1);
+    EXPECT_FALSE(fs::exists(none));
+    EXPECT_NE(said.find("Even the lowest quality"), std::string::npos) << said;
+    EXPECT_NE(said.find("frames"), std::string::npos) << said;
+    EXPECT_NE(said.find("canvas of about"), std::string::npos) << said;
+    for (const char* bad : {"abc", "0", "-5MB", "10 parsecs"})
+        EXPECT_EQ(test::run(cli + "gif --max-size '" + bad + "' -o " + test::Quote(none) + pictures + " 2>/dev/null"), 2)
+            << bad;
+    EXPECT_EQ(test::run(cli + "gif --quality 0 -o " + test::Quote(none) + pictures + " 2>/dev/null"), 2);
+    EXPECT_EQ(test::run(cli + "gif --quality 50 --max-size 1MB -o " + test::Quote(none) + pictures + " 2>/dev/null"), 2);
+    EXPECT_FALSE(fs::exists(none));
+}

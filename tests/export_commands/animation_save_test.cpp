@@ -214,6 +214,12 @@ TEST(SaveAnimation, GifAndAviAreTheirCommandsFiles) {
                       test::Quote(t / ("command" + ext)) + " --delay 400" + options + inputs), 0) << command;
         EXPECT_EQ(test::ReadAll(t / ("save" + ext)), test::ReadAll(t / ("command" + ext))) << ext;
     }
+    // The optimised save's quality and lossy amount reach the gif command too.
+    const std::string quality = " --quality 40 --lossy 20";
+    ASSERT_EQ(Cli("save -o " + test::Quote(t / "q_save.gif") + " --delay 400" + quality + inputs), 0);
+    ASSERT_EQ(Cli("gif -o " + test::Quote(t / "q_command.gif") + " --delay 400" + quality + inputs), 0);
+    EXPECT_EQ(test::ReadAll(t / "q_save.gif"), test::ReadAll(t / "q_command.gif"));
+    EXPECT_NE(test::ReadAll(t / "q_save.gif"), test::ReadAll(t / "save.gif"));
     std::string delays;
     ASSERT_EQ(test::run("gifsicle --info " + test::Quote(t / "save.gif") + " | sed -n 's/.*delay //p'", &delays), 0);
     EXPECT_EQ(delays, "0.10s\n0.25s\n0.40s\n");

@@ -7,6 +7,7 @@
 #include "tools/cli/commands.h"
 #include "tools/cli/timeline_options.h"
 
+#include "composer/gif_fit_size.h"
 #include "composer/gif_optimize.h"
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
@@ -37,7 +38,8 @@ namespace {
 
 const char* kUsage =
     "usage: kelvora-cli gif [--delay MS] [--size WxH] [--background RRGGBB] [--stretch] [--backward]\n"
-    "                       [--transition NAME] [--optimize] [--estimate] -o OUT.gif PICTURE...\n"
+    "                       [--transition NAME] [--optimize] [--quality Q] [--lossy N] [--max-size SIZE]\n"
+    "                       [--estimate] -o OUT.gif PICTURE...\n"
     "       kelvora-cli gif [options] -o OUT.gif VIDEO --from N --to M [--every K]\n"
     "  --delay MS          frame delay, 40..5000 ms (default 500)\n"
     "  --delays MS,MS,...  each frame's own delay, 40..5000 ms, in the order written (frames\n"
@@ -49,12 +51,38 @@ const char* kUsage =
     "  --backward          write the frames last to first\n"
     "  --transition NAME   insert the nine frames of this effect after every picture but the last\n"
     "  --optimize          smaller file: store only what changes, with better colours\n"
+    "  --quality Q         1..100: the optimised save trading size for fidelity (lower: smaller);\n"
+    "                      80 is --optimize's own settings\n"
+    "  --lossy N           lossy LZW: a pixel may move up to N (RGB distance) from its colour\n"
+    "                      to shorten the data; 0 none (default: what --quality gives)\n"
+    "  --max-size SIZE     the best quality whose file fits in SIZE bytes (or kB, MB: 10MB);\n"
+    "                      writes nothing and fails when even quality 1 does not fit\n"
+    "  --quality, --lossy and --max-size imply --optimize.\n"
     "  --estimate          print the estimated file size (\"Estimated size: ...\" and the bytes)\n"
     "                      and write nothing; -o is then not needed\n"
     "  --from N --to M     take frames N..M of VIDEO (counted from 0, as Go to frame and Capture do)\n"
     "  --every K           only every K-th of them (default 1)\n"
     "  A GIF holds at most 5000 images (with a transition: every frame and its nine steps),\n"
     "  as many as import-gif and Import GIF read back.\n";
+
+// "10MB", "350 kB", "1.5MiB", "123456": bytes, decimal kB and MB, binary KiB and MiB.
+std::uint64_t ParseByteSize(const std::string& text) {
+    std::size_t used = 0;
+    double v = -1;
+    try {
+        v = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    std::string unit = text.substr(used);
+    unit.erase(0, unit.find_first_not_of(' '));
+    static const std::pair<const char*, double> kUnits[] = {
+        {"", 1}, {"B", 1}, {"k", 1e3}, {"kB", 1e3}, {"KB", 1e3}, {"M", 1e6}, {"MB", 1e6}, {"KiB", 1024.0},
+        {"MiB", 1048576.0}};
+    for (const auto& [name, factor] : kUnits)
+        if (used > 0 && unit == name && v > 0 && v * factor <= 1e15) return std::uint64_t(v * factor);
+    throw UsageError("invalid --max-size \"" + text + "\" (expected bytes, or a number with kB or MB)");
+}
 
 // Refuses, before any work, a GIF of more images than the GIF reader takes back.
 void CheckGifImageCount(std::int64_t images) {
@@ -159,7 +187,8 @@ private:
 int CmdGif(int argc, char** argv) {
     return RunSubcommand("gif", std::string(kUsage) + kTimelineUsage + kProjectInputUsage, argc, argv,
                          WithTimeline({"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from",
-                                       "--to", "--every"}, kTimelineValued),
+                                       "--to", "--every", "--quality", "--lossy", "--max-size"},
+                                      kTimelineValued),
                          WithTimeline({"--stretch", "--backward", "--optimize", "--estimate"}, kTimelineFlags),
                          [&](const Args& a) {
         const bool estimateOnly = a.has("--estimate");
@@ -197,8 +226,24 @@ int CmdGif(int argc, char** argv) {
         options.delayHundredths = DelayHundredths(a.has("--delay") ? delay : DefaultDelayMs(a));
         for (int d : delays) options.frameDelays.push_back(DelayHundredths(d));
         options.backward = a.has("--backward");
-        options.optimize = a.has("--optimize");
-        if (fromVideo && effect < 0 && !estimateOnly && !options.backward && !timeline.needsAllFrames()) {
+        options.optimize = a.has("--optimize") || a.has("--quality") || a.has("--lossy") || a.has("--max-size");
+        if (a.has("--quality")) {
+            options.quality = ParseInt(a.value("--quality"), "--quality");
+            if (options.quality < kMinGifQuality || options.quality > kMaxGifQuality)
+                throw UsageError("--quality must be 1...100");
+        }
+        if (a.has("--lossy")) {
+            options.lossy = ParseInt(a.value("--lossy"), "--lossy");
+            if (options.lossy < 0 || options.lossy > 255) throw UsageError("--lossy must be 0...255");
+        }
+        std::uint64_t maxBytes = 0;
+        if (a.has("--max-size")) {
+            maxBytes = ParseByteSize(a.value("--max-size"));
+            if (a.has("--quality")) throw UsageError("--max-size chooses the quality: not with --quality");
+            if (estimateOnly) throw UsageError("--max-size does not go with --estimate");
+        }
+        if (fromVideo && effect < 0 && !estimateOnly && !options.backward && maxBytes == 0 &&
+            !timeline.needsAllFrames()) {
             // Straight from the decoder to the file, frame by frame, no frame files.
             const VideoFormat& f = reader->format();
             params.width = std::min(size ? size->first : f.width, 10000);
@@ -223,7 +268,7 @@ int CmdGif(int argc, char** argv) {
         std::int32_t next = 0;
         // A plain sequence of pictures is saved while its later pictures still load; the
         // rest (transitions, size estimates, optimising) needs every frame first.
-        const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !a.has("--optimize") &&
+        const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !options.optimize &&
                              a.positional.size() > 1 && !timeline.needsAllFrames();
         std::unique_ptr<PictureFeeder> feeder;
         if (overlap) {
@@ -256,7 +301,8 @@ int CmdGif(int argc, char** argv) {
         std::vector<FrameEntry> entries;
         for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
         if (estimateOnly) {
-            const std::uint64_t bytes = EstimateGifSize(ComposeEstimateSample(*ws, entries, params, options));
+            const std::uint64_t bytes =
+                EstimateGifSize(ComposeEstimateSample(*ws, entries, params, options), OptimizeSettingsFor(options));
             std::cout << EstimatedSizeText(bytes) << " (" << bytes << " bytes)\n";
             return int(kOk);
         }
@@ -270,6 +316,14 @@ int CmdGif(int argc, char** argv) {
                 const int step = visited++;
                 feeder->waitFor(options.backward ? list.count() - 1 - step : step);
             };
+        }
+        if (maxBytes > 0) {
+            CheckGifImageCount(list.count());
+            const GifSizeFit fit = FitGifToSize(*ws, entries, params, options, maxBytes, hooks);
+            SaveBytesAtomically(out, fit.bytes);
+            std::cerr << "quality " << fit.quality << ": " << fit.bytes.size() << " bytes (" << fit.encodes
+                      << (fit.encodes == 1 ? " encode)\n" : " encodes)\n");
+            return int(kOk);
         }
         const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, options, hooks);
         SaveBytesAtomically(out, bytes);

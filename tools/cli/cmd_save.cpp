@@ -33,7 +33,9 @@ const char* kUsage =
     "  --stretch           stretch every frame to the canvas\n"
     "  --backward          write the frames last to first\n"
     "  --quality Q         1..100 (default 75): WebP's lossy quality; MP4, WebM and MKV\n"
-    "                      map it to the encoder's CRF (75: H.264 CRF 23, VP9 CRF 31)\n"
+    "                      map it to the encoder's CRF (75: H.264 CRF 23, VP9 CRF 31); GIF:\n"
+    "                      the optimised save's quality (see gif --help), as are --lossy N\n"
+    "                      and --max-size SIZE\n"
     "  --lossless          WebP: lossless frames\n"
     "  --smallest          WebP: try the encodings per frame and keep the smallest\n"
     "  --loop N            times the animation plays, 0 for ever (default 0; WebP, PNG)\n"
@@ -70,7 +72,7 @@ std::vector<int> ParseDelays(const Args& a, std::size_t frames) {
 }
 
 int SaveAnimation(const AnimationFormat& format, const Args& a) {
-    RefuseOptions(a, {"--transition", "--optimize", "--estimate", "--codec"}, format.name);
+    RefuseOptions(a, {"--transition", "--optimize", "--estimate", "--codec", "--lossy", "--max-size"}, format.name);
     if (a.positional.empty()) throw UsageError("expected at least one PICTURE");
     AnimationSaveOptions options;
     if (a.has("--quality")) {
@@ -142,7 +144,7 @@ int CmdSave(int argc, char** argv) {
     const std::string usage = std::string(kUsage) + kTimelineUsage + kProjectInputUsage;
     const std::vector<std::string> valued =
         WithTimeline({"--delay", "--delays", "--size", "--background", "--transition", "-o", "--from", "--to", "--every",
-                      "--quality", "--loop", "--codec"},
+                      "--quality", "--loop", "--codec", "--lossy", "--max-size"},
                      kTimelineValued);
     const std::vector<std::string> flags = WithTimeline(
         {"--stretch", "--backward", "--optimize", "--estimate", "--lossless", "--smallest"}, kTimelineFlags);
@@ -159,8 +161,9 @@ int CmdSave(int argc, char** argv) {
         const int refused = RunCommand("save", usage, [&] {
             RefuseOptions(peek, {"--lossless", "--smallest", "--loop"}, gif ? "GIF" : "AVI");
             if (!gif) RefuseOptions(peek, {"--delays"}, "AVI");
-            RefuseOptions(peek, gif ? std::vector<std::string>{"--quality", "--codec"}
+            RefuseOptions(peek, gif ? std::vector<std::string>{"--codec"}
                                     : std::vector<std::string>{"--transition", "--optimize", "--estimate", "--stretch",
+                                                               "--lossy", "--max-size",
                                                                "--from", "--to", "--every"},
                           gif ? "GIF" : "AVI");
             return int(kOk);
