@@ -7,6 +7,7 @@
 #include "gif/gif_animation.h"
 #include "gif/gif_document.h"
 #include "gif/gif_exception.h"
+#include "gif/gif_extensions.h"
 
 #include <atomic>
 #include <fstream>
@@ -55,6 +56,10 @@ bool GifStoresPatches(const std::filesystem::path& path) {
     return false;
 }
 
+int GifImageDelayMs(const GifFrame& image) {
+    return image.graphicControlExtension ? int(image.graphicControlExtension->delay) * 10 : -1;
+}
+
 void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
     bool unknownBlock = false;
     GifWarning passOn = doc.onWarning;
@@ -74,7 +79,8 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
 }
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
-                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
+                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame,
+                   std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
 
     // Each image is rendered and written as a frame file on a worker while the reader decodes
@@ -84,6 +90,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
     struct Written {
         int left, top;                 // the image's place in the logical screen
         int number;                    // its frame file; -1: an empty image, nothing written
+        int delayMs;
         std::future<void> done;
     };
     std::vector<Written> written;
@@ -94,7 +101,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
         doc->onImageLoaded = [&](int index) {
             GifFrame* image = &(*doc)[index];
             if (image->empty()) {
-                written.push_back({image->left(), image->top(), -1, {}});
+                written.push_back({image->left(), image->top(), -1, -1, {}});
                 return;
             }
             // Rendered here, on the reading thread: the active colour map may be the first
@@ -108,12 +115,12 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 bitmap = image->bitmap();
             } catch (...) { // ends the import at this frame, as a failed write does
                 failed = true;
-                written.push_back({image->left(), image->top(), n,
+                written.push_back({image->left(), image->top(), n, -1,
                                    writer.submit([e = std::current_exception()] { std::rethrow_exception(e); })});
                 return;
             }
             std::vector<std::uint8_t>().swap(image->pixels);
-            written.push_back({image->left(), image->top(), n, writer.submit([&workspace, &failed, image, bitmap, n] {
+            written.push_back({image->left(), image->top(), n, GifImageDelayMs(*image), writer.submit([&workspace, &failed, image, bitmap, n] {
                                    if (failed) return;
                                    try {
                                        // The standard bitmap save: the frame keeps its own 8-bit
@@ -152,6 +159,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
                 list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
+                if (delaysMs) delaysMs->push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
         } catch (...) {

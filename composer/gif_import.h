@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
 class GifDocument;
+class GifFrame;
 class Workspace;
 
 // Loads `path` into `doc` for an import. A file whose first block after the header is none
@@ -22,10 +24,14 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 // Loads `path` (the reader's errors propagate; entries appended before stay), grows the
 // global size to the logical screen, and appends: a one-frame file at offsets 0, 0; each
 // non-empty frame of a many-frame file at its left and top. `beforeFrame` runs once per
-// frame of a many-frame file, on the calling thread.
+// frame of a many-frame file, on the calling thread. `delaysMs`, when given, receives the
+// delay each appended entry's image carries (milliseconds; -1 for an image without one).
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
-                   const std::function<void()>& beforeFrame = {});
+                   const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
+
+// The delay an image of a GIF carries, in milliseconds; -1 when it has no graphic control.
+int GifImageDelayMs(const GifFrame& image);
 
 // Whether the GIF at `path` stores its images as patches a viewer lays over each other: an
 // image smaller than the logical screen, or one with a transparent colour. Reads only the

@@ -48,7 +48,7 @@ private slots:
         QCOMPARE(w_->pages()->currentIndex(), 0);
         QCOMPARE(w_->state().NextCapturedNumber, 0);
         QCOMPARE(w_->state().CurrentCapturedIndex, -1);
-        QCOMPARE(w_->state().AnimationDelay, 500);
+        QCOMPARE(w_->gifManager()->list().delayMs(), 500);
         QCOMPARE(w_->state().AviPageDelay, 500);
         QCOMPARE(w_->state().EditorOriginalWidth, 1);
         QVERIFY(!w_->gauge()->isVisible());
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(WriteAnimationManifest(back->manifest()), WriteAnimationManifest(written));
         QCOMPARE(back->delayField()->text(), QString("120"));
         QCOMPARE(back->frameList()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(w_->gifManager()->list().nextNumber(), 3);
         QCOMPARE(w_->strip().count(), 0);
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         QVERIFY(back->hasUnsavedAnimation());

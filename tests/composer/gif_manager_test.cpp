@@ -334,7 +334,7 @@ private slots:
         QCOMPARE(prompts_->texts("error").size(), 1);
         QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 3));
         QVERIFY(!fs::exists(ws_->workingName(FrameKind::Animation, 3)));
         QVERIFY(!QApplication::overrideCursor());
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(gifPage()->frameWidthLabel()->text(), QString("."));
         QVERIFY(!gifPage()->stretchCheck()->isChecked());
         QVERIFY(gifPage()->preview()->picture().empty());
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
     }
 
     void addEmptyImageOnAnEmptyList() {
@@ -767,7 +767,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("error"), QStringList{error});
         QCOMPARE(gifPage()->list().count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -786,7 +786,7 @@ private slots:
         QCOMPARE(prompts_->texts("error"), QStringList{"No global or local color table defined"});
         QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().NextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
     }
 
     // A GIF whose frames are patches (smaller than the screen, or with a transparent colour)
@@ -859,7 +859,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("choose").size(), 1);
         QCOMPARE(gifPage()->count(), 0);
-        QCOMPARE(w_->state().NextAnimationNumber, 0);
+        QCOMPARE(gifPage()->list().nextNumber(), 0);
     }
 
     void cliImportGif() {

@@ -89,11 +89,11 @@ class TransitionsUiTest : public test::MainWindowTestBase {
         const int offsets[3][2] = {{5, 5}, {0, 0}, {3, 2}};
         for (int i = 0; i < 3; ++i) {
             ws_->writeFrame(FrameKind::Animation, i, *pictures[i]);
-            page()->insertEntry(i, i);
+            page()->list().insert(i, page()->list().store().adopt(i));
             page()->list().setOffX(i, offsets[i][0]);
             page()->list().setOffY(i, offsets[i][1]);
         }
-        w_->state().NextAnimationNumber = 7;
+        page()->list().store().skipTo(7);
         page()->setGlobalSize(kW, kH);
         page()->backgroundSwatch()->setColor(kBackground);
     }
@@ -178,7 +178,7 @@ private slots:
         QStringList expected;
         for (int i = 1; i <= 12; ++i) expected << QString("Image %1").arg(i);
         QCOMPARE(labels(), expected);
-        QCOMPARE(w_->state().NextAnimationNumber, 16);
+        QCOMPARE(page()->list().nextNumber(), 16);
         QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
 
@@ -325,14 +325,14 @@ private slots:
         QCOMPARE(page()->selectedIndex(), marked);
         const QList<int> numbers = IntList(page()->list().numbers());
         const QStringList shown = labels();
-        const int next = w_->state().NextAnimationNumber;
+        const int next = page()->list().nextNumber();
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
         clickAdd();
 
         QCOMPARE(IntList(page()->list().numbers()), numbers);
         QCOMPARE(labels(), shown);
-        QCOMPARE(w_->state().NextAnimationNumber, next);
+        QCOMPARE(page()->list().nextNumber(), next);
         QVERIFY(!ws_->exists(FrameKind::Animation, next));
         QVERIFY(prompts_->asked.isEmpty());
         QCOMPARE(gauge.count(), 0);
@@ -464,7 +464,7 @@ private slots:
         QVERIFY(!f->playbackTimer().isActive());
         // Nothing in the list or the workspace changed.
         QCOMPARE(page()->count(), 0);
-        QCOMPARE(w_->state().NextAnimationNumber, 0);
+        QCOMPARE(page()->list().nextNumber(), 0);
     }
 };
 
