@@ -273,6 +273,7 @@ void GifManagerPage::addDroppedFiles(const QStringList& paths) {
             importGifFrom(path);
         else
             addImageFrom(path);
+        ctx_.jobs.waitForIdle(); // in the order given
     }
 }
 

@@ -110,7 +110,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     frameList_ = new QListWidget(this);
     frameList_->setObjectName(QStringLiteral("frameList"));
     frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    frameList_->setFixedWidth(130);
+    frameList_->setFixedWidth(100);
     frameList_->setItemDelegate(new DelayedLabelDelegate(frameList_));
     frameList_->setAccessibleName(tr("Animation frames"));
     body->addWidget(frameList_);

@@ -102,7 +102,11 @@ class TransitionsUiTest : public test::MainWindowTestBase {
         for (int i = 0; i < page()->frameList()->count(); ++i) out << page()->frameList()->item(i)->text();
         return out;
     }
-    void clickAdd() { QTest::mouseClick(group_->addButton(), Qt::LeftButton); }
+    // Add, then the frame files written (they are written behind the list).
+    void clickAdd() {
+        QTest::mouseClick(group_->addButton(), Qt::LeftButton);
+        page()->list().store().flush();
+    }
 
 private slots:
     void init() {
@@ -154,7 +158,8 @@ private slots:
         QTest::newRow("MoveDownUp2") << 17 << false;
         QTest::newRow("RandomBoxes") << 19 << false;
         QTest::newRow("CenterZoom1") << 22 << false;
-        QTest::newRow("second frame file missing") << 0 << true;
+        // The frames are held in memory: a frame file deleted behind the list's back changes nothing.
+        QTest::newRow("second frame file deleted") << 0 << true;
     }
     void addWithFirstMarked() {
         QFETCH(int, effect);
@@ -193,7 +198,7 @@ private slots:
 
         // The expected steps, from end pictures composed by hand.
         const Raster from = ComposeByHand(&a_, 5, 5);
-        const Raster to = ComposeByHand(secondMissing ? nullptr : &b_, 0, 0);
+        const Raster to = ComposeByHand(&b_, 0, 0);
         TransitionScratch oracle;
         oracle.FromBitmap = from;
         oracle.ToBitmap = to;
