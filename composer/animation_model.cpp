@@ -45,7 +45,7 @@ AnimationModel::AnimationModel(const Workspace& workspace, std::size_t memoryBud
     : QObject(parent), workspace_(workspace), store_(std::make_unique<FrameStore>(workspace, memoryBudget)) {}
 
 AnimationModel::~AnimationModel() {
-    entries_.clear(); // their files are deleted before the store closes
+    store_->close(); // the files of the entries stay for a start after an abnormal end
 }
 
 void AnimationModel::checkIndex(int i) const {

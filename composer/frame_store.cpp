@@ -168,7 +168,10 @@ FrameStore::FrameStore(const Workspace& workspace, std::size_t budgetBytes)
     core_->writer = std::thread([core = core_.get()] { core->run(); });
 }
 
-FrameStore::~FrameStore() {
+FrameStore::~FrameStore() { close(); }
+
+void FrameStore::close() {
+    if (!core_->writer.joinable()) return;
     flush();
     {
         const std::lock_guard<std::mutex> lock(core_->mutex);

@@ -58,6 +58,9 @@ public:
     // Finishes the files queued so far; handles that outlive the store keep their pictures
     // in memory and no longer touch the workspace.
     ~FrameStore() override;
+    // Finishes the files queued so far and stops: frames let go afterwards keep their files
+    // (a window closing removes the folder as a whole).
+    void close();
     FrameStore(const FrameStore&) = delete;
     FrameStore& operator=(const FrameStore&) = delete;
 

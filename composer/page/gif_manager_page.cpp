@@ -271,6 +271,8 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
 
     // The workspace's note follows the list: after each command, and after each change of
     // a field made outside one.
+    // The frame files written behind the list are complete when a command ends.
+    connect(&ctx_.commands, &CommandGuard::commandFinished, this, [this] { model_.store().flush(); });
     connect(&ctx_.commands, &CommandGuard::commandFinished, this, &GifManagerPage::recordList);
     for (QSpinBox* s : {canvasWidth_, canvasHeight_, offsetX_, offsetY_})
         connect(s, &QSpinBox::valueChanged, this, &GifManagerPage::recordList);
