@@ -415,6 +415,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         if (answer == Save) {
             pages_->setCurrentIndex(int(PageId::GifManager));
             gifPage_->saveGif();
+            jobs_->waitForIdle();
         }
         // Cancelled, or the save did not happen (its dialog cancelled, an error shown):
         // the window stays open.
@@ -430,6 +431,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
             if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->windowClosing();
         // One summary at most, however many files stay behind.
         std::vector<std::string> kept;
+        gifPage_->model().store().flush(); // no frame file is being written while the folder goes
         workspace_.close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
         if (!kept.empty()) {
             QString text = "Could NOT delete " + QString::fromStdString(kept.front());

@@ -44,7 +44,12 @@ std::string WriteAnimationManifest(const AnimationManifest& m) {
     out << "canvas " << m.canvas.width << ' ' << m.canvas.height << ' ' << m.canvas.background << ' '
         << (m.canvas.stretch ? 1 : 0) << '\n';
     out << "delay " << m.delayMs << '\n';
-    for (const FrameEntry& e : m.entries) out << "frame " << e.number << ' ' << e.offX << ' ' << e.offY << '\n';
+    for (std::size_t i = 0; i < m.entries.size(); ++i) {
+        const FrameEntry& e = m.entries[i];
+        out << "frame " << e.number << ' ' << e.offX << ' ' << e.offY;
+        if (i < m.entryDelays.size() && m.entryDelays[i] != m.delayMs) out << ' ' << m.entryDelays[i];
+        out << '\n';
+    }
     out << kLastLine << '\n';
     return out.str();
 }
@@ -72,16 +77,25 @@ std::optional<AnimationManifest> ReadAnimationManifest(const std::string& text, 
             if (!ms) return std::nullopt;
             m.delayMs = int(*ms);
             delay = true;
-        } else if (w.size() == 4 && w[0] == "frame" && m.entries.size() < kMaxEntries) {
+        } else if ((w.size() == 4 || w.size() == 5) && w[0] == "frame" && m.entries.size() < kMaxEntries) {
             const auto n = Number(w[1], 0, 999999999), x = Number(w[2], -maxOffset, maxOffset),
                        y = Number(w[3], -maxOffset, maxOffset);
             if (!n || !x || !y || !numbers.insert(int(*n)).second) return std::nullopt;
+            const auto d = w.size() == 5 ? Number(w[4], 0, kMaxDelay) : std::optional<long long>(-1);
+            if (!d) return std::nullopt;
             m.entries.push_back({int(*n), int(*x), int(*y)});
+            m.entryDelays.push_back(int(*d)); // -1: the note's delay, filled in at the end
         } else {
             return std::nullopt;
         }
     }
     if (!ended || !canvas || !delay) return std::nullopt;
+    bool own = false;
+    for (int& d : m.entryDelays) {
+        own = own || d >= 0;
+        if (d < 0) d = m.delayMs;
+    }
+    if (!own) m.entryDelays.clear();
     return m;
 }
 

@@ -15,13 +15,16 @@ struct AnimationManifest {
     std::vector<FrameEntry> entries; // in the list's order
     CanvasParams canvas;
     int delayMs = 500; // the delay field as a number
+    // Each entry's own delay when they differ from delayMs (empty: all are delayMs).
+    std::vector<int> entryDelays;
 };
 
 // Name of the note in the workspace folder, and the largest note read back.
 inline constexpr const char* kAnimationNoteName = "animation.list";
 inline constexpr std::size_t kMaxAnimationNoteBytes = 8u << 20;
 
-// The note's text: a first line naming the format, then one line per item.
+// The note's text: a first line naming the format, then one line per item; an entry whose
+// delay differs from the note's carries it as a fifth word.
 std::string WriteAnimationManifest(const AnimationManifest& manifest);
 
 // Reads a note back. Nothing when the text is not a whole note of this format (a line

@@ -42,19 +42,21 @@ void ComposeAviFrame(const Raster* picture, int width, int height, Rgb backgroun
 
 ListAviFrames::ListAviFrames(const Workspace& workspace, std::vector<FrameEntry> entries, int width, int height,
                              Rgb background, bool backward)
-    : workspace_(workspace), entries_(std::move(entries)), width_(width), height_(height), background_(background),
+    : files_(std::make_unique<WorkspaceFrames>(workspace)), frames_(*files_), entries_(std::move(entries)), width_(width),
+      height_(height), background_(background), backward_(backward) {}
+
+// Reading a frame file renames it for the while: two readers of one file at once (two
+// entries of one frame, or the window's preview) would each miss it now and then, so
+// frame files are composed one at a time; pictures in memory on any thread.
+ListAviFrames::ListAviFrames(const FrameSource& frames, std::vector<FrameEntry> entries, int width, int height,
+                             Rgb background, bool backward)
+    : frames_(frames), entries_(std::move(entries)), width_(width), height_(height), background_(background),
       backward_(backward) {}
 
 void ListAviFrames::compose(int k, Raster& canvas) const {
     const int i = backward_ ? count() - 1 - k : k;
-    const std::optional<Raster> picture = ReadAnimationFrame(workspace_, entries_.at(std::size_t(i)).number);
-    ComposeAviFrame(picture ? &*picture : nullptr, width_, height_, background_, canvas);
-}
-
-bool ListAviFrames::concurrent() const {
-    // Reading a frame file renames it for the while: two readers of one file at once (two
-    // entries of one frame, or the window's preview) would each miss it now and then.
-    return false;
+    const std::shared_ptr<const Raster> picture = frames_.picture(entries_.at(std::size_t(i)).number);
+    ComposeAviFrame(picture.get(), width_, height_, background_, canvas);
 }
 
 FolderAviFrames::FolderAviFrames(std::vector<std::filesystem::path> files, int width, int height, Rgb background)

@@ -3,6 +3,7 @@
 // no Stretch), encoded off the calling thread in order, and written to a temporary file
 // that takes the target's name only when the export has finished.
 #pragma once
+#include "composer/composition.h"
 #include "composer/frame_list.h"
 
 #include "core/raster.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,12 +56,17 @@ class ListAviFrames : public AviFrameSource {
 public:
     ListAviFrames(const Workspace& workspace, std::vector<FrameEntry> entries, int width, int height, Rgb background,
                   bool backward);
+    // The pictures from `frames`, which outlives this and may be read from several threads
+    // at once (a frame store).
+    ListAviFrames(const FrameSource& frames, std::vector<FrameEntry> entries, int width, int height, Rgb background,
+                  bool backward);
     int count() const override { return int(entries_.size()); }
     void compose(int k, Raster& canvas) const override;
-    bool concurrent() const override;
+    bool concurrent() const override { return !files_; }
 
 private:
-    const Workspace& workspace_;
+    std::unique_ptr<WorkspaceFrames> files_; // when reading frame files
+    const FrameSource& frames_;
     std::vector<FrameEntry> entries_;
     int width_, height_;
     Rgb background_;

@@ -39,6 +39,22 @@ bool ComposeEntry(const Workspace& workspace, const FrameEntry& entry, const Can
     return true;
 }
 
+std::shared_ptr<const Raster> WorkspaceFrames::picture(int number) const {
+    const std::lock_guard<std::mutex> lock(reading_);
+    std::optional<Raster> picture = ReadAnimationFrame(workspace_, number);
+    if (!picture) return nullptr;
+    return std::make_shared<const Raster>(std::move(*picture));
+}
+
+bool WorkspaceFrames::has(int number) const { return workspace_.exists(FrameKind::Animation, number); }
+
+bool ComposeEntry(const FrameSource& frames, const FrameEntry& entry, const CanvasParams& params, Raster& canvas) {
+    const std::shared_ptr<const Raster> picture = frames.picture(entry.number);
+    if (!picture) return false;
+    ComposePicture(*picture, entry.offX, entry.offY, params, canvas);
+    return true;
+}
+
 void ComposeOwnedPicture(Raster&& picture, int offX, int offY, const CanvasParams& params, Raster& canvas) {
     // A 24-bit picture of the canvas size at (0, 0) covers the background exactly: it
     // becomes the canvas instead of being copied into it.

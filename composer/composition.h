@@ -6,6 +6,8 @@
 #include "core/raster.h"
 #include "core/rgb.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kv {
@@ -28,6 +30,32 @@ void ComposePicture(const Raster& picture, int offX, int offY, const CanvasParam
 // Composes `picture` at (offX, offY) as ComposePicture does; a 24-bit picture of the
 // canvas size at (0, 0), unstretched, becomes the canvas instead of being copied.
 void ComposeOwnedPicture(Raster&& picture, int offX, int offY, const CanvasParams& params, Raster& canvas);
+
+// The pictures of animation frames by number, as their frame files hold them.
+class FrameSource {
+public:
+    virtual ~FrameSource() = default;
+    // Frame `number`'s picture; null when it has none (its file is missing).
+    virtual std::shared_ptr<const Raster> picture(int number) const = 0;
+    // Whether frame `number` has a picture, without reading it.
+    virtual bool has(int number) const = 0;
+};
+
+// The frame files of the workspace, read through the rename protocol one at a time.
+class WorkspaceFrames : public FrameSource {
+public:
+    explicit WorkspaceFrames(const Workspace& workspace) : workspace_(workspace) {}
+    std::shared_ptr<const Raster> picture(int number) const override;
+    bool has(int number) const override;
+
+private:
+    const Workspace& workspace_;
+    mutable std::mutex reading_;
+};
+
+// Composes the picture of `entry` from `frames`. False, with the canvas untouched, when
+// it has none.
+bool ComposeEntry(const FrameSource& frames, const FrameEntry& entry, const CanvasParams& params, Raster& canvas);
 
 // Reads the frame file of `entry` (rename protocol) and composes it. False, with the
 // canvas untouched, when the stored file is missing.

@@ -106,6 +106,11 @@ std::string TooLargeForLimitText(std::uint64_t smallest, std::uint64_t maxBytes,
 
 GifSizeFit FitGifToSize(const Workspace& workspace, const std::vector<FrameEntry>& entries, const CanvasParams& params,
                         const GifSaveOptions& options, std::uint64_t maxBytes, const GifSaveHooks& hooks) {
+    return FitGifToSize(WorkspaceFrames(workspace), entries, params, options, maxBytes, hooks);
+}
+
+GifSizeFit FitGifToSize(const FrameSource& workspace, const std::vector<FrameEntry>& entries, const CanvasParams& params,
+                        const GifSaveOptions& options, std::uint64_t maxBytes, const GifSaveHooks& hooks) {
     GifSaveOptions optimized = options;
     optimized.optimize = true;
     EstimateSample sample = ComposeEstimateSample(workspace, entries, params, optimized, kEstimateSamples);

@@ -10,6 +10,7 @@
 namespace kv {
 
 class Workspace;
+class FrameSource;
 
 constexpr int kMaxFitEncodes = 4;
 
@@ -26,6 +27,8 @@ struct GifSizeFit {
 // corrected by what the encode showed. Raises KelvoraError saying what would fit (fewer
 // frames, a smaller canvas) when even quality 1 gives a larger file; nothing is returned
 // then, and never a file over the limit.
+GifSizeFit FitGifToSize(const FrameSource& frames, const std::vector<FrameEntry>& entries, const CanvasParams& params,
+                        const GifSaveOptions& options, std::uint64_t maxBytes, const GifSaveHooks& hooks = {});
 GifSizeFit FitGifToSize(const Workspace& workspace, const std::vector<FrameEntry>& entries, const CanvasParams& params,
                         const GifSaveOptions& options, std::uint64_t maxBytes, const GifSaveHooks& hooks = {});
 

@@ -7,7 +7,9 @@
 #include "gif/gif_animation.h"
 #include "gif/gif_document.h"
 #include "gif/gif_exception.h"
+#include "gif/gif_extensions.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -55,6 +57,10 @@ bool GifStoresPatches(const std::filesystem::path& path) {
     return false;
 }
 
+int GifImageDelayMs(const GifFrame& image) {
+    return image.graphicControlExtension ? int(image.graphicControlExtension->delay) * 10 : -1;
+}
+
 void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
     bool unknownBlock = false;
     GifWarning passOn = doc.onWarning;
@@ -74,14 +80,8 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
 }
 
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
-                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame) {
-    std::vector<int> delays;
-    ImportGifFileWithDelays(workspace, path, list, params, nextAnimationNumber, beforeFrame, delays);
-}
-
-void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
-                             CanvasParams& params, std::int32_t& nextAnimationNumber,
-                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
+                   CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame,
+                   std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
 
     // Each image is rendered and written as a frame file on a worker while the reader decodes
@@ -101,7 +101,7 @@ void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::
         WorkerPool writer(1);
         doc->onImageLoaded = [&](int index) {
             GifFrame* image = &(*doc)[index];
-            const int delayMs = image->graphicControlExtension ? image->graphicControlExtension->delay * 10 : 0;
+            const int delayMs = GifImageDelayMs(*image);
             if (image->empty()) {
                 written.push_back({image->left(), image->top(), -1, delayMs, {}});
                 return;
@@ -161,7 +161,7 @@ void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
                 list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
-                delaysMs.push_back(w.delayMs);
+                if (delaysMs) delaysMs->push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
         } catch (...) {
@@ -169,6 +169,20 @@ void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::
             throw;
         }
     }
+}
+
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+                             CanvasParams& params, std::int32_t& nextAnimationNumber,
+                             const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
+    // An image without a graphic control extension shows for no time of its own; the
+    // delays read before an error are handed on too.
+    struct NoneAsZero {
+        std::vector<int>& delays;
+        ~NoneAsZero() {
+            for (int& d : delays) d = std::max(d, 0);
+        }
+    } noneAsZero{delaysMs};
+    ImportGifFile(workspace, path, list, params, nextAnimationNumber, beforeFrame, &delaysMs);
 }
 
 } // namespace kv

@@ -12,6 +12,7 @@
 namespace kv {
 
 class GifDocument;
+class GifFrame;
 class Workspace;
 
 // Loads `path` into `doc` for an import. A file whose first block after the header is none
@@ -23,10 +24,14 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 // Loads `path` (the reader's errors propagate; entries appended before stay), grows the
 // global size to the logical screen, and appends: a one-frame file at offsets 0, 0; each
 // non-empty frame of a many-frame file at its left and top. `beforeFrame` runs once per
-// frame of a many-frame file, on the calling thread.
+// frame of a many-frame file, on the calling thread. `delaysMs`, when given, receives the
+// delay each appended entry's image carries (milliseconds; -1 for an image without one).
 void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
-                   const std::function<void()>& beforeFrame = {});
+                   const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
+
+// The delay an image of a GIF carries, in milliseconds; -1 when it has no graphic control.
+int GifImageDelayMs(const GifFrame& image);
 // ImportGifFile that also gives each appended frame's delay in milliseconds (0 without a
 // graphic control extension), also when it ends by an error.
 void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,

@@ -41,7 +41,7 @@ void CheckAsShownBudget(GifDocument& doc, int width, int height) {
 
 void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                           CanvasParams& params, std::int32_t& nextAnimationNumber,
-                          const std::function<void()>& beforeFrame) {
+                          const std::function<void()>& beforeFrame, std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
     LoadGifToImport(*doc, path);
     // A screen of size 0 (some writers leave it so) is taken from the first image.
@@ -65,6 +65,7 @@ void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::pat
         const int n = nextAnimationNumber;
         workspace.writeFrame(FrameKind::Animation, n, shown);
         list.append(n, 0, 0);
+        if (delaysMs) delaysMs->push_back(GifImageDelayMs(image));
         ++nextAnimationNumber;
         // Once drawn the image is not needed again: memory stays at one document.
         std::vector<std::uint8_t>().swap(image.pixels);

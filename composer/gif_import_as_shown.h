@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -20,6 +21,6 @@ class Workspace;
 // calling thread.
 void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
                           CanvasParams& params, std::int32_t& nextAnimationNumber,
-                          const std::function<void()>& beforeFrame = {});
+                          const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
 
 } // namespace kv

@@ -329,7 +329,7 @@ GifOptimizeSettings OptimizeSettingsFor(const GifSaveOptions& options) {
     return s;
 }
 
-std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
     OptimizedCollector collector(options, settings, hooks.whileWaiting);
@@ -339,7 +339,7 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
     for (int step = 0; step < count; ++step) {
         const int i = options.backward ? count - 1 - step : step;
         if (hooks.beforeEntry) hooks.beforeEntry();
-        if (ComposeEntry(workspace, entries[std::size_t(i)], params, canvas)) {
+        if (ComposeEntry(frames, entries[std::size_t(i)], params, canvas)) {
             collector.add(canvas);
             any = true;
         }
@@ -349,6 +349,12 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
     MemoryStream s;
     collector.finish(s);
     return std::move(s.data());
+}
+
+std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                            const CanvasParams& params, const GifSaveOptions& options,
+                                            const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
+    return BuildOptimizedGif(WorkspaceFrames(workspace), entries, params, options, hooks, settings);
 }
 
 void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const GifSaveOptions& options,
@@ -433,23 +439,28 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
     return fixed + globalBytes + StoredFrameBytes(stored[0]) + sum * std::uint64_t(count - 1) / changes;
 }
 
-EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vector<FrameEntry>& entries,
                                      const CanvasParams& params, const GifSaveOptions& options, int samples) {
     EstimateSample sample;
     sample.optimize = options.optimize;
     std::vector<FrameEntry> present;
     for (int step = 0; step < int(entries.size()); ++step) {
         const FrameEntry& e = entries[std::size_t(options.backward ? int(entries.size()) - 1 - step : step)];
-        if (workspace.exists(FrameKind::Animation, e.number)) present.push_back(e);
+        if (frames.has(e.number)) present.push_back(e);
     }
     sample.count = int(present.size());
     if (params.width <= 0 || params.height <= 0) return sample;
     for (int p : EstimateSamplePositions(sample.count, sample.optimize, samples)) {
         Raster canvas(params.width, params.height, PixelFormat::Bgr24);
-        if (ComposeEntry(workspace, present[std::size_t(p)], params, canvas)) sample.canvases.push_back(std::move(canvas));
+        if (ComposeEntry(frames, present[std::size_t(p)], params, canvas)) sample.canvases.push_back(std::move(canvas));
         else sample.canvases.push_back(sample.canvases.empty() ? canvas : sample.canvases.back()); // gone meanwhile
     }
     return sample;
+}
+
+EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples) {
+    return ComposeEstimateSample(WorkspaceFrames(workspace), entries, params, options, samples);
 }
 
 std::string EstimatedSizeText(std::uint64_t bytes) {

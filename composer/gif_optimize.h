@@ -80,6 +80,10 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks = {}, const GifOptimizeSettings& settings = {});
 
+std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
+                                            const CanvasParams& params, const GifSaveOptions& options,
+                                            const GifSaveHooks& hooks = {}, const GifOptimizeSettings& settings = {});
+
 // The same from canvases that arrive one by one, written to `out`: `next` composes the
 // next canvas into its argument (which it may replace) and returns false when there are
 // no more. "Unsupported GIF version" when none came.
@@ -115,6 +119,8 @@ struct EstimateSample {
 };
 // Composes the samples of saving `entries` with `options` (visiting order; entries whose
 // file is missing are left out, as the save leaves them out).
+EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vector<FrameEntry>& entries,
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8);
 EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
                                      const CanvasParams& params, const GifSaveOptions& options, int samples = 8);
 inline std::uint64_t EstimateGifSize(const EstimateSample& sample, const GifOptimizeSettings& settings = {}) {

@@ -190,6 +190,9 @@ private:
     std::thread thread_; // last: starts once the rest is ready
 };
 
+// Composes an entry into a canvas; false when it has no picture.
+using EntryComposer = std::function<bool(const FrameEntry& entry, Raster& canvas)>;
+
 std::vector<std::uint8_t> write(GifDocument& doc) {
     MemoryStream s;
     doc.saveToStream(s); // "Unsupported GIF version" when no frame was added
@@ -210,15 +213,11 @@ std::uint16_t DelayHundredths(int delayMs) { return std::uint16_t(delayMs / 10);
 
 Raster ReduceCanvas(const Raster& canvas) { return ReduceAnimationFrame(canvas); }
 
-std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
-                                           const CanvasParams& params, const GifSaveOptions& options,
-                                           const GifSaveHooks& hooks) {
-    // As many images as Import GIF reads back: a larger file could not be opened again.
-    if (entries.size() > std::size_t(kMaxGifImages))
-        throw ArgumentError("A GIF holds at most " + std::to_string(kMaxGifImages) + " images; the animation list has " +
-                            std::to_string(entries.size()) + ".");
-    if (options.optimize)
-        return BuildOptimizedGif(workspace, entries, params, options, hooks, OptimizeSettingsFor(options));
+namespace {
+
+std::vector<std::uint8_t> BuildPlainGif(const EntryComposer& compose, const std::vector<FrameEntry>& entries,
+                                        const CanvasParams& params, const GifSaveOptions& options,
+                                        const GifSaveHooks& hooks) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
     {
         FrameCollector collector(options, *doc, hooks.whileWaiting);
@@ -232,11 +231,11 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
             if (hooks.beforeEntry) hooks.beforeEntry();
             const FrameEntry& entry = entries[std::size_t(i)];
             if (params.stretch) {
-                if (ComposeEntry(workspace, entry, params, stretchCanvas)) {
+                if (compose(entry, stretchCanvas)) {
                     collector.canvas() = stretchCanvas;
                     collector.submitCanvas();
                 }
-            } else if (ComposeEntry(workspace, entry, params, collector.canvas())) {
+            } else if (compose(entry, collector.canvas())) {
                 collector.submitCanvas();
             }
             if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
@@ -244,6 +243,34 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
         collector.finish();
     }
     return write(*doc);
+}
+
+void CheckGifImageCount(std::size_t count) {
+    // As many images as Import GIF reads back: a larger file could not be opened again.
+    if (count > std::size_t(kMaxGifImages))
+        throw ArgumentError("A GIF holds at most " + std::to_string(kMaxGifImages) + " images; the animation list has " +
+                            std::to_string(count) + ".");
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildAnimatedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
+                                           const CanvasParams& params, const GifSaveOptions& options,
+                                           const GifSaveHooks& hooks) {
+    CheckGifImageCount(entries.size());
+    if (options.optimize) return BuildOptimizedGif(frames, entries, params, options, hooks, OptimizeSettingsFor(options));
+    return BuildPlainGif([&](const FrameEntry& e, Raster& canvas) { return ComposeEntry(frames, e, params, canvas); },
+                         entries, params, options, hooks);
+}
+
+std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std::vector<FrameEntry>& entries,
+                                           const CanvasParams& params, const GifSaveOptions& options,
+                                           const GifSaveHooks& hooks) {
+    CheckGifImageCount(entries.size());
+    if (options.optimize)
+        return BuildOptimizedGif(workspace, entries, params, options, hooks, OptimizeSettingsFor(options));
+    return BuildPlainGif([&](const FrameEntry& e, Raster& canvas) { return ComposeEntry(workspace, e, params, canvas); },
+                         entries, params, options, hooks);
 }
 
 void SaveAnimatedGifFrom(const PictureProducer& producer, const CanvasParams& params, const GifSaveOptions& options,

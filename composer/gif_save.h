@@ -59,6 +59,11 @@ std::vector<std::uint8_t> BuildAnimatedGif(const Workspace& workspace, const std
                                            const CanvasParams& params, const GifSaveOptions& options,
                                            const GifSaveHooks& hooks = {});
 
+// The same with the pictures taken from `frames` (an animation's frame store).
+std::vector<std::uint8_t> BuildAnimatedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
+                                           const CanvasParams& params, const GifSaveOptions& options,
+                                           const GifSaveHooks& hooks = {});
+
 // The same from canvases already composed (in the order they are written).
 std::vector<std::uint8_t> EncodeAnimatedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options);
 

@@ -36,6 +36,25 @@ void SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<void(const std::filesystem::path& temp)>& write,
                         StaleSaves stale = StaleSaves::Remove);
 
+// SaveFileAtomically in two halves, for a save whose work runs on one thread and whose
+// end is decided on another: the temporary file is made (and locked) at construction and
+// written by the caller; commit() renames it over the target; without commit() the
+// destructor removes it, leaving the target as it was.
+class PendingSave {
+public:
+    explicit PendingSave(const std::filesystem::path& target, StaleSaves stale = StaleSaves::Remove);
+    ~PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+    const std::filesystem::path& temp() const { return temp_; }
+    void commit();
+
+private:
+    std::filesystem::path requested_, target_, temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
 // SaveFileAtomically for a file already made in memory.
 void SaveBytesAtomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
 

@@ -13,7 +13,7 @@ namespace kv {
 
 enum class FrameKind {
     Captured,  // "cf" files, numbered by the session's next captured-frame number
-    Animation, // "gf" files, numbered by the session's next animation-frame number
+    Animation, // "gf" files, numbered by the animation's frame store
 };
 
 // Loads a picture from a path (chosen by extension); saves a picture to a path.

@@ -17,9 +17,7 @@ struct CropRect {
 struct SessionState {
     // A counter is incremented only after its new frame file has been written.
     std::int32_t nextCapturedNumber = 0;  // number of the next captured frame file
-    std::int32_t nextAnimationNumber = 0; // number of the next animation frame file
     std::int32_t currentCapturedIndex = -1; // strip position shown in the editor; -1 none
-    std::int32_t animationDelay = 500;    // ms, follows the GIF page's delay field
     std::int32_t aviPageDelay = 500;      // ms, follows the AVI page's delay field
     std::int32_t editorOriginalWidth = 1;
     std::int32_t editorOriginalHeight = 1;

@@ -64,7 +64,7 @@ void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& targ
 
 void ExportAnimationAsAvi(GifManagerPage& page, AppContext& ctx) {
     ctx.commands.run(BusyCursor::None, [&](CommandScope& s) {
-        const int delay = ctx.state.animationDelay;
+        const int delay = page.model().delayMs();
         if (!AviDelayValid(delay)) {
             ctx.prompts.warn(AviDelayWarning());
             return;
@@ -75,9 +75,13 @@ void ExportAnimationAsAvi(GifManagerPage& page, AppContext& ctx) {
         const QString target = AskAviTarget(ctx);
         if (target.isEmpty()) return;
         const CanvasParams params = page.canvasParams();
-        const ListAviFrames frames(ctx.workspace, page.list().entries, params.width, params.height,
-                                   params.background, page.backward()->isChecked());
-        ExportFramesAsAvi(ctx, s, target, frames, delay);
+        // One rate: entries of differing delays are repeated to keep their time.
+        int rateDelay = delay;
+        const std::vector<FrameEntry> entries = page.model().aviEntries(rateDelay);
+        if (page.model().uniformDelay()) rateDelay = delay;
+        const ListAviFrames frames(page.model().store(), entries, params.width, params.height, params.background,
+                                   page.backward()->isChecked());
+        ExportFramesAsAvi(ctx, s, target, frames, rateDelay);
     });
 }
 

@@ -15,9 +15,12 @@
 #include "shell/command_guard.h"
 #include "shell/frame_export_command.h"
 #include "shell/session_state.h"
+#include "shell/job_runner.h"
 #include "shell/user_prompts.h"
+#include "composer/page/animation_change.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
+#include "core/stream.h"
 #include "core/workspace.h"
 #include "formats/format_registry.h"
 #include "formats/picture_loader.h"
@@ -47,30 +50,29 @@ const char* const kImportFilter =
 const char* const kSaveGifFilter = "GIF Image (*.gif)|*.gif";
 
 
+
+// "Delete 3 frames", "Add 1 frame": the undo step's text.
+QString FramesText(const QString& one, const QString& many, int n) { return n == 1 ? one : many.arg(n); }
+
 } // namespace
 
-
 void GifManagerPage::loadCaptured() {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& s) {
-        CapturedStrip& strip = ctx_.strip;
-        const Workspace& ws = ctx_.workspace;
-        s.showGauge(strip.count());
-        int w = canvasWidth_->value(), h = canvasHeight_->value();
-        for (int i = 0; i < strip.count(); ++i) {
-            s.setProgress(i + 1);
-            const int m = strip.frameNumber(i);
-            if (!ws.exists(FrameKind::Captured, m)) continue;
-            const int n = ctx_.state.nextAnimationNumber;
-            CopyNoReplace(ws.storedName(FrameKind::Captured, m), ws.storedName(FrameKind::Animation, n));
-            if (const std::optional<Raster> picture = ws.readFrame(FrameKind::Captured, m)) {
-                w = std::max(w, std::min(picture->width(), kMaxGlobalSize));
-                h = std::max(h, std::min(picture->height(), kMaxGlobalSize));
-                setGlobalSize(w, h);
+        const std::vector<int> numbers = ctx_.strip.capturedNumbers();
+        s.showGauge(int(numbers.size()));
+        const AnimationSnapshot before = model_.snapshot();
+        const int had = model_.count();
+        struct Record { // what was added before an error stays, and can be undone
+            GifManagerPage* page;
+            const AnimationSnapshot& before;
+            int had;
+            ~Record() {
+                const int n = page->model_.count() - had;
+                page->recordChange(FramesText(tr("Add 1 frame"), tr("Add %1 frames"), n), before);
             }
-            list_.append(n, 0, 0);
-            syncLabels();
-            ++ctx_.state.nextAnimationNumber;
-        }
+        } record{this, before, had};
+        model_.appendCaptured(numbers, [&](int done) { s.setProgress(done); });
     });
 }
 
@@ -79,78 +81,86 @@ void GifManagerPage::importGif() { importGifFrom(QString()); }
 void GifManagerPage::importGifAsShown() { importGifFrom(QString(), true); }
 
 void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
-    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
-        const QString path = !chosen.isEmpty() ? chosen
-                                               : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
-                                                                       QtFilter(QString::fromLatin1(kImportFilter)));
+    if (ctx_.jobs.busy()) return;
+    QString path;
+    const bool ran = ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        path = !chosen.isEmpty() ? chosen
+                                 : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
+                                                         QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty() && !asShown && GifStoresPatches(path.toStdString())) {
             // An optimised GIF: its images are patches over the ones before.
             const int answer = ctx_.prompts.choose(
                 QStringLiteral("The frames of this GIF are partial or transparent pictures that are shown over "
                                "each other. Import each frame as it is shown?"),
                 {QStringLiteral("Import as shown"), QStringLiteral("Import as stored"), QStringLiteral("Cancel")}, 0, 2);
-            if (answer == 2) {
-                if (list_.count() > 0) selectRow(0);
-                renderSelected();
-                return;
-            }
+            if (answer == 2) path.clear();
             asShown = answer == 0;
         }
-        if (!path.isEmpty()) {
-            lastImportName_ = path;
-            CanvasParams params = canvasParams();
-            struct Sync { // entries appended before an error stay, and are shown
-                GifManagerPage* page;
-                CanvasParams& params;
-                ~Sync() {
-                    page->setGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
-                    page->syncLabels();
-                }
-            } sync{this, params};
-            const AnimationFileKind kind = DetectAnimationFile(path.toStdString()); // WebP and APNG: whole frames
-            if (kind == AnimationFileKind::Webp || kind == AnimationFileKind::Png)
-                ImportAnimationFile(ctx_.workspace, path.toStdString(), list_, params, ctx_.state.nextAnimationNumber,
-                                    [&] { s.pumpMessages(); });
-            else
-                (asShown ? ImportGifFileAsShown : ImportGifFile)(ctx_.workspace, path.toStdString(), list_, params,
-                                                                  ctx_.state.nextAnimationNumber, [&] { s.pumpMessages(); });
-        }
-        if (list_.count() > 0) selectRow(0);
-        renderSelected();
     });
+    if (!ran) return;
+    if (path.isEmpty()) {
+        if (model_.count() > 0) selectRow(0);
+        renderSelected();
+        return;
+    }
+    lastImportName_ = path;
+    // The file is read on the pool; its frames join the list when it has been read. What
+    // was read before an error is added too, as the frames an import got to.
+    struct Read {
+        AnimationModel::ReadGif read;
+        std::exception_ptr failure;
+    };
+    auto result = std::make_shared<Read>();
+    const AnimationSnapshot before = model_.snapshot();
+    auto putInPlace = [this, result, before] {
+        model_.appendRead(result->read);
+        const int n = int(result->read.entries.size());
+        recordChange(FramesText(tr("Import 1 frame"), tr("Import %1 frames"), n), before);
+        if (model_.count() > 0) selectRow(0);
+        renderSelected();
+        recordList();
+    };
+    ctx_.jobs.start(
+        tr("Importing GIF"),
+        [this, result, path, asShown](JobProgress& progress) {
+            try {
+                model_.readGif(path.toStdString(), asShown, result->read, [&] {
+                    progress.checkCancelled();
+                    progress.advance();
+                });
+            } catch (const JobCancelled&) {
+                throw;
+            } catch (...) {
+                result->failure = std::current_exception();
+            }
+        },
+        [result, putInPlace] {
+            putInPlace();
+            if (result->failure) std::rethrow_exception(result->failure);
+        });
 }
 
 void GifManagerPage::saveGif() {
-    ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
-        if (list_.empty()) {
+    if (ctx_.jobs.busy()) return;
+    QString target;
+    AnimationSaveData data;
+    std::string saving;
+    int delay = 0;
+    std::uint64_t maxBytes = 0;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        if (model_.empty()) {
             ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
             return;
         }
-        const std::string saving = WriteAnimationManifest(manifest());
-        const int delay = ctx_.state.animationDelay;
+        delay = model_.delayMs();
         if (!GifDelayValid(delay)) {
             ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
             return;
         }
-        OverrideCursor cursor(Qt::WaitCursor);
-        s.showGauge(list_.count() - 1);
         {
             const QSignalBlocker b(delayField_);
             delayField_->setText(QString::number(delay));
         }
-        std::vector<FrameEntry> entries;
-        for (int i = 0; i < list_.count(); ++i) entries.push_back(list_.entry(i));
-        GifSaveOptions options;
-        options.delayHundredths = DelayHundredths(delay);
-        options.backward = backward_->isChecked();
-        options.threads = saveThreads_;
-        optimizeControls_->applyTo(options);
-        GifSaveHooks hooks;
-        hooks.beforeEntry = [&] { s.pumpMessages(); };
-        hooks.progress = [&](int i) { s.setProgress(i); };
-        hooks.whileWaiting = [&] { s.pumpMessages(); };
-        const std::vector<std::uint8_t> bytes = optimizeControls_->buildGif(entries, canvasParams(), options, hooks);
-
         // Without an imported GIF to name it after: "animation.gif" in the folder last saved
         // to (a bare ".gif" would be a hidden file).
         const QString folder = lastGifFolder_.isEmpty() ? ctx_.state.lastSaveFolder : lastGifFolder_;
@@ -158,62 +168,90 @@ void GifManagerPage::saveGif() {
                                      ? QDir(folder).filePath(QStringLiteral("animation.gif"))
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
-        QString target =
-            ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
+        target = ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
         if (target.isEmpty()) return;
         if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".gif");
-        SaveBytesAtomically(target.toStdString(), bytes);
-        lastGifFolder_ = QFileInfo(target).absolutePath();
-        savedList_ = saving;
+        saving = WriteAnimationManifest(manifest());
+        data = model_.saveData(backward_->isChecked(), saveThreads_, optimizeControls_->optimize());
+        optimizeControls_->applyTo(data.options);
+        maxBytes = optimizeControls_->maxBytes();
     });
+    if (target.isEmpty()) return;
+    saveGifTo(target, std::move(data), saving, maxBytes);
+}
+
+void GifManagerPage::saveGifTo(const QString& target, AnimationSaveData data, const std::string& saving,
+                               std::uint64_t maxBytes) {
+    // The work writes a temporary file beside the target; the end renames it over the
+    // target. Cancelled or failed, the temporary file goes and the target stays as it was.
+    struct Save {
+        AnimationSaveData data;
+        std::unique_ptr<PendingSave> file;
+    };
+    auto save = std::make_shared<Save>();
+    save->data = std::move(data);
+    const int count = int(save->data.entries.size());
+    ctx_.jobs.start(
+        tr("Saving GIF"),
+        [save, target, count, maxBytes](JobProgress& progress) {
+            progress.setMaximum(count);
+            GifSaveHooks hooks;
+            hooks.beforeEntry = [&] { progress.checkCancelled(); };
+            hooks.progress = [&](int) { progress.advance(); };
+            const std::vector<std::uint8_t> bytes = AnimationModel::buildGif(save->data, hooks, maxBytes);
+            progress.checkCancelled();
+            save->file = std::make_unique<PendingSave>(target.toStdString());
+            FileStream f(save->file->temp(), FileStream::Create);
+            f.write(bytes.data(), bytes.size());
+            f.flush();
+        },
+        [this, save, target, saving] {
+            save->file->commit();
+            lastGifFolder_ = QFileInfo(target).absolutePath();
+            savedList_ = saving;
+        });
 }
 
 void GifManagerPage::duplicate() {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (list_.empty()) return; // pressed before the enabling tick caught up
+        if (model_.empty()) return; // pressed before the enabling tick caught up
         int p = selectedIndex();
         if (p < 0) p = 0;
-        const int n = ctx_.state.nextAnimationNumber;
-        ctx_.workspace.copyFrame(FrameKind::Animation, list_.frameNumber(p), n);
-        list_.duplicate(p, n);
-        ++ctx_.state.nextAnimationNumber;
-        syncLabels();
+        changeAnimation(tr("Duplicate frame"), [&] { model_.duplicate(p); });
         selectRow(p + 1);
     });
 }
 
 void GifManagerPage::paste() {
+    if (ctx_.jobs.busy()) return;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage()) {
         ctx_.prompts.warn(QStringLiteral("Clipboard does not contain graphic objects"));
         return;
     }
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (list_.empty()) return;
+        if (model_.empty()) return;
         int p = selectedIndex();
         if (p < 0) p = 0;
         const QImage image = qvariant_cast<QImage>(mime->imageData());
         if (image.isNull()) throw LoadError("Clipboard does not contain graphic objects");
         const Raster picture = FromQImage(image);
-        const int n = list_.frameNumber(p);
-        if (ctx_.workspace.exists(FrameKind::Animation, n)) {
-            ctx_.workspace.deleteFrame(FrameKind::Animation, n);
-            ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                ctx_.workImage.saveToBmpFile(path, picture, WriteDurability::System);
-            });
-            list_.setOffX(p, 0);
-            list_.setOffY(p, 0);
+        if (model_.picture(p)) {
+            // The frame file is written as the work image writes it.
+            changeAnimation(tr("Paste frame"), [&] { model_.replaceFrame(p, model_.store().add(picture, &ctx_.workImage.params)); });
         }
         renderSelected();
     });
 }
 
 void GifManagerPage::moveUp() {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = selectedIndex();
         if (p < 0) p = 0;
-        if (p > 0 && p < list_.count()) {
-            list_.swap(p, p - 1);
+        if (p > 0 && p < model_.count()) {
+            changeAnimation(tr("Move frame up"), [&] { model_.swap(p, p - 1); });
             selectRow(p - 1);
             renderSelected();
         }
@@ -221,11 +259,12 @@ void GifManagerPage::moveUp() {
 }
 
 void GifManagerPage::moveDown() {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = selectedIndex();
         if (p < 0) p = 0;
-        if (p < list_.count() - 1) {
-            list_.swap(p, p + 1);
+        if (p < model_.count() - 1) {
+            changeAnimation(tr("Move frame down"), [&] { model_.swap(p, p + 1); });
             selectRow(p + 1);
             renderSelected();
         }
@@ -241,6 +280,7 @@ void GifManagerPage::addDroppedFiles(const QStringList& paths) {
             importGifFrom(path);
         else
             addImageFrom(path);
+        ctx_.jobs.waitForIdle(); // in the order given
     }
 }
 
@@ -280,6 +320,7 @@ bool GifManagerPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void GifManagerPage::addImageFrom(const QString& chosen) {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = selectedIndex();
         if (p < 0) p = 0;
@@ -287,12 +328,12 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
                                                : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
                                                                        QtFilter(QString::fromStdString(OpenPictureFilter(FilterLabels::Names, true))));
         if (!path.isEmpty()) {
-            const int n = ctx_.state.nextAnimationNumber;
-            const Raster picture = LoadPictureAsFrame(ctx_.workspace, ctx_.workImage, path.toStdString(), n);
-            if (list_.empty())
-                setGlobalSize(std::min(picture.width(), kMaxGlobalSize), std::min(picture.height(), kMaxGlobalSize));
-            insertEntry(std::min(p, list_.count()), n);
-            ++ctx_.state.nextAnimationNumber;
+            FrameRef frame = model_.loadPicture(ctx_.workImage, path.toStdString());
+            changeAnimation(tr("Add 1 frame"), [&] {
+                if (model_.empty())
+                    setGlobalSize(std::min(frame->width(), kMaxGlobalSize), std::min(frame->height(), kMaxGlobalSize));
+                model_.insert(std::min(p, model_.count()), std::move(frame));
+            });
         }
         renderSelected();
     });
@@ -300,7 +341,7 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
 
 void GifManagerPage::addSequence() {
     // The dialog runs before the command starts, so that its preview can report errors.
-    if (ctx_.commands.busy() || sequenceDialog_->exec() != QDialog::Accepted) return;
+    if (busy() || sequenceDialog_->exec() != QDialog::Accepted) return;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
         sequenceDialog_->clearPreview();
         const QStringList files = sequenceDialog_->sequence();
@@ -310,16 +351,19 @@ void GifManagerPage::addSequence() {
             ~Finally() { dialog->clearSequence(); }
         } finally{sequenceDialog_};
         s.showGauge(int(files.size()));
-        CanvasParams params = canvasParams();
+        const AnimationSnapshot before = model_.snapshot();
+        int added = 0;
+        struct Record { // the pictures added before one that cannot be loaded stay, undoably
+            GifManagerPage* page;
+            const AnimationSnapshot& before;
+            int& added;
+            ~Record() { page->recordChange(FramesText(tr("Add 1 frame"), tr("Add %1 frames"), added), before); }
+        } record{this, before, added};
         for (int i = 0; i < files.size(); ++i) {
             {
                 OverrideCursor cursor(Qt::BusyCursor);
-                const bool wasEmpty = list_.empty();
-                AppendPictureFile(ctx_.workspace, ctx_.workImage, files[i].toStdString(), list_, params,
-                                  ctx_.state.nextAnimationNumber);
-                if (wasEmpty)
-                    setGlobalSize(std::min(params.width, kMaxGlobalSize), std::min(params.height, kMaxGlobalSize));
-                syncLabels();
+                model_.appendPictureFile(ctx_.workImage, files[i].toStdString());
+                ++added;
             }
             s.setProgress(i + 1);
         }
@@ -327,52 +371,54 @@ void GifManagerPage::addSequence() {
 }
 
 void GifManagerPage::addEmpty() {
+    if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         int p = selectedIndex();
         if (p < 0) p = 0;
-        if (list_.empty()) setGlobalSize(100, 100);
-        const CanvasParams params = canvasParams();
-        Raster picture(params.width, params.height, PixelFormat::Bgr24);
-        picture.canvas().brush.color = params.background;
-        picture.canvas().fillRect(0, 0, params.width, params.height);
-        const int n = ctx_.state.nextAnimationNumber;
-        ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-            ctx_.workImage.saveToBmpFile(path, picture, WriteDurability::System);
+        changeAnimation(tr("Add 1 frame"), [&] {
+            if (model_.empty()) setGlobalSize(100, 100);
+            const CanvasParams params = canvasParams();
+            Raster picture(params.width, params.height, PixelFormat::Bgr24);
+            picture.canvas().brush.color = params.background;
+            picture.canvas().fillRect(0, 0, params.width, params.height);
+            // The frame file is written as the work image writes it.
+            model_.insert(std::min(p, model_.count()), model_.store().add(picture, &ctx_.workImage.params));
         });
-        insertEntry(std::min(p, list_.count()), n);
-        ++ctx_.state.nextAnimationNumber;
         renderSelected();
     });
 }
 
 void GifManagerPage::removeCurrent() {
-    if (list_.empty() || selectedIndex() < 0) return;
+    if (model_.empty() || selectedIndex() < 0 || ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         if (!ctx_.prompts.confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
         OverrideCursor cursor(Qt::BusyCursor);
         const int p = selectedIndex();
-        if (p < 0 || p >= list_.count()) return;
-        ctx_.workspace.deleteFrame(FrameKind::Animation, list_.frameNumber(p));
-        list_.removeAt(p);
-        syncLabels();
-        if (list_.empty()) {
+        if (p < 0 || p >= model_.count()) return;
+        // The frame file goes with the last handle of the frame (the undo step holds one).
+        changeAnimation(tr("Delete 1 frame"), [&] { model_.remove(p); });
+        if (model_.empty()) {
             showEmptyPreview();
             return;
         }
-        selectRow(p == list_.count() ? p - 1 : p);
+        selectRow(p == model_.count() ? p - 1 : p);
         renderSelected();
     });
 }
 
 void GifManagerPage::removeAll() {
-    if (list_.empty()) return;
+    if (model_.empty() || ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         if (!ctx_.prompts.confirm(QStringLiteral("All images will be deleted. Are you sure?"))) return;
-        for (int i = 0; i < list_.count(); ++i) ctx_.workspace.deleteFrame(FrameKind::Animation, list_.frameNumber(i));
-        list_.clear();
-        syncLabels();
+        const int n = model_.count();
+        changeAnimation(FramesText(tr("Delete 1 frame"), tr("Delete %1 frames"), n), [&] {
+            model_.clear();
+            setGlobalSize(0, 0);
+            CanvasParams c = model_.canvas();
+            c.stretch = false;
+            model_.setCanvas(c);
+        });
         showEmptyPreview();
-        setGlobalSize(0, 0);
         {
             const QSignalBlocker bx(offsetX_), by(offsetY_);
             offsetX_->setValue(0);
@@ -380,27 +426,27 @@ void GifManagerPage::removeAll() {
         }
         frameWidth_->setText(QStringLiteral("."));
         frameHeight_->setText(QStringLiteral("."));
-        stretchCheck_->setChecked(false);
     });
 }
 
 void GifManagerPage::saveImages() {
     ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& s) {
-        const int count = list_.count();
+        const int count = model_.count();
         if (count == 0) return; // pressed before the enabling tick caught up
+        model_.store().flush(); // the frame files are read
         const ExportFormat format = ExportFormatAt(saveFormat_->currentIndex());
         s.showGauge(count - 1);
         QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.lastSaveFolder);
         if (folder.isEmpty()) return;
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
 
-        const Raster first = ExportPreviewFrame(ctx_, FrameKind::Animation, list_.frameNumber(0));
+        const Raster first = ExportPreviewFrame(ctx_, FrameKind::Animation, model_.entry(0).number);
         if (!ctx_.prompts.askSaveOptions(format, first, ctx_.state.exportSettings)) return;
 
         std::vector<int> numbers;
         std::vector<std::filesystem::path> files;
         for (int i = 0; i < count; ++i) {
-            numbers.push_back(list_.frameNumber(i));
+            numbers.push_back(model_.entry(i).number);
             files.push_back(folder.toStdString() + AnimationExportFileName(i + 1, format));
         }
         WriteExportFrames(ctx_, s, FrameKind::Animation, numbers, std::move(files), format);

@@ -3,6 +3,7 @@
 #include "composer/page/gif_manager_page.h"
 
 #include "composer/page/add_sequence_dialog.h"
+#include "composer/page/animation_change.h"
 #include "composer/page/avi_export_command.h"
 #include "composer/page/gif_optimize_controls.h"
 #include "composer/gif_import.h"
@@ -12,6 +13,7 @@
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 #include "core/errors.h"
@@ -46,6 +48,9 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUndoStack>
 
 namespace kv {
 
@@ -58,7 +63,29 @@ constexpr int kWindowExtraHeight = 240;
 
 // ---- GifManagerPage ----
 
-GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(parent), ctx_(context) {
+namespace {
+
+// Rows show their label and, beside it, the entry's delay; the item's text stays the label.
+constexpr int kDelayRole = Qt::UserRole + 1;
+// Undo steps of typing in the delay field merge into one.
+constexpr int kDelayMergeId = 0x6b64;
+
+class DelayedLabelDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant delay = index.data(kDelayRole);
+        if (delay.isValid()) option->text += QStringLiteral("  ") + GifManagerPage::tr("%1 ms").arg(delay.toInt());
+    }
+};
+
+} // namespace
+
+GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
+    : Page(parent), ctx_(context), model_(context.workspace) {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(2);
@@ -84,6 +111,8 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     frameList_->setObjectName(QStringLiteral("frameList"));
     frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
     frameList_->setFixedWidth(100);
+    frameList_->setItemDelegate(new DelayedLabelDelegate(frameList_));
+    frameList_->setAccessibleName(tr("Animation frames"));
     body->addWidget(frameList_);
     // Pictures and GIF files dropped on the list are added to it.
     frameList_->setAcceptDrops(true);
@@ -114,7 +143,10 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     for (QSpinBox* s : {canvasWidth_, canvasHeight_}) {
         s->setRange(0, kMaxGlobalSize);
         s->setValue(0);
-        connect(s, &QSpinBox::valueChanged, this, [this](int) { renderSelected(); });
+        connect(s, &QSpinBox::valueChanged, this, [this](int) {
+            model_.setCanvasSize(canvasWidth_->value(), canvasHeight_->value());
+            renderSelected();
+        });
     }
     gg->addWidget(new QLabel(QStringLiteral("Width"), global), 0, 0);
     gg->addWidget(canvasWidth_, 0, 1);
@@ -141,8 +173,13 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     delayField_->setObjectName(QStringLiteral("delayField"));
     delayField_->setToolTip(QStringLiteral("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
     delayField_->setFixedWidth(50);
-    connect(delayField_, &QLineEdit::textChanged, this,
-            [this](const QString& t) { ctx_.state.animationDelay = ParseDelayText(t); });
+    delayField_->setAccessibleName(tr("Frame delay"));
+    connect(delayField_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        const int delay = ParseDelayText(t);
+        const AnimationSnapshot before = model_.snapshot();
+        model_.setDelay(delay);
+        recordChange(tr("Set delay to %1 ms").arg(delay), before, kDelayMergeId);
+    });
     auto* delayRow = new QHBoxLayout;
     delayRow->addWidget(delayField_);
     delayRow->addWidget(new QLabel(QStringLiteral("ms"), global));
@@ -151,7 +188,12 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
     stretchCheck_->setObjectName(QStringLiteral("stretchCheck"));
     stretchCheck_->setToolTip(
         QStringLiteral("Indicates whether the each image should be changed so that it exactly fits the global size"));
-    connect(stretchCheck_, &QCheckBox::toggled, this, [this](bool) { renderSelected(); });
+    connect(stretchCheck_, &QCheckBox::toggled, this, [this](bool on) {
+        CanvasParams c = model_.canvas();
+        c.stretch = on;
+        model_.setCanvas(c);
+        renderSelected();
+    });
     gg->addWidget(stretchCheck_, 4, 0, 1, 2);
     groups->addWidget(global);
 
@@ -229,12 +271,40 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
 
     // The workspace's note follows the list: after each command, and after each change of
     // a field made outside one.
+    // The frame files written behind the list are complete when a command ends.
+    connect(&ctx_.commands, &CommandGuard::commandFinished, this, [this] { model_.store().flush(); });
     connect(&ctx_.commands, &CommandGuard::commandFinished, this, &GifManagerPage::recordList);
     for (QSpinBox* s : {canvasWidth_, canvasHeight_, offsetX_, offsetY_})
         connect(s, &QSpinBox::valueChanged, this, &GifManagerPage::recordList);
     connect(delayField_, &QLineEdit::textChanged, this, &GifManagerPage::recordList);
     connect(stretchCheck_, &QCheckBox::toggled, this, &GifManagerPage::recordList);
     connect(backgroundSwatch_, &ColorSwatch::colorChanged, this, &GifManagerPage::recordList);
+    connect(backgroundSwatch_, &ColorSwatch::colorChanged, this, [this] {
+        CanvasParams c = model_.canvas();
+        c.background = backgroundSwatch_->color();
+        model_.setCanvas(c);
+    });
+
+    // The list and the fields follow the animation, whoever changed it (commands, undo).
+    connect(&model_, &AnimationModel::listChanged, this, [this] {
+        syncLabels();
+        scheduleRecord();
+    });
+    connect(&model_, &AnimationModel::entryChanged, this, [this] {
+        syncLabels();
+        scheduleRecord();
+    });
+    connect(&model_, &AnimationModel::canvasChanged, this, [this] {
+        syncCanvasFields();
+        scheduleRecord();
+    });
+    connect(&model_, &AnimationModel::delayChanged, this, [this] {
+        if (ParseDelayText(delayField_->text()) != model_.delayMs()) {
+            const QSignalBlocker b(delayField_);
+            delayField_->setText(QString::number(model_.delayMs()));
+        }
+        scheduleRecord();
+    });
 }
 
 GifManagerPage::~GifManagerPage() = default;
@@ -292,7 +362,7 @@ void GifManagerPage::buildButtons(QWidget* row) {
 }
 
 void GifManagerPage::enablingTick() {
-    const int count = list_.count();
+    const int count = model_.count();
     const int sel = selectedIndex();
     const bool selected = count > 0 && sel >= 0;
     buttons_[LoadCapturedButton]->setEnabled(ctx_.strip.count() > 0);
@@ -319,46 +389,100 @@ void GifManagerPage::selectRow(int p) {
 
 void GifManagerPage::syncLabels() {
     selecting_ = true;
-    const int want = int(list_.labels.size());
+    const QStringList& labels = model_.labels();
+    const int want = int(labels.size());
     while (frameList_->count() > want) delete frameList_->takeItem(frameList_->count() - 1);
     for (int i = 0; i < want; ++i) {
-        if (i < frameList_->count()) {
-            if (frameList_->item(i)->text() != list_.labels[i]) frameList_->item(i)->setText(list_.labels[i]);
-        } else {
-            frameList_->addItem(list_.labels[i]);
+        if (i >= frameList_->count()) frameList_->addItem(labels[i]);
+        QListWidgetItem* item = frameList_->item(i);
+        if (item->text() != labels[i]) item->setText(labels[i]);
+        const QVariant delay = i < model_.count() ? QVariant(model_.at(i).delayMs) : QVariant();
+        if (item->data(kDelayRole) != delay) {
+            item->setData(kDelayRole, delay);
+            item->setData(Qt::AccessibleTextRole,
+                          delay.isValid() ? tr("%1, %2 ms").arg(labels[i]).arg(delay.toInt()) : labels[i]);
         }
     }
     selecting_ = false;
 }
 
-void GifManagerPage::insertEntry(int position, int number) {
-    list_.insert(position, number);
-    syncLabels();
+void GifManagerPage::syncCanvasFields() {
+    const CanvasParams& c = model_.canvas();
+    {
+        const QSignalBlocker bw(canvasWidth_), bh(canvasHeight_);
+        canvasWidth_->setValue(c.width);
+        canvasHeight_->setValue(c.height);
+    }
+    {
+        const QSignalBlocker bs(stretchCheck_);
+        stretchCheck_->setChecked(c.stretch);
+    }
+    if (backgroundSwatch_->color() != c.background) {
+        const QSignalBlocker bc(backgroundSwatch_);
+        backgroundSwatch_->setColor(c.background);
+    }
 }
 
-CanvasParams GifManagerPage::canvasParams() const {
-    return {canvasWidth_->value(), canvasHeight_->value(), backgroundSwatch_->color(), stretchCheck_->isChecked()};
-}
+CanvasParams GifManagerPage::canvasParams() const { return model_.canvas(); }
 
-void GifManagerPage::setGlobalSize(int width, int height) {
-    const QSignalBlocker bw(canvasWidth_), bh(canvasHeight_);
-    canvasWidth_->setValue(width);
-    canvasHeight_->setValue(height);
-}
+void GifManagerPage::setGlobalSize(int width, int height) { model_.setCanvasSize(width, height); }
 
 bool GifManagerPage::composeEntryOnCanvas(int i, Raster& canvas, bool stretch) const {
     CanvasParams p = canvasParams();
     p.stretch = stretch;
-    return ComposeEntry(ctx_.workspace, list_.entry(i), p, canvas);
+    const std::shared_ptr<const Raster> picture = model_.picture(i);
+    if (!picture) return false;
+    const AnimationEntry& e = model_.at(i);
+    ComposePicture(*picture, e.offX, e.offY, p, canvas);
+    return true;
+}
+
+bool GifManagerPage::busy() const { return ctx_.commands.busy() || ctx_.jobs.busy(); }
+
+void GifManagerPage::recordChange(const QString& text, const AnimationSnapshot& before, int mergeId) {
+    const AnimationSnapshot after = model_.snapshot();
+    auto same = [](const AnimationSnapshot& a, const AnimationSnapshot& b) {
+        if (a.entries.size() != b.entries.size() || a.labels != b.labels || a.delayMs != b.delayMs ||
+            a.canvas.width != b.canvas.width || a.canvas.height != b.canvas.height ||
+            a.canvas.background != b.canvas.background || a.canvas.stretch != b.canvas.stretch)
+            return false;
+        for (std::size_t i = 0; i < a.entries.size(); ++i) {
+            const AnimationEntry &x = a.entries[i], &y = b.entries[i];
+            if (x.frame != y.frame || x.offX != y.offX || x.offY != y.offY || x.delayMs != y.delayMs) return false;
+        }
+        return true;
+    };
+    if (same(before, after)) return;
+    ctx_.undo.push(new AnimationChange(model_, text, before, after, mergeId));
+}
+
+void GifManagerPage::changeAnimation(const QString& text, const std::function<void()>& change) {
+    const AnimationSnapshot before = model_.snapshot();
+    try {
+        change();
+    } catch (...) {
+        recordChange(text, before);
+        throw;
+    }
+    recordChange(text, before);
+}
+
+void GifManagerPage::scheduleRecord() {
+    if (recordScheduled_) return;
+    recordScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recordScheduled_ = false;
+        recordList();
+    });
 }
 
 void GifManagerPage::onFrameSelected() { renderSelected(); }
 
 void GifManagerPage::renderSelected() {
     const int p = selectedIndex();
-    if (list_.empty() || p < 0 || p >= list_.count()) return;
-    const FrameEntry e = list_.entry(p);
-    const std::optional<Raster> picture = ReadAnimationFrame(ctx_.workspace, e.number);
+    if (model_.empty() || p < 0 || p >= model_.count()) return;
+    const AnimationEntry& e = model_.at(p);
+    const std::shared_ptr<const Raster> picture = e.frame->picture();
     if (!picture) return;
     frameWidth_->setText(QString::number(picture->width()));
     frameHeight_->setText(QString::number(picture->height()));
@@ -367,8 +491,8 @@ void GifManagerPage::renderSelected() {
         const QSignalBlocker bx(offsetX_), by(offsetY_);
         offsetX_->setValue(e.offX);
         offsetY_->setValue(e.offY);
-        if (offsetX_->value() != e.offX) list_.setOffX(p, offsetX_->value());
-        if (offsetY_->value() != e.offY) list_.setOffY(p, offsetY_->value());
+        if (offsetX_->value() != e.offX || offsetY_->value() != e.offY)
+            model_.setOffset(p, offsetX_->value(), offsetY_->value());
     }
     const CanvasParams params = canvasParams();
     preview_->setVisible(true);
@@ -379,11 +503,11 @@ void GifManagerPage::renderSelected() {
 
 void GifManagerPage::offsetChanged(bool x) {
     const int p = selectedIndex();
-    if (p < 0 || p >= list_.count()) return;
+    if (p < 0 || p >= model_.count()) return;
     if (x)
-        list_.setOffX(p, offsetX_->value());
+        model_.setOffX(p, offsetX_->value());
     else
-        list_.setOffY(p, offsetY_->value());
+        model_.setOffY(p, offsetY_->value());
     renderSelected();
 }
 
@@ -399,11 +523,13 @@ void GifManagerPage::pipettePressed(int x, int y) {
 }
 
 AnimationManifest GifManagerPage::manifest() const {
-    return {list_.entries, canvasParams(), ctx_.state.animationDelay};
+    AnimationManifest m{model_.frameEntries(), canvasParams(), model_.delayMs(), {}};
+    if (!model_.uniformDelay() || (!model_.empty() && model_.at(0).delayMs != model_.delayMs())) m.entryDelays = model_.delays();
+    return m;
 }
 
 void GifManagerPage::recordList() {
-    const std::string text = list_.empty() ? std::string() : WriteAnimationManifest(manifest());
+    const std::string text = model_.empty() ? std::string() : WriteAnimationManifest(manifest());
     if (text == recordedList_) return;
     try {
         if (text.empty())
@@ -417,22 +543,19 @@ void GifManagerPage::recordList() {
 }
 
 bool GifManagerPage::hasUnsavedAnimation() const {
-    return !list_.empty() && WriteAnimationManifest(manifest()) != savedList_;
+    return !model_.empty() && WriteAnimationManifest(manifest()) != savedList_;
 }
 
 void GifManagerPage::restoreAnimation(const AnimationManifest& m) {
-    list_.clear();
-    for (const FrameEntry& e : m.entries) {
-        if (!ctx_.workspace.exists(FrameKind::Animation, e.number)) continue;
-        list_.append(e.number, e.offX, e.offY);
-        ctx_.state.nextAnimationNumber = std::max(ctx_.state.nextAnimationNumber, e.number + 1);
+    model_.clear();
+    model_.setDelay(m.delayMs);
+    for (std::size_t i = 0; i < m.entries.size(); ++i) {
+        const FrameEntry& e = m.entries[i];
+        if (FrameRef frame = model_.store().adopt(e.number))
+            model_.append(std::move(frame), e.offX, e.offY, i < m.entryDelays.size() ? m.entryDelays[i] : -1);
     }
-    syncLabels();
-    setGlobalSize(m.canvas.width, m.canvas.height);
-    backgroundSwatch_->setColor(m.canvas.background);
-    stretchCheck_->setChecked(m.canvas.stretch);
-    delayField_->setText(QString::number(m.delayMs));
-    if (!list_.empty()) {
+    model_.setCanvas(m.canvas);
+    if (!model_.empty()) {
         selectRow(0);
         renderSelected();
     }

@@ -3,6 +3,7 @@
 // Import GIF.
 #pragma once
 #include "composer/animation_manifest.h"
+#include "composer/animation_model.h"
 #include "composer/composition.h"
 #include "composer/frame_list.h"
 #include "composer/page/color_swatch.h"
@@ -12,6 +13,8 @@
 #include "shell/page.h"
 
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -32,7 +35,7 @@ class GifManagerPage : public Page {
     Q_OBJECT
 public:
     // Largest global width and height; larger pictures set the global size to this.
-    static constexpr int kMaxGlobalSize = 10000;
+    static constexpr int kMaxGlobalSize = kMaxCanvasSize;
     // Largest offset either way.
     static constexpr int kMaxOffset = 999;
 
@@ -40,17 +43,23 @@ public:
     ~GifManagerPage() override;
     void enablingTick() override;
 
-    // What the transition generator and the exports use.
-    AnimationFrameList& list() { return list_; }
-    const AnimationFrameList& list() const { return list_; }
-    int count() const { return list_.count(); }
-    FrameEntry entry(int i) const { return list_.entry(i); }
+    // The animation the page shows and edits; what the transition generator and the
+    // exports use.
+    AnimationModel& list() { return model_; }
+    const AnimationModel& list() const { return model_; }
+    AnimationModel& model() { return model_; }
+    int count() const { return model_.count(); }
+    FrameEntry entry(int i) const { return model_.entry(i); }
+    // Runs `change` on the animation and puts it on the undo stack as `text` ("Delete 3
+    // frames"), when it changed anything; also when `change` raises (what it did before
+    // stays, and can be undone).
+    void changeAnimation(const QString& text, const std::function<void()>& change);
+    // Puts the change from `before` to the animation as it is now on the undo stack.
+    void recordChange(const QString& text, const AnimationSnapshot& before, int mergeId = -1);
     // The selected (marked) row, -1 when none.
     int selectedIndex() const;
     // Selects row p without running the row's click handler.
     void selectRow(int p);
-    // Insertion rule: `number` at position p with offsets 0, 0, a label appended.
-    void insertEntry(int position, int number);
     // Global width, height, background colour and Stretch as the controls hold them.
     CanvasParams canvasParams() const;
     void setGlobalSize(int width, int height); // raises no render
@@ -62,6 +71,8 @@ public:
 
     // The list with its canvas and delay, as the workspace's note keeps it.
     AnimationManifest manifest() const;
+    // Whether a command or job is running (commands that change the list wait).
+    bool busy() const;
     // Rewrites the workspace's note of the list when the list, canvas or delay changed
     // since it was written last (runs after every command and every change of a field).
     // An empty list has no note.
@@ -136,6 +147,9 @@ private:
     void addImageFrom(const QString& chosen);
     void buildButtons(QWidget* row);
     void syncLabels();
+    void syncCanvasFields();
+    void saveGifTo(const QString& target, AnimationSaveData data, const std::string& saving, std::uint64_t maxBytes = 0);
+    void scheduleRecord();
     void onFrameSelected();
     void offsetChanged(bool x);
     void pipettePressed(int x, int y);
@@ -143,7 +157,8 @@ private:
     void showEmptyPreview();
 
     AppContext& ctx_;
-    AnimationFrameList list_;
+    AnimationModel model_;
+    bool recordScheduled_ = false;
     QListWidget* frameList_ = nullptr;
     QToolButton* buttons_[kButtonCount] = {};
     QSpinBox *canvasWidth_ = nullptr, *canvasHeight_ = nullptr, *offsetX_ = nullptr, *offsetY_ = nullptr;

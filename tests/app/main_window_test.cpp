@@ -2,6 +2,7 @@
 // commands, page switching and shut-down with the workspace removal.
 #include "shell/scripted_prompts.h"
 #include "app/main_window.h"
+#include "shell/job_runner.h"
 #include "composer/animation_manifest.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/workspace.h"
@@ -48,7 +49,7 @@ private slots:
         QCOMPARE(w_->pages()->currentIndex(), 0);
         QCOMPARE(w_->state().nextCapturedNumber, 0);
         QCOMPARE(w_->state().currentCapturedIndex, -1);
-        QCOMPARE(w_->state().animationDelay, 500);
+        QCOMPARE(w_->gifManager()->list().delayMs(), 500);
         QCOMPARE(w_->state().aviPageDelay, 500);
         QCOMPARE(w_->state().editorOriginalWidth, 1);
         QVERIFY(!w_->gauge()->isVisible());
@@ -216,6 +217,7 @@ private slots:
         w_->gifManager()->loadCaptured();
         prompts_->files.enqueue(QString::fromStdString((dir_->path() / "out.gif").string()));
         w_->gifManager()->saveGif();
+        w_->jobs().waitForIdle();
         QVERIFY(fs::exists(dir_->path() / "out.gif"));
         QVERIFY(w_->close());
         QCOMPARE(prompts_->texts("choose"), QStringList());
@@ -226,12 +228,14 @@ private slots:
         w_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         QTest::keyClick(w_.get(), Qt::Key_S, Qt::ControlModifier);
+        w_->jobs().waitForIdle();
         QCOMPARE(prompts_->texts("warn"), QStringList{"The animation list is empty."});
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(prompts_->texts("save"), QStringList());
         QCOMPARE(w_->pages()->currentIndex(), 0);
         // The same from the page's own command.
         w_->gifManager()->saveGif();
+        w_->jobs().waitForIdle();
         QCOMPARE(prompts_->texts("error"), QStringList());
         QCOMPARE(prompts_->texts("warn").size(), 2);
     }
@@ -270,7 +274,7 @@ private slots:
         QCOMPARE(WriteAnimationManifest(back->manifest()), WriteAnimationManifest(written));
         QCOMPARE(back->delayField()->text(), QString("120"));
         QCOMPARE(back->frameList()->count(), 3);
-        QCOMPARE(w_->state().nextAnimationNumber, 3);
+        QCOMPARE(w_->gifManager()->list().nextNumber(), 3);
         QCOMPARE(w_->strip().count(), 0);
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         QVERIFY(back->hasUnsavedAnimation());

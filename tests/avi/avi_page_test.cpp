@@ -48,12 +48,12 @@ class AviPageTest : public test::GifPageTestBase {
         const Rgb colours[] = {MakeRgb(255, 0, 0), MakeRgb(0, 255, 0), MakeRgb(0, 0, 255)};
         for (int i = 0; i < 3; ++i) {
             ws_->writeFrame(FrameKind::Animation, i, test::MakeSolid(20, 10, colours[i]));
-            gifPage()->insertEntry(i, i);
+            gifPage()->list().insert(i, gifPage()->list().store().adopt(i));
         }
         gifPage()->list().setOffX(0, 30);
         gifPage()->list().setOffY(0, 30);
         gifPage()->setGlobalSize(20, 10);
-        w_->state().nextAnimationNumber = 3;
+        gifPage()->list().store().skipTo(3);
     }
     void clickAviExport() { click(B::AviExportButton); }
     void chooseCompressor(const QString& id) { prompts_->compressors.enqueue(CompressorChoice{id, 75}); }
@@ -167,11 +167,11 @@ private slots:
 
     void aviExportNeedsTwoEntries() {
         ws_->writeFrame(FrameKind::Animation, 0, test::MakeSolid(4, 4, kWhite));
-        gifPage()->insertEntry(0, 0);
+        gifPage()->list().insert(0, gifPage()->list().store().adopt(0));
         w_->enablingTick();
         QVERIFY(!gifPage()->buttonAt(B::AviExportButton)->isEnabled());
         ws_->writeFrame(FrameKind::Animation, 1, test::MakeSolid(4, 4, kWhite));
-        gifPage()->insertEntry(1, 1);
+        gifPage()->list().insert(1, gifPage()->list().store().adopt(1));
         w_->enablingTick();
         QVERIFY(gifPage()->buttonAt(B::AviExportButton)->isEnabled());
     }

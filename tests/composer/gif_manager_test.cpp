@@ -15,6 +15,10 @@
 #include "core/workspace.h"
 #include "tests/support/test_support.h"
 #include "tests/support/gif_page_fixture.h"
+#include "shell/job_runner.h"
+#include "shell/captured_strip.h"
+#include <QElapsedTimer>
+#include <QUndoStack>
 #include "tests/support/oracle_tools.h"
 #include "transitions/effect_list.h"
 #include "transitions/page/transition_group.h"
@@ -199,6 +203,7 @@ private slots:
 
         const fs::path out = queueFile("keys.gif");
         QTest::keyClick(list(), Qt::Key_S, Qt::ControlModifier);
+        w_->jobs().waitForIdle();
         QVERIFY(fs::exists(out));
         QVERIFY(test::DecodeWithGiflib(out).ok);
     }
@@ -375,7 +380,7 @@ private slots:
         QCOMPARE(prompts_->texts("error").size(), 1);
         QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2}));
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().nextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
         QVERIFY(!ws_->exists(FrameKind::Animation, 3));
         QVERIFY(!fs::exists(ws_->workingName(FrameKind::Animation, 3)));
         QVERIFY(!QApplication::overrideCursor());
@@ -401,6 +406,10 @@ private slots:
         QCOMPARE(prompts_->texts("confirm"), QStringList{"This image will be deleted. Are you sure?"});
         QCOMPARE(gifPage()->list().count(), 4);
         QCOMPARE(gifPage()->selectedIndex(), 3);
+        // The frame file stays while the undo step can bring the frame back.
+        QVERIFY(ws_->exists(FrameKind::Animation, 4));
+        w_->undoStack()->clear();
+        gifPage()->list().store().flush();
         QVERIFY(!ws_->exists(FrameKind::Animation, 4));
         QCOMPARE(labels().last(), QString("Image 4"));
         // Answering No changes nothing.
@@ -419,13 +428,15 @@ private slots:
         QCOMPARE(prompts_->texts("confirm"), QStringList{"All images will be deleted. Are you sure?"});
         QCOMPARE(list()->count(), 0);
         QCOMPARE(gifPage()->list().count(), 0);
+        w_->undoStack()->clear(); // the frames the undo step held go with it
+        gifPage()->list().store().flush();
         for (int n = 0; n < 3; ++n) QVERIFY(!ws_->exists(FrameKind::Animation, n));
         QCOMPARE(gifPage()->canvasWidth()->value(), 0);
         QCOMPARE(gifPage()->canvasHeight()->value(), 0);
         QCOMPARE(gifPage()->frameWidthLabel()->text(), QString("."));
         QVERIFY(!gifPage()->stretchCheck()->isChecked());
         QVERIFY(gifPage()->preview()->picture().empty());
-        QCOMPARE(w_->state().nextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
     }
 
     void addEmptyImageOnAnEmptyList() {
@@ -633,16 +644,117 @@ private slots:
         QCOMPARE(test::ReadAll(saveGif("four.gif")), one);
     }
 
+    // Save GIF runs as a job: the window's timers keep firing while it works.
     void windowAnswersDuringSave() {
         std::vector<fs::path> files;
-        for (int i = 0; i < 6; ++i) files.push_back(picture("m" + std::to_string(i) + ".bmp", test::MakePattern(64, 48, unsigned(i))));
+        for (int i = 0; i < 40; ++i) files.push_back(picture("m" + std::to_string(i) + ".bmp", test::MakePattern(320, 240, unsigned(i))));
         addSequence(files);
-        const auto seen = watchNextCommand();
-        const test::DecodedGif gif = test::DecodeWithGiflib(saveGif("busy.gif"));
-        QVERIFY(seen->ran);        // a pending timer ran inside the command...
-        QVERIFY(seen->gaugeShown); // ...while its gauge was up
-        QCOMPARE(seen->gaugeMax, 5);
-        QCOMPARE(int(gif.frames.size()), 6);
+        const fs::path out = queueFile("busy.gif");
+        QElapsedTimer clock;
+        qint64 firedAfter = -1;
+        bool firedWhileBusy = false;
+        QTimer::singleShot(10, this, [&] {
+            firedAfter = clock.elapsed();
+            firedWhileBusy = w_->jobs().busy();
+        });
+        clock.start();
+        gifPage()->saveGif();
+        QVERIFY(w_->jobs().busy());
+        w_->jobs().waitForIdle();
+        QVERIFY(firedWhileBusy);
+        QVERIFY2(firedAfter >= 0 && firedAfter < 100, qPrintable(QString::number(firedAfter)));
+        QCOMPARE(int(test::DecodeWithGiflib(out).frames.size()), 40);
+    }
+
+    // Cancel half way: the target keeps its bytes, the list its entries, no temporary file stays.
+    void cancellingSaveLeavesTheTargetAlone() {
+        std::vector<fs::path> files;
+        for (int i = 0; i < 40; ++i) files.push_back(picture("k" + std::to_string(i) + ".bmp", test::MakePattern(320, 240, unsigned(i))));
+        addSequence(files);
+        const fs::path out = dir_->path() / "keep.gif";
+        test::WriteAll(out, std::vector<std::uint8_t>{'o', 'l', 'd'});
+        prompts_->files.enqueue(QString::fromStdString(out.string()));
+        const QList<int> numbers = IntList(gifPage()->list().numbers());
+        gifPage()->saveGif();
+        QTRY_VERIFY(w_->jobs().busy());
+        w_->jobs().cancel();
+        QCOMPARE(w_->jobs().waitForIdle(), JobOutcome::Cancelled);
+        QCOMPARE(test::ReadAll(out), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+        QCOMPARE(IntList(gifPage()->list().numbers()), numbers);
+        for (const auto& e : fs::directory_iterator(dir_->path()))
+            QVERIFY2(e.path().filename().string().find(".kvsave-") == std::string::npos, e.path().c_str());
+    }
+
+    // Every kind of change is one undo step that gives back the entries and their pixels.
+    void undoAndRedoGiveBackEntriesAndPixels_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("text");
+        for (const char* c : {"delete", "clear", "moveDown", "duplicate", "addImage", "addEmpty", "import", "delay",
+                              "transition", "loadCaptured"})
+            QTest::newRow(c) << QString(c) << QString();
+    }
+    void undoAndRedoGiveBackEntriesAndPixels() {
+        QFETCH(QString, change);
+        addAbc();
+        gifPage()->list().setOffX(2, 4);
+        clickRow(1);
+        w_->undoStack()->clear();
+        auto state = [&] {
+            QStringList out;
+            AnimationModel& m = gifPage()->list();
+            for (int i = 0; i < m.count(); ++i) {
+                const auto p = m.picture(i);
+                out << QString("%1 %2,%3 %4ms %5x%6 %7")
+                           .arg(m.labels()[i]).arg(m.at(i).offX).arg(m.at(i).offY).arg(m.at(i).delayMs)
+                           .arg(p->width()).arg(p->height())
+                           .arg(qHash(QByteArray(reinterpret_cast<const char*>(p->scanLine(0)), int(p->rowStride() * p->height()))));
+            }
+            out << QString("canvas %1x%2").arg(m.canvas().width).arg(m.canvas().height);
+            return out;
+        };
+        const QStringList before = state();
+        if (change == "delete") {
+            prompts_->confirms.enqueue(true);
+            click(B::RemoveCurrentButton);
+        } else if (change == "clear") {
+            prompts_->confirms.enqueue(true);
+            click(B::RemoveAllButton);
+        } else if (change == "moveDown") {
+            click(B::MoveDownButton);
+        } else if (change == "duplicate") {
+            click(B::DuplicateButton);
+        } else if (change == "addImage") {
+            prompts_->files.enqueue(QString::fromStdString(picture("u.bmp", test::MakePattern(9, 7, 3)).string()));
+            click(B::AddImageButton);
+        } else if (change == "addEmpty") {
+            click(B::AddEmptyButton);
+        } else if (change == "import") {
+            const fs::path gif = dir_->path() / "u.gif";
+            QCOMPARE(test::run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=s=16x8:r=2:d=1 " + test::Quote(gif)), 0);
+            prompts_->files.enqueue(QString::fromStdString(gif.string()));
+            prompts_->choices.enqueue(1);
+            click(B::ImportGifButton);
+        } else if (change == "delay") {
+            gifPage()->delayField()->setText("2");
+            gifPage()->delayField()->setText("25");
+            gifPage()->delayField()->setText("250");
+        } else if (change == "transition") {
+            // As the transition group's Add records it.
+            gifPage()->changeAnimation("Insert transition",
+                                       [&] { gifPage()->list().insertTransition(0, [](int) { return 0; }); });
+        } else if (change == "loadCaptured") {
+            w_->strip().addCapturedFrame(test::MakePattern(12, 8, 9));
+            w_->undoStack()->clear();
+            gifPage()->loadCaptured();
+        }
+        const QStringList after = state();
+        QVERIFY(after != before);
+        QCOMPARE(w_->undoStack()->count(), 1);
+        QVERIFY(!w_->undoStack()->undoText().isEmpty());
+        w_->undoStack()->undo();
+        QCOMPARE(state(), before);
+        w_->undoStack()->redo();
+        QCOMPARE(state(), after);
     }
 
     void cliWritesTheProgramsBytes() {
@@ -673,9 +785,10 @@ private slots:
         image.fill(QColor(10, 20, 30));
         QGuiApplication::clipboard()->setImage(image);
         click(B::PasteButton);
-        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 1, 2})); // no entry added
+        // No entry added: the row's frame is a new one (the old one stays for undo).
+        QCOMPARE(IntList(gifPage()->list().numbers()), (QList<int>{0, 3, 2}));
         QCOMPARE(gifPage()->list().entry(1).offX, 0);
-        const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 1);
+        const std::optional<Raster> frame = ws_->readFrame(FrameKind::Animation, 3);
         QVERIFY(frame);
         QCOMPARE(frame->width(), 3);
         QCOMPARE(frame->pixelColor(2, 1), MakeRgb(10, 20, 30));
@@ -808,7 +921,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("error"), QStringList{error});
         QCOMPARE(gifPage()->list().count(), 3);
-        QCOMPARE(w_->state().nextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -827,7 +940,7 @@ private slots:
         QCOMPARE(prompts_->texts("error"), QStringList{"No global or local color table defined"});
         QCOMPARE(gifPage()->list().count(), 3);
         QCOMPARE(list()->count(), 3);
-        QCOMPARE(w_->state().nextAnimationNumber, 3);
+        QCOMPARE(gifPage()->list().nextNumber(), 3);
     }
 
     // A GIF whose frames are patches (smaller than the screen, or with a transparent colour)
@@ -900,7 +1013,7 @@ private slots:
         click(B::ImportGifButton);
         QCOMPARE(prompts_->texts("choose").size(), 1);
         QCOMPARE(gifPage()->count(), 0);
-        QCOMPARE(w_->state().nextAnimationNumber, 0);
+        QCOMPARE(gifPage()->list().nextNumber(), 0);
     }
 
     void cliImportGif() {

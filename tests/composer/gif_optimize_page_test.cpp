@@ -162,6 +162,7 @@ private slots:
 
         prompts_->files.enqueue(QString::fromStdString(out.string()));
         QTest::mouseClick(gifPage()->importAsShownButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle(); // the import runs as a job
         QVERIFY(prompts_->texts("error").isEmpty());
         QCOMPARE(gifPage()->count(), 4);
         for (int i = 0; i < 4; ++i) {

@@ -3,6 +3,7 @@
 // file question.
 #pragma once
 #include "composer/page/gif_manager_page.h"
+#include "shell/job_runner.h"
 #include "tests/support/window_fixture.h"
 
 #include <QString>
@@ -16,10 +17,13 @@ namespace kv::test {
 class GifPageTestBase : public MainWindowTestBase {
 protected:
     GifManagerPage* gifPage() { return w_->gifManager(); }
-    // A tick of the enabling timer, then a mouse click (a disabled button ignores it).
+    // A tick of the enabling timer, then a mouse click (a disabled button ignores it),
+    // then the end of the job it started, if any.
     void click(GifManagerPage::Button b) {
         w_->enablingTick();
         QTest::mouseClick(gifPage()->buttonAt(b), Qt::LeftButton);
+        w_->jobs().waitForIdle();
+        gifPage()->list().store().flush(); // the frame files, written behind the list
     }
     // A path in the test folder, queued as the answer to the next file question.
     std::filesystem::path queueFile(const std::string& name) {

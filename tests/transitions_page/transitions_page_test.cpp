@@ -89,11 +89,11 @@ class TransitionsUiTest : public test::MainWindowTestBase {
         const int offsets[3][2] = {{5, 5}, {0, 0}, {3, 2}};
         for (int i = 0; i < 3; ++i) {
             ws_->writeFrame(FrameKind::Animation, i, *pictures[i]);
-            page()->insertEntry(i, i);
+            page()->list().insert(i, page()->list().store().adopt(i));
             page()->list().setOffX(i, offsets[i][0]);
             page()->list().setOffY(i, offsets[i][1]);
         }
-        w_->state().nextAnimationNumber = 7;
+        page()->list().store().skipTo(7);
         page()->setGlobalSize(kW, kH);
         page()->backgroundSwatch()->setColor(kBackground);
     }
@@ -102,7 +102,11 @@ class TransitionsUiTest : public test::MainWindowTestBase {
         for (int i = 0; i < page()->frameList()->count(); ++i) out << page()->frameList()->item(i)->text();
         return out;
     }
-    void clickAdd() { QTest::mouseClick(group_->addButton(), Qt::LeftButton); }
+    // Add, then the frame files written (they are written behind the list).
+    void clickAdd() {
+        QTest::mouseClick(group_->addButton(), Qt::LeftButton);
+        page()->list().store().flush();
+    }
 
 private slots:
     void init() {
@@ -154,7 +158,8 @@ private slots:
         QTest::newRow("MoveDownUp2") << 17 << false;
         QTest::newRow("RandomBoxes") << 19 << false;
         QTest::newRow("CenterZoom1") << 22 << false;
-        QTest::newRow("second frame file missing") << 0 << true;
+        // The frames are held in memory: a frame file deleted behind the list's back changes nothing.
+        QTest::newRow("second frame file deleted") << 0 << true;
     }
     void addWithFirstMarked() {
         QFETCH(int, effect);
@@ -178,7 +183,7 @@ private slots:
         QStringList expected;
         for (int i = 1; i <= 12; ++i) expected << QString("Image %1").arg(i);
         QCOMPARE(labels(), expected);
-        QCOMPARE(w_->state().nextAnimationNumber, 16);
+        QCOMPARE(page()->list().nextNumber(), 16);
         QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
 
@@ -193,7 +198,7 @@ private slots:
 
         // The expected steps, from end pictures composed by hand.
         const Raster from = ComposeByHand(&a_, 5, 5);
-        const Raster to = ComposeByHand(secondMissing ? nullptr : &b_, 0, 0);
+        const Raster to = ComposeByHand(&b_, 0, 0);
         TransitionScratch oracle;
         oracle.fromBitmap = from;
         oracle.toBitmap = to;
@@ -325,14 +330,14 @@ private slots:
         QCOMPARE(page()->selectedIndex(), marked);
         const QList<int> numbers = IntList(page()->list().numbers());
         const QStringList shown = labels();
-        const int next = w_->state().nextAnimationNumber;
+        const int next = page()->list().nextNumber();
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
 
         clickAdd();
 
         QCOMPARE(IntList(page()->list().numbers()), numbers);
         QCOMPARE(labels(), shown);
-        QCOMPARE(w_->state().nextAnimationNumber, next);
+        QCOMPARE(page()->list().nextNumber(), next);
         QVERIFY(!ws_->exists(FrameKind::Animation, next));
         QVERIFY(prompts_->asked.isEmpty());
         QCOMPARE(gauge.count(), 0);
@@ -464,7 +469,7 @@ private slots:
         QVERIFY(!f->playbackTimer().isActive());
         // Nothing in the list or the workspace changed.
         QCOMPARE(page()->count(), 0);
-        QCOMPARE(w_->state().nextAnimationNumber, 0);
+        QCOMPARE(page()->list().nextNumber(), 0);
     }
 };
 

@@ -12,7 +12,6 @@
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
 #include "transitions/page/effect_combo.h"
-#include "transitions/page/scratch_lease.h"
 #include "transitions/page/transition_sample_dialog.h"
 
 #include <QComboBox>
@@ -62,27 +61,13 @@ void TransitionGroupControls::add() {
         if (canvas.width <= 0 || canvas.height <= 0) return;
         s.showGauge(kGaugeMaximum);
 
-        const FrameEntry from = page_.entry(j), to = page_.entry(j + 1);
-        ScratchLease lease(ctx_.state);
-        {
-            // A missing frame file leaves its end picture as the bare background.
-            const std::optional<Raster> a = ReadAnimationFrame(ctx_.workspace, from.number);
-            const std::optional<Raster> b = ReadAnimationFrame(ctx_.workspace, to.number);
-            ComposeTransitionEnds(lease.scratch(), canvas.width, canvas.height, canvas.background,
-                                  {a ? &*a : nullptr, from.offX, from.offY}, {b ? &*b : nullptr, to.offX, to.offY});
-        }
-        RenderTransitionSteps(
-            lease.scratch(), [&](int) { return effectCombo_->currentIndex(); },
-            [&](int k, const Raster& step) {
-                s.setProgress(k + 1);
-                s.pumpMessages();
-                const int n = ctx_.state.nextAnimationNumber;
-                ctx_.workspace.writeFrame(FrameKind::Animation, n, [&](const std::filesystem::path& path) {
-                    ctx_.workImage.saveToBmpFile(path, step, WriteDurability::System);
-                });
-                page_.insertEntry(j + k, n);
-                ++ctx_.state.nextAnimationNumber;
-            });
+        page_.changeAnimation(tr("Insert transition"), [&] {
+            page_.model().insertTransition(j, [&](int) { return effectCombo_->currentIndex(); },
+                                           [&](int k) {
+                                               s.setProgress(k + 1);
+                                               s.pumpMessages();
+                                           });
+        });
     });
 }
 
