@@ -147,8 +147,8 @@ void RemoveStaleSaves(const std::filesystem::path& folder) {
     for (const auto& p : stale) ::unlink(p.c_str());
 }
 
-void SaveFileAtomically(const std::filesystem::path& requested,
-                        const std::function<void(const std::filesystem::path&)>& write, StaleSaves stale) {
+PendingSave::PendingSave(const std::filesystem::path& requested, StaleSaves stale, bool holdLock)
+    : requested_(requested) {
     // A link is written through, as editors do: the file it names is replaced and the link
     // stays a link. A dangling link creates the file it names.
     std::filesystem::path target = requested;
@@ -160,6 +160,7 @@ void SaveFileAtomically(const std::filesystem::path& requested,
         if (ec) break;
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
+    target_ = target;
     // Checked first: the rename at the end would refuse it only after all the work.
     {
         std::error_code ec;
@@ -174,30 +175,41 @@ void SaveFileAtomically(const std::filesystem::path& requested,
     std::string tmpl = (dir / ("." + name + mark)).string();
     std::vector<char> path(tmpl.begin(), tmpl.end());
     path.push_back('\0');
-    const Descriptor fd{::mkstemp(path.data())};
-    if (fd.fd < 0) throw WriteError("Cannot create file " + requested.string());
-    ::flock(fd.fd, LOCK_EX);
-    const std::filesystem::path temp(path.data());
-    try {
-        write(temp);
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+    fd_ = ::mkstemp(path.data());
+    if (fd_ < 0) throw WriteError("Cannot create file " + requested.string());
+    ::flock(fd_, LOCK_EX);
+    temp_ = std::filesystem::path(path.data());
+    if (!holdLock) {
+        ::close(fd_);
+        fd_ = -1;
     }
+}
+
+PendingSave::~PendingSave() {
+    if (!committed_) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void PendingSave::commit() {
     // mkstemp made it 0600: an existing file keeps its own permission bits, a new one gets
     // the usual permissions.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::chmod(temp.c_str(), old.st_mode & 07777);
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::chmod(temp_.c_str(), old.st_mode & 07777);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
-        ::chmod(temp.c_str(), 0666 & ~mask);
+        ::chmod(temp_.c_str(), 0666 & ~mask);
     }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        throw WriteError("Cannot create file " + requested.string());
-    }
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) throw WriteError("Cannot create file " + requested_.string());
+    committed_ = true;
+}
+
+void SaveFileAtomically(const std::filesystem::path& requested,
+                        const std::function<void(const std::filesystem::path&)>& write, StaleSaves stale) {
+    PendingSave save(requested, stale);
+    write(save.temp());
+    save.commit();
 }
 
 void SaveBytesAtomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {

@@ -36,6 +36,29 @@ void SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<void(const std::filesystem::path& temp)>& write,
                         StaleSaves stale = StaleSaves::Remove);
 
+// SaveFileAtomically in two steps, for a save whose writing and whose putting in place
+// happen apart (a job writes on a worker, the window renames when it has ended): the
+// temporary file is made at construction, commit() renames it over the target, and the
+// destructor removes it when commit() was not called.
+class PendingSave {
+public:
+    // `holdLock` false lets the temporary file's lock go at once (an export of many files
+    // keeps no descriptor per file; the process id in the name still marks it as ours).
+    explicit PendingSave(const std::filesystem::path& target, StaleSaves stale = StaleSaves::Remove,
+                         bool holdLock = true);
+    ~PendingSave();
+    PendingSave(const PendingSave&) = delete;
+    PendingSave& operator=(const PendingSave&) = delete;
+    const std::filesystem::path& temp() const { return temp_; }
+    const std::filesystem::path& target() const { return requested_; }
+    void commit(); // throws WriteError "Cannot create file ..." when the rename fails
+
+private:
+    std::filesystem::path requested_, target_, temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
 // SaveFileAtomically for a file already made in memory.
 void SaveBytesAtomically(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes);
 
