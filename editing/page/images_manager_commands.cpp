@@ -197,6 +197,7 @@ void ImagesManagerPage::applyAll() {
             QImage thumbnail;
         };
         std::vector<Result> results;
+        std::exception_ptr error; // what ended the run early; the frames before it keep their edit
         ~Shared() {
             std::error_code ignored; // a job cancelled or failed: its edited files go
             for (const Result& r : results) std::filesystem::remove(r.file, ignored);
@@ -213,18 +214,30 @@ void ImagesManagerPage::applyAll() {
             progress.checkCancelled();
             const int n = numbers[i];
             PictureLoader& io = shared->io;
-            std::optional<Raster> picture =
-                shared->workspace->readFrame(FrameKind::Captured, n, [&io](const std::filesystem::path& p) {
-                    Raster b;
-                    io.loadFromFile(p, b);
-                    return b;
-                });
-            if (picture) {
-                operation(*picture);
-                const std::filesystem::path file = shared->workspace->scratchName("edit" + std::to_string(n) + ".bmp");
-                shared->results.push_back({n, file, QImage()});
-                io.saveToBmpFile(file, *picture, WriteDurability::System);
-                shared->results.back().thumbnail = ThumbnailStrip::MakeThumbnail(*picture);
+            try {
+                std::optional<Raster> picture =
+                    shared->workspace->readFrame(FrameKind::Captured, n, [&io](const std::filesystem::path& p) {
+                        Raster b;
+                        io.loadFromFile(p, b);
+                        return b;
+                    });
+                if (picture) {
+                    operation(*picture);
+                    const std::filesystem::path file =
+                        shared->workspace->scratchName("edit" + std::to_string(n) + ".bmp");
+                    shared->results.push_back({n, file, QImage()});
+                    io.saveToBmpFile(file, *picture, WriteDurability::System);
+                    shared->results.back().thumbnail = ThumbnailStrip::MakeThumbnail(*picture);
+                }
+            } catch (const std::exception&) {
+                // An error ends the run; the frames edited before it are put in place.
+                if (!shared->results.empty() && shared->results.back().number == n) {
+                    std::error_code ignored;
+                    std::filesystem::remove(shared->results.back().file, ignored);
+                    shared->results.pop_back();
+                }
+                shared->error = std::current_exception();
+                return;
             }
             progress.setValue(int(i) + 1);
         }
@@ -252,6 +265,7 @@ void ImagesManagerPage::applyAll() {
         shared->results.clear();
         ctx_.workImage.params = shared->io.params;
         if (!edited.empty()) ctx_.undo.push(new EditFramesCommand(ctx_.strip, std::move(edited), toolName()));
+        if (shared->error) std::rethrow_exception(shared->error);
     };
     if (!ctx_.strip.startFramesJob(tr("Applying %1 to all frames").arg(toolName()), std::move(work), std::move(finish)))
         return;
