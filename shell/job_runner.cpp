@@ -106,6 +106,11 @@ void JobRunner::end(std::shared_ptr<Running> job) {
     }
     running_.reset();
     title_.clear();
+    // The pool's task holds the job and the job its future: let go of both, and of what
+    // the halves captured (a cancelled job's leftovers go with them).
+    job->work = nullptr;
+    job->finish = nullptr;
+    job->done = std::future<void>();
     lastOutcome_ = outcome;
     if (outcome == JobOutcome::Failed) {
         if (!details.isEmpty())

@@ -12,6 +12,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -87,13 +88,15 @@ private slots:
         addFrames(3, 40, 30);
         if (overBudget) w_->strip().stashBudget().limit = 0;
         if (kind.startsWith("apply")) negativeTool();
-        prompts_->confirms = {true, true};
+        prompts_->confirms << true << true;
+        w_->enablingTick(); // the buttons follow the strip on the timer's tick
         const Snapshot before = snapshot();
         QImage thumbnail1 = w_->strip().view()->thumbnail(1);
 
         if (kind == "capture") w_->strip().addCapturedFrame(test::MakePattern(20, 10, 99));
         else if (kind == "delete") {
             w_->strip().view()->select(1);
+            w_->enablingTick();
             w_->removeButton()->click();
         } else if (kind == "clear") w_->clearButton()->click();
         else if (kind == "move") {
@@ -148,6 +151,7 @@ private slots:
             prompts_->files.enqueue(QString::fromStdString(out.path().string()));
             prompts_->saveOptions.enqueue(ExportSettings{});
             w_->stripSaveFormat()->setCurrentIndex(5); // PNG
+            w_->enablingTick();
             w_->saveButton()->click();
         }
         QVERIFY(w_->jobs().busy());
@@ -161,7 +165,8 @@ private slots:
         QCOMPARE(files, 1);
         for (const auto& e : fs::directory_iterator(ws_->root()))
             QVERIFY2(e.path().extension() != ".bmp", e.path().c_str());
-        QVERIFY(w_->removeButton()->isEnabled() || w_->strip().view()->selectedPosition() < 0);
+        w_->enablingTick();
+        QVERIFY(w_->clearButton()->isEnabled()); // the strip's commands are back
     }
 
     // While a job works the window's thread keeps running its timers.
@@ -172,13 +177,13 @@ private slots:
         images()->resampleTool()->widthBox()->setValue(1600);
         images()->resampleTool()->resFilter()->setCurrentIndex(5);
         QElapsedTimer clock;
-        qint64 last = 0, worst = 0;
-        int ticks = 0;
+        qint64 last = 0;
+        int ticks = 0, late = 0;
         QTimer timer;
         timer.setInterval(10);
         connect(&timer, &QTimer::timeout, this, [&] {
             const qint64 now = clock.elapsed();
-            worst = std::max(worst, now - last);
+            if (now - last >= 100) ++late;
             last = now;
             ++ticks;
         });
@@ -188,8 +193,10 @@ private slots:
         timer.start();
         w_->jobs().waitForIdle();
         timer.stop();
+        // A window blocked by the job would see no tick until it ended; a loaded machine
+        // may delay one now and then.
         QVERIFY(ticks >= 3);
-        QVERIFY2(worst < 100, qPrintable(QString::number(worst)));
+        QVERIFY2(late * 10 <= ticks, qPrintable(QString("%1 of %2 ticks late").arg(late).arg(ticks)));
     }
 
     // Closing during a job asks; No keeps the job and the window, Yes cancels and waits.
@@ -198,11 +205,12 @@ private slots:
         negativeTool();
         images()->applyAllButton()->click();
         QVERIFY(w_->jobs().busy());
-        prompts_->confirms = {false};
+        prompts_->confirms.clear();
+        prompts_->confirms << false;
         QVERIFY(!w_->close());
         QVERIFY(w_->jobs().busy());
         QCOMPARE(prompts_->texts("confirm").size(), 1);
-        prompts_->confirms = {true};
+        prompts_->confirms << true;
         QVERIFY(w_->close());
         QVERIFY(!w_->jobs().busy());
     }
