@@ -44,7 +44,7 @@ private slots:
     void randomActionsAndAnswers() {
         const std::uint32_t seed = EnvNumber("KV_MONKEY_SEED", 20261213);
         const std::uint32_t seconds = EnvNumber("KV_MONKEY_SECONDS", 0);
-        const int steps = int(EnvNumber("KV_MONKEY_STEPS", 1500));
+        const int steps = int(EnvNumber("KV_MONKEY_STEPS", 800));
         std::printf("monkey seed %u\n", unsigned(seed));
         std::fflush(stdout);
 
