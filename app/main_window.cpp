@@ -155,6 +155,12 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     connect(remove, &QShortcut::activated, this, [this] {
         if (strip_->view()->selectedPosition() >= 0) strip_->remove();
     });
+    // Alt+Up and Alt+Down move the selected frame in the strip.
+    auto* up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), strip_->view(), nullptr, nullptr, Qt::WidgetShortcut);
+    connect(up, &QShortcut::activated, this, [this] { strip_->moveSelected(-1); });
+    auto* down = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), strip_->view(), nullptr, nullptr, Qt::WidgetShortcut);
+    connect(down, &QShortcut::activated, this, [this] { strip_->moveSelected(+1); });
+    connect(jobs_.get(), &JobRunner::busyChanged, this, &MainWindow::enablingTick);
 
     enablingTimer_.setInterval(500);
     connect(&enablingTimer_, &QTimer::timeout, this, &MainWindow::enablingTick);
@@ -370,9 +376,10 @@ void MainWindow::setStatusText(int panel, const QString& text) { panels_[std::si
 void MainWindow::setStatusWidth(int panel, int w) { panels_[std::size_t(panel)]->setFixedWidth(w); }
 
 void MainWindow::enablingTick() {
-    removeButton_->setEnabled(strip_->view()->selectedPosition() >= 0);
-    clearButton_->setEnabled(strip_->count() > 0);
-    saveButton_->setEnabled(strip_->count() > 0);
+    // A job reading or writing the captured frames leaves them alone meanwhile.
+    removeButton_->setEnabled(strip_->view()->selectedPosition() >= 0 && !strip_->framesInUse());
+    clearButton_->setEnabled(strip_->count() > 0 && !strip_->framesInUse());
+    saveButton_->setEnabled(strip_->count() > 0 && !jobs_->busy());
     for (int i = 0; i < pages_->count(); ++i)
         if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->enablingTick();
 }
@@ -406,6 +413,14 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         e->ignore();
         connect(commands_.get(), &CommandGuard::commandFinished, this, &QWidget::close, Qt::SingleShotConnection);
         return;
+    }
+    if (jobs_->busy()) {
+        // Asked before anything else: the job's result would come after the question below.
+        if (!quietClose_ && !prompts_.confirm(tr("%1 is still running. Cancel it and close the window?").arg(jobs_->title()))) {
+            e->ignore();
+            return;
+        }
+        jobs_->cancelAndWait();
     }
     if (!closed_ && !quietClose_ && gifPage_->hasUnsavedAnimation()) {
         enum { Save, Discard, Cancel };

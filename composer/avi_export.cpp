@@ -181,12 +181,31 @@ private:
 AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSource& frames, int delayMs,
                           const AviExportHooks& hooks, int threads) {
     if (!AviDelayValid(delayMs)) throw KelvoraError(AviDelayWarning().toStdString());
-    const int count = frames.count();
-    if (count <= 0) return AviExportResult::NothingToWrite;
+    if (frames.count() <= 0) return AviExportResult::NothingToWrite;
     bool created = false;
     try {
         SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
             created = true;
+            if (WriteAviFile(temp, frames, delayMs, hooks, threads) == AviExportResult::Cancelled)
+                throw ExportCancelled{};
+        });
+    } catch (const ExportCancelled&) {
+        return AviExportResult::Cancelled;
+    } catch (const WriteError&) {
+        // The temporary file beside the target could not be made: the folder is not writable.
+        if (!created) throw WriteError("unable to create AVI file");
+        throw;
+    }
+    return AviExportResult::Written;
+}
+
+AviExportResult WriteAviFile(const std::filesystem::path& temp, const AviFrameSource& frames, int delayMs,
+                             const AviExportHooks& hooks, int threads) {
+    if (!AviDelayValid(delayMs)) throw KelvoraError(AviDelayWarning().toStdString());
+    const int count = frames.count();
+    if (count <= 0) return AviExportResult::NothingToWrite;
+    try {
+        {
             AviWriter writer(temp);
             Raster first;
             frames.compose(0, first);
@@ -279,13 +298,9 @@ AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSou
                 }
             }
             if (hooks.progress) hooks.progress(count);
-        });
+        }
     } catch (const ExportCancelled&) {
         return AviExportResult::Cancelled;
-    } catch (const WriteError&) {
-        // The temporary file beside the target could not be made: the folder is not writable.
-        if (!created) throw WriteError("unable to create AVI file");
-        throw;
     }
     return AviExportResult::Written;
 }

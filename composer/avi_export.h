@@ -112,5 +112,9 @@ enum class AviExportResult { Written, Cancelled, NothingToWrite };
 // it was. `threads` composes ahead on that many workers (0: one per core).
 AviExportResult ExportAvi(const std::filesystem::path& target, const AviFrameSource& frames, int delayMs,
                           const AviExportHooks& hooks, int threads = 0);
+// The same into `file` as it is (a temporary file whose renaming is the caller's): a
+// cancelled export returns Cancelled with `file` half written.
+AviExportResult WriteAviFile(const std::filesystem::path& file, const AviFrameSource& frames, int delayMs,
+                             const AviExportHooks& hooks, int threads = 0);
 
 } // namespace kv

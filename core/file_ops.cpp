@@ -147,7 +147,8 @@ void RemoveStaleSaves(const std::filesystem::path& folder) {
     for (const auto& p : stale) ::unlink(p.c_str());
 }
 
-PendingSave::PendingSave(const std::filesystem::path& requested, StaleSaves stale) : requested_(requested) {
+PendingSave::PendingSave(const std::filesystem::path& requested, StaleSaves stale, bool holdLock)
+    : requested_(requested) {
     // A link is written through, as editors do: the file it names is replaced and the link
     // stays a link. A dangling link creates the file it names.
     std::filesystem::path target = requested;
@@ -159,6 +160,7 @@ PendingSave::PendingSave(const std::filesystem::path& requested, StaleSaves stal
         if (ec) break;
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
+    target_ = target;
     // Checked first: the rename at the end would refuse it only after all the work.
     {
         std::error_code ec;
@@ -176,8 +178,11 @@ PendingSave::PendingSave(const std::filesystem::path& requested, StaleSaves stal
     fd_ = ::mkstemp(path.data());
     if (fd_ < 0) throw WriteError("Cannot create file " + requested.string());
     ::flock(fd_, LOCK_EX);
-    target_ = target;
     temp_ = std::filesystem::path(path.data());
+    if (!holdLock) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 PendingSave::~PendingSave() {

@@ -36,18 +36,22 @@ void SaveFileAtomically(const std::filesystem::path& target,
                         const std::function<void(const std::filesystem::path& temp)>& write,
                         StaleSaves stale = StaleSaves::Remove);
 
-// SaveFileAtomically in two halves, for a save whose work runs on one thread and whose
-// end is decided on another: the temporary file is made (and locked) at construction and
-// written by the caller; commit() renames it over the target; without commit() the
-// destructor removes it, leaving the target as it was.
+// SaveFileAtomically in two steps, for a save whose writing and whose putting in place
+// happen apart (a job writes on a worker, the window renames when it has ended): the
+// temporary file is made at construction, commit() renames it over the target, and the
+// destructor removes it when commit() was not called.
 class PendingSave {
 public:
-    explicit PendingSave(const std::filesystem::path& target, StaleSaves stale = StaleSaves::Remove);
+    // `holdLock` false lets the temporary file's lock go at once (an export of many files
+    // keeps no descriptor per file; the process id in the name still marks it as ours).
+    explicit PendingSave(const std::filesystem::path& target, StaleSaves stale = StaleSaves::Remove,
+                         bool holdLock = true);
     ~PendingSave();
     PendingSave(const PendingSave&) = delete;
     PendingSave& operator=(const PendingSave&) = delete;
     const std::filesystem::path& temp() const { return temp_; }
-    void commit();
+    const std::filesystem::path& target() const { return requested_; }
+    void commit(); // throws WriteError "Cannot create file ..." when the rename fails
 
 private:
     std::filesystem::path requested_, target_, temp_;

@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/file_ops.h"
+#include "core/stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -213,6 +214,7 @@ bool Workspace::exists(FrameKind kind, int n) const {
 }
 
 std::optional<Raster> Workspace::readFrame(FrameKind kind, int n, const FrameLoader& load) const {
+    const std::lock_guard<std::mutex> turn(frames_);
     if (!exists(kind, n)) return std::nullopt;
     const auto stored = storedName(kind, n), working = workingName(kind, n);
     RenameNoReplace(stored, working);
@@ -228,6 +230,7 @@ std::optional<Raster> Workspace::readFrame(FrameKind kind, int n) const {
 }
 
 void Workspace::writeFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const std::lock_guard<std::mutex> turn(frames_);
     const auto working = workingName(kind, n);
     save(working);
     RenameNoReplace(working, storedName(kind, n));
@@ -238,17 +241,36 @@ void Workspace::writeFrame(FrameKind kind, int n, const Raster& picture) const {
 }
 
 void Workspace::rewriteFrame(FrameKind kind, int n, const FrameSaver& save) const {
+    const std::lock_guard<std::mutex> turn(frames_);
     const auto working = workingName(kind, n);
     save(working);
     RenameReplace(working, storedName(kind, n));
 }
 
 bool Workspace::copyFrame(FrameKind kind, int m, int n) const {
+    const std::lock_guard<std::mutex> turn(frames_);
     return CopyNoReplace(storedName(kind, m), storedName(kind, n));
 }
 
 void Workspace::deleteFrame(FrameKind kind, int n) const {
+    const std::lock_guard<std::mutex> turn(frames_);
     if (exists(kind, n)) ::unlink(storedName(kind, n).c_str());
+}
+
+std::optional<std::vector<std::uint8_t>> Workspace::frameBytes(FrameKind kind, int n) const {
+    const std::lock_guard<std::mutex> turn(frames_);
+    if (!exists(kind, n)) return std::nullopt;
+    return ReadFileBytes(storedName(kind, n));
+}
+
+bool Workspace::takeFrameOut(FrameKind kind, int n, const std::filesystem::path& to) const {
+    const std::lock_guard<std::mutex> turn(frames_);
+    return exists(kind, n) && RenameReplace(storedName(kind, n), to);
+}
+
+bool Workspace::putFrameBack(FrameKind kind, int n, const std::filesystem::path& from) const {
+    const std::lock_guard<std::mutex> turn(frames_);
+    return RenameReplace(from, storedName(kind, n));
 }
 
 } // namespace kv

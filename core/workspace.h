@@ -4,7 +4,9 @@
 #include "core/raster.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +91,14 @@ public:
     bool copyFrame(FrameKind kind, int m, int n) const;
     // Deleting frame N when its stored file exists.
     void deleteFrame(FrameKind kind, int n) const;
+    // The bytes of stored frame N as they are; nothing when it is missing.
+    std::optional<std::vector<std::uint8_t>> frameBytes(FrameKind kind, int n) const;
+    // Moves stored frame N to `to` (a file of the undo history), replacing `to`; false
+    // when the frame is missing. putFrameBack moves such a file back as frame N.
+    bool takeFrameOut(FrameKind kind, int n, const std::filesystem::path& to) const;
+    bool putFrameBack(FrameKind kind, int n, const std::filesystem::path& from) const;
+    // A file of the workspace that is no frame (undo history, ranges being captured).
+    std::filesystem::path scratchName(const std::string& name) const { return root_ / name; }
 
 private:
     std::filesystem::path name(FrameKind kind, int n, const char* ext) const;
@@ -96,6 +106,9 @@ private:
     FrameFileCodec codec_;
     int lockFd_ = -1;
     std::string problem_;
+    // Frame operations of different threads (a job on the worker pool, the window) take
+    // turns: the rename protocol is not one to run twice on a file at once.
+    mutable std::mutex frames_;
 };
 
 } // namespace kv

@@ -5,14 +5,20 @@
 #include "shell/app_context.h"
 #include "shell/command_guard.h"
 #include "shell/frame_export_command.h"
+#include "shell/job_runner.h"
+#include "shell/strip_history.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QSignalBlocker>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <numeric>
 
 namespace kv {
 
@@ -33,12 +39,21 @@ int CapturedStrip::addCapturedFrame(const Raster& picture) {
     ctx_->workspace.writeFrame(FrameKind::Captured, n,
                                [&](const std::filesystem::path& p) { ctx_->workImage.saveToBmpFile(p, picture); });
     ++ctx_->state.nextCapturedNumber;
-    const int pos = view_->append();
-    view_->setPicture(pos, picture);
-    capturedNumbers_.push_back(n);
-    delaysMs_.push_back(0);
-    updateHint();
-    return pos;
+    appendWrittenFrames({n}, {ThumbnailStrip::MakeThumbnail(picture)});
+    return count() - 1;
+}
+
+void CapturedStrip::appendWrittenFrames(const std::vector<int>& numbers, const std::vector<QImage>& thumbnails) {
+    if (numbers.empty()) return;
+    std::vector<AddFramesCommand::Added> added;
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        added.push_back({count() + int(i), numbers[i], i < thumbnails.size() ? thumbnails[i] : QImage()});
+    ctx_->undo.push(new AddFramesCommand(*this, std::move(added)));
+}
+
+int CapturedStrip::positionOf(int number) const {
+    const auto it = std::find(capturedNumbers_.begin(), capturedNumbers_.end(), number);
+    return it == capturedNumbers_.end() ? -1 : int(it - capturedNumbers_.begin());
 }
 
 void CapturedStrip::restoreCapturedFrame(int n, const Raster& picture) {
@@ -61,6 +76,69 @@ void CapturedStrip::setDelayMs(int position, int delayMs) {
     if (position >= 0 && std::size_t(position) < delaysMs_.size()) delaysMs_[std::size_t(position)] = delayMs;
 }
 
+Workspace& CapturedStrip::workspace() { return ctx_->workspace; }
+
+void CapturedStrip::insertEntry(int position, int number, const QImage& thumbnail) {
+    position = std::clamp(position, 0, count());
+    view_->insertAt(position, thumbnail);
+    capturedNumbers_.insert(capturedNumbers_.begin() + position, number);
+    delaysMs_.insert(delaysMs_.begin() + position, 0);
+}
+
+QImage CapturedStrip::takeEntry(int position) {
+    if (position < 0 || position >= count()) return QImage();
+    QImage thumbnail = view_->thumbnail(position);
+    view_->deleteAt(position);
+    capturedNumbers_.erase(capturedNumbers_.begin() + position);
+    delaysMs_.erase(delaysMs_.begin() + position);
+    return thumbnail;
+}
+
+void CapturedStrip::moveEntry(int from, int to) {
+    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to) return;
+    const bool wasSelected = view_->selectedPosition() == from;
+    const int number = frameNumber(from);
+    const int delay = delaysMs_[std::size_t(from)];
+    const QImage thumbnail = takeEntry(from);
+    insertEntry(to, number, thumbnail);
+    delaysMs_[std::size_t(to)] = delay;
+    if (wasSelected) {
+        const QSignalBlocker quiet(view_);
+        view_->select(to);
+    }
+}
+
+void CapturedStrip::beforeHistoryChange() {
+    // A job reading or writing captured frames would meet a strip it did not start with.
+    if (framesInUse_ && ctx_->jobs.busy()) ctx_->jobs.cancelAndWait();
+}
+
+void CapturedStrip::afterHistoryChange() {
+    updateHint();
+    if (count() == 0) {
+        if (ctx_->state.currentCapturedIndex != -1) {
+            ctx_->state.currentCapturedIndex = -1;
+            emit editorEmptyRequested();
+        }
+        return;
+    }
+    int& current = ctx_->state.currentCapturedIndex;
+    if (current >= count()) current = count() - 1;
+    if (current >= 0 && ctx_->window.activePage() == PageId::ImagesManager) emit editorLoadRequested(current);
+}
+
+bool CapturedStrip::startFramesJob(const QString& title, std::function<void(JobProgress&)> work,
+                                   std::function<void()> finish) {
+    if (!ctx_->jobs.start(title, std::move(work), std::move(finish))) return false;
+    framesInUse_ = true;
+    emit framesInUseChanged(true);
+    connect(&ctx_->jobs, &JobRunner::finished, this, [this] {
+        framesInUse_ = false;
+        emit framesInUseChanged(false);
+    }, Qt::SingleShotConnection);
+    return true;
+}
+
 int CapturedStrip::highestSelected() const {
     for (int i = count() - 1; i >= 0; --i)
         if (view_->isSelected(i)) return i;
@@ -74,21 +152,15 @@ void CapturedStrip::onSelected(int position) {
 }
 
 void CapturedStrip::remove() {
+    if (framesInUse_) return;
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         const int p = view_->selectedPosition();
         if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
-            ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
-            view_->deleteAt(p);
-            capturedNumbers_.erase(capturedNumbers_.begin() + p);
-            delaysMs_.erase(delaysMs_.begin() + p);
+            ctx_->undo.push(new RemoveFramesCommand(*this, {p}, RemoveFramesCommand::Kind::Delete));
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.currentCapturedIndex = 0;
                 emit editorLoadRequested(0);
                 view_->select(0);
-            }
-            if (count() == 0) {
-                ctx_->state.currentCapturedIndex = -1;
-                emit editorEmptyRequested();
             }
         }
         updateHint();
@@ -96,12 +168,12 @@ void CapturedStrip::remove() {
 }
 
 void CapturedStrip::clearFrames() {
+    if (framesInUse_) return;
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         if (ctx_->prompts.confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
-            for (const int n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n);
-            view_->clear();
-            capturedNumbers_.clear();
-            delaysMs_.clear();
+            std::vector<int> all(static_cast<std::size_t>(count()));
+            std::iota(all.begin(), all.end(), 0);
+            if (!all.empty()) ctx_->undo.push(new RemoveFramesCommand(*this, std::move(all), RemoveFramesCommand::Kind::Clear));
             emit editorEmptyRequested();
             ctx_->state.currentCapturedIndex = -1;
         }
@@ -109,8 +181,17 @@ void CapturedStrip::clearFrames() {
     });
 }
 
+void CapturedStrip::moveSelected(int by) {
+    if (framesInUse_) return;
+    const int from = view_->selectedPosition();
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= count()) return;
+    ctx_->undo.push(new MoveFrameCommand(*this, from, to));
+}
+
 void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
-    ctx_->commands.run(BusyCursor::None, [&](CommandScope& scope) {
+    if (framesInUse_) return;
+    ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         const int frames = count();
         if (frames == 0) return; // pressed before the enabling tick caught up
         const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.lastSaveFolder);
@@ -120,16 +201,6 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
             !QDir::isAbsolutePath(chosen))
             return;
         ctx_->state.lastSaveFolder = chosen;
-        scope.showGauge(frames);
-        struct Hourglass {
-            const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-            Hourglass() {
-                if (gui) QApplication::setOverrideCursor(Qt::WaitCursor);
-            }
-            ~Hourglass() {
-                if (gui) QApplication::restoreOverrideCursor();
-            }
-        } hourglass;
         QString& folder = ctx_->state.lastSaveFolder;
         if (folder.endsWith(QLatin1Char('/'))) folder.chop(1);
 
@@ -143,7 +214,10 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
             numbers.push_back(frameNumber(k));
             files.push_back((folder + QLatin1Char('/')).toStdString() + CapturedExportFileName(field, k + 1, format));
         }
-        WriteExportFrames(*ctx_, scope, FrameKind::Captured, numbers, std::move(files), format);
+        StartExportFramesJob(*ctx_, FrameKind::Captured, std::move(numbers), std::move(files), format,
+                             [this](const QString& title, JobRunner::Work work, JobRunner::Finish finish) {
+                                 return startFramesJob(title, std::move(work), std::move(finish));
+                             });
     });
 }
 

@@ -2,7 +2,11 @@
 // thumbnails, the hidden list of captured frame numbers, Remove, Clear, Save and the hint.
 #pragma once
 #include "export/export_settings.h"
+#include "shell/frame_stash.h"
 #include "shell/thumbnail_view.h"
+
+#include <QImage>
+#include <QString>
 
 #include <QObject>
 #include <functional>
@@ -11,6 +15,8 @@
 namespace kv {
 
 struct AppContext;
+class JobProgress;
+class Workspace;
 
 class CapturedStrip : public QObject {
     Q_OBJECT
@@ -29,8 +35,14 @@ public:
     }
 
     // Writes `picture` as a new captured frame (through the work image's writer), appends
-    // its thumbnail and number, and recomputes the hint. Returns the new position.
+    // its thumbnail and number (an undoable "Capture 1 frame"), and recomputes the hint.
+    // Returns the new position.
     int addCapturedFrame(const Raster& picture);
+    // Appends frames whose files are written already (a captured range), in order, as one
+    // undoable step.
+    void appendWrittenFrames(const std::vector<int>& numbers, const std::vector<QImage>& thumbnails);
+    // The position of captured frame `number`, -1 when it is not in the strip.
+    int positionOf(int number) const;
     // Appends the thumbnail and number of captured frame `n`, whose file exists already
     // (frames restored after a run that ended abnormally).
     void restoreCapturedFrame(int n, const Raster& picture);
@@ -51,6 +63,8 @@ public:
     // The strip's commands.
     void remove();
     void clearFrames();
+    // Moves the selected frame one place up (-1) or down (+1), undoably.
+    void moveSelected(int by);
     // "Save": every captured frame, in strip order, as `fileName` + number in `format`,
     // into a folder the user picks (an absolute path; anything else ends silently).
     void saveFrames(ExportFormat format, const QString& fileName);
@@ -58,11 +72,27 @@ public:
     static QString hintFor(int count);
     void updateHint();
 
+    // Jobs that read or write captured frames (Save, Apply all, ...). While one runs the
+    // strip's own commands are disabled and an undo first cancels it. Starts `work` as a
+    // job of the window; false when another job runs.
+    bool startFramesJob(const QString& title, std::function<void(JobProgress&)> work, std::function<void()> finish);
+    bool framesInUse() const { return framesInUse_; }
+
+    // What the undo history works with (strip_history.h).
+    Workspace& workspace();
+    StashBudget& stashBudget() { return budget_; }
+    void insertEntry(int position, int number, const QImage& thumbnail);
+    QImage takeEntry(int position); // returns the thumbnail
+    void moveEntry(int from, int to);
+    void beforeHistoryChange();
+    void afterHistoryChange();
 signals:
     // The editor should show the captured frame at `position` (Images manager active).
     void editorLoadRequested(int position);
     // The editor should show nothing (no captured frame remains).
     void editorEmptyRequested();
+    // A frames job started or ended.
+    void framesInUseChanged(bool inUse);
 
 private:
     void onSelected(int position);
@@ -70,6 +100,8 @@ private:
     std::vector<int> capturedNumbers_;
     std::vector<int> delaysMs_; // parallel to capturedNumbers_
     AppContext* ctx_ = nullptr;
+    StashBudget budget_;
+    bool framesInUse_ = false;
 };
 
 } // namespace kv

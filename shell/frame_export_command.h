@@ -5,13 +5,17 @@
 #include "core/workspace.h"
 #include "export/frame_export.h"
 
+#include <QString>
+
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace kv {
 
 struct AppContext;
 class CommandScope;
+class JobProgress;
 
 // Frame `number`'s picture for the dialog's preview; empty when its stored file is missing.
 Raster ExportPreviewFrame(const AppContext& ctx, FrameKind kind, int number);
@@ -23,5 +27,16 @@ Raster ExportPreviewFrame(const AppContext& ctx, FrameKind kind, int number);
 // before it: no file). The first error ends the command with the files before it kept.
 void WriteExportFrames(AppContext& ctx, CommandScope& scope, FrameKind kind, const std::vector<int>& numbers,
                        std::vector<std::filesystem::path> files, ExportFormat format);
+
+// The same as a job of the window: the frames are read and encoded on the worker pool,
+// each file written to a temporary file beside its target; when the job ends normally the
+// temporary files take their targets' names and the export writer's parameters keep what
+// the export left in them. Cancelled or failed: no target is touched. `start` starts the
+// job (ctx.jobs.start, or the strip's start that marks its frames in use); false when
+// another job runs.
+using StartJob = std::function<bool(const QString& title, std::function<void(JobProgress&)> work,
+                                    std::function<void()> finish)>;
+bool StartExportFramesJob(AppContext& ctx, FrameKind kind, std::vector<int> numbers,
+                          std::vector<std::filesystem::path> files, ExportFormat format, const StartJob& start);
 
 } // namespace kv

@@ -59,6 +59,14 @@ void JobRunner::cancel() {
     if (running_) running_->progress.cancel_.store(true);
 }
 
+void JobRunner::cancelAndWait() {
+    if (!running_) return;
+    std::shared_ptr<Running> job = running_;
+    job->progress.cancel_.store(true);
+    WorkerPool::wait(job->done);
+    end(job); // the queued end that follows finds another job, or none, and does nothing
+}
+
 void JobRunner::pollProgress() {
     if (running_) emit progressChanged(running_->progress.value(), running_->progress.maximum());
 }
@@ -98,6 +106,11 @@ void JobRunner::end(std::shared_ptr<Running> job) {
     }
     running_.reset();
     title_.clear();
+    // The pool's task holds the job and the job its future: let go of both, and of what
+    // the halves captured (a cancelled job's leftovers go with them).
+    job->work = nullptr;
+    job->finish = nullptr;
+    job->done = std::future<void>();
     lastOutcome_ = outcome;
     if (outcome == JobOutcome::Failed) {
         if (!details.isEmpty())

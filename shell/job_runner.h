@@ -68,8 +68,12 @@ public:
     QString title() const { return title_; }
     // Asks the running job to stop at its next check; its end comes as usual.
     void cancel();
-    // Runs the event loop until no job runs (closing the window, tests).
+    // Runs the event loop until no job runs (tests).
     JobOutcome waitForIdle();
+    // Cancels the running job and waits for its `work` here, without running the event
+    // loop; its end (Cancelled, or Failed when it failed first) is reported before this
+    // returns. For what must not wait in an event loop: closing the window, an undo.
+    void cancelAndWait();
     JobOutcome lastOutcome() const { return lastOutcome_; }
 
 signals:

@@ -1,6 +1,9 @@
 // ScriptedPrompts: answers every question from the test's queues and records what was asked.
 #include "shell/scripted_prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kv {
 
 namespace {
@@ -90,5 +93,74 @@ QStringList ScriptedPrompts::texts(const QString& kind) const {
         if (a.kind == kind) out << a.text;
     return out;
 }
+
+int RandomPrompts::pick(int n) {
+    // xorshift32: the same answers for the same seed on every machine.
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return n > 0 ? int(state_ % std::uint32_t(n)) : 0;
+}
+
+QString RandomPrompts::openFile(const QString& caption, const QString&, const QString&) {
+    asked.append({QStringLiteral("open"), caption});
+    const QStringList names = QDir(folder_).entryList(QDir::Files);
+    if (names.isEmpty() || pick(3) == 0) return QString();
+    return QDir(folder_).filePath(names[pick(int(names.size()))]);
+}
+
+QStringList RandomPrompts::openFiles(const QString& caption, const QString& folder, const QString& filter) {
+    QStringList files;
+    for (int i = pick(4); i > 0; --i)
+        if (const QString f = openFile(caption, folder, filter); !f.isEmpty()) files << f;
+    return files;
+}
+
+QString RandomPrompts::saveFile(const QString& caption, const QString& proposed, const QString&) {
+    asked.append({QStringLiteral("save"), caption});
+    if (pick(3) == 0) return QString();
+    const QString name = QFileInfo(proposed).fileName();
+    return QDir(folder_).filePath(QStringLiteral("out%1-").arg(pick(4)) + (name.isEmpty() ? QStringLiteral("x") : name));
+}
+
+QString RandomPrompts::chooseFolder(const QString& caption, const QString&) {
+    asked.append({QStringLiteral("folder"), caption});
+    switch (pick(4)) {
+    case 0: return QString();
+    case 1: return QStringLiteral("relative/folder");
+    default: {
+        const QString sub = QDir(folder_).filePath(QStringLiteral("out%1").arg(pick(3)));
+        QDir().mkpath(sub);
+        return sub;
+    }
+    }
+}
+
+std::optional<Rgb> RandomPrompts::chooseColor(Rgb) {
+    if (pick(3) == 0) return std::nullopt;
+    return Rgb(std::uint32_t(pick(1 << 24)));
+}
+
+int RandomPrompts::chooseItem(const QString&, const QStringList& items, int) {
+    return items.isEmpty() ? -1 : pick(int(items.size()) + 1) - 1;
+}
+
+std::optional<CompressorChoice> RandomPrompts::chooseCompressor(const QList<CompressorOption>& options,
+                                                               const CompressorChoice&) {
+    if (options.isEmpty() || pick(4) == 0) return std::nullopt;
+    return CompressorChoice{options[pick(int(options.size()))].id, 1 + pick(100)};
+}
+
+bool RandomPrompts::confirm(const QString& text) {
+    asked.append({QStringLiteral("confirm"), text});
+    return pick(2) == 0;
+}
+
+int RandomPrompts::choose(const QString& text, const QStringList& answers, int, int cancelAnswer) {
+    asked.append({QStringLiteral("choose"), text});
+    return answers.isEmpty() ? cancelAnswer : pick(int(answers.size()));
+}
+
+bool RandomPrompts::askSaveOptions(ExportFormat, const Raster&, ExportSettings&) { return pick(4) != 0; }
 
 } // namespace kv

@@ -59,4 +59,29 @@ public:
     CompressorChoice lastOfferedCompressor;
 };
 
+// Answers every question at random from a seeded generator (the monkey test): files and
+// folders from `folder` or cancel, Yes or No, any answer offered, OK or Cancel.
+class RandomPrompts : public ScriptedPrompts {
+public:
+    RandomPrompts(std::uint32_t seed, QString folder) : state_(seed ? seed : 1), folder_(std::move(folder)) {}
+    // A number in 0 .. n - 1 from the same generator.
+    int pick(int n);
+
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& proposed, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    std::optional<Rgb> chooseColor(Rgb initial) override;
+    int chooseItem(const QString& caption, const QStringList& items, int current) override;
+    std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
+                                                     const CompressorChoice& initial) override;
+    bool confirm(const QString& text) override;
+    int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
+    bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
+
+private:
+    std::uint32_t state_;
+    QString folder_;
+};
+
 } // namespace kv

@@ -57,11 +57,31 @@ int ThumbnailStrip::append() {
     return int(thumbs_.size()) - 1;
 }
 
+QImage ThumbnailStrip::MakeThumbnail(const Raster& picture) {
+    if (picture.empty()) return QImage();
+    const QSize size = thumbnailSize(picture.width(), picture.height());
+    return ToQImage(picture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void ThumbnailStrip::insertAt(int position, const QImage& thumbnail) {
+    position = std::clamp(position, 0, count());
+    thumbs_.insert(position, thumbnail);
+    QSet<int> shifted;
+    for (int m : marked_) shifted.insert(m >= position ? m + 1 : m);
+    marked_ = shifted;
+    if (selected_ >= position) ++selected_;
+    updateScrollBar();
+    viewport()->update();
+}
+
 void ThumbnailStrip::setPicture(int position, const Raster& picture) {
     if (position < 0 || position >= count()) return;
-    const QSize size = thumbnailSize(picture.width(), picture.height());
-    thumbs_[position] = picture.empty() ? QImage()
-                                        : ToQImage(picture).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    setThumbnail(position, MakeThumbnail(picture));
+}
+
+void ThumbnailStrip::setThumbnail(int position, const QImage& thumbnail) {
+    if (position < 0 || position >= count()) return;
+    thumbs_[position] = thumbnail;
     viewport()->update();
 }
 

@@ -20,10 +20,14 @@ public:
     int count() const { return int(thumbs_.size()); }
     // Adds an empty thumbnail at the end; returns its position.
     int append();
+    // Inserts a thumbnail made by MakeThumbnail before `position` (count(): at the end).
+    void insertAt(int position, const QImage& thumbnail);
     // Replaces the thumbnail's picture with a thumbnail-size copy of `picture`.
     void setPicture(int position, const Raster& picture);
     // Replaces it with `thumbnail`, already made at thumbnailSize() (e.g. on another thread).
     void setThumbnail(int position, const QImage& thumbnail);
+    // The thumbnail-size copy of `picture` (thread-safe: jobs make them on the pool).
+    static QImage MakeThumbnail(const Raster& picture);
     void deleteAt(int position);
     void clear();
     // Makes `position` the (only) selected thumbnail and raises selected(position).

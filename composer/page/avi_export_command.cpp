@@ -6,25 +6,20 @@
 #include "composer/page/gif_manager_page.h"
 #include "shell/app_context.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
+#include "core/errors.h"
+#include "core/file_ops.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 #include "video/avi_writer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QRadioButton>
 
 namespace kv {
 
 namespace {
-
-// The hourglass from the moment the delay has passed its check.
-struct HourglassCursor {
-    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-    HourglassCursor(const HourglassCursor&) = delete;
-    HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
 
 QList<CompressorOption> CompressorOptions() {
     QList<CompressorOption> options;
@@ -41,37 +36,48 @@ QString AskAviTarget(AppContext& ctx) {
     return ctx.prompts.saveFile(QStringLiteral("Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
 }
 
-void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& target, const AviFrameSource& frames,
+bool StartAviExportJob(AppContext& ctx, const QString& target, std::shared_ptr<const AviFrameSource> frames,
                        int delayMs) {
-    const int last = frames.count() - 1;
-    AviExportHooks hooks;
-    hooks.chooseCompressor = [&]() -> std::optional<AviCompressorChoice> {
-        const QList<CompressorOption> options = CompressorOptions();
-        CompressorChoice initial{ctx.state.lastCompressorId, ctx.state.lastCompressorQuality};
-        if (initial.id.isEmpty() && !options.isEmpty()) initial.id = options.first().id;
-        QApplication::setOverrideCursor(Qt::ArrowCursor); // a dialog is no time for the hourglass
-        const std::optional<CompressorChoice> chosen = ctx.prompts.chooseCompressor(options, initial);
-        QApplication::restoreOverrideCursor();
-        if (!chosen || chosen->id.isEmpty()) return std::nullopt;
-        ctx.state.lastCompressorId = chosen->id;
-        ctx.state.lastCompressorQuality = chosen->quality;
-        return AviCompressorChoice{chosen->id.toStdString(), chosen->quality};
+    const QList<CompressorOption> options = CompressorOptions();
+    CompressorChoice initial{ctx.state.lastCompressorId, ctx.state.lastCompressorQuality};
+    if (initial.id.isEmpty() && !options.isEmpty()) initial.id = options.first().id;
+    const std::optional<CompressorChoice> chosen = ctx.prompts.chooseCompressor(options, initial);
+    if (!chosen || chosen->id.isEmpty()) return false;
+    ctx.state.lastCompressorId = chosen->id;
+    ctx.state.lastCompressorQuality = chosen->quality;
+    const AviCompressorChoice compressor{chosen->id.toStdString(), chosen->quality};
+
+    auto save = std::make_shared<std::unique_ptr<PendingSave>>();
+    auto work = [save, frames, delayMs, compressor, file = std::filesystem::path(target.toStdString())](
+                    JobProgress& progress) {
+        progress.setMaximum(frames->count());
+        try {
+            *save = std::make_unique<PendingSave>(file);
+        } catch (const WriteError&) {
+            throw WriteError("unable to create AVI file");
+        }
+        AviExportHooks hooks;
+        hooks.chooseCompressor = [&] { return std::optional<AviCompressorChoice>(compressor); };
+        hooks.progress = [&](int written) {
+            progress.setValue(written);
+            progress.checkCancelled();
+        };
+        if (WriteAviFile((*save)->temp(), *frames, delayMs, hooks) != AviExportResult::Written) save->reset();
     };
-    hooks.progress = [&](int written) { scope.setProgress(std::min(written, std::max(last, 0))); };
-    hooks.whileWaiting = [&] { scope.pumpMessages(); };
-    ExportAvi(target.toStdString(), frames, delayMs, hooks);
+    auto finish = [save] {
+        if (*save) (*save)->commit();
+    };
+    return ctx.jobs.start(QCoreApplication::translate("AviExport", "Exporting AVI"), std::move(work), std::move(finish));
 }
 
 void ExportAnimationAsAvi(GifManagerPage& page, AppContext& ctx) {
-    ctx.commands.run(BusyCursor::None, [&](CommandScope& s) {
+    ctx.commands.run(BusyCursor::None, [&](CommandScope&) {
         const int delay = page.model().delayMs();
         if (!AviDelayValid(delay)) {
             ctx.prompts.warn(AviDelayWarning());
             return;
         }
         if (page.count() < 1) return; // pressed before the enabling tick caught up
-        HourglassCursor cursor;
-        s.showGauge(page.count() - 1);
         const QString target = AskAviTarget(ctx);
         if (target.isEmpty()) return;
         const CanvasParams params = page.canvasParams();
@@ -79,9 +85,10 @@ void ExportAnimationAsAvi(GifManagerPage& page, AppContext& ctx) {
         int rateDelay = delay;
         const std::vector<FrameEntry> entries = page.model().aviEntries(rateDelay);
         if (page.model().uniformDelay()) rateDelay = delay;
-        const ListAviFrames frames(page.model().store(), entries, params.width, params.height, params.background,
-                                   page.backward()->isChecked());
-        ExportFramesAsAvi(ctx, s, target, frames, rateDelay);
+        StartAviExportJob(ctx, target,
+                          std::make_shared<ListAviFrames>(page.model().store(), entries, params.width, params.height,
+                                                          params.background, page.backward()->isChecked()),
+                          rateDelay);
     });
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 #include <QString>
 
+#include <memory>
+
 namespace kv {
 
 struct AppContext;
@@ -13,10 +15,11 @@ class GifManagerPage;
 // The save dialog of both commands ("Export AVI"); empty when cancelled.
 QString AskAviTarget(AppContext& ctx);
 
-// Writes `frames` to `target` inside a running command: asks for the compressor (offering
-// the last choice), encodes off this thread while window messages run, moves the gauge.
-// A cancelled choice ends silently with no file written.
-void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& target, const AviFrameSource& frames,
+// Asks for the compressor (offering the last choice), then writes `frames` to `target` as
+// a job of the window: composed and encoded on the worker pool into a temporary file that
+// takes the target's name when the job ends normally. A cancelled choice ends silently
+// with no file written; so does Cancel of the job. False when nothing was started.
+bool StartAviExportJob(AppContext& ctx, const QString& target, std::shared_ptr<const AviFrameSource> frames,
                        int delayMs);
 
 // "AVI export" of the GIF manager page: the animation frame list at the global size over

@@ -10,6 +10,7 @@
 #include "formats/format_registry.h"
 #include "formats/picture_loader.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 
@@ -144,6 +145,8 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     saveButton_ = new QPushButton(QStringLiteral("Save"), this);
     saveButton_->setObjectName(QStringLiteral("aviSaveButton"));
     connect(saveButton_, &QPushButton::clicked, this, &AviExportPage::save);
+    // One job at a time: Save waits for the running one to end.
+    connect(&ctx_.jobs, &JobRunner::busyChanged, saveButton_, [b = saveButton_](bool busy) { b->setEnabled(!busy); });
     params->addWidget(saveButton_);
     params->addStretch(1);
 
@@ -239,7 +242,7 @@ void AviExportPage::showFile(int row) {
 }
 
 void AviExportPage::save() {
-    ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const QString folder = WithSlash(folder_);
         const int delay = ctx_.state.aviPageDelay;
         if (!AviDelayValid(delay)) {
@@ -249,16 +252,12 @@ void AviExportPage::save() {
         // Every file the list shows, selected or not, in its order.
         std::vector<std::filesystem::path> files;
         for (const QString& name : listedFiles()) files.push_back((folder + name).toStdString());
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore {
-            ~Restore() { QApplication::restoreOverrideCursor(); }
-        } restore;
-        s.showGauge(int(files.size()) - 1);
         const QString target = AskAviTarget(ctx_);
         if (target.isEmpty() || files.empty()) return; // an empty list writes nothing
-        const FolderAviFrames frames(std::move(files), frameWidth_->value(), frameHeight_->value(),
-                                     backgroundSwatch_->color());
-        ExportFramesAsAvi(ctx_, s, target, frames, delay);
+        StartAviExportJob(ctx_, target,
+                          std::make_shared<FolderAviFrames>(std::move(files), frameWidth_->value(),
+                                                            frameHeight_->value(), backgroundSwatch_->color()),
+                          delay);
     });
 }
 

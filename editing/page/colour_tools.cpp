@@ -22,9 +22,11 @@ ColorTool::ColorTool(QWidget* parent) : ToolPage(parent) {
     connect(negative_, &QCheckBox::toggled, this, &ColorTool::changed);
 }
 
-void ColorTool::applyTo(Raster& picture, Rgb) const {
-    if (equalize_->isChecked()) EqualizeHistogram(picture);
-    if (negative_->isChecked()) Negative(picture);
+ToolPage::Operation ColorTool::operation(Rgb) const {
+    return [equalize = equalize_->isChecked(), negative = negative_->isChecked()](Raster& picture) {
+        if (equalize) EqualizeHistogram(picture);
+        if (negative) Negative(picture);
+    };
 }
 
 void ColorTool::reset() {
@@ -51,7 +53,9 @@ std::vector<int> NumberTool::values() const {
     return values;
 }
 
-void NumberTool::applyTo(Raster& picture, Rgb) const { operation_(picture, values()); }
+ToolPage::Operation NumberTool::operation(Rgb) const {
+    return [op = operation_, values = values()](Raster& picture) { op(picture, values); };
+}
 
 void NumberTool::reset() {
     for (TwinValue* t : twins_) t->reset(0);

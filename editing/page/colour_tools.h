@@ -17,7 +17,7 @@ class ColorTool : public ToolPage {
 public:
     explicit ColorTool(QWidget* parent = nullptr);
     // EqualizeHistogram when "Auto Equalize" is ticked, then Negative when "Negative" is.
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
     void reset() override;
     QCheckBox* autoEqualize() const { return equalize_; }
     QCheckBox* negativeBox() const { return negative_; }
@@ -39,7 +39,7 @@ public:
     using Operation = std::function<void(Raster&, const std::vector<int>&)>;
     NumberTool(std::vector<NumberSpec> values, Operation operation, QWidget* parent = nullptr);
 
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
     // Every slider and number box to 0.
     void reset() override;
 

@@ -58,14 +58,16 @@ void CropTool::used(int x, int y, int width, int height) {
     used_ = {used_.x + x, used_.y + y, width, height};
 }
 
-void CropTool::applyTo(Raster& picture, Rgb) const {
-    if (used_.width > 0 && used_.height > 0) {
-        Selection s;
-        s.active = true;
-        s.X1 = used_.x, s.Y1 = used_.y, s.X2 = used_.x + used_.width - 1, s.Y2 = used_.y + used_.height - 1;
-        CropToSelection(picture, s);
-    }
-    CropRect(picture, offsetX(), offsetY(), cropWidth(), cropHeight());
+ToolPage::Operation CropTool::operation(Rgb) const {
+    return [used = used_, x = offsetX(), y = offsetY(), w = cropWidth(), h = cropHeight()](Raster& picture) {
+        if (used.width > 0 && used.height > 0) {
+            Selection s;
+            s.active = true;
+            s.X1 = used.x, s.Y1 = used.y, s.X2 = used.x + used.width - 1, s.Y2 = used.y + used.height - 1;
+            CropToSelection(picture, s);
+        }
+        CropRect(picture, x, y, w, h);
+    };
 }
 
 } // namespace kv

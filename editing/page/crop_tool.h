@@ -16,7 +16,7 @@ public:
     // Apply's crop: what "Use" cropped so far, then the rectangle X, Y, W, H cut at the
     // picture's edges (W or H of 0 leaves the picture as it is). So Apply writes what the
     // editor shows after "Use", although Use set the four values to 0.
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
     // All four values to 0, and what "Use" cropped forgotten.
     void reset() override;
     // "Use" cropped the picture the editor shows to `x`, `y`, `width`, `height` (inclusive

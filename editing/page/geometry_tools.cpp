@@ -66,14 +66,16 @@ int RotateTool::angle() const {
 
 int RotateTool::checkedChoice() const { return group_->checkedId(); }
 
-void RotateTool::applyTo(Raster& picture, Rgb background) const {
-    switch (checkedChoice()) {
-    case Clockwise: Rotate(picture, 270, false, background); break;
-    case Counterclockwise: Rotate(picture, 90, false, background); break;
-    case HalfTurn: Rotate(picture, 180, false, background); break;
-    case Custom: Rotate(picture, angle(), antialias_->isChecked(), background); break;
-    default: break;
-    }
+ToolPage::Operation RotateTool::operation(Rgb background) const {
+    return [choice = checkedChoice(), angle = angle(), antialias = antialias_->isChecked(), background](Raster& picture) {
+        switch (choice) {
+        case Clockwise: Rotate(picture, 270, false, background); break;
+        case Counterclockwise: Rotate(picture, 90, false, background); break;
+        case HalfTurn: Rotate(picture, 180, false, background); break;
+        case Custom: Rotate(picture, angle, antialias, background); break;
+        default: break;
+        }
+    };
 }
 
 void RotateTool::reset() {
@@ -101,9 +103,11 @@ FlipTool::FlipTool(QWidget* parent) : ToolPage(parent) {
 
 int FlipTool::checkedChoice() const { return group_->checkedId(); }
 
-void FlipTool::applyTo(Raster& picture, Rgb) const {
-    if (checkedChoice() == Horizontal) Flip(picture, FlipDirection::Horizontal);
-    else if (checkedChoice() == Vertical) Flip(picture, FlipDirection::Vertical);
+ToolPage::Operation FlipTool::operation(Rgb) const {
+    return [choice = checkedChoice()](Raster& picture) {
+        if (choice == Horizontal) Flip(picture, FlipDirection::Horizontal);
+        else if (choice == Vertical) Flip(picture, FlipDirection::Vertical);
+    };
 }
 
 void FlipTool::reset() { ClearExclusiveGroup(group_); }

@@ -17,7 +17,7 @@ public:
 
     // "90° Clockwise" Rotate(270), "90° Counterclockwise" Rotate(90), "180°" Rotate(180),
     // all plain; "Custom:" Rotate(angle, "Antialiasing"); no choice: nothing.
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
     // No choice, angle "0", "Antialiasing" cleared.
     void reset() override;
 
@@ -43,7 +43,7 @@ public:
     enum Choice { Horizontal = 0, Vertical = 1 };
     explicit FlipTool(QWidget* parent = nullptr);
 
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
     // Neither choice.
     void reset() override;
     int checkedChoice() const;

@@ -13,6 +13,9 @@
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
+#include "shell/strip_history.h"
+#include "shell/thumbnail_view.h"
 #include "core/workspace.h"
 #include "editing/crop.h"
 #include "editing/rotate.h"
@@ -20,6 +23,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
+#include <QUndoStack>
+
+#include <memory>
+#include <system_error>
 
 namespace kv {
 
@@ -141,46 +148,130 @@ void ImagesManagerPage::zoomChosen(int index) {
     if (page_state::currentCapturedIndex(ctx_.state) >= 0 && index >= 0) editor_->setZoom(zoom_->itemData(index).toInt());
 }
 
-void ImagesManagerPage::applyToFrame(int position) {
-    const int n = ctx_.strip.frameNumber(position);
-    // The work image: read and written through the work image's input/output object,
-    // whose writer parameters decide the depth of the rewritten file.
-    std::optional<Raster> work = ctx_.workspace.readFrame(FrameKind::Captured, n, [this](const std::filesystem::path& p) {
-        Raster b;
-        ctx_.workImage.loadFromFile(p, b);
-        return b;
-    });
-    if (!work) return;
-    pages_[std::size_t(selected_)]->applyTo(*work, kWorkImageBackground);
-    ctx_.workspace.rewriteFrame(FrameKind::Captured, n,
-                                [&](const std::filesystem::path& p) { ctx_.workImage.saveToBmpFile(p, *work); });
-    ctx_.strip.setThumbnail(position, *work);
-}
+QString ImagesManagerPage::toolName() const { return toolButtons_[std::size_t(selected_)]->toolTip(); }
 
 void ImagesManagerPage::apply() {
+    if (ctx_.strip.framesInUse()) return;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         const int index = page_state::currentCapturedIndex(ctx_.state);
         if (index < 0) return;
         setUndoAvailable(false);
         if (!storedFileExists(index)) return;
-        applyToFrame(index);
+        const int n = ctx_.strip.frameNumber(index);
+        // The work image: read and written through the work image's input/output object,
+        // whose writer parameters decide the depth of the rewritten file.
+        std::optional<Raster> work = ctx_.workspace.readFrame(FrameKind::Captured, n, [this](const std::filesystem::path& p) {
+            Raster b;
+            ctx_.workImage.loadFromFile(p, b);
+            return b;
+        });
+        if (!work) return;
+        pages_[std::size_t(selected_)]->applyTo(*work, kWorkImageBackground);
+        // The stored file goes to the undo history; the edited picture takes its place.
+        std::vector<EditFramesCommand::Edited> edited;
+        edited.push_back({n, FrameStash(ctx_.workspace, ctx_.strip.stashBudget()), ctx_.strip.view()->thumbnail(index)});
+        edited.back().other.takeFrom(FrameKind::Captured, n);
+        try {
+            ctx_.workspace.rewriteFrame(FrameKind::Captured, n,
+                                        [&](const std::filesystem::path& p) { ctx_.workImage.saveToBmpFile(p, *work); });
+        } catch (...) {
+            edited.back().other.putBack(FrameKind::Captured, n);
+            throw;
+        }
+        ctx_.strip.setThumbnail(index, *work);
+        ctx_.undo.push(new EditFramesCommand(ctx_.strip, std::move(edited), toolName()));
         resetUndo();
     });
 }
 
 void ImagesManagerPage::applyAll() {
-    if (page_state::currentCapturedIndex(ctx_.state) < 0) return;
-    const bool ran = ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope& scope) {
-        setUndoAvailable(false);
-        const int count = ctx_.strip.count();
-        scope.showGauge(count);
-        for (int i = 0; i < count; ++i) {
-            if (storedFileExists(i)) applyToFrame(i);
-            scope.setProgress(i + 1);
+    if (page_state::currentCapturedIndex(ctx_.state) < 0 || ctx_.strip.framesInUse()) return;
+    setUndoAvailable(false);
+    // What the job needs is copied here: it must not read the tool pages or the strip.
+    struct Shared {
+        const Workspace* workspace = nullptr;
+        PictureLoader io; // the work image's object for this run; the window's takes its state at the end
+        struct Result {
+            int number;
+            std::filesystem::path file; // the edited frame, beside the frames
+            QImage thumbnail;
+        };
+        std::vector<Result> results;
+        std::exception_ptr error; // what ended the run early; the frames before it keep their edit
+        ~Shared() {
+            std::error_code ignored; // a job cancelled or failed: its edited files go
+            for (const Result& r : results) std::filesystem::remove(r.file, ignored);
         }
-    });
-    // Also after a failing frame: the guard has restored cursor and gauge by now.
-    if (ran) runOrJoin([&] { resetUndo(); });
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->workspace = &ctx_.workspace;
+    shared->io.params = ctx_.workImage.params;
+    const std::vector<int> numbers = ctx_.strip.capturedNumbers();
+    const ToolPage::Operation operation = pages_[std::size_t(selected_)]->operation(kWorkImageBackground);
+    auto work = [shared, numbers, operation](JobProgress& progress) {
+        progress.setMaximum(int(numbers.size()));
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            progress.checkCancelled();
+            const int n = numbers[i];
+            PictureLoader& io = shared->io;
+            try {
+                std::optional<Raster> picture =
+                    shared->workspace->readFrame(FrameKind::Captured, n, [&io](const std::filesystem::path& p) {
+                        Raster b;
+                        io.loadFromFile(p, b);
+                        return b;
+                    });
+                if (picture) {
+                    operation(*picture);
+                    const std::filesystem::path file =
+                        shared->workspace->scratchName("edit" + std::to_string(n) + ".bmp");
+                    shared->results.push_back({n, file, QImage()});
+                    io.saveToBmpFile(file, *picture, WriteDurability::System);
+                    shared->results.back().thumbnail = ThumbnailStrip::MakeThumbnail(*picture);
+                }
+            } catch (const std::exception&) {
+                // An error ends the run; the frames edited before it are put in place.
+                if (!shared->results.empty() && shared->results.back().number == n) {
+                    std::error_code ignored;
+                    std::filesystem::remove(shared->results.back().file, ignored);
+                    shared->results.pop_back();
+                }
+                shared->error = std::current_exception();
+                return;
+            }
+            progress.setValue(int(i) + 1);
+        }
+    };
+    auto finish = [this, shared] {
+        std::vector<EditFramesCommand::Edited> edited;
+        for (auto& r : shared->results) {
+            const int position = ctx_.strip.positionOf(r.number);
+            std::error_code ignored;
+            if (position < 0) {
+                std::filesystem::remove(r.file, ignored);
+                continue;
+            }
+            edited.push_back({r.number, FrameStash(ctx_.workspace, ctx_.strip.stashBudget()),
+                              ctx_.strip.view()->thumbnail(position)});
+            edited.back().other.takeFrom(FrameKind::Captured, r.number);
+            if (!ctx_.workspace.putFrameBack(FrameKind::Captured, r.number, r.file)) {
+                edited.back().other.putBack(FrameKind::Captured, r.number);
+                edited.pop_back();
+                std::filesystem::remove(r.file, ignored);
+                continue;
+            }
+            ctx_.strip.view()->setThumbnail(position, r.thumbnail);
+        }
+        shared->results.clear();
+        ctx_.workImage.params = shared->io.params;
+        if (!edited.empty()) ctx_.undo.push(new EditFramesCommand(ctx_.strip, std::move(edited), toolName()));
+        if (shared->error) std::rethrow_exception(shared->error);
+    };
+    if (!ctx_.strip.startFramesJob(tr("Applying %1 to all frames").arg(toolName()), std::move(work), std::move(finish)))
+        return;
+    // However the job ends, the editor shows the stored frame again.
+    connect(&ctx_.jobs, &JobRunner::finished, this, [this] { runOrJoin([&] { resetUndo(); }); },
+            Qt::SingleShotConnection);
 }
 
 void ImagesManagerPage::undo() {

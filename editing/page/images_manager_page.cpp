@@ -2,6 +2,9 @@
 // The commands themselves are in images_manager_commands.cpp.
 #include "editing/page/images_manager_page.h"
 
+#include "shell/captured_strip.h"
+#include "shell/job_runner.h"
+
 #include "editing/page/colour_tools.h"
 #include "editing/page/crop_tool.h"
 #include "editing/page/frame_editor.h"
@@ -92,6 +95,9 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : Pag
     connect(btnUndo_, &QPushButton::clicked, this, &ImagesManagerPage::undo);
     connect(btnApply_, &QPushButton::clicked, this, &ImagesManagerPage::apply);
     connect(btnApplyAll_, &QPushButton::clicked, this, &ImagesManagerPage::applyAll);
+    // While a job reads or writes the captured frames, no edit is applied to them.
+    connect(&ctx_.strip, &CapturedStrip::framesInUseChanged, this, [this](bool inUse) { btnApply_->setEnabled(!inUse); });
+    connect(&ctx_.jobs, &JobRunner::busyChanged, this, [this](bool busy) { btnApplyAll_->setEnabled(!busy); });
     connect(zoom_, &QComboBox::currentIndexChanged, this, &ImagesManagerPage::zoomChosen);
     connect(editor_, &FrameEditor::mouseMoved, this, &ImagesManagerPage::editorMouseMoved);
 }

@@ -88,9 +88,8 @@ private:
     void resetUndo();
     void setUndoAvailable(bool on);
     void selectionFromCropValues();
-    // Steps 3 to 6 of Apply for the frame at `position`: read through the work image,
-    // operate, rewrite the stored file in place, refresh the thumbnail.
-    void applyToFrame(int position);
+    // The selected tool's name ("Resample"), for the undo history.
+    QString toolName() const;
     // The stored frame at `position` read through the editor's own loader (protocol 1);
     // nothing when its file is missing.
     std::optional<Raster> readForEditor(int position);

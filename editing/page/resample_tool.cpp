@@ -64,8 +64,8 @@ void ResampleTool::setSize(int width, int height) {
     height_->setValue(height);
 }
 
-void ResampleTool::applyTo(Raster& picture, Rgb) const {
-    Resample(picture, newWidth(), newHeight(), filter());
+ToolPage::Operation ResampleTool::operation(Rgb) const {
+    return [w = newWidth(), h = newHeight(), f = filter()](Raster& picture) { Resample(picture, w, h, f); };
 }
 
 // The link always scales the original size: the box it sets does not set the first one

@@ -19,7 +19,7 @@ public:
     // read from `state`.
     explicit ResampleTool(const SessionState& state, QWidget* parent = nullptr);
 
-    void applyTo(Raster& picture, Rgb background) const override;
+    ToolPage::Operation operation(Rgb background) const override;
 
     int newWidth() const;
     int newHeight() const;

@@ -5,6 +5,7 @@
 #include "core/rgb.h"
 
 #include <QWidget>
+#include <functional>
 
 namespace kv {
 
@@ -17,9 +18,12 @@ class ToolPage : public QWidget {
 public:
     using QWidget::QWidget;
 
-    // Applies the tool's operation with the current values to `picture`; rotations fill
-    // their uncovered corners with `background`.
-    virtual void applyTo(Raster& picture, Rgb background) const = 0;
+    // The tool's operation with the values the controls hold now, to run later or on
+    // another thread; rotations fill their uncovered corners with `background`.
+    using Operation = std::function<void(Raster&)>;
+    virtual Operation operation(Rgb background) const = 0;
+    // Applies the tool's operation with the current values to `picture`.
+    void applyTo(Raster& picture, Rgb background) const { operation(background)(picture); }
     // Undo's reset of the controls; raises no Changed.
     virtual void reset() {}
 

@@ -1,6 +1,7 @@
 // The "Images manager" page through the real main window: preview, Apply, Apply all,
 // Undo, the crop selection drawn with the mouse, the aspect-ratio link and the ways a
 // command meets no frame, a missing frame file or a damaged one.
+#include "shell/job_runner.h"
 #include "shell/scripted_prompts.h"
 #include "app/main_window.h"
 #include "formats/bmp/bmp_reader.h"
@@ -407,8 +408,8 @@ private slots:
         r->widthBox()->setValue(160);
         r->heightBox()->setValue(120);
         r->resFilter()->setCurrentIndex(1); // " Triangle"
-        QSignalSpy progress(w_->gauge(), &QProgressBar::valueChanged);
         page()->applyAllButton()->click();
+        w_->jobs().waitForIdle();
 
         for (int n = 0; n < 3; ++n) {
             const Raster b = stored(n);
@@ -419,10 +420,7 @@ private slots:
         // the blue byte of the pattern is a ramp across, so corners keep its ends.
         QCOMPARE(at(stored(1), 0, 0, 0), at(frames_[1], 0, 0, 0));
         QCOMPARE(at(stored(1), 159, 119, 0), at(frames_[1], 63, 19, 0));
-        QCOMPARE(w_->gauge()->maximum(), 3);
-        QList<int> values;
-        for (const auto& v : progress) values << v.at(0).toInt();
-        QCOMPARE(values.mid(values.indexOf(1)), (QList<int>{1, 2, 3, 0}));
+        // The progress is the job's, in the status bar; the old gauge stays hidden.
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
         // The size boxes return to the size recorded at the last load.
@@ -573,6 +571,7 @@ private slots:
         Drag({10, 10}, {39, 29});
         page()->cropTool()->useButton()->click();
         page()->applyAllButton()->click();
+        w_->jobs().waitForIdle();
         for (int i = 0; i < 2; ++i)
             QVERIFY(stored(i).samePixels(
                 Remap(frames_[std::size_t(i)], 30, 20, [](int x, int y) { return QPoint(x + 10, y + 10); })));
@@ -736,6 +735,7 @@ private slots:
         page()->resampleTool()->useButton()->click();
         page()->applyButton()->click();
         page()->applyAllButton()->click();
+        w_->jobs().waitForIdle();
         page()->undoButton()->setEnabled(true);
         page()->undoButton()->click();
         QVERIFY(page()->undoButton()->isEnabled()); // Undo did nothing at all
@@ -763,6 +763,7 @@ private slots:
         QVERIFY(!page()->undoButton()->isEnabled());
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         page()->applyAllButton()->click();
+        w_->jobs().waitForIdle();
         QVERIFY(!ws_->exists(FrameKind::Captured, 0));
         QVERIFY(stored(1).samePixels(Map(frames_[1], [](int v, int) { return 255 - v; })));
         QVERIFY(noWorkingNames());
@@ -779,6 +780,7 @@ private slots:
         choose(EditTool::Color);
         page()->colorTool()->negativeBox()->click();
         page()->applyAllButton()->click();
+        w_->jobs().waitForIdle();
         QCOMPARE(prompts_->texts("error").size(), 1);
         prompts_->asked.clear();
         QVERIFY(stored(0).samePixels(Map(frames_[0], [](int v, int) { return 255 - v; })));

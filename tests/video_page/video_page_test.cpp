@@ -1,6 +1,7 @@
 // The "Video" page through the real main window: open, Go to frame, Step and Capture with
 // the frames checked against FFmpeg's own decoding, the frame-number checks, the seeking
 // bar, the volume label, the window growth, page switching, failed opens and closing.
+#include "shell/job_runner.h"
 #include "shell/scripted_prompts.h"
 #include "app/main_window.h"
 #include "core/workspace.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSlider>
+#include <QSpinBox>
+#include <QUndoStack>
 #include <QStatusBar>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
@@ -199,6 +202,52 @@ private slots:
         test::WriteAll(*videos_ / "truncated.mp4", {wholeMp4.begin(), wholeMp4.begin() + 2048});
     }
     void cleanupTestCase() { videos_.reset(); }
+
+    // The marked range, every k-th frame, lands in the strip as the frames FFmpeg decodes
+    // at those numbers, as one undoable step; Cancel half way changes nothing.
+    void captureRangeTakesEveryKthFrameOfTheMarks() {
+        openPausedAt(3);
+        click(page()->markInButton());
+        gotoFrame(QStringLiteral("11"));
+        click(page()->markOutButton());
+        QCOMPARE(page()->trackBar()->markIn(), 3);
+        QCOMPARE(page()->trackBar()->markOut(), 11);
+        page()->everyField()->setValue(4);
+        const int before = w_->strip().count();
+        click(page()->captureRangeButton());
+        QCOMPARE(w_->jobs().waitForIdle(), JobOutcome::Done);
+        QCOMPARE(w_->strip().count(), before + 3);
+        const int expected[] = {3, 7, 11};
+        for (int i = 0; i < 3; ++i) {
+            const int n = w_->strip().frameNumber(before + i);
+            const auto bgr = FfmpegBgr(ws_->storedName(FrameKind::Captured, n), "-f bmp_pipe");
+            QCOMPARE(bgr.size(), std::size_t(kFrameBytes));
+            const auto [frame, diff] = closestFrame(bgr);
+            QCOMPARE(frame, expected[i]);
+            QVERIFY(diff <= 3);
+        }
+        QCOMPARE(w_->undoStack()->undoText(), QStringLiteral("Capture 3 frames"));
+        w_->undoStack()->undo();
+        QCOMPARE(w_->strip().count(), before);
+
+        // Cancelled as soon as it started: the strip and the counter stay as they were.
+        const int next = w_->state().nextCapturedNumber;
+        click(page()->captureRangeButton());
+        w_->jobs().cancel();
+        QCOMPARE(w_->jobs().waitForIdle(), JobOutcome::Cancelled);
+        QCOMPARE(w_->strip().count(), before);
+        QCOMPARE(w_->state().nextCapturedNumber, next);
+        for (const auto& e : fs::directory_iterator(ws_->root()))
+            QVERIFY2(e.path().filename().string().rfind("range", 0) != 0, e.path().c_str());
+    }
+
+    // Enter in the frame field goes to the frame, as the button does.
+    void enterInTheFrameFieldGoesToTheFrame() {
+        openPausedAt(0);
+        page()->frameNumberField()->setText(QStringLiteral("9"));
+        QTest::keyClick(page()->frameNumberField(), Qt::Key_Return);
+        QCOMPARE(captureFrame(), 9);
+    }
 
     void init() {
         QVERIFY(startWindow());

@@ -2,6 +2,8 @@
 #include "video/page/seek_track_bar.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionSlider>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 
@@ -75,6 +77,34 @@ void SeekBar::mouseReleaseEvent(QMouseEvent* e) {
     model_.setDragging(false);
     seekTo(value());
     emit Sought();
+}
+
+void SeekBar::setMarks(int in, int out) {
+    markIn_ = in;
+    markOut_ = out;
+    update();
+}
+
+void SeekBar::paintEvent(QPaintEvent* e) {
+    QSlider::paintEvent(e);
+    if (markIn_ < 0 && markOut_ < 0) return;
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const int half = kThumbLength / 2;
+    auto xOf = [&](int v) {
+        return groove.left() + half +
+               QStyle::sliderPositionFromValue(minimum(), maximum(), v, std::max(0, groove.width() - 2 * half));
+    };
+    QPainter p(this);
+    const int in = markIn_ >= 0 ? markIn_ : minimum();
+    const int out = markOut_ >= 0 ? markOut_ : maximum();
+    QColor range = palette().color(QPalette::Highlight);
+    range.setAlpha(90);
+    p.fillRect(QRect(QPoint(xOf(std::min(in, out)), height() - 5), QPoint(xOf(std::max(in, out)), height() - 1)), range);
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    for (const int mark : {markIn_, markOut_})
+        if (mark >= 0) p.drawLine(xOf(mark), 0, xOf(mark), height());
 }
 
 } // namespace kv

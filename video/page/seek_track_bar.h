@@ -29,6 +29,10 @@ public:
     void seekTo(int v);
 
     bool timerRunning() const { return timer_.isActive(); }
+    // The in and out points of a range to capture, drawn on the bar; -1: not marked.
+    void setMarks(int in, int out);
+    int markIn() const { return markIn_; }
+    int markOut() const { return markOut_; }
     // One tick of the timer: moves the thumb to the playback position and reports it.
     void tick();
 
@@ -42,12 +46,14 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void showModel();
 
     SeekBarModel& model_;
     QTimer timer_;
+    int markIn_ = -1, markOut_ = -1;
 };
 
 } // namespace kv

@@ -7,6 +7,11 @@
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
+#include "shell/thumbnail_view.h"
+#include "core/workspace.h"
+#include "formats/picture_loader.h"
+#include "video/frame_range_reader.h"
 #include "shell/session_state.h"
 #include "shell/user_prompts.h"
 #include "video/seek_math.h"
@@ -22,6 +27,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolButton>
@@ -121,6 +127,29 @@ void VideoPage::buildControls() {
     captureButton_->setToolTip(QStringLiteral("Captures the current frame"));
     captureButton_->setEnabled(false);
 
+    markInButton_ = new QPushButton(tr("In"), this);
+    markInButton_->setObjectName(QStringLiteral("markInButton"));
+    markInButton_->setAccessibleName(tr("Mark the in point"));
+    markInButton_->setToolTip(tr("Marks the frame shown as the first of the range to capture"));
+    markOutButton_ = new QPushButton(tr("Out"), this);
+    markOutButton_->setObjectName(QStringLiteral("markOutButton"));
+    markOutButton_->setAccessibleName(tr("Mark the out point"));
+    markOutButton_->setToolTip(tr("Marks the frame shown as the last of the range to capture"));
+    every_ = new QSpinBox(this);
+    every_->setObjectName(QStringLiteral("everyField"));
+    every_->setRange(1, 1000);
+    every_->setValue(1);
+    every_->setPrefix(tr("every "));
+    every_->setAccessibleName(tr("Capture every k-th frame"));
+    every_->setToolTip(tr("Captures every k-th frame of the range"));
+    captureRangeButton_ = new QPushButton(tr("Capture range"), this);
+    captureRangeButton_->setObjectName(QStringLiteral("captureRangeButton"));
+    captureRangeButton_->setAccessibleName(tr("Capture the marked range"));
+    captureRangeButton_->setToolTip(tr("Captures the frames from the in point to the out point"));
+    for (QWidget* w : {static_cast<QWidget*>(markInButton_), static_cast<QWidget*>(markOutButton_),
+                       static_cast<QWidget*>(captureRangeButton_)})
+        w->setEnabled(false);
+
     soundLevel_ = new QSlider(Qt::Horizontal, this);
     soundLevel_->setObjectName(QStringLiteral("soundLevel"));
     soundLevel_->setToolTip(QStringLiteral("Sound Level"));
@@ -173,6 +202,11 @@ void VideoPage::buildControls() {
     x += 6;
     place(captureButton_, 70);
     x += 6;
+    place(markInButton_, 36);
+    place(markOutButton_, 40);
+    place(every_, 80, 21);
+    place(captureRangeButton_, 100);
+    x += 6;
     place(soundLevel_, 59, 21);
     place(volumeLabel_, 90, 21);
 
@@ -197,6 +231,13 @@ void VideoPage::buildControls() {
     key(QKeySequence(Qt::Key_End), &VideoPage::LastFrame);
     connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::gotoClicked);
     connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
+    connect(markInButton_, &QPushButton::clicked, this, &VideoPage::markIn);
+    connect(markOutButton_, &QPushButton::clicked, this, &VideoPage::markOut);
+    connect(captureRangeButton_, &QPushButton::clicked, this, &VideoPage::captureRange);
+    connect(frameNumber_, &QLineEdit::returnPressed, this, &VideoPage::gotoClicked);
+    // One job at a time: the range waits for the running one to end.
+    connect(&ctx_.jobs, &JobRunner::busyChanged, this,
+            [this](bool busy) { captureRangeButton_->setEnabled(!busy && captureButton_->isEnabled()); });
     connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::soundLevelChange);
     connect(trackBar_, &SeekBar::trackBarTimer, this, &VideoPage::trackBarTimer);
     // A drag of the thumb moves the picture: the panels follow it, paused or not.
@@ -302,8 +343,13 @@ void VideoPage::openFile(const QString& path) {
     }
 
     fileNameLabel_->setText(videoFileName_);
+    videoPath_ = path;
+    trackBar_->setMarks(-1, -1);
     ShowPosition();
     captureButton_->setEnabled(true);
+    markInButton_->setEnabled(true);
+    markOutButton_->setEnabled(true);
+    captureRangeButton_->setEnabled(!ctx_.jobs.busy());
     btnStep_->setEnabled(true);
     btnStepBack_->setEnabled(true);
     btnGoto_->setEnabled(true);
@@ -383,6 +429,68 @@ void VideoPage::capture() {
         ctx_.strip.addCapturedFrame(preview);
         ctx_.state.currentCapturedIndex = 0;
     });
+}
+
+void VideoPage::markIn() {
+    if (videoPath_.isEmpty()) return;
+    trackBar_->setMarks(trackBar_->position(), trackBar_->markOut());
+}
+
+void VideoPage::markOut() {
+    if (videoPath_.isEmpty()) return;
+    trackBar_->setMarks(trackBar_->markIn(), trackBar_->position());
+}
+
+void VideoPage::captureRange() {
+    if (videoPath_.isEmpty() || ctx_.jobs.busy()) return;
+    FrameRange range;
+    range.from = trackBar_->markIn() >= 0 ? trackBar_->markIn() : trackBar_->minimum();
+    range.to = trackBar_->markOut() >= 0 ? trackBar_->markOut() : trackBar_->maximum();
+    if (range.from > range.to) std::swap(range.from, range.to);
+    range.every = every_->value();
+
+    struct Shared {
+        PictureLoader io; // writes the frame files as Capture's work image does
+        std::vector<std::filesystem::path> files;
+        std::vector<QImage> thumbnails;
+        ~Shared() {
+            std::error_code ignored; // what a cancelled or failed job wrote goes
+            for (const auto& f : files) std::filesystem::remove(f, ignored);
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->io.params = ctx_.workImage.params;
+    const Workspace& workspace = ctx_.workspace;
+    auto work = [shared, range, &workspace, path = std::filesystem::path(QFile::encodeName(videoPath_).toStdString())](
+                    JobProgress& progress) {
+        progress.setMaximum(int(std::min<std::int64_t>(range.count(), 1 << 30)));
+        FrameRangeReader reader(path);
+        reader.read(range, [&](std::int64_t, Raster&& picture) {
+            progress.checkCancelled();
+            const std::filesystem::path file =
+                workspace.scratchName("range" + std::to_string(shared->files.size()) + ".bmp");
+            shared->files.push_back(file);
+            shared->io.saveToBmpFile(file, picture, WriteDurability::System);
+            shared->thumbnails.push_back(ThumbnailStrip::MakeThumbnail(picture));
+            progress.advance();
+            return true;
+        });
+    };
+    auto finish = [this, shared] {
+        std::vector<int> numbers;
+        std::vector<QImage> thumbnails;
+        for (std::size_t i = 0; i < shared->files.size(); ++i) {
+            const int n = ctx_.state.nextCapturedNumber;
+            if (!ctx_.workspace.putFrameBack(FrameKind::Captured, n, shared->files[i])) continue;
+            ++ctx_.state.nextCapturedNumber;
+            numbers.push_back(n);
+            thumbnails.push_back(shared->thumbnails[i]);
+        }
+        shared->files.clear();
+        ctx_.strip.appendWrittenFrames(numbers, thumbnails);
+        if (!numbers.empty()) ctx_.state.currentCapturedIndex = 0;
+    };
+    ctx_.jobs.start(tr("Capturing frames %1 to %2").arg(range.from).arg(range.to), std::move(work), std::move(finish));
 }
 
 void VideoPage::soundLevelChange() {

@@ -13,6 +13,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 class QToolButton;
 
 namespace kv {
@@ -49,12 +50,24 @@ public:
     void LastFrame();
     void PlayOrPause();
     void capture();
+    // The in and out points of the range to capture: the frame shown now.
+    void markIn();
+    void markOut();
+    // Captures every k-th frame from the in point (the first frame when none is marked) to
+    // the out point (the last frame) as a job: one forward decode of the file, the frames
+    // written beside the workspace's frames and put into the strip, as one undoable step,
+    // when the job ends normally.
+    void captureRange();
     void soundLevelChange();
     void trackBarTimer(std::int64_t current, std::int64_t duration);
 
     // The controls, for the window and for tests.
     QPushButton* openButton() const { return openButton_; }
     QPushButton* captureButton() const { return captureButton_; }
+    QPushButton* markInButton() const { return markInButton_; }
+    QPushButton* markOutButton() const { return markOutButton_; }
+    QSpinBox* everyField() const { return every_; }
+    QPushButton* captureRangeButton() const { return captureRangeButton_; }
     QToolButton* playButton() const { return btnPlay_; }
     QToolButton* pauseButton() const { return btnPause_; }
     QToolButton* stopButton() const { return btnStop_; }
@@ -95,6 +108,9 @@ private:
 
     QPushButton* openButton_ = nullptr;
     QPushButton* captureButton_ = nullptr;
+    QPushButton *markInButton_ = nullptr, *markOutButton_ = nullptr, *captureRangeButton_ = nullptr;
+    QSpinBox* every_ = nullptr;
+    QString videoPath_; // the file the last successful open played
     QToolButton *btnPlay_ = nullptr, *btnPause_ = nullptr, *btnStop_ = nullptr;
     QToolButton *btnStep_ = nullptr, *btnStepBack_ = nullptr, *btnGoto_ = nullptr;
     QLineEdit* frameNumber_ = nullptr;
