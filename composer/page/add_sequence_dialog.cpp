@@ -47,6 +47,7 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folderModel_->setRootPath(QDir::rootPath());
     folders_ = new QTreeView(this);
+    folders_->setAccessibleName(tr("Folders"));
     folders_->setModel(folderModel_);
     for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
     folders_->header()->hide();
@@ -64,6 +65,7 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     grid->addWidget(filter_, 2, 0);
 
     fileList_ = new QListWidget(this);
+    fileList_->setAccessibleName(tr("Pictures in the folder"));
     fileList_->setObjectName(QStringLiteral("fileList"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setFixedSize(200, 177);
@@ -97,6 +99,7 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     connect(antialiasing_, &QCheckBox::toggled, this, [this](bool) { showPreview(); });
     grid->addWidget(antialiasing_, 1, 2);
     sequenceList_ = new QListWidget(this);
+    sequenceList_->setAccessibleName(tr("Image sequence"));
     sequenceList_->setObjectName(QStringLiteral("sequenceList"));
     sequenceList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sequenceList_->setFixedSize(201, 177);

@@ -68,6 +68,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     folders_->setRootPath(QStringLiteral("/"));
     folderTree_ = new QTreeView(browser);
     folderTree_->setObjectName(QStringLiteral("folderTree"));
+    folderTree_->setAccessibleName(tr("Folders"));
     folderTree_->setModel(folders_);
     folderTree_->setRootIndex(folders_->index(QStringLiteral("/")));
     for (int c = 1; c < folders_->columnCount(); ++c) folderTree_->hideColumn(c);
@@ -84,6 +85,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     fv->setContentsMargins(0, 0, 0, 0);
     fileList_ = new QListWidget(files);
     fileList_->setObjectName(QStringLiteral("fileList"));
+    fileList_->setAccessibleName(tr("Pictures in the folder"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(fileList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showFile(row);

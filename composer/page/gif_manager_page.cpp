@@ -82,6 +82,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent) : Page(pare
 
     frameList_ = new QListWidget(this);
     frameList_->setObjectName(QStringLiteral("frameList"));
+    frameList_->setAccessibleName(tr("Animation frames"));
     frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
     frameList_->setFixedWidth(100);
     body->addWidget(frameList_);

@@ -40,6 +40,7 @@ RotateTool::RotateTool(QWidget* parent) : ToolPage(parent) {
     angle_ = new QLineEdit(QStringLiteral("0"), this);
     angle_->setValidator(new QIntValidator(-359, 359, angle_));
     angle_->setMaximumWidth(60);
+    angle_->setAccessibleName(tr("Custom angle"));
     antialias_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
     auto* custom = new QHBoxLayout;
     custom->addWidget(choices_[Custom]);

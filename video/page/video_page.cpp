@@ -182,19 +182,7 @@ void VideoPage::buildControls() {
     connect(btnStop_, &QToolButton::clicked, this, &VideoPage::btnStopClick);
     connect(btnStep_, &QToolButton::clicked, this, &VideoPage::btnStepClick);
     connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::btnStepBackClick);
-    // Keys of the page, live while it is the one shown. The frame-number field keeps its
-    // own editing keys (it claims them before the shortcuts see them).
-    auto key = [this](const QKeySequence& k, void (VideoPage::*slot)()) {
-        auto* s = new QShortcut(k, this, nullptr, nullptr, Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, slot] {
-            if (isVisible()) (this->*slot)();
-        });
-    };
-    key(QKeySequence(Qt::Key_Space), &VideoPage::PlayOrPause);
-    key(QKeySequence(Qt::Key_Right), &VideoPage::btnStepClick);
-    key(QKeySequence(Qt::Key_Left), &VideoPage::btnStepBackClick);
-    key(QKeySequence(Qt::Key_Home), &VideoPage::FirstFrame);
-    key(QKeySequence(Qt::Key_End), &VideoPage::LastFrame);
+    // Space, the arrows, Home and End are the main window's Frames menu (app/main_actions.cpp).
     connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::btnGotoClick);
     connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
     connect(soundLevel_, &QSlider::valueChanged, this, &VideoPage::soundLevelChange);
@@ -281,6 +269,7 @@ void VideoPage::openFile(const QString& path) {
         videoWidth_ = opened.width;
         videoHeight_ = opened.height;
         writePanel(2, Q(SizePanelText(videoWidth_, videoHeight_)));
+        ctx_.window.shrinkToBase(); // a smaller video after a larger one: a smaller window
         const VideoLayout layout =
             LayoutForVideo(ctx_.window.windowWidth(), ctx_.window.windowHeight(), videoWidth_, videoHeight_);
         ctx_.window.growWindow(layout.windowWidth, layout.windowHeight);
@@ -310,6 +299,7 @@ void VideoPage::openFile(const QString& path) {
     videoWindow_->setVisible(true);
     graph.setVideoVisible(true);
     volumeLabel_->setVisible(true);
+    emit videoOpened(path);
 }
 
 void VideoPage::btnPlayClick() {
