@@ -134,7 +134,8 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     videoHint_ = new EmptyHint(tr("Open a video or drop pictures here"), videoPage_, 80);
     stripHint_ = new EmptyHint(tr("Captured frames appear here"), strip_->view());
     editorHint_ = new EmptyHint(tr("Capture frames on the Video page to edit them here"), imagesPage_->editor());
-    gifHint_ = new EmptyHint(tr("Load the captured frames, or drop pictures and GIFs here"), gifPage_->preview());
+    gifHint_ = new EmptyHint(tr("Load the captured frames, or drop pictures and GIFs here"),
+                             gifPage_->preview()->parentWidget()); // the preview's scroll area
     connect(videoPage_, &VideoPage::videoOpened, this, [this](const QString& path) {
         videoHint_->setEmpty(false);
         actions_->addRecentFile(path);
@@ -481,15 +482,15 @@ void MainWindow::showStatusInfo() {
                        .arg(state_.EditorOriginalHeight)
                        .arg(imagesPage_->frameZoom()->currentText().trimmed());
         else
-            info = tr("%n captured frame(s)", nullptr, strip_->count());
+            info = strip_->count() == 1 ? tr("1 captured frame") : tr("%1 captured frames").arg(strip_->count());
         break;
     case PageId::GifManager: {
         const CanvasParams canvas = gifPage_->canvasParams();
         const int sel = gifPage_->selectedIndex();
         info = sel >= 0 ? tr("Frame %1 of %2 · canvas %3 × %4").arg(sel + 1).arg(gifPage_->count())
                               .arg(canvas.width).arg(canvas.height)
-                        : tr("%n frame(s) · canvas %1 × %2", nullptr, gifPage_->count())
-                              .arg(canvas.width).arg(canvas.height);
+                        : (gifPage_->count() == 1 ? tr("1 frame") : tr("%1 frames").arg(gifPage_->count())) +
+                              tr(" · canvas %1 × %2").arg(canvas.width).arg(canvas.height);
         break;
     }
     case PageId::AviExport:

@@ -16,5 +16,5 @@ mkdir -p translations
 dirs=(app shell composer editing export transitions video recording)
 existing=()
 for d in "${dirs[@]}"; do [[ -d $d ]] && existing+=("$d"); done
-"$lupdate" -silent -locations relative -no-obsolete -extensions cpp,h "${existing[@]}" -ts translations/kelvora.ts
+"$lupdate" -silent -I . -locations relative -no-obsolete -extensions cpp,h "${existing[@]}" -ts translations/kelvora.ts
 echo "translations/kelvora.ts: $(grep -c '<message' translations/kelvora.ts) texts"
