@@ -62,7 +62,7 @@ void CapturedStrip::onSelected(int position) {
 void CapturedStrip::remove() {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         const int p = view_->selectedPosition();
-        if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
+        if (p >= 0 && ctx_->prompts.confirm(tr("Selected image will be deleted. Are you sure?"))) {
             ctx_->workspace.deleteFrame(FrameKind::Captured, frameNumber(p));
             view_->deleteAt(p);
             capturedNumbers_.erase(capturedNumbers_.begin() + p);
@@ -82,7 +82,7 @@ void CapturedStrip::remove() {
 
 void CapturedStrip::clearFrames() {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (ctx_->prompts.confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
+        if (ctx_->prompts.confirm(tr("All images will be removed. Are you sure?"))) {
             for (const int n : capturedNumbers_) ctx_->workspace.deleteFrame(FrameKind::Captured, n);
             view_->clear();
             capturedNumbers_.clear();
@@ -97,7 +97,7 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope& scope) {
         const int frames = count();
         if (frames == 0) return; // pressed before the enabling tick caught up
-        const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.LastSaveFolder);
+        const QString chosen = ctx_->prompts.chooseFolder(tr("Select folder"), ctx_->state.LastSaveFolder);
         // Only a folder rooted in the local file system: a relative path or a URL would
         // write somewhere the user did not choose, and "//host/share" names a network share.
         if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || chosen.startsWith(QStringLiteral("//")) ||

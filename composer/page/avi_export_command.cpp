@@ -38,7 +38,7 @@ QList<CompressorOption> CompressorOptions() {
 QString AskAviTarget(AppContext& ctx) {
     // The name is taken as typed: no extension is added.
     const QString proposed = QDir(ctx.state.LastSaveFolder).filePath(QStringLiteral("animation.avi"));
-    return ctx.prompts.saveFile(QStringLiteral("Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
+    return ctx.prompts.saveFile(QCoreApplication::translate("kv::AviExportPage", "Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
 }
 
 void ExportFramesAsAvi(AppContext& ctx, CommandScope& scope, const QString& target, const AviFrameSource& frames,

@@ -17,7 +17,7 @@ CompressorDialog::CompressorDialog(const QList<CompressorOption>& options, const
                                    QWidget* parent)
     : QDialog(parent), options_(options) {
     setObjectName(QStringLiteral("compressorDialog"));
-    setWindowTitle(QStringLiteral("Video Compression"));
+    setWindowTitle(tr("Video Compression"));
     auto* v = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     list_ = new QComboBox(this);

@@ -79,7 +79,7 @@ void GifManagerPage::importGifAsShown() { importGifFrom(QString(), true); }
 void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
         const QString path = !chosen.isEmpty() ? chosen
-                                               : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
+                                               : ctx_.prompts.openFile(tr("Import GIF"), QString(),
                                                                        QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty() && !asShown && GifStoresPatches(path.toStdString())) {
             // An optimised GIF: its images are patches over the ones before.
@@ -116,13 +116,13 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
 void GifManagerPage::saveGif() {
     ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
         if (list_.empty()) {
-            ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
+            ctx_.prompts.warn(tr("The animation list is empty."));
             return;
         }
         const std::string saving = WriteAnimationManifest(manifest());
         const int delay = ctx_.state.AnimationDelay;
         if (!GifDelayValid(delay)) {
-            ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
+            ctx_.prompts.warn(tr("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
             return;
         }
         OverrideCursor cursor(Qt::WaitCursor);
@@ -152,7 +152,7 @@ void GifManagerPage::saveGif() {
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
         QString target =
-            ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
+            ctx_.prompts.saveFile(tr("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
         if (target.isEmpty()) return;
         if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".gif");
         SaveBytesAtomically(target.toStdString(), bytes);
@@ -178,7 +178,7 @@ void GifManagerPage::duplicate() {
 void GifManagerPage::paste() {
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage()) {
-        ctx_.prompts.warn(QStringLiteral("Clipboard does not contain graphic objects"));
+        ctx_.prompts.warn(tr("Clipboard does not contain graphic objects"));
         return;
     }
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
@@ -276,7 +276,7 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
         int p = selectedIndex();
         if (p < 0) p = 0;
         const QString path = !chosen.isEmpty() ? chosen
-                                               : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
+                                               : ctx_.prompts.openFile(tr("Add image"), QString(),
                                                                        QtFilter(QString::fromStdString(OpenPictureFilter(FilterLabels::Names, true))));
         if (!path.isEmpty()) {
             const int n = ctx_.state.NextAnimationNumber;
@@ -340,7 +340,7 @@ void GifManagerPage::addEmpty() {
 void GifManagerPage::removeCurrent() {
     if (list_.empty() || selectedIndex() < 0) return;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!ctx_.prompts.confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
+        if (!ctx_.prompts.confirm(tr("This image will be deleted. Are you sure?"))) return;
         OverrideCursor cursor(Qt::BusyCursor);
         const int p = selectedIndex();
         if (p < 0 || p >= list_.count()) return;
@@ -359,7 +359,7 @@ void GifManagerPage::removeCurrent() {
 void GifManagerPage::removeAll() {
     if (list_.empty()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (!ctx_.prompts.confirm(QStringLiteral("All images will be deleted. Are you sure?"))) return;
+        if (!ctx_.prompts.confirm(tr("All images will be deleted. Are you sure?"))) return;
         for (int i = 0; i < list_.count(); ++i) ctx_.workspace.deleteFrame(FrameKind::Animation, list_.frameNumber(i));
         list_.clear();
         syncLabels();
@@ -382,7 +382,7 @@ void GifManagerPage::saveImages() {
         if (count == 0) return; // pressed before the enabling tick caught up
         const ExportFormat format = ExportFormatAt(saveFormat_->currentIndex());
         s.showGauge(count - 1);
-        QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.LastSaveFolder);
+        QString folder = ctx_.prompts.chooseFolder(tr("Choose a folder"), ctx_.state.LastSaveFolder);
         if (folder.isEmpty()) return;
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
 

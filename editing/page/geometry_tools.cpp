@@ -41,7 +41,7 @@ RotateTool::RotateTool(QWidget* parent) : ToolPage(parent) {
     angle_->setValidator(new QIntValidator(-359, 359, angle_));
     angle_->setMaximumWidth(60);
     angle_->setAccessibleName(tr("Custom angle"));
-    antialias_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
+    antialias_ = new QCheckBox(tr("Antialiasing"), this);
     auto* custom = new QHBoxLayout;
     custom->addWidget(choices_[Custom]);
     custom->addWidget(angle_);
@@ -87,8 +87,8 @@ void RotateTool::reset() {
 FlipTool::FlipTool(QWidget* parent) : ToolPage(parent) {
     auto* grid = new QGridLayout(this);
     group_ = new QButtonGroup(this);
-    choices_[Horizontal] = new QRadioButton(QStringLiteral("Flip Horizontally"), this);
-    choices_[Vertical] = new QRadioButton(QStringLiteral("Flip Vertically"), this);
+    choices_[Horizontal] = new QRadioButton(tr("Flip Horizontally"), this);
+    choices_[Vertical] = new QRadioButton(tr("Flip Vertically"), this);
     for (int i = 0; i < 2; ++i) {
         group_->addButton(choices_[i], i);
         grid->addWidget(choices_[i], i, 0);

@@ -95,9 +95,9 @@ void VideoPage::buildControls() {
         return b;
     };
 
-    openButton_ = new QPushButton(QStringLiteral("Open"), this);
+    openButton_ = new QPushButton(tr("Open"), this);
     openButton_->setObjectName(QStringLiteral("openButton"));
-    openButton_->setToolTip(QStringLiteral("Open"));
+    openButton_->setToolTip(tr("Open"));
     btnPlay_ = toolButton("btnPlay", QStyle::SP_MediaPlay, "Play");
     btnPause_ = toolButton("btnPause", QStyle::SP_MediaPause, "Pause");
     btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop");
@@ -108,7 +108,7 @@ void VideoPage::buildControls() {
 
     frameNumber_ = new QLineEdit(QStringLiteral("1"), this);
     frameNumber_->setObjectName(QStringLiteral("frameNumber"));
-    frameNumber_->setToolTip(QStringLiteral("jump to the specified frame"));
+    frameNumber_->setToolTip(tr("jump to the specified frame"));
     QPalette fp = frameNumber_->palette();
     fp.setColor(QPalette::Base, Qt::black);
     fp.setColor(QPalette::Text, kFieldText);
@@ -116,20 +116,20 @@ void VideoPage::buildControls() {
     btnGoto_ = toolButton("btnGoto", QStyle::SP_ArrowRight, "jump to the specified frame");
     btnGoto_->setEnabled(false);
 
-    captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
+    captureButton_ = new QPushButton(tr("Capture"), this);
     captureButton_->setObjectName(QStringLiteral("captureButton"));
-    captureButton_->setToolTip(QStringLiteral("Captures the current frame"));
+    captureButton_->setToolTip(tr("Captures the current frame"));
     captureButton_->setEnabled(false);
 
     soundLevel_ = new QSlider(Qt::Horizontal, this);
     soundLevel_->setObjectName(QStringLiteral("soundLevel"));
-    soundLevel_->setToolTip(QStringLiteral("Sound Level"));
+    soundLevel_->setToolTip(tr("Sound Level"));
     soundLevel_->setRange(0, 10000);
     soundLevel_->setTickInterval(1000);
     soundLevel_->setTickPosition(QSlider::NoTicks);
     soundLevel_->setPageStep(1000);
     soundLevel_->setValue(0);
-    volumeLabel_ = new QLabel(QStringLiteral("Volume (0%)"), this);
+    volumeLabel_ = new QLabel(tr("Volume (0%)"), this);
     volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
     volumeLabel_->setVisible(false);
 
@@ -141,7 +141,7 @@ void VideoPage::buildControls() {
 
     trackBar_ = new SeekBar(source_->seekBar(), source_->graph(), this);
     trackBar_->setObjectName(QStringLiteral("seekBar"));
-    trackBar_->setToolTip(QStringLiteral("Seeking bar"));
+    trackBar_->setToolTip(tr("Seeking bar"));
     trackBar_->setBarRange(0, trackBar_->maximum());
 
     videoWindow_ = new VideoArea(source_->grabBitmap(), this);
@@ -151,9 +151,9 @@ void VideoPage::buildControls() {
 
     // Attached to the video area by the first open.
     playbackMenu_ = new QMenu(this);
-    connect(playbackMenu_->addAction(QStringLiteral("&Play")), &QAction::triggered, this, &VideoPage::btnPlayClick);
-    connect(playbackMenu_->addAction(QStringLiteral("P&ause")), &QAction::triggered, this, &VideoPage::btnPauseClick);
-    connect(playbackMenu_->addAction(QStringLiteral("&Stop")), &QAction::triggered, this, &VideoPage::btnStopClick);
+    connect(playbackMenu_->addAction(tr("&Play")), &QAction::triggered, this, &VideoPage::btnPlayClick);
+    connect(playbackMenu_->addAction(tr("P&ause")), &QAction::triggered, this, &VideoPage::btnPauseClick);
+    connect(playbackMenu_->addAction(tr("&Stop")), &QAction::triggered, this, &VideoPage::btnStopClick);
 
     // The row of controls, left to right.
     int x = 3;
@@ -212,7 +212,7 @@ void VideoPage::writePanel(int panel, const QString& text) {
 
 void VideoPage::open() {
     ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope&) {
-        const QString path = ctx_.prompts.openFile(QStringLiteral("Open"), QString(), openFilter());
+        const QString path = ctx_.prompts.openFile(tr("Open"), QString(), openFilter());
         if (!path.isEmpty()) openFile(path);
     });
 }
