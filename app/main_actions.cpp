@@ -133,11 +133,7 @@ void MainActions::buildEdit() {
         actions_ << a;
         CommandAction::block(a, jobs);
         // The tool tip follows the text the stack gives ("Undo Delete 3 frames (Ctrl+Z)").
-        connect(a, &QAction::changed, this, [a] {
-            const QString before = a->toolTip();
-            NameShortcutInToolTip(a);
-            Q_UNUSED(before);
-        });
+        connect(a, &QAction::changed, this, [a] { NameShortcutInToolTip(a); });
     }
     m->addSeparator();
 
