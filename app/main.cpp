@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QSplashScreen>
+#include <QTranslator>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +30,10 @@ void OnSignal(int) {
 }
 
 QPixmap SplashPicture() {
-    QPixmap p(360, 180);
+    // Drawn at the screen's scale, so it is sharp at 200 % too.
+    const qreal dpr = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
+    QPixmap p(QSize(360, 180) * dpr);
+    p.setDevicePixelRatio(dpr);
     p.fill(QColor(0x20, 0x30, 0x60));
     QPainter g(&p);
     g.setPen(Qt::white);
@@ -37,11 +41,12 @@ QPixmap SplashPicture() {
     f.setPointSize(28);
     f.setBold(true);
     g.setFont(f);
-    g.drawText(p.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Kelvora 7.0"));
+    const QRect area(0, 0, 360, 180);
+    g.drawText(area.adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Kelvora 7.0"));
     f.setPointSize(10);
     f.setBold(false);
     g.setFont(f);
-    g.drawText(p.rect().adjusted(0, 80, 0, 0), Qt::AlignCenter, QStringLiteral("video to animated GIF"));
+    g.drawText(area.adjusted(0, 80, 0, 0), Qt::AlignCenter, QStringLiteral("video to animated GIF"));
     return p;
 }
 
@@ -56,6 +61,15 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kelvora 7.0"));
+    QApplication::setOrganizationName(QStringLiteral("Kelvora")); // where QSettings keeps what is remembered
+    // The user's language, where a translation is installed beside the program or in data/.
+    QTranslator translator;
+    for (const QString& dir : {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                               QCoreApplication::applicationDirPath() + QStringLiteral("/../share/kelvora/translations")})
+        if (translator.load(QLocale(), QStringLiteral("kelvora"), QStringLiteral("_"), dir)) {
+            QApplication::installTranslator(&translator);
+            break;
+        }
     // The desktop entry and icon installed under this id (data/).
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.kelvora.Kelvora"));
     Q_INIT_RESOURCE(help); // the icon and help pages, compiled into kelvora_app
@@ -129,6 +143,7 @@ int main(int argc, char** argv) {
         });
     }
 
+    window.RestoreSettings();
     window.show();
     splash.finish(&window);
     // Frames of a run that crashed are offered back once the window is on screen.

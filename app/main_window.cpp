@@ -1,6 +1,9 @@
-// MainWindow's assembly: the strip, the pages, the status bar and the timer that keeps
-// the commands' enabled state current.
+// MainWindow's assembly: the menu bar, the strip, the pages and the status bar; the
+// commands' enabled state follows every change that can alter it.
 #include "app/main_window.h"
+
+#include "app/command_line.h"
+#include "app/main_actions.h"
 
 #include "composer/page/avi_export_page.h"
 
@@ -8,12 +11,15 @@
 #include "composer/page/gif_manager_page.h"
 #include "core/errors.h"
 #include "core/workspace.h"
+#include "editing/page/frame_editor.h"
 #include "editing/page/images_manager_page.h"
 #include "export/page/save_options_dialog.h"
 #include "formats/picture_loader.h"
 #include "recording/page/record_page.h"
 #include "shell/job_runner.h"
 #include "shell/job_status.h"
+#include "shell/accessible_names.h"
+#include "shell/empty_hint.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
@@ -25,7 +31,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QShortcut>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +42,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -65,12 +75,7 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     setWindowTitle(QStringLiteral("Kelvora 7.0"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
-    QFont f = font();
-    f.setPointSize(8);
-    setFont(f);
+    // The desktop's own palette (light or dark) and font.
 
     auto* central = new QWidget(this);
     auto* row = new QHBoxLayout(central);
@@ -91,10 +96,12 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     imagesPage_ = new ImagesManagerPage(*ctx_);
     gifPage_ = new GifManagerPage(*ctx_);
     aviPage_ = new AviExportPage(*ctx_);
-    pages_->addTab(videoPage_, QStringLiteral("Video"));
-    pages_->addTab(imagesPage_, QStringLiteral("Images manager"));
-    pages_->addTab(gifPage_, QStringLiteral("GIF manager"));
-    pages_->addTab(aviPage_, QStringLiteral("AVI export"));
+    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->setAccessibleName(tr("Pages"));
+    pages_->addTab(videoPage_, tr("Video"));
+    pages_->addTab(imagesPage_, tr("Images manager"));
+    pages_->addTab(gifPage_, tr("GIF manager"));
+    pages_->addTab(aviPage_, tr("AVI export"));
     auto* recordPage = new RecordPage(*ctx_, gifPage_);
     pages_->addTab(recordPage, tr("Record"));
     connect(recordPage->recordAction(), &QAction::triggered, this, [this, recordPage] { pages_->setCurrentWidget(recordPage); });
@@ -131,29 +138,15 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
         move(s->availableGeometry().center() - rect().center());
 
     setAcceptDrops(true);
-    // Keys of the whole window (the video page adds its own while it is shown).
-    auto* open = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
-    connect(open, &QShortcut::activated, this, [this] {
-        if (commands_->busy()) return;
-        pages_->setCurrentIndex(0);
-        videoPage_->open();
-    });
-    auto* help = new QShortcut(QKeySequence(QKeySequence::HelpContents), this);
-    connect(help, &QShortcut::activated, this, &MainWindow::showHelp);
-    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(save, &QShortcut::activated, this, [this] {
-        if (commands_->busy()) return;
-        if (gifPage_->count() == 0) {
-            prompts_.warn(QStringLiteral("The animation list is empty."));
-            return;
-        }
-        pages_->setCurrentIndex(2);
-        gifPage_->saveGif();
-    });
-    strip_->view()->setFocusPolicy(Qt::StrongFocus);
-    auto* remove = new QShortcut(QKeySequence(Qt::Key_Delete), strip_->view(), nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, this, [this] {
-        if (strip_->view()->selectedPosition() >= 0) strip_->remove();
+    // Empty places say what to do.
+    videoHint_ = new EmptyHint(tr("Open a video or drop pictures here"), videoPage_, 80);
+    stripHint_ = new EmptyHint(tr("Captured frames appear here"), strip_->view());
+    editorHint_ = new EmptyHint(tr("Capture frames on the Video page to edit them here"), imagesPage_->editor());
+    gifHint_ = new EmptyHint(tr("Load the captured frames, or drop pictures and GIFs here"),
+                             gifPage_->preview()->parentWidget()); // the preview's scroll area
+    connect(videoPage_, &VideoPage::videoOpened, this, [this](const QString& path) {
+        videoHint_->setEmpty(false);
+        actions_->addRecentFile(path);
     });
     // Alt+Up and Alt+Down move the selected frame in the strip.
     auto* up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), strip_->view(), nullptr, nullptr, Qt::WidgetShortcut);
@@ -162,21 +155,45 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     connect(down, &QShortcut::activated, this, [this] { strip_->moveSelected(+1); });
     connect(jobs_.get(), &JobRunner::busyChanged, this, &MainWindow::enablingTick);
 
-    enablingTimer_.setInterval(500);
-    connect(&enablingTimer_, &QTimer::timeout, this, &MainWindow::enablingTick);
-    enablingTimer_.start();
+    // The menu bar holds the commands and their keys; the page buttons are the same commands.
+    actions_ = new MainActions(*this);
+    strip_->view()->setFocusPolicy(Qt::StrongFocus);
+    strip_->view()->setAccessibleName(tr("Captured frames"));
+
+    // Whatever can change which commands are enabled recomputes them: no polling.
+    auto refresh = [this] { enablingTick(); };
+    connect(strip_->view(), &ThumbnailStrip::selected, this, refresh);
+    connect(strip_->view(), &ThumbnailStrip::countChanged, this, refresh);
+    connect(commands_.get(), &CommandGuard::commandFinished, this, refresh);
+    connect(jobs_.get(), &JobRunner::finished, this, refresh);
+    connect(undo_, &QUndoStack::indexChanged, this, refresh);
+    connect(pages_, &QTabWidget::currentChanged, this, refresh);
+    QListWidget* list = gifPage_->frameList();
+    connect(list, &QListWidget::itemSelectionChanged, this, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsInserted, this, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsMoved, this, refresh);
+    connect(list->model(), &QAbstractItemModel::modelReset, this, refresh);
+    connect(imagesPage_->frameZoom(), &QComboBox::currentIndexChanged, this, refresh);
+    for (QSpinBox* size : {gifPage_->canvasWidth(), gifPage_->canvasHeight()})
+        connect(size, &QSpinBox::valueChanged, this, refresh);
     enablingTick();
+    NameControlsOfEveryWindow();
+    NameControls(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The pages' widgets go after this; what they signal on their way out is not a change.
+    destroying_ = true;
+}
 
 void MainWindow::OfferLeftoverFrames() {
     commands_->run(BusyCursor::None, [&](CommandScope&) {
         std::vector<int> numbers = workspace_.LeftoverCapturedFrames();
-        const QString opening = QStringLiteral("Kelvora did not close normally. ");
+        const QString opening = tr("Kelvora did not close normally. ");
         const bool capturedAsked = !numbers.empty();
         if (capturedAsked &&
-            !prompts_.confirm(opening + QStringLiteral("Restore the %1 captured frames?").arg(numbers.size())))
+            !prompts_.confirm(opening + tr("Restore the %1 captured frames?").arg(numbers.size())))
             numbers.clear();
         // The animation list, from its note: only entries whose frame files are there.
         std::optional<AnimationManifest> animation;
@@ -195,7 +212,7 @@ void MainWindow::OfferLeftoverFrames() {
                     return true;
                 }
             });
-            const QString question = QStringLiteral("Restore the animation of %1 frames?").arg(animation->entries.size());
+            const QString question = tr("Restore the animation of %1 frames?").arg(animation->entries.size());
             if (animation->entries.empty() || !prompts_.confirm(capturedAsked ? question : opening + question))
                 animation.reset();
             else
@@ -237,16 +254,16 @@ void MainWindow::buildLeftColumn(QWidget* column) {
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
     auto* buttons = new QHBoxLayout;
-    removeButton_ = new QPushButton(QStringLiteral("Remove"), panel);
-    removeButton_->setToolTip(QStringLiteral("Remove selected image"));
-    clearButton_ = new QPushButton(QStringLiteral("Clear"), panel);
-    clearButton_->setToolTip(QStringLiteral("Remove all images"));
-    saveButton_ = new QPushButton(QStringLiteral("Save"), panel);
-    saveButton_->setToolTip(QStringLiteral("Save"));
+    removeButton_ = new QPushButton(tr("Remove"), panel);
+    removeButton_->setToolTip(tr("Remove selected image"));
+    clearButton_ = new QPushButton(tr("Clear"), panel);
+    clearButton_->setToolTip(tr("Remove all images"));
+    saveButton_ = new QPushButton(tr("Save"), panel);
+    saveButton_->setToolTip(tr("Save"));
     for (auto* b : {removeButton_, clearButton_, saveButton_}) buttons->addWidget(b);
     grid->addLayout(buttons);
 
-    auto* saveAs = new QGroupBox(QStringLiteral(" Save as ... "), panel);
+    auto* saveAs = new QGroupBox(tr(" Save as ... "), panel);
     auto* sv = new QHBoxLayout(saveAs);
     sv->setContentsMargins(4, 2, 4, 2);
     saveFormat_ = new QComboBox(saveAs);
@@ -254,22 +271,25 @@ void MainWindow::buildLeftColumn(QWidget* column) {
     for (int i = 0; i < kExportFormatCount; ++i)
         saveFormat_->addItem(QString::fromLatin1(ExportFormatRowOf(ExportFormatAt(i)).stripItem));
     saveFormat_->setCurrentIndex(0);
+    saveFormat_->setAccessibleName(tr("Save as"));
     sv->addWidget(saveFormat_);
     auto* nameColumn = new QVBoxLayout;
-    nameColumn->addWidget(new QLabel(QStringLiteral("Filename"), saveAs));
+    auto* nameLabel = new QLabel(tr("Filename"), saveAs);
+    nameColumn->addWidget(nameLabel);
     auto* nameRow = new QHBoxLayout;
     fileName_ = new QLineEdit(QStringLiteral("frame"), saveAs);
     fileName_->setObjectName(QStringLiteral("stripFileName"));
     nameRow->addWidget(fileName_);
-    nameRow->addWidget(new QLabel(QStringLiteral("+ number"), saveAs));
+    nameLabel->setBuddy(fileName_);
+    nameRow->addWidget(new QLabel(tr("+ number"), saveAs));
     nameColumn->addLayout(nameRow);
     sv->addLayout(nameColumn);
     grid->addWidget(saveAs);
 
     auto* help = new QHBoxLayout;
-    auto* helpButton = new QPushButton(QStringLiteral("Help"), panel);
+    auto* helpButton = new QPushButton(tr("Help"), panel);
     helpButton->setObjectName(QStringLiteral("btHelp"));
-    auto* aboutButton = new QPushButton(QStringLiteral("About"), panel);
+    auto* aboutButton = new QPushButton(tr("About"), panel);
     help->addWidget(helpButton);
     help->addWidget(aboutButton);
     grid->addLayout(help);
@@ -288,7 +308,6 @@ void MainWindow::buildStatusBar() {
     const int widths[4] = {20, 20, 20, 50};
     for (int i = 0; i < 4; ++i) {
         panels_[std::size_t(i)] = new QLabel(bar);
-        panels_[std::size_t(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panels_[std::size_t(i)]->setFixedWidth(widths[i]);
         if (i < 3) panels_[std::size_t(i)]->setAlignment(Qt::AlignCenter);
         bar->addWidget(panels_[std::size_t(i)]);
@@ -302,7 +321,10 @@ void MainWindow::buildStatusBar() {
     gauge_->setVisible(false);
     bar->setMinimumHeight(20);
     gauge_->setGeometry(0, 2, 10, std::max(4, bar->height() - 4));
-    for (int i = 0; i < 3; ++i) setStatusText(i, QString());
+    for (int i = 0; i < 4; ++i) setStatusText(i, QString());
+    statusInfo_ = new QLabel(bar);
+    statusInfo_->setObjectName(QStringLiteral("statusInfo"));
+    bar->addPermanentWidget(statusInfo_);
     bar->addPermanentWidget(new JobStatus(*jobs_, this, bar));
 }
 
@@ -341,6 +363,9 @@ void MainWindow::growWindow(int w, int h) {
     const int nw = std::max(width(), std::min(w, room.width()));
     const int nh = std::max(height(), std::min(h, room.height()));
     if (nw == width() && nh == height()) return;
+    if (!grown_) baseSize_ = size();
+    grown_ = true;
+    asked_ = QSize(nw, nh);
     resize(nw, nh);
     if (const QScreen* s = screen()) {
         // Grown near an edge: moved back so that it is wholly on screen.
@@ -354,34 +379,139 @@ void MainWindow::growWindow(int w, int h) {
     }
 }
 
+void MainWindow::shrinkToBase() {
+    if (!grown_) return;
+    grown_ = false;
+    asked_ = baseSize_;
+    resize(baseSize_);
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
     const QList<QUrl> urls = e->mimeData()->urls();
-    if (!urls.isEmpty() && urls.first().isLocalFile()) e->acceptProposedAction();
+    if (!urls.isEmpty() && urls.first().isLocalFile() && !jobs_->busy()) e->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* e) {
-    const QList<QUrl> urls = e->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    QStringList paths;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) paths << u.toLocalFile();
+    if (paths.isEmpty()) return;
     e->acceptProposedAction();
-    const QString path = urls.first().toLocalFile();
-    // The video opens once the drag has finished, on the "Video" page.
-    QMetaObject::invokeMethod(this, [this, path] {
-        pages_->setCurrentIndex(0);
-        videoPage_->OpenDroppedFile(path);
-    }, Qt::QueuedConnection);
+    // The files open once the drag has finished: a video on "Video", pictures and GIFs
+    // into the animation.
+    QMetaObject::invokeMethod(this, [this, paths] { openFiles(paths); }, Qt::QueuedConnection);
 }
 
-void MainWindow::setStatusText(int panel, const QString& text) { panels_[std::size_t(panel)]->setText(text); }
+void MainWindow::openFiles(const QStringList& paths) {
+    if (commands_->busy() || jobs_->busy()) return;
+    const StartFiles files = SortStartFiles(paths);
+    for (const QString& f : files.frames) actions_->addRecentFile(f);
+    OpenStartFiles(*this, files);
+}
+
+void MainWindow::saveGifFromMenu() {
+    if (commands_->busy()) return;
+    if (gifPage_->count() == 0) {
+        prompts_.warn(tr("The animation list is empty."));
+        return;
+    }
+    pages_->setCurrentIndex(int(PageId::GifManager));
+    gifPage_->saveGif();
+}
+
+QSize MainWindow::StartSize() const {
+    // Most of the screen, leaving room around it; never more than it.
+    const QSize room = ScreenRoom();
+    const int w = std::min(room.width(), std::max(1000, room.width() * 3 / 4));
+    const int h = std::min(room.height(), std::max(650, room.height() * 3 / 4));
+    return QSize(std::max(kMinWidth, w), std::max(kMinHeight, h));
+}
+
+void MainWindow::RestoreSettings() {
+    remembers_ = true;
+    QSettings settings;
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect();
+    const QRect saved = settings.value(QStringLiteral("window/geometry")).toRect();
+    if (saved.isValid() && screenArea.contains(saved.center())) {
+        resize(saved.size().boundedTo(ScreenRoom()).expandedTo(minimumSize()));
+        move(saved.topLeft());
+    } else {
+        resize(StartSize());
+        if (!screenArea.isEmpty()) move(screenArea.center() - rect().center());
+    }
+    actions_->setRecentFiles(settings.value(QStringLiteral("files/recent")).toStringList());
+    const QString folder = settings.value(QStringLiteral("files/saveFolder")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) state_.lastSaveFolder = folder;
+    // Every open sets its volume; the one the user chose last comes back after it.
+    volume_ = settings.value(QStringLiteral("video/volume"), -1).toInt();
+    connect(videoPage_->soundLevel(), &QSlider::valueChanged, this, [this](int v) { volume_ = v; });
+    connect(videoPage_, &VideoPage::videoOpened, this, [this] {
+        if (volume_ >= 0) videoPage_->soundLevel()->setValue(std::min(volume_, videoPage_->soundLevel()->maximum()));
+    });
+}
+
+void MainWindow::SaveSettings() {
+    if (!remembers_) return;
+    QSettings settings;
+    settings.setValue(QStringLiteral("window/geometry"), QRect(pos(), size()));
+    settings.setValue(QStringLiteral("files/recent"), actions_->recentFiles());
+    settings.setValue(QStringLiteral("files/saveFolder"), state_.lastSaveFolder);
+    if (volume_ >= 0) settings.setValue(QStringLiteral("video/volume"), volume_);
+}
+
+void MainWindow::setStatusText(int panel, const QString& text) {
+    // A panel is framed only while it says something: no blank boxes.
+    QLabel* p = panels_[std::size_t(panel)];
+    p->setText(text);
+    p->setFrameStyle(text.isEmpty() ? QFrame::NoFrame : QFrame::Panel | QFrame::Sunken);
+}
 
 void MainWindow::setStatusWidth(int panel, int w) { panels_[std::size_t(panel)]->setFixedWidth(w); }
 
 void MainWindow::enablingTick() {
+    if (destroying_) return;
     // A job reading or writing the captured frames leaves them alone meanwhile.
     removeButton_->setEnabled(strip_->view()->selectedPosition() >= 0 && !strip_->framesInUse());
     clearButton_->setEnabled(strip_->count() > 0 && !strip_->framesInUse());
     saveButton_->setEnabled(strip_->count() > 0 && !jobs_->busy());
     for (int i = 0; i < pages_->count(); ++i)
         if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->enablingTick();
+    stripHint_->setEmpty(strip_->count() == 0);
+    editorHint_->setEmpty(strip_->count() == 0);
+    gifHint_->setEmpty(gifPage_->count() == 0);
+    showStatusInfo();
+}
+
+void MainWindow::showStatusInfo() {
+    QString info;
+    switch (PageId(pages_->currentIndex())) {
+    case PageId::Video:
+        if (videoPage_->videoFileName().isEmpty()) info = tr("No video open");
+        break;
+    case PageId::ImagesManager:
+        if (strip_->count() > 0 && state_.currentCapturedIndex >= 0)
+            info = tr("Captured frame %1 of %2 · %3 × %4 · zoom %5")
+                       .arg(state_.currentCapturedIndex + 1)
+                       .arg(strip_->count())
+                       .arg(state_.editorOriginalWidth)
+                       .arg(state_.editorOriginalHeight)
+                       .arg(imagesPage_->frameZoom()->currentText().trimmed());
+        else
+            info = strip_->count() == 1 ? tr("1 captured frame") : tr("%1 captured frames").arg(strip_->count());
+        break;
+    case PageId::GifManager: {
+        const CanvasParams canvas = gifPage_->canvasParams();
+        const int sel = gifPage_->selectedIndex();
+        info = sel >= 0 ? tr("Frame %1 of %2 · canvas %3 × %4").arg(sel + 1).arg(gifPage_->count())
+                              .arg(canvas.width).arg(canvas.height)
+                        : (gifPage_->count() == 1 ? tr("1 frame") : tr("%1 frames").arg(gifPage_->count())) +
+                              tr(" · canvas %1 × %2").arg(canvas.width).arg(canvas.height);
+        break;
+    }
+    case PageId::AviExport:
+        break;
+    }
+    statusInfo_->setText(info);
 }
 
 void MainWindow::pageChanged(int index) {
@@ -400,6 +530,8 @@ void MainWindow::pageChanged(int index) {
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
+    // Resized by the user (to a size the window did not ask for): that is the size to keep.
+    if (grown_ && isVisible() && e->size() != asked_) grown_ = false;
     if (gauge_ && gauge_->isVisible()) {
         int left = 0;
         for (int i = 0; i < 3; ++i) left += panels_[std::size_t(i)]->width();
@@ -424,8 +556,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     if (!closed_ && !quietClose_ && gifPage_->hasUnsavedAnimation()) {
         enum { Save, Discard, Cancel };
-        const int answer = prompts_.choose(QStringLiteral("Save the animation before closing?"),
-                                           {QStringLiteral("Save"), QStringLiteral("Discard"), QStringLiteral("Cancel")},
+        const int answer = prompts_.choose(tr("Save the animation before closing?"), {tr("Save"), tr("Discard"), tr("Cancel")},
                                            Save, Cancel);
         if (answer == Save) {
             pages_->setCurrentIndex(int(PageId::GifManager));
@@ -441,7 +572,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     if (!closed_) {
         closed_ = true;
-        enablingTimer_.stop();
+        SaveSettings();
         for (int i = 0; i < pages_->count(); ++i)
             if (auto* p = qobject_cast<Page*>(pages_->widget(i))) p->windowClosing();
         // One summary at most, however many files stay behind.
@@ -449,8 +580,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         gifPage_->model().store().flush(); // no frame file is being written while the folder goes
         workspace_.close([&](const std::string& path) { kept.push_back(path); }, [] { QApplication::beep(); });
         if (!kept.empty()) {
-            QString text = "Could NOT delete " + QString::fromStdString(kept.front());
-            if (kept.size() > 1) text += QString(" and %1 other files in the workspace folder").arg(kept.size() - 1);
+            QString text = tr("Could NOT delete ") + QString::fromStdString(kept.front());
+            if (kept.size() > 1) text += tr(" and %1 other files in the workspace folder").arg(kept.size() - 1);
             if (quietClose_) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
             else prompts_.message(text);
         }
@@ -470,7 +601,8 @@ void MainWindow::showHelp() {
         helpWindow_ = new QTextBrowser(this);
         helpWindow_->setObjectName(QStringLiteral("HelpWindow"));
         helpWindow_->setWindowFlags(Qt::Window);
-        helpWindow_->setWindowTitle(QStringLiteral("Kelvora 7.0 Help"));
+        helpWindow_->setWindowTitle(tr("Kelvora 7.0 Help"));
+        helpWindow_->setAccessibleName(tr("Kelvora 7.0 Help"));
         helpWindow_->setOpenExternalLinks(true);
         helpWindow_->setSource(QUrl(QStringLiteral("qrc:/kelvora/help/index.html")));
         helpWindow_->resize(860, 680);
@@ -481,9 +613,9 @@ void MainWindow::showHelp() {
 }
 
 void MainWindow::showAbout() {
-    QMessageBox::about(this, QStringLiteral("About Kelvora"),
-                       QStringLiteral("<b>Kelvora 7.0</b><p>Turns video and still pictures into looping animated "
-                                      "GIFs, AVI clips and numbered still images.</p>"));
+    QMessageBox::about(this, tr("About Kelvora"),
+                       tr("<b>Kelvora 7.0</b><p>Turns video and still pictures into looping animated "
+                          "GIFs, AVI clips and numbered still images.</p>"));
 }
 
 } // namespace kv

@@ -1,5 +1,5 @@
-// MainWindow: the main window. It assembles the captured-frames strip, the four pages, the
-// status bar with its progress gauge and the enabling timer; the pages hold the commands.
+// MainWindow: the main window. It assembles the menu bar, the captured-frames strip, the
+// four pages and the status bar with its progress gauge; the pages hold the commands.
 #pragma once
 #include "shell/app_context.h"
 #include "shell/captured_strip.h"
@@ -27,6 +27,9 @@ class Workspace;
 class JobRunner;
 class PictureLoader;
 class Page;
+class AviExportPage;
+class MainActions;
+class EmptyHint;
 class VideoPage;
 class ImagesManagerPage;
 class GifManagerPage;
@@ -51,6 +54,8 @@ public:
     VideoPage* video() const { return videoPage_; }
     ImagesManagerPage* imagesManager() const { return imagesPage_; }
     GifManagerPage* gifManager() const { return gifPage_; }
+    AviExportPage* aviExport() const { return aviPage_; }
+    MainActions& menus() const { return *actions_; }
     QPushButton* removeButton() const { return removeButton_; }
     QPushButton* clearButton() const { return clearButton_; }
     QPushButton* saveButton() const { return saveButton_; }
@@ -63,12 +68,24 @@ public:
     // restore them into the strip in their order; otherwise, or on No, clears the folder.
     void OfferLeftoverFrames();
 
-    // Runs one tick of the enabling timer now.
+    // Recomputes which commands are enabled; runs on every change that can alter it
+    // (selection, counts, a command or job ending, the page shown).
     void enablingTick();
+    // The size the window opens at: most of the screen, at least 800 x 500.
+    QSize StartSize() const;
+    // Remembered between runs (QSettings): size and position, recent files, the last
+    // folder and the volume. Only the program asks for it; tests start from defaults.
+    void RestoreSettings();
+    // Opens files as the command line and a drop do: a video on "Video", pictures and
+    // GIFs into the animation on "GIF manager".
+    void openFiles(const QStringList& paths);
+    // File > Save GIF: says so when the list is empty, else shows the page and saves.
+    void saveGifFromMenu();
 
     // WindowServices
     PageId activePage() const override;
     void growWindow(int width, int height) override;
+    void shrinkToBase() override;
     // The largest size the window may take: the screen's available area less its frame.
     QSize ScreenRoom() const;
     int windowWidth() const override { return width(); }
@@ -100,9 +117,13 @@ private:
 public:
     void showHelp();
     QTextBrowser* HelpWindow() const { return helpWindow_; }
+    void showAbout();
+    // The status bar's words about the page shown ("Frame 2 of 5 · 320 × 240 · 100 %").
+    QLabel* statusInfo() const { return statusInfo_; }
 
 private:
-    void showAbout();
+    void SaveSettings();
+    void showStatusInfo();
 
     Workspace& workspace_;
     UserPrompts& prompts_;
@@ -118,7 +139,8 @@ private:
     VideoPage* videoPage_ = nullptr;
     ImagesManagerPage* imagesPage_ = nullptr;
     GifManagerPage* gifPage_ = nullptr;
-    Page* aviPage_ = nullptr;
+    AviExportPage* aviPage_ = nullptr;
+    MainActions* actions_ = nullptr;
     int activeIndex_ = 0;
 
     QPushButton *removeButton_ = nullptr, *clearButton_ = nullptr, *saveButton_ = nullptr;
@@ -126,7 +148,14 @@ private:
     QLineEdit* fileName_ = nullptr;
     std::array<QLabel*, 4> panels_{};
     QProgressBar* gauge_ = nullptr;
-    QTimer enablingTimer_;
+    QLabel* statusInfo_ = nullptr;
+    EmptyHint *videoHint_ = nullptr, *stripHint_ = nullptr, *editorHint_ = nullptr, *gifHint_ = nullptr;
+    bool remembers_ = false; // settings are saved on close
+    int volume_ = -1;         // the volume the user chose last, -1 before any
+    QSize baseSize_;          // the size before a video grew the window
+    QSize asked_;             // the size growWindow or shrinkToBase asked for last
+    bool grown_ = false;
+    bool destroying_ = false;
     QTextBrowser* helpWindow_ = nullptr; // help shown by the program itself
     bool closed_ = false;
     bool quietClose_ = false;

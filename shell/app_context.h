@@ -25,6 +25,9 @@ public:
     virtual PageId activePage() const = 0;
     // Enlarges the main window to at least w x h (it never shrinks).
     virtual void growWindow(int width, int height) = 0;
+    // Back to the size the window had before growWindow enlarged it for a picture
+    // (unless the user has resized it since); a smaller video then gets a smaller window.
+    virtual void shrinkToBase() {}
     virtual int windowWidth() const = 0;
     virtual int windowHeight() const = 0;
     // Texts and widths of status panels 0 to 3.

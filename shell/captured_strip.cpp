@@ -155,7 +155,7 @@ void CapturedStrip::remove() {
     if (framesInUse_) return;
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         const int p = view_->selectedPosition();
-        if (p >= 0 && ctx_->prompts.confirm(QStringLiteral("Selected image will be deleted. Are you sure?"))) {
+        if (p >= 0 && ctx_->prompts.confirm(tr("Selected image will be deleted. Are you sure?"))) {
             ctx_->undo.push(new RemoveFramesCommand(*this, {p}, RemoveFramesCommand::Kind::Delete));
             if (ctx_->window.activePage() == PageId::ImagesManager && count() > 0) {
                 ctx_->state.currentCapturedIndex = 0;
@@ -170,7 +170,7 @@ void CapturedStrip::remove() {
 void CapturedStrip::clearFrames() {
     if (framesInUse_) return;
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (ctx_->prompts.confirm(QStringLiteral("All images will be removed. Are you sure?"))) {
+        if (ctx_->prompts.confirm(tr("All images will be removed. Are you sure?"))) {
             std::vector<int> all(static_cast<std::size_t>(count()));
             std::iota(all.begin(), all.end(), 0);
             if (!all.empty()) ctx_->undo.push(new RemoveFramesCommand(*this, std::move(all), RemoveFramesCommand::Kind::Clear));
@@ -194,7 +194,7 @@ void CapturedStrip::saveFrames(ExportFormat format, const QString& fileName) {
     ctx_->commands.run(BusyCursor::None, [&](CommandScope&) {
         const int frames = count();
         if (frames == 0) return; // pressed before the enabling tick caught up
-        const QString chosen = ctx_->prompts.chooseFolder(QStringLiteral("Select folder"), ctx_->state.lastSaveFolder);
+        const QString chosen = ctx_->prompts.chooseFolder(tr("Select folder"), ctx_->state.lastSaveFolder);
         // Only a folder rooted in the local file system: a relative path or a URL would
         // write somewhere the user did not choose, and "//host/share" names a network share.
         if (chosen.isEmpty() || !chosen.startsWith(QLatin1Char('/')) || chosen.startsWith(QStringLiteral("//")) ||

@@ -54,6 +54,7 @@ int ThumbnailStrip::append() {
     thumbs_.append(QImage());
     updateScrollBar();
     viewport()->update();
+    emit countChanged(count());
     return int(thumbs_.size()) - 1;
 }
 
@@ -102,6 +103,7 @@ void ThumbnailStrip::deleteAt(int position) {
     else if (selected_ > position) --selected_;
     updateScrollBar();
     viewport()->update();
+    emit countChanged(count());
 }
 
 void ThumbnailStrip::clear() {
@@ -110,6 +112,7 @@ void ThumbnailStrip::clear() {
     selected_ = -1;
     updateScrollBar();
     viewport()->update();
+    emit countChanged(count());
 }
 
 void ThumbnailStrip::select(int position) {

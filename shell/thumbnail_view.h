@@ -44,6 +44,8 @@ public:
 
 signals:
     void selected(int position);
+    // A thumbnail was added or removed.
+    void countChanged(int count);
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -32,7 +32,7 @@ namespace kv {
 
 AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDialog(parent), ctx_(context) {
     setObjectName(QStringLiteral("addSequenceDialog"));
-    setWindowTitle(QStringLiteral("Add an image sequence"));
+    setWindowTitle(tr("Add an image sequence"));
     setFixedSize(446, 437);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -47,6 +47,7 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     folderModel_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
     folderModel_->setRootPath(QDir::rootPath());
     folders_ = new QTreeView(this);
+    folders_->setAccessibleName(tr("Folders"));
     folders_->setModel(folderModel_);
     for (int c = 1; c < folderModel_->columnCount(); ++c) folders_->hideColumn(c);
     folders_->header()->hide();
@@ -64,6 +65,7 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     grid->addWidget(filter_, 2, 0);
 
     fileList_ = new QListWidget(this);
+    fileList_->setAccessibleName(tr("Pictures in the folder"));
     fileList_->setObjectName(QStringLiteral("fileList"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileList_->setFixedSize(200, 177);
@@ -74,10 +76,10 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     auto* middle = new QVBoxLayout;
     add_ = new QToolButton(this);
     add_->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
-    add_->setToolTip(QStringLiteral("add to list"));
+    add_->setToolTip(tr("add to list"));
     remove_ = new QToolButton(this);
     remove_->setIcon(style()->standardIcon(QStyle::SP_ArrowLeft));
-    remove_->setToolTip(QStringLiteral("remove selected item (items) from list"));
+    remove_->setToolTip(tr("remove selected item (items) from list"));
     middle->addStretch(1);
     middle->addWidget(add_);
     middle->addWidget(remove_);
@@ -93,10 +95,11 @@ AddSequenceDialog::AddSequenceDialog(AppContext& context, QWidget* parent) : QDi
     previewLabel_->setAutoFillBackground(true);
     previewLabel_->setPalette(pal);
     grid->addWidget(previewLabel_, 0, 2);
-    antialiasing_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
+    antialiasing_ = new QCheckBox(tr("Antialiasing"), this);
     connect(antialiasing_, &QCheckBox::toggled, this, [this](bool) { showPreview(); });
     grid->addWidget(antialiasing_, 1, 2);
     sequenceList_ = new QListWidget(this);
+    sequenceList_->setAccessibleName(tr("Image sequence"));
     sequenceList_->setObjectName(QStringLiteral("sequenceList"));
     sequenceList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     sequenceList_->setFixedSize(201, 177);

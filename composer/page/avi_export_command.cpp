@@ -33,7 +33,7 @@ QList<CompressorOption> CompressorOptions() {
 QString AskAviTarget(AppContext& ctx) {
     // The name is taken as typed: no extension is added.
     const QString proposed = QDir(ctx.state.lastSaveFolder).filePath(QStringLiteral("animation.avi"));
-    return ctx.prompts.saveFile(QStringLiteral("Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
+    return ctx.prompts.saveFile(QCoreApplication::translate("kv::AviExportPage", "Export AVI"), proposed, QStringLiteral("AVI files (*.avi)"));
 }
 
 bool StartAviExportJob(AppContext& ctx, const QString& target, std::shared_ptr<const AviFrameSource> frames,

@@ -69,6 +69,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     folders_->setRootPath(QStringLiteral("/"));
     folderTree_ = new QTreeView(browser);
     folderTree_->setObjectName(QStringLiteral("folderTree"));
+    folderTree_->setAccessibleName(tr("Folders"));
     folderTree_->setModel(folders_);
     folderTree_->setRootIndex(folders_->index(QStringLiteral("/")));
     for (int c = 1; c < folders_->columnCount(); ++c) folderTree_->hideColumn(c);
@@ -85,6 +86,7 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     fv->setContentsMargins(0, 0, 0, 0);
     fileList_ = new QListWidget(files);
     fileList_->setObjectName(QStringLiteral("fileList"));
+    fileList_->setAccessibleName(tr("Pictures in the folder"));
     fileList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(fileList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0) showFile(row);
@@ -110,18 +112,18 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     right->addLayout(params);
     frameWidth_ = new QSpinBox(this);
     frameWidth_->setObjectName(QStringLiteral("frameWidth"));
-    frameWidth_->setToolTip(QStringLiteral("Frame width"));
+    frameWidth_->setToolTip(tr("Frame width"));
     frameHeight_ = new QSpinBox(this);
     frameHeight_->setObjectName(QStringLiteral("frameHeight"));
-    frameHeight_->setToolTip(QStringLiteral("Frame height"));
+    frameHeight_->setToolTip(tr("Frame height"));
     for (QSpinBox* s : {frameWidth_, frameHeight_}) {
         s->setRange(0, kMaxFrameSize);
         s->setValue(kDefaultFrameSize);
         s->setMinimumWidth(70);
     }
-    sizeRow->addWidget(new QLabel(QStringLiteral("Width"), this));
+    sizeRow->addWidget(new QLabel(tr("Width"), this));
     sizeRow->addWidget(frameWidth_);
-    sizeRow->addWidget(new QLabel(QStringLiteral("Height"), this));
+    sizeRow->addWidget(new QLabel(tr("Height"), this));
     sizeRow->addWidget(frameHeight_);
     sizeRow->addStretch(1);
     backgroundSwatch_ = new ColorSwatch(this);
@@ -132,17 +134,17 @@ AviExportPage::AviExportPage(AppContext& context, QWidget* parent) : Page(parent
     pipette_->setObjectName(QStringLiteral("aviPipetteButton"));
     pipette_->setCheckable(true);
     pipette_->setIcon(QIcon(PipetteCursor().pixmap()));
-    pipette_->setToolTip(QStringLiteral("Pick the background colour from the preview"));
+    pipette_->setToolTip(tr("Pick the background colour from the preview"));
     params->addWidget(pipette_);
     delayField_ = new QLineEdit(QStringLiteral("500"), this);
     delayField_->setObjectName(QStringLiteral("aviDelayField"));
-    delayField_->setToolTip(QStringLiteral("frame delay: 40...1000ms"));
+    delayField_->setToolTip(tr("frame delay: 40...1000ms"));
     delayField_->setFixedWidth(50);
     connect(delayField_, &QLineEdit::textChanged, this,
             [this](const QString& t) { ctx_.state.aviPageDelay = ParseDelayText(t); });
     params->addWidget(delayField_);
-    params->addWidget(new QLabel(QStringLiteral("ms"), this));
-    saveButton_ = new QPushButton(QStringLiteral("Save"), this);
+    params->addWidget(new QLabel(tr("ms"), this));
+    saveButton_ = new QPushButton(tr("Save"), this);
     saveButton_->setObjectName(QStringLiteral("aviSaveButton"));
     connect(saveButton_, &QPushButton::clicked, this, &AviExportPage::save);
     // One job at a time: Save waits for the running one to end.
@@ -235,8 +237,8 @@ void AviExportPage::showFile(int row) {
         if (frameWidth_->value() < w) frameWidth_->setValue(std::min(w, kMaxFrameSize));
         if (frameHeight_->value() < hgt) frameHeight_->setValue(std::min(hgt, kMaxFrameSize));
         const qint64 bytes = QFileInfo(path).size();
-        fileName_->setText(QStringLiteral("File name: ") + name);
-        imageSize_->setText(QStringLiteral("Image size: ") + QString::number(w) + QLatin1Char('x') + QString::number(hgt) +
+        fileName_->setText(tr("File name: ") + name);
+        imageSize_->setText(tr("Image size: ") + QString::number(w) + QLatin1Char('x') + QString::number(hgt) +
                             QStringLiteral(" pixels; ") + FileSizeText(std::uint64_t(std::max<qint64>(bytes, 0))));
     });
 }

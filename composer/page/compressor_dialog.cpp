@@ -17,7 +17,7 @@ CompressorDialog::CompressorDialog(const QList<CompressorOption>& options, const
                                    QWidget* parent)
     : QDialog(parent), options_(options) {
     setObjectName(QStringLiteral("compressorDialog"));
-    setWindowTitle(QStringLiteral("Video Compression"));
+    setWindowTitle(tr("Video Compression"));
     auto* v = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     list_ = new QComboBox(this);
@@ -35,7 +35,9 @@ CompressorDialog::CompressorDialog(const QList<CompressorOption>& options, const
     auto* qualityRow = new QHBoxLayout;
     qualityRow->addWidget(qualitySlider_, 1);
     qualityRow->addWidget(qualityField_);
-    qualityLabel_ = new QLabel(QStringLiteral("Compression Quality:"), this);
+    qualityLabel_ = new QLabel(tr("Compression Quality:"), this);
+    qualityLabel_->setBuddy(qualityField_);
+    qualitySlider_->setAccessibleName(tr("Compression Quality"));
     form->addRow(qualityLabel_, qualityRow);
     v->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

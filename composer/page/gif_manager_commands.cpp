@@ -85,7 +85,7 @@ void GifManagerPage::importGifFrom(const QString& chosen, bool asShown) {
     QString path;
     const bool ran = ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
         path = !chosen.isEmpty() ? chosen
-                                 : ctx_.prompts.openFile(QStringLiteral("Import GIF"), QString(),
+                                 : ctx_.prompts.openFile(tr("Import GIF"), QString(),
                                                          QtFilter(QString::fromLatin1(kImportFilter)));
         if (!path.isEmpty() && !asShown && GifStoresPatches(path.toStdString())) {
             // An optimised GIF: its images are patches over the ones before.
@@ -149,12 +149,12 @@ void GifManagerPage::saveGif() {
     std::uint64_t maxBytes = 0;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
         if (model_.empty()) {
-            ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
+            ctx_.prompts.warn(tr("The animation list is empty."));
             return;
         }
         delay = model_.delayMs();
         if (!GifDelayValid(delay)) {
-            ctx_.prompts.warn(QStringLiteral("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
+            ctx_.prompts.warn(tr("The frame delay should be 40...5000 millisecond.\r\nPut the correct value."));
             return;
         }
         {
@@ -168,7 +168,7 @@ void GifManagerPage::saveGif() {
                                      ? QDir(folder).filePath(QStringLiteral("animation.gif"))
                                      : QFileInfo(lastImportName_).path() + QLatin1Char('/') +
                                            QFileInfo(lastImportName_).completeBaseName() + QStringLiteral(".gif");
-        target = ctx_.prompts.saveFile(QStringLiteral("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
+        target = ctx_.prompts.saveFile(tr("Save GIF"), proposed, QtFilter(QString::fromLatin1(kSaveGifFilter)));
         if (target.isEmpty()) return;
         if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".gif");
         saving = WriteAnimationManifest(manifest());
@@ -227,7 +227,7 @@ void GifManagerPage::paste() {
     if (ctx_.jobs.busy()) return;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
     if (!mime || !mime->hasImage()) {
-        ctx_.prompts.warn(QStringLiteral("Clipboard does not contain graphic objects"));
+        ctx_.prompts.warn(tr("Clipboard does not contain graphic objects"));
         return;
     }
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
@@ -325,7 +325,7 @@ void GifManagerPage::addImageFrom(const QString& chosen) {
         int p = selectedIndex();
         if (p < 0) p = 0;
         const QString path = !chosen.isEmpty() ? chosen
-                                               : ctx_.prompts.openFile(QStringLiteral("Add image"), QString(),
+                                               : ctx_.prompts.openFile(tr("Add image"), QString(),
                                                                        QtFilter(QString::fromStdString(OpenPictureFilter(FilterLabels::Names, true))));
         if (!path.isEmpty()) {
             FrameRef frame = model_.loadPicture(ctx_.workImage, path.toStdString());
@@ -391,7 +391,7 @@ void GifManagerPage::addEmpty() {
 void GifManagerPage::removeCurrent() {
     if (model_.empty() || selectedIndex() < 0 || ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-        if (!ctx_.prompts.confirm(QStringLiteral("This image will be deleted. Are you sure?"))) return;
+        if (!ctx_.prompts.confirm(tr("This image will be deleted. Are you sure?"))) return;
         OverrideCursor cursor(Qt::BusyCursor);
         const int p = selectedIndex();
         if (p < 0 || p >= model_.count()) return;
@@ -409,7 +409,7 @@ void GifManagerPage::removeCurrent() {
 void GifManagerPage::removeAll() {
     if (model_.empty() || ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
-        if (!ctx_.prompts.confirm(QStringLiteral("All images will be deleted. Are you sure?"))) return;
+        if (!ctx_.prompts.confirm(tr("All images will be deleted. Are you sure?"))) return;
         const int n = model_.count();
         changeAnimation(FramesText(tr("Delete 1 frame"), tr("Delete %1 frames"), n), [&] {
             model_.clear();
@@ -436,7 +436,7 @@ void GifManagerPage::saveImages() {
         model_.store().flush(); // the frame files are read
         const ExportFormat format = ExportFormatAt(saveFormat_->currentIndex());
         s.showGauge(count - 1);
-        QString folder = ctx_.prompts.chooseFolder(QStringLiteral("Choose a folder"), ctx_.state.lastSaveFolder);
+        QString folder = ctx_.prompts.chooseFolder(tr("Choose a folder"), ctx_.state.lastSaveFolder);
         if (folder.isEmpty()) return;
         if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
 

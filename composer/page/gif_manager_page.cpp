@@ -95,7 +95,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     // "Import as shown" beside Import GIF; "Optimize" and the size estimate beside Save GIF.
     importAsShown_ = new QToolButton(buttonRow);
     importAsShown_->setObjectName(QStringLiteral("ImportAsShownButton"));
-    importAsShown_->setToolTip(QStringLiteral("Import as shown"));
+    importAsShown_->setToolTip(tr("Import as shown"));
     importAsShown_->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     importAsShown_->setAutoRaise(true);
     connect(importAsShown_, &QToolButton::clicked, this, &GifManagerPage::importGifAsShown);
@@ -109,6 +109,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
 
     frameList_ = new QListWidget(this);
     frameList_->setObjectName(QStringLiteral("frameList"));
+    frameList_->setAccessibleName(tr("Animation frames"));
     frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
     frameList_->setFixedWidth(100);
     frameList_->setItemDelegate(new DelayedLabelDelegate(frameList_));
@@ -131,15 +132,15 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     right->addLayout(groups);
 
     // " Global parameters "
-    auto* global = new QGroupBox(QStringLiteral(" Global parameters "), this);
+    auto* global = new QGroupBox(tr(" Global parameters "), this);
     auto* gg = new QGridLayout(global);
     gg->setContentsMargins(4, 2, 4, 2);
     canvasWidth_ = new QSpinBox(global);
     canvasWidth_->setObjectName(QStringLiteral("canvasWidth"));
-    canvasWidth_->setToolTip(QStringLiteral("Global width"));
+    canvasWidth_->setToolTip(tr("Global width"));
     canvasHeight_ = new QSpinBox(global);
     canvasHeight_->setObjectName(QStringLiteral("canvasHeight"));
-    canvasHeight_->setToolTip(QStringLiteral("Global height"));
+    canvasHeight_->setToolTip(tr("Global height"));
     for (QSpinBox* s : {canvasWidth_, canvasHeight_}) {
         s->setRange(0, kMaxGlobalSize);
         s->setValue(0);
@@ -148,9 +149,9 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
             renderSelected();
         });
     }
-    gg->addWidget(new QLabel(QStringLiteral("Width"), global), 0, 0);
+    gg->addWidget(new QLabel(tr("Width"), global), 0, 0);
     gg->addWidget(canvasWidth_, 0, 1);
-    gg->addWidget(new QLabel(QStringLiteral("Height"), global), 1, 0);
+    gg->addWidget(new QLabel(tr("Height"), global), 1, 0);
     gg->addWidget(canvasHeight_, 1, 1);
     backgroundSwatch_ = new ColorSwatch(global);
     connect(backgroundSwatch_, &ColorSwatch::doubleClicked, this, &GifManagerPage::editBackground);
@@ -158,7 +159,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     pipette_->setObjectName(QStringLiteral("pipetteButton"));
     pipette_->setCheckable(true);
     pipette_->setIcon(QIcon(PipetteCursor().pixmap()));
-    pipette_->setToolTip(QStringLiteral("Pick the background colour from the preview"));
+    pipette_->setToolTip(tr("Pick the background colour from the preview"));
     connect(pipette_, &QToolButton::toggled, this, [this](bool down) {
         if (down)
             preview_->setCursor(PipetteCursor());
@@ -171,7 +172,7 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     gg->addLayout(colourRow, 2, 0, 1, 2);
     delayField_ = new QLineEdit(QStringLiteral("500"), global);
     delayField_->setObjectName(QStringLiteral("delayField"));
-    delayField_->setToolTip(QStringLiteral("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
+    delayField_->setToolTip(tr("frame delay:\r\nfor GIF - 40...5000ms,\r\nfor AVI - 40...1000ms"));
     delayField_->setFixedWidth(50);
     delayField_->setAccessibleName(tr("Frame delay"));
     connect(delayField_, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -182,9 +183,9 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     });
     auto* delayRow = new QHBoxLayout;
     delayRow->addWidget(delayField_);
-    delayRow->addWidget(new QLabel(QStringLiteral("ms"), global));
+    delayRow->addWidget(new QLabel(tr("ms"), global));
     gg->addLayout(delayRow, 3, 0, 1, 2);
-    stretchCheck_ = new QCheckBox(QStringLiteral("Stretch"), global);
+    stretchCheck_ = new QCheckBox(tr("Stretch"), global);
     stretchCheck_->setObjectName(QStringLiteral("stretchCheck"));
     stretchCheck_->setToolTip(
         QStringLiteral("Indicates whether the each image should be changed so that it exactly fits the global size"));
@@ -198,22 +199,22 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     groups->addWidget(global);
 
     // " Current frame "
-    auto* current = new QGroupBox(QStringLiteral(" Current frame "), this);
+    auto* current = new QGroupBox(tr(" Current frame "), this);
     auto* cg = new QGridLayout(current);
     cg->setContentsMargins(4, 2, 4, 2);
     frameWidth_ = new QLabel(QStringLiteral("."), current);
-    frameWidth_->setToolTip(QStringLiteral("Width"));
+    frameWidth_->setToolTip(tr("Width"));
     frameHeight_ = new QLabel(QStringLiteral("."), current);
-    frameHeight_->setToolTip(QStringLiteral("Height"));
+    frameHeight_->setToolTip(tr("Height"));
     cg->addWidget(frameWidth_, 0, 0);
-    cg->addWidget(new QLabel(QStringLiteral("x"), current), 0, 1);
+    cg->addWidget(new QLabel(tr("x"), current), 0, 1);
     cg->addWidget(frameHeight_, 0, 2);
     offsetX_ = new QSpinBox(current);
     offsetX_->setObjectName(QStringLiteral("offsetX"));
-    offsetX_->setToolTip(QStringLiteral("Offset X"));
+    offsetX_->setToolTip(tr("Offset X"));
     offsetY_ = new QSpinBox(current);
     offsetY_->setObjectName(QStringLiteral("offsetY"));
-    offsetY_->setToolTip(QStringLiteral("Offset Y"));
+    offsetY_->setToolTip(tr("Offset Y"));
     for (QSpinBox* s : {offsetX_, offsetY_}) {
         s->setRange(-kMaxOffset, kMaxOffset);
         s->setValue(0);
@@ -234,17 +235,17 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     saveRow->addWidget(buttons_[SaveImagesButton]);
     saveRow->addWidget(saveFormat_);
     side->addLayout(saveRow);
-    auto* sequence = new QGroupBox(QStringLiteral(" Sequence "), this);
+    auto* sequence = new QGroupBox(tr(" Sequence "), this);
     auto* sq = new QVBoxLayout(sequence);
     sq->setContentsMargins(4, 2, 4, 2);
-    forward_ = new QRadioButton(QStringLiteral("forward"), sequence);
-    backward_ = new QRadioButton(QStringLiteral("backward"), sequence);
+    forward_ = new QRadioButton(tr("forward"), sequence);
+    backward_ = new QRadioButton(tr("backward"), sequence);
     forward_->setChecked(true);
     sq->addWidget(forward_);
     sq->addWidget(backward_);
     side->addWidget(sequence);
     groups->addLayout(side);
-    transitionGroup_ = new QGroupBox(QStringLiteral(" Transition effect "), this);
+    transitionGroup_ = new QGroupBox(tr(" Transition effect "), this);
     transitionGroup_->setObjectName(QStringLiteral("transitionGroup"));
     groups->addWidget(transitionGroup_, 1);
 

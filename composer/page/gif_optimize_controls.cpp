@@ -22,9 +22,9 @@ GifOptimizeControls::GifOptimizeControls(GifManagerPage& page, const Workspace& 
     : QWidget(parent), page_(page), workspace_(workspace) {
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(4, 0, 4, 0);
-    check_ = new QCheckBox(QStringLiteral("Optimize"), this);
+    check_ = new QCheckBox(tr("Optimize"), this);
     check_->setObjectName(QStringLiteral("optimizeCheck"));
-    check_->setToolTip(QStringLiteral("Smaller file: store only what changes, with better colours"));
+    check_->setToolTip(tr("Smaller file: store only what changes, with better colours"));
     check_->setChecked(false);
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("estimatedSizeLabel"));
@@ -130,7 +130,7 @@ void GifOptimizeControls::start() {
         emit estimateShown();
         return;
     }
-    label_->setText(QStringLiteral("Estimated size: …"));
+    label_->setText(tr("Estimated size: …"));
     std::vector<FrameEntry> entries;
     for (int i = 0; i < page_.count(); ++i) entries.push_back(page_.entry(i));
     GifSaveOptions options;

@@ -13,8 +13,8 @@ namespace kv {
 
 ColorTool::ColorTool(QWidget* parent) : ToolPage(parent) {
     auto* v = new QVBoxLayout(this);
-    equalize_ = new QCheckBox(QStringLiteral("Auto Equalize"), this);
-    negative_ = new QCheckBox(QStringLiteral("Negative"), this);
+    equalize_ = new QCheckBox(tr("Auto Equalize"), this);
+    negative_ = new QCheckBox(tr("Negative"), this);
     v->addWidget(equalize_);
     v->addWidget(negative_);
     v->addStretch(1);

@@ -26,7 +26,7 @@ CropTool::CropTool(QWidget* parent) : ToolPage(parent) {
         connect(box, &SteppedNumberBox::stepped, this, &CropTool::stepped);
         connect(box, &QSpinBox::valueChanged, this, &CropTool::valuesChanged);
     }
-    use_ = new QPushButton(QStringLiteral("Use"), this);
+    use_ = new QPushButton(tr("Use"), this);
     grid->addWidget(use_, 2, 3);
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(3, 1);

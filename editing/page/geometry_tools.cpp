@@ -40,7 +40,8 @@ RotateTool::RotateTool(QWidget* parent) : ToolPage(parent) {
     angle_ = new QLineEdit(QStringLiteral("0"), this);
     angle_->setValidator(new QIntValidator(-359, 359, angle_));
     angle_->setMaximumWidth(60);
-    antialias_ = new QCheckBox(QStringLiteral("Antialiasing"), this);
+    angle_->setAccessibleName(tr("Custom angle"));
+    antialias_ = new QCheckBox(tr("Antialiasing"), this);
     auto* custom = new QHBoxLayout;
     custom->addWidget(choices_[Custom]);
     custom->addWidget(angle_);
@@ -88,8 +89,8 @@ void RotateTool::reset() {
 FlipTool::FlipTool(QWidget* parent) : ToolPage(parent) {
     auto* grid = new QGridLayout(this);
     group_ = new QButtonGroup(this);
-    choices_[Horizontal] = new QRadioButton(QStringLiteral("Flip Horizontally"), this);
-    choices_[Vertical] = new QRadioButton(QStringLiteral("Flip Vertically"), this);
+    choices_[Horizontal] = new QRadioButton(tr("Flip Horizontally"), this);
+    choices_[Vertical] = new QRadioButton(tr("Flip Vertically"), this);
     for (int i = 0; i < 2; ++i) {
         group_->addButton(choices_[i], i);
         grid->addWidget(choices_[i], i, 0);

@@ -65,16 +65,16 @@ ImagesManagerPage::ImagesManagerPage(AppContext& context, QWidget* parent) : Pag
     top->addWidget(toolPages_, 1);
 
     auto* actions = new QVBoxLayout;
-    btnUndo_ = new QPushButton(QStringLiteral("Undo"), this);
+    btnUndo_ = new QPushButton(tr("Undo"), this);
     btnUndo_->setObjectName(QStringLiteral("undoButton"));
-    btnUndo_->setToolTip(QStringLiteral("Undo"));
-    btnApply_ = new QPushButton(QStringLiteral("Apply"), this);
-    btnApply_->setToolTip(QStringLiteral("Apply changes for current image"));
-    btnApplyAll_ = new QPushButton(QStringLiteral("Apply all"), this);
-    btnApplyAll_->setToolTip(QStringLiteral("Apply changes for all images"));
+    btnUndo_->setToolTip(tr("Undo"));
+    btnApply_ = new QPushButton(tr("Apply"), this);
+    btnApply_->setToolTip(tr("Apply changes for current image"));
+    btnApplyAll_ = new QPushButton(tr("Apply all"), this);
+    btnApplyAll_->setToolTip(tr("Apply changes for all images"));
     zoom_ = new QComboBox(this);
     zoom_->setObjectName(QStringLiteral("frameZoom"));
-    zoom_->setToolTip(QStringLiteral("Changes the zoom level"));
+    zoom_->setToolTip(tr("Changes the zoom level"));
     for (int z : kZoomPercents) zoom_->addItem(QStringLiteral(" %1%").arg(z), z);
     zoom_->setCurrentIndex(kDefaultZoomIndex);
     for (QWidget* w : {static_cast<QWidget*>(btnUndo_), static_cast<QWidget*>(btnApply_),

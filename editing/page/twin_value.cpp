@@ -25,6 +25,8 @@ TwinValue::TwinValue(const QString& caption, int minimum, int maximum, int tickI
     box_->setRange(minimum, maximum);
     box_->setValue(0);
     box_->setMinimumWidth(60);
+    label->setBuddy(slider_);
+    box_->setAccessibleName(caption);
     row->addWidget(label);
     row->addWidget(slider_, 1);
     row->addWidget(box_);

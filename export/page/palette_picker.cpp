@@ -15,7 +15,7 @@ PalettePicker::PalettePicker(const std::vector<Rgb>& palette, int count, QWidget
     setWindowTitle(QString());
     setFixedSize(kWidth, kHeight);
     setMouseTracking(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setGeometry(8, 144, 75, 25);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -123,7 +123,7 @@ SaveOptionsDialog::SaveOptionsDialog(UserPrompts& prompts, QWidget* parent)
 }
 
 void SaveOptionsDialog::buildWindow() {
-    setWindowTitle(QStringLiteral("Parameters preview"));
+    setWindowTitle(tr("Parameters preview"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont f = font();
     f.setPointSize(8);
@@ -133,12 +133,12 @@ void SaveOptionsDialog::buildWindow() {
     auto* previewArea = new QFrame(this);
     previewArea->setObjectName(QStringLiteral("previewArea"));
     previewArea->setGeometry(4, 8, 512, 201);
-    new QLabel(QStringLiteral("Source:"), previewArea);
+    new QLabel(tr("Source:"), previewArea);
     previewArea->findChildren<QLabel*>().last()->move(5, 1);
     sourceView_ = new PreviewImageView(previewArea);
     sourceView_->setObjectName(QStringLiteral("sourceView"));
     sourceView_->setGeometry(6, 17, 238, 168);
-    auto* resultLabel = new QLabel(QStringLiteral("Result:"), previewArea);
+    auto* resultLabel = new QLabel(tr("Result:"), previewArea);
     resultLabel->move(267, 1);
     resultView_ = new PreviewImageView(previewArea);
     resultView_->setObjectName(QStringLiteral("resultView"));
@@ -169,14 +169,14 @@ void SaveOptionsDialog::buildWindow() {
     pages_->addTab(buildTgaPage(), PageTitle(ExportFormat::Tga));
     pages_->addTab(buildJpeg2000Page(), PageTitle(ExportFormat::Jpeg2000));
 
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_ = new QPushButton(tr("OK"), this);
     ok_->setObjectName(QStringLiteral("okButton"));
     ok_->setGeometry(432, 220, 85, 23);
     ok_->setDefault(true);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     cancel_->setGeometry(432, 248, 85, 23);
-    preview_ = new QPushButton(QStringLiteral("&Preview"), this);
+    preview_ = new QPushButton(tr("&Preview"), this);
     preview_->setObjectName(QStringLiteral("previewButton"));
     preview_->setGeometry(432, 276, 85, 23);
     lock_ = new QToolButton(this);
@@ -185,14 +185,14 @@ void SaveOptionsDialog::buildWindow() {
     lock_->setCheckable(true);
     lock_->setChecked(true);
     lock_->setIcon(LockIcon());
-    lock_->setToolTip(QStringLiteral("Lock preview"));
+    lock_->setToolTip(tr("Lock preview"));
 
-    auto* originalCaption = new QLabel(QStringLiteral("Original size:"), this);
+    auto* originalCaption = new QLabel(tr("Original size:"), this);
     originalCaption->move(24, 398);
     originalSize_ = new QLabel(QStringLiteral("---"), this);
     originalSize_->setObjectName(QStringLiteral("originalSize"));
     originalSize_->setGeometry(97, 398, 130, 15);
-    auto* compressedCaption = new QLabel(QStringLiteral("Compressed size:"), this);
+    auto* compressedCaption = new QLabel(tr("Compressed size:"), this);
     compressedCaption->move(232, 398);
     compressedSize_ = new QLabel(QStringLiteral("---"), this);
     compressedSize_->setObjectName(QStringLiteral("compressedSize"));
@@ -214,7 +214,7 @@ QWidget* SaveOptionsDialog::buildJpegPage() {
     grid->addWidget(jpegQualityValue_, 0, 1);
     grid->addWidget(jpegQuality_, 0, 2);
 
-    auto* advanced = new QGroupBox(QStringLiteral(" Advanced "), page);
+    auto* advanced = new QGroupBox(tr(" Advanced "), page);
     auto* inner = new QGridLayout(advanced);
     inner->setContentsMargins(6, 4, 6, 4);
     inner->setVerticalSpacing(3);
@@ -327,7 +327,7 @@ QWidget* SaveOptionsDialog::buildPngPage() {
     grid->addWidget(Caption(page, Option(ExportFormat::Png, "background"), pngBackground_), 1, 0);
     grid->addWidget(pngBackground_, 1, 1);
 
-    auto* advanced = new QGroupBox(QStringLiteral(" Advanced "), page);
+    auto* advanced = new QGroupBox(tr(" Advanced "), page);
     auto* inner = new QGridLayout(advanced);
     inner->setContentsMargins(6, 4, 6, 4);
     pngFilter_ = List(advanced, "pngFilter", Option(ExportFormat::Png, "png-filter"));

@@ -525,6 +525,7 @@ private slots:
         QCOMPARE(player().volume(), position / 10000.0);
     }
 
+    // The window grows for a large video and comes back to its size for a small one after it.
     void windowGrowsForLargeVideosOnly() {
         open(big_);
         QCOMPARE(prompts_->texts("error"), QStringList());
@@ -532,7 +533,7 @@ private slots:
         QCOMPARE(page()->videoWindow()->size(), QSize(640, 480));
         QCOMPARE(panel(2), QString("Size: 640x480 pixels"));
         open(small_);
-        QCOMPARE(w_->size(), QSize(890, 640));
+        QCOMPARE(w_->size(), QSize(800, 500));
         QCOMPARE(page()->videoWindow()->size(), QSize(320, 240));
         QCOMPARE(panel(2), QString("Size: 320x240 pixels"));
         QCOMPARE(page()->fileNameLabel()->text(), QString("small.avi"));

@@ -38,10 +38,10 @@ TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContex
     effectCombo_ = NewEffectCombo(group);
     grid->addWidget(effectCombo_, 0, 0, 1, 2);
 
-    sample_ = new QPushButton(QStringLiteral("Sample"), group);
+    sample_ = new QPushButton(tr("Sample"), group);
     grid->addWidget(sample_, 1, 0);
-    add_ = new QPushButton(QStringLiteral("Add"), group);
-    add_->setToolTip(QStringLiteral("Add the transition effect \nfrom the marked image \nup to the next image"));
+    add_ = new QPushButton(tr("Add"), group);
+    add_->setToolTip(tr("Add the transition effect \nfrom the marked image \nup to the next image"));
     grid->addWidget(add_, 1, 1);
 
     connect(add_, &QPushButton::clicked, this, &TransitionGroupControls::add);

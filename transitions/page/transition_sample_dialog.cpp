@@ -21,7 +21,7 @@ TransitionSampleDialog::TransitionSampleDialog(SessionState& state, CommandGuard
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       state_(state), commands_(commands) {
     setObjectName(QStringLiteral("transitionSampleDialog"));
-    setWindowTitle(QStringLiteral("Transition effect (sample)"));
+    setWindowTitle(tr("Transition effect (sample)"));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
     QPalette pal = palette();
@@ -51,9 +51,9 @@ TransitionSampleDialog::TransitionSampleDialog(SessionState& state, CommandGuard
     result_ = new PictureBox(kSamplePictureWidth, kSamplePictureHeight, this);
     result_->move(kRight, kLowerTop);
 
-    start_ = new QPushButton(QStringLiteral("Start"), this);
+    start_ = new QPushButton(tr("Start"), this);
     start_->setGeometry(kLeft, kLowerTop + 40, 75, 25);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(tr("Cancel"), this);
     cancel_->setGeometry(kLeft, kLowerTop + 72, 75, 25);
     connect(start_, &QPushButton::clicked, this, &TransitionSampleDialog::startSample);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);

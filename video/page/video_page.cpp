@@ -101,9 +101,9 @@ void VideoPage::buildControls() {
         return b;
     };
 
-    openButton_ = new QPushButton(QStringLiteral("Open"), this);
+    openButton_ = new QPushButton(tr("Open"), this);
     openButton_->setObjectName(QStringLiteral("openButton"));
-    openButton_->setToolTip(QStringLiteral("Open"));
+    openButton_->setToolTip(tr("Open"));
     btnPlay_ = toolButton("btnPlay", QStyle::SP_MediaPlay, "Play");
     btnPause_ = toolButton("btnPause", QStyle::SP_MediaPause, "Pause");
     btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop");
@@ -114,7 +114,7 @@ void VideoPage::buildControls() {
 
     frameNumber_ = new QLineEdit(QStringLiteral("1"), this);
     frameNumber_->setObjectName(QStringLiteral("frameNumber"));
-    frameNumber_->setToolTip(QStringLiteral("jump to the specified frame"));
+    frameNumber_->setToolTip(tr("jump to the specified frame"));
     QPalette fp = frameNumber_->palette();
     fp.setColor(QPalette::Base, Qt::black);
     fp.setColor(QPalette::Text, kFieldText);
@@ -122,9 +122,9 @@ void VideoPage::buildControls() {
     btnGoto_ = toolButton("btnGoto", QStyle::SP_ArrowRight, "jump to the specified frame");
     btnGoto_->setEnabled(false);
 
-    captureButton_ = new QPushButton(QStringLiteral("Capture"), this);
+    captureButton_ = new QPushButton(tr("Capture"), this);
     captureButton_->setObjectName(QStringLiteral("captureButton"));
-    captureButton_->setToolTip(QStringLiteral("Captures the current frame"));
+    captureButton_->setToolTip(tr("Captures the current frame"));
     captureButton_->setEnabled(false);
 
     markInButton_ = new QPushButton(tr("In"), this);
@@ -152,13 +152,13 @@ void VideoPage::buildControls() {
 
     soundLevel_ = new QSlider(Qt::Horizontal, this);
     soundLevel_->setObjectName(QStringLiteral("soundLevel"));
-    soundLevel_->setToolTip(QStringLiteral("Sound Level"));
+    soundLevel_->setToolTip(tr("Sound Level"));
     soundLevel_->setRange(0, 10000);
     soundLevel_->setTickInterval(1000);
     soundLevel_->setTickPosition(QSlider::NoTicks);
     soundLevel_->setPageStep(1000);
     soundLevel_->setValue(0);
-    volumeLabel_ = new QLabel(QStringLiteral("Volume (0%)"), this);
+    volumeLabel_ = new QLabel(tr("Volume (0%)"), this);
     volumeLabel_->setObjectName(QStringLiteral("volumeLabel"));
     volumeLabel_->setVisible(false);
 
@@ -170,7 +170,7 @@ void VideoPage::buildControls() {
 
     trackBar_ = new SeekBar(source_->seekBar(), source_->player(), this);
     trackBar_->setObjectName(QStringLiteral("seekBar"));
-    trackBar_->setToolTip(QStringLiteral("Seeking bar"));
+    trackBar_->setToolTip(tr("Seeking bar"));
     trackBar_->setBarRange(0, trackBar_->maximum());
 
     videoWindow_ = new VideoArea(source_->grabBitmap(), this);
@@ -180,9 +180,9 @@ void VideoPage::buildControls() {
 
     // Attached to the video area by the first open.
     playbackMenu_ = new QMenu(this);
-    connect(playbackMenu_->addAction(QStringLiteral("&Play")), &QAction::triggered, this, &VideoPage::playClicked);
-    connect(playbackMenu_->addAction(QStringLiteral("P&ause")), &QAction::triggered, this, &VideoPage::pauseClicked);
-    connect(playbackMenu_->addAction(QStringLiteral("&Stop")), &QAction::triggered, this, &VideoPage::stopClicked);
+    connect(playbackMenu_->addAction(tr("&Play")), &QAction::triggered, this, &VideoPage::playClicked);
+    connect(playbackMenu_->addAction(tr("P&ause")), &QAction::triggered, this, &VideoPage::pauseClicked);
+    connect(playbackMenu_->addAction(tr("&Stop")), &QAction::triggered, this, &VideoPage::stopClicked);
 
     // The row of controls, left to right.
     int x = 3;
@@ -216,19 +216,7 @@ void VideoPage::buildControls() {
     connect(btnStop_, &QToolButton::clicked, this, &VideoPage::stopClicked);
     connect(btnStep_, &QToolButton::clicked, this, &VideoPage::stepClicked);
     connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::stepBackClicked);
-    // Keys of the page, live while it is the one shown. The frame-number field keeps its
-    // own editing keys (it claims them before the shortcuts see them).
-    auto key = [this](const QKeySequence& k, void (VideoPage::*slot)()) {
-        auto* s = new QShortcut(k, this, nullptr, nullptr, Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, slot] {
-            if (isVisible()) (this->*slot)();
-        });
-    };
-    key(QKeySequence(Qt::Key_Space), &VideoPage::PlayOrPause);
-    key(QKeySequence(Qt::Key_Right), &VideoPage::stepClicked);
-    key(QKeySequence(Qt::Key_Left), &VideoPage::stepBackClicked);
-    key(QKeySequence(Qt::Key_Home), &VideoPage::FirstFrame);
-    key(QKeySequence(Qt::Key_End), &VideoPage::LastFrame);
+    // Space, the arrows, Home and End are the main window's Frames menu (app/main_actions.cpp).
     connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::gotoClicked);
     connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
     connect(markInButton_, &QPushButton::clicked, this, &VideoPage::markIn);
@@ -265,7 +253,7 @@ void VideoPage::writePanel(int panel, const QString& text) {
 
 void VideoPage::open() {
     ctx_.commands.run(BusyCursor::Hourglass, [&](CommandScope&) {
-        const QString path = ctx_.prompts.openFile(QStringLiteral("Open"), QString(), openFilter());
+        const QString path = ctx_.prompts.openFile(tr("Open"), QString(), openFilter());
         if (!path.isEmpty()) openFile(path);
     });
 }
@@ -322,6 +310,7 @@ void VideoPage::openFile(const QString& path) {
         videoWidth_ = opened.width;
         videoHeight_ = opened.height;
         writePanel(2, Q(SizePanelText(videoWidth_, videoHeight_)));
+        ctx_.window.shrinkToBase(); // a smaller video after a larger one: a smaller window
         const VideoLayout layout =
             LayoutForVideo(ctx_.window.windowWidth(), ctx_.window.windowHeight(), videoWidth_, videoHeight_);
         ctx_.window.growWindow(layout.windowWidth, layout.windowHeight);
@@ -355,6 +344,7 @@ void VideoPage::openFile(const QString& path) {
     btnGoto_->setEnabled(true);
     videoWindow_->setVisible(true);
     volumeLabel_->setVisible(true);
+    emit videoOpened(path);
 }
 
 void VideoPage::playClicked() {

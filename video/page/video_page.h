@@ -90,6 +90,10 @@ public:
     int videoWidth() const { return videoWidth_; }
     int videoHeight() const { return videoHeight_; }
 
+signals:
+    // A video was opened and plays (`path` as given).
+    void videoOpened(const QString& path);
+
 protected:
     void resizeEvent(QResizeEvent* e) override;
 
