@@ -95,9 +95,8 @@ struct FrameStoreCore {
             ws.deleteFrame(FrameKind::Animation, t.number);
             return true;
         case Task::Copy:
-            if (t.copyKind == FrameKind::Captured ? ws.copyFrame(FrameKind::Captured, t.copyOf, t.number)
-                                                  : CopyNoReplace(ws.storedName(FrameKind::Animation, t.copyOf),
-                                                                  ws.storedName(FrameKind::Animation, t.number)))
+            // A captured frame's file becomes the animation frame's as it is (its own depth).
+            if (CopyNoReplace(ws.storedName(t.copyKind, t.copyOf), ws.storedName(FrameKind::Animation, t.number)))
                 return true;
             [[fallthrough]]; // the file copied went meanwhile: written from memory
         case Task::Write:

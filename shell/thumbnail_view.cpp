@@ -86,12 +86,6 @@ void ThumbnailStrip::setThumbnail(int position, const QImage& thumbnail) {
     viewport()->update();
 }
 
-void ThumbnailStrip::setThumbnail(int position, const QImage& thumbnail) {
-    if (position < 0 || position >= count()) return;
-    thumbs_[position] = thumbnail;
-    viewport()->update();
-}
-
 void ThumbnailStrip::deleteAt(int position) {
     if (position < 0 || position >= count()) return;
     thumbs_.remove(position);

@@ -73,6 +73,10 @@ void GifManagerPage::loadCaptured() {
             }
         } record{this, before, had};
         model_.appendCaptured(numbers, [&](int done) { s.setProgress(done); });
+        // Recorded frames keep the delay the clock measured (a frame captured by hand has none).
+        if (model_.count() - had == int(numbers.size()))
+            for (int i = 0; i < int(numbers.size()); ++i)
+                if (const int d = ctx_.strip.delayMs(i); d > 0) model_.setEntryDelay(had + i, d);
     });
 }
 

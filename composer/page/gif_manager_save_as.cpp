@@ -20,17 +20,19 @@ namespace kv {
 QString GifManagerPage::saveAnimationAs() {
     QString saved;
     ctx_.commands.run(BusyCursor::None, [&](CommandScope& s) {
-        if (list_.empty()) {
-            ctx_.prompts.warn(QStringLiteral("The animation list is empty."));
+        if (model_.empty()) {
+            ctx_.prompts.warn(tr("The animation list is empty."));
             return;
         }
-        const int delay = ctx_.state.animationDelay;
+        const int delay = model_.delayMs();
         if (delay < 10 || delay > 60000) {
             ctx_.prompts.warn(tr("The frame delay should be 10...60000 milliseconds."));
             return;
         }
         AnimationListSave list;
-        for (int i = 0; i < list_.count(); ++i) list.entries.push_back(list_.entry(i));
+        // The frames are read from the files the animation keeps of them.
+        model_.store().flush();
+        list.entries = model_.frameEntries();
         list.params = canvasParams();
         list.delayMs = delay;
         list.backward = backward_->isChecked();
@@ -39,9 +41,9 @@ QString GifManagerPage::saveAnimationAs() {
         const QString proposed = QDir(ctx_.state.lastSaveFolder).filePath(base + QStringLiteral(".webp"));
         AnimationSaveDialog dialog(ctx_.prompts, this);
         AnimationSaveChoice choice;
-        if (!dialog.ask(proposed, SampleAnimationList(ctx_.workspace, list), list_.count(), choice)) return;
+        if (!dialog.ask(proposed, SampleAnimationList(ctx_.workspace, list), model_.count(), choice)) return;
         OverrideCursor cursor(Qt::WaitCursor);
-        s.showGauge(list_.count());
+        s.showGauge(model_.count());
         SaveAnimationList(ctx_.workspace, list, *choice.format, choice.path, choice.options, [&](int i) {
             s.setProgress(i);
             s.pumpMessages();

@@ -1,31 +1,33 @@
-// Recorded frames into the GIF page's animation list through its public functions.
+// Recorded frames into the GIF page's animation, each with the delay the clock measured.
 #include "recording/page/animation_adapter.h"
 
-#include "composer/gif_save.h"
+#include "composer/animation_model.h"
+#include "composer/frame_store.h"
 #include "composer/page/gif_manager_page.h"
 
-#include <QLineEdit>
+#include <QObject>
 
 #include <algorithm>
-#include <numeric>
 
 namespace kv {
 
 void AppendRecordingToAnimation(GifManagerPage& page, const std::vector<int>& numbers,
                                 const std::vector<int>& delaysMs, int width, int height) {
     if (numbers.empty()) return;
-    const bool wasEmpty = page.count() == 0;
+    AnimationModel& model = page.model();
+    const bool wasEmpty = model.empty();
     const CanvasParams canvas = page.canvasParams();
     const int w = std::min(GifManagerPage::kMaxGlobalSize, wasEmpty ? width : std::max(canvas.width, width));
     const int h = std::min(GifManagerPage::kMaxGlobalSize, wasEmpty ? height : std::max(canvas.height, height));
-    page.setGlobalSize(w, h);
-    for (const int n : numbers) page.insertEntry(page.count(), n);
-    if (wasEmpty && !delaysMs.empty()) {
-        const long long total = std::accumulate(delaysMs.begin(), delaysMs.end(), 0LL);
-        const int average = int(std::clamp<long long>(total / (long long)delaysMs.size(), kMinGifDelay, kMaxGifDelay));
-        page.delayField()->setText(QString::number(average));
-    }
-    page.selectRow(page.count() - 1);
+    const int n = int(numbers.size());
+    page.changeAnimation(n == 1 ? QObject::tr("Record 1 frame") : QObject::tr("Record %1 frames").arg(n), [&] {
+        page.setGlobalSize(w, h);
+        // Each frame keeps the delay the clock measured (repeats merged into one frame).
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            if (FrameRef frame = model.store().adopt(numbers[i]))
+                model.append(std::move(frame), 0, 0, i < delaysMs.size() && delaysMs[i] > 0 ? delaysMs[i] : -1);
+    });
+    page.selectRow(model.count() - 1);
     page.renderSelected();
 }
 

@@ -310,7 +310,8 @@ void RecordPage::record() {
         request.recorder.countdownMs = countdown_->value() * 1000;
         request.recorder.maxDurationMs = std::int64_t(stopAfter_->value()) * 1000;
         request.kind = toAnimation ? FrameKind::Animation : FrameKind::Captured;
-        request.firstNumber = toAnimation ? ctx_.state.nextAnimationNumber : ctx_.state.nextCapturedNumber;
+        request.firstNumber =
+            toAnimation ? (animation_ ? animation_->model().nextNumber() : 0) : ctx_.state.nextCapturedNumber;
         RecordingSession session(ctx_.workspace, request,
                                  sourceFactory_ ? sourceFactory_() : MakeScreenSource(backend_));
         connect(&session, &RecordingSession::countdown, this, [this](int left) {
@@ -373,7 +374,8 @@ void RecordPage::record() {
 void RecordPage::onFrame(int, int number, const QImage& thumbnail) {
     numbers_.push_back(number);
     if (recordingToAnimation_) {
-        ctx_.state.nextAnimationNumber = std::max(ctx_.state.nextAnimationNumber, number + 1);
+        // The numbers stay the recording's until its frames join the list.
+        if (animation_) animation_->model().store().skipTo(number + 1);
         return;
     }
     ctx_.state.nextCapturedNumber = std::max(ctx_.state.nextCapturedNumber, number + 1);

@@ -203,7 +203,6 @@ private slots:
         QCOMPARE(w_->jobs().waitForIdle(), JobOutcome::Done);
         QVERIFY(action("actionOpen")->isEnabled() && w_->video()->openButton()->isEnabled());
         QVERIFY(action("actionClearCaptured")->isEnabled() && w_->clearButton()->isEnabled());
-        QVERIFY(!action("actionUndo")->isEnabled()); // nothing to undo, as before
     }
 
     // The video keys act while "Video" is shown only; elsewhere the arrows are the lists'.

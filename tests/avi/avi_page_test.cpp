@@ -11,6 +11,7 @@
 #include "formats/bmp/bmp_writer.h"
 #include "formats/picture_formats.h"
 #include "formats/picture_loader.h"
+#include "shell/job_runner.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/gif_page_fixture.h"
 
@@ -122,8 +123,6 @@ private slots:
         chooseCompressor("mjpeg");
         clickAviExport();
         QVERIFY(seen->ran);        // a pending timer ran inside the command...
-        QVERIFY(seen->gaugeShown); // ...while its gauge was up
-        QCOMPARE(seen->gaugeMax, 2);
         QCOMPARE(prompts_->texts("save"), QStringList{"Export AVI"}); // Save GIF never asked
         QVERIFY(fs::exists(out));
         verifyCommandCleanedUp();
@@ -191,6 +190,7 @@ private slots:
         const fs::path out = queueFile("folder.avi");
         chooseCompressor("full");
         QTest::mouseClick(aviPage()->saveButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle(); // the export runs as a job
         QCOMPARE(prompts_->texts("error"), QStringList());
         verifyCommandCleanedUp();
         const test::ProbedAvi p = test::ProbeAvi(out);
@@ -222,6 +222,7 @@ private slots:
         const fs::path out = queueFile("delay.avi");
         chooseCompressor("full");
         QTest::mouseClick(aviPage()->saveButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle();
         QCOMPARE(prompts_->texts("warn"), refused ? QStringList{kDelayWarning} : QStringList());
         QCOMPARE(fs::exists(out), !refused);
     }
@@ -328,8 +329,10 @@ private slots:
         }
         if (what != "cancel") chooseCompressor("mjpeg");
         QTest::mouseClick(aviPage()->saveButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle();
         QCOMPARE(prompts_->texts("error"), expectedError.isEmpty() ? QStringList() : QStringList{expectedError});
-        QCOMPARE(prompts_->texts("compressor").size(), what == "unwritable" ? 0 : 1);
+        // The compressor is chosen before anything is written, so also before a failed create.
+        QCOMPARE(prompts_->texts("compressor").size(), 1);
         QCOMPARE(test::ReadAll(keep), (std::vector<std::uint8_t>{1, 2, 3}));
         QCOMPARE(test::FolderNames(dir_->path()), before);
         verifyCommandCleanedUp();

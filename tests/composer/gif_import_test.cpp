@@ -108,7 +108,7 @@ TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
         CanvasParams params;
         std::int32_t next = 0;
         try {
-            (asShown ? ImportGifFileAsShown : ImportGifFile)(*ws_, dir_ / "short_table.gif", list, params, next, {});
+            (asShown ? ImportGifFileAsShown : ImportGifFile)(*ws_, dir_ / "short_table.gif", list, params, next, {}, nullptr);
             ADD_FAILURE() << (asShown ? "as shown: " : "") << "no error";
         } catch (const GifError& e) {
             EXPECT_STREQ(e.what(), "Unknown GIF block type");

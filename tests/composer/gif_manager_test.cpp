@@ -518,7 +518,7 @@ private slots:
         click(B::ImportGifButton); // cancelled: still selects and renders the first row
         QCOMPARE(gifPage()->selectedIndex(), 0);
         QCOMPARE(gifPage()->preview()->picture().pixelColor(0, 0), MakeRgb(255, 0, 0));
-        QCOMPARE(prompts_->lastFilter, QString("GIF files (*.gif)"));
+        QCOMPARE(prompts_->lastFilter, QString("GIF files (*.gif);;Animated WebP and PNG (*.webp *.png *.apng)"));
         // The sequence dialog keeps its rows when cancelled and empties them on OK.
         AddSequenceDialog* d = gifPage()->sequenceDialog();
         QTimer::singleShot(0, d, [d, this] {

@@ -6,6 +6,7 @@
 #include "core/workspace.h"
 #include "export/frame_export.h"
 #include "formats/bmp/bmp_writer.h"
+#include "shell/job_runner.h"
 #include "shell/scripted_prompts.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
@@ -134,6 +135,7 @@ class ExportWindowTest : public test::MainWindowTestBase {
         prompts_->saveOptions.enqueue(settings);
         w_->enablingTick();
         QTest::mouseClick(w_->saveButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle(); // the export runs as a job
     }
     void verifyRestored() {
         QVERIFY(!w_->gauge()->isVisible());
@@ -203,13 +205,13 @@ private slots:
         QCOMPARE(w_->state().lastSaveFolder, outText());
     }
 
-    // While the frames are written, pending window messages run (once per frame), and a
-    // command started from them is refused: the strip is not cleared under the export.
+    // While the frames are written the window answers, and a command that would change the
+    // strip is refused: the strip is not cleared under the export.
     void otherCommandsWaitForTheExport() {
         const std::vector<Raster> pictures = captured(3);
         bool ranDuringExport = false;
         QTimer::singleShot(0, w_.get(), [&] {
-            ranDuringExport = w_->commands().busy();
+            ranDuringExport = w_->jobs().busy();
             prompts_->confirms.enqueue(true);
             QTest::mouseClick(w_->clearButton(), Qt::LeftButton);
         });
@@ -265,7 +267,7 @@ private slots:
             saveStrip(ExportFormat::Png, "f", outText(), PngSettings());
         } else {
             pictures = animation(3);
-            ws_->deleteFrame(FrameKind::Animation, page()->list().frameNumber(1));
+            ws_->deleteFrame(FrameKind::Animation, page()->list().frameEntries()[1].number);
             saveAnimation(ExportFormat::Png, outText(), PngSettings());
         }
         verifyRestored();
@@ -285,7 +287,7 @@ private slots:
         QCOMPARE(FilesIn(out()).size(), 2);
         fs::remove_all(out());
         fs::create_directory(out());
-        ws_->deleteFrame(FrameKind::Animation, page()->list().frameNumber(0));
+        ws_->deleteFrame(FrameKind::Animation, page()->list().frameEntries()[0].number);
         saveAnimation(ExportFormat::Png, outText(), PngSettings());
         verifyRestored();
         QCOMPARE(prompts_->texts("error"), QStringList());

@@ -3,7 +3,7 @@
 // encoder's data back to exactly the rewritten indices.
 #include "core/stream.h"
 #include "gif/lossy_lzw.h"
-#include "gif/lzw_encoder.h"
+#include "lzw/lzw_encoder.h"
 #include "tests/gif/giflib_oracle.h"
 
 #include <gtest/gtest.h>

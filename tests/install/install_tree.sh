@@ -71,7 +71,7 @@ expect() { # EXPECTED WORDS...
   [[ $got == "$want" ]] || fail "completing '$*': expected '$want', got '$got'"
 }
 expect "gif" kelvora-cli gi
-expect "import-gif info" kelvora-cli i
+expect "import import-gif info" kelvora-cli i
 expect "--delay --delays" kelvora-cli gif --del
 expect "--version" kelvora-cli --vers
 mkdir -p "$scratch/files" && touch "$scratch/files/"{clip.mp4,a.gif,notes.txt}

@@ -247,7 +247,7 @@ private slots:
         QTRY_VERIFY(!w_->isVisible());
     }
 
-    void animationListTakesTheFramesAndTheirAverageDelay() {
+    void animationListTakesTheFramesAndTheirDelays() {
         page()->toAnimation()->setChecked(true);
         page()->setSourceFactory(Make<ChangingScreen>());
         page()->fps()->setValue(5);
@@ -256,13 +256,13 @@ private slots:
         GifManagerPage* gif = w_->gifManager();
         QCOMPARE(w_->strip().count(), 0);
         QVERIFY2(gif->count() >= 8 && gif->count() <= 11, qPrintable(QString::number(gif->count())));
-        QCOMPARE(w_->state().nextAnimationNumber, gif->count());
         for (int i = 0; i < gif->count(); ++i) QVERIFY(ws_->exists(FrameKind::Animation, gif->entry(i).number));
         QCOMPARE(gif->canvasWidth()->value(), 16);
         QCOMPARE(gif->canvasHeight()->value(), 8);
-        // Two seconds over the frames recorded: the list's one delay.
-        const int average = 2000 / gif->count();
-        QVERIFY2(std::abs(gif->delayField()->text().toInt() - average) <= 2, qPrintable(gif->delayField()->text()));
+        // Each frame keeps the delay the clock measured: together, the two seconds recorded.
+        int total = 0;
+        for (int i = 0; i < gif->count(); ++i) total += gif->list().at(i).delayMs;
+        QVERIFY2(std::abs(total - 2000) <= 250, qPrintable(QString::number(total)));
     }
 
     void destinationIsRememberedBetweenRuns() {
