@@ -2,6 +2,8 @@
 // pages hold. Keys are the desktop's usual ones; every tool tip names the key.
 #include "app/main_actions.h"
 
+#include "shell/clipboard_file.h"
+
 #include "app/command_line.h"
 #include "app/main_window.h"
 
@@ -101,6 +103,17 @@ void MainActions::buildFile() {
     gifButton("actionSaveImages", tr("&Export as separate images..."), GifManagerPage::SaveImagesButton,
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     gifButton("actionExportAvi", tr("Export animation as &AVI..."), GifManagerPage::AviExportButton);
+    // WebP, APNG, MP4, WebM, MKV or GIF with their options; the file saved last can then be
+    // copied to the clipboard as a file, to paste into a chat or an upload.
+    QAction* saveAs = make(m, "actionSaveAnimationAs", tr("Save animation a&s..."));
+    auto* copy = new CopyFileAction(window_.commands(), &window_);
+    connect(saveAs, &QAction::triggered, &window_, [this, gif, copy] {
+        const QString saved = gif->saveAnimationAs();
+        if (!saved.isEmpty()) copy->setFile(saved);
+    });
+    CommandAction::block(saveAs, *jobs);
+    m->addAction(copy);
+    window_.addAction(copy);
     QAction* folderAvi = make(m, "actionFolderAvi", tr("Make AVI from the &folder's pictures..."));
     ShowPageFirst(folderAvi, pages, PageId::AviExport);
     CommandAction::bind(folderAvi, window_.aviExport()->saveButton(), jobs, WhileJob::Blocked);
