@@ -162,22 +162,26 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     strip_->view()->setAccessibleName(tr("Captured frames"));
 
     // Whatever can change which commands are enabled recomputes them: no polling.
+    // The connections hang on a context of their own that goes first when the window does,
+    // so nothing the pages signal on their way out reaches a window being destroyed.
+    refreshContext_ = std::make_unique<QObject>();
+    QObject* const ctx = refreshContext_.get();
     auto refresh = [this] { enablingTick(); };
-    connect(strip_->view(), &ThumbnailStrip::selected, this, refresh);
-    connect(strip_->view(), &ThumbnailStrip::countChanged, this, refresh);
-    connect(commands_.get(), &CommandGuard::commandFinished, this, refresh);
-    connect(jobs_.get(), &JobRunner::finished, this, refresh);
-    connect(undo_, &QUndoStack::indexChanged, this, refresh);
-    connect(pages_, &QTabWidget::currentChanged, this, refresh);
+    connect(strip_->view(), &ThumbnailStrip::selected, ctx, refresh);
+    connect(strip_->view(), &ThumbnailStrip::countChanged, ctx, refresh);
+    connect(commands_.get(), &CommandGuard::commandFinished, ctx, refresh);
+    connect(jobs_.get(), &JobRunner::finished, ctx, refresh);
+    connect(undo_, &QUndoStack::indexChanged, ctx, refresh);
+    connect(pages_, &QTabWidget::currentChanged, ctx, refresh);
     QListWidget* list = gifPage_->frameList();
-    connect(list, &QListWidget::itemSelectionChanged, this, refresh);
-    connect(list->model(), &QAbstractItemModel::rowsInserted, this, refresh);
-    connect(list->model(), &QAbstractItemModel::rowsRemoved, this, refresh);
-    connect(list->model(), &QAbstractItemModel::rowsMoved, this, refresh);
-    connect(list->model(), &QAbstractItemModel::modelReset, this, refresh);
-    connect(imagesPage_->frameZoom(), &QComboBox::currentIndexChanged, this, refresh);
+    connect(list, &QListWidget::itemSelectionChanged, ctx, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsInserted, ctx, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsRemoved, ctx, refresh);
+    connect(list->model(), &QAbstractItemModel::rowsMoved, ctx, refresh);
+    connect(list->model(), &QAbstractItemModel::modelReset, ctx, refresh);
+    connect(imagesPage_->frameZoom(), &QComboBox::currentIndexChanged, ctx, refresh);
     for (QSpinBox* size : {gifPage_->canvasWidth(), gifPage_->canvasHeight()})
-        connect(size, &QSpinBox::valueChanged, this, refresh);
+        connect(size, &QSpinBox::valueChanged, ctx, refresh);
     enablingTick();
     NameControlsOfEveryWindow();
     NameControls(this);
@@ -186,6 +190,7 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
 MainWindow::~MainWindow() {
     // The pages' widgets go after this; what they signal on their way out is not a change.
     destroying_ = true;
+    refreshContext_.reset();
 }
 
 void MainWindow::OfferLeftoverFrames() {

@@ -131,6 +131,7 @@ private:
     std::unique_ptr<PictureLoader> workImage_;
     std::unique_ptr<CommandGuard> commands_;
     std::unique_ptr<JobRunner> jobs_;
+    std::unique_ptr<QObject> refreshContext_; // receives what makes the commands' state change
     QUndoStack* undo_ = nullptr;
     CapturedStrip* strip_ = nullptr;
     std::unique_ptr<AppContext> ctx_;
