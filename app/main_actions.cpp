@@ -13,6 +13,7 @@
 #include "shell/captured_strip.h"
 #include "shell/command_action.h"
 #include "shell/job_runner.h"
+#include "timeline/page/timeline_commands.h"
 #include "transitions/page/transition_group.h"
 #include "video/page/video_page.h"
 
@@ -40,6 +41,7 @@ void ShowPageFirst(QAction* a, QTabWidget* pages, PageId page) {
 } // namespace
 
 MainActions::MainActions(MainWindow& window) : QObject(&window), window_(window) {
+    timeline_ = new TimelineCommands(window_.context(), *window_.gifManager(), *window_.imagesManager(), this);
     buildFile();
     buildEdit();
     buildView();
@@ -58,6 +60,13 @@ QAction* MainActions::make(QMenu* menu, const char* name, const QString& text, c
     window_.addAction(a); // keys work while the menu bar is hidden too
     actions_ << a;
     return a;
+}
+
+void MainActions::adopt(QMenu* menu, QAction* a) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    menu->addAction(a);
+    window_.addAction(a);
+    actions_ << a;
 }
 
 QAction* MainActions::action(const QString& name) const {
@@ -93,6 +102,12 @@ void MainActions::buildFile() {
     gifButton("actionImportGif", tr("&Import GIF..."), GifManagerPage::ImportGifButton, QKeySequence(Qt::CTRL | Qt::Key_I));
     gifButton("actionAddImage", tr("Add &image..."), GifManagerPage::AddImageButton);
     gifButton("actionAddSequence", tr("Add an image se&quence..."), GifManagerPage::AddSequenceButton);
+    m->addSeparator();
+    // Projects: the animation list with its frames, delays, offsets and canvas, to go on later.
+    for (QAction* a : {timeline_->openProjectAction(), timeline_->saveProjectAction()}) {
+        adopt(m, a);
+        ShowPageFirst(a, pages, PageId::GifManager);
+    }
     m->addSeparator();
 
     // Save GIF says so when the list is empty rather than being greyed out.
@@ -258,6 +273,22 @@ void MainActions::buildAnimation() {
     bound("actionRemoveFrame", tr("&Remove the frame"), gif->buttonAt(B::RemoveCurrentButton));
     bound("actionRemoveAll", tr("Remove &all frames"), gif->buttonAt(B::RemoveAllButton));
     m->addSeparator();
+    // The timeline's operations on the selected frames (every frame when none is selected).
+    for (QAction* a : timeline_->frameActions()) {
+        if (!a) {
+            m->addSeparator();
+            continue;
+        }
+        adopt(m, a);
+        ShowPageFirst(a, pages, PageId::GifManager);
+    }
+    // The list's context menu starts with moving the selected frames.
+    QMenu* context = timeline_->contextMenu();
+    QAction* first = context->actions().value(0);
+    context->insertAction(first, action(QStringLiteral("actionMoveUp")));
+    context->insertAction(first, action(QStringLiteral("actionMoveDown")));
+    context->insertSeparator(first);
+    m->addSeparator();
     if (TransitionGroupControls* t = FindTransitionGroup(*gif)) {
         bound("actionAddTransition", tr("Add a &transition"), t->addButton(), QKeySequence(Qt::CTRL | Qt::Key_T));
         QAction* sample = make(m, "actionSample", tr("Transition sa&mple..."));
@@ -283,7 +314,10 @@ void MainActions::deleteFocused() {
     if (focus == strip.view()) {
         if (strip.view()->selectedPosition() >= 0) strip.remove();
     } else if (focus == gif->frameList() || window_.pages()->currentIndex() == int(PageId::GifManager)) {
-        if (gif->selectedIndex() >= 0) gif->removeCurrent();
+        if (gif->selectedRows().size() > 1)
+            timeline_->remove(); // several frames: one question, one undo step
+        else if (gif->selectedIndex() >= 0)
+            gif->removeCurrent();
     } else if (strip.view()->selectedPosition() >= 0) {
         strip.remove();
     }

@@ -12,6 +12,7 @@ class QMenu;
 namespace kv {
 
 class MainWindow;
+class TimelineCommands;
 
 class MainActions : public QObject {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     QAction* action(const QString& name) const;
     // Every action with its shortcut: what the menus hold.
     QList<QAction*> actions() const { return actions_; }
+    // The timeline's commands on the animation list (Animation menu, the list's context menu).
+    TimelineCommands* timeline() const { return timeline_; }
 
     // A file that was opened or dropped goes to the top of File > Recent files.
     void addRecentFile(const QString& path);
@@ -35,6 +38,8 @@ signals:
     void recentFilesChanged();
 
 private:
+    // Puts an action made elsewhere into `menu` and the window's keys.
+    void adopt(QMenu* menu, QAction* action);
     QAction* make(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {});
     void buildFile();
     void buildEdit();
@@ -49,6 +54,7 @@ private:
 
     MainWindow& window_;
     QList<QAction*> actions_;
+    TimelineCommands* timeline_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QStringList recent_;
 };

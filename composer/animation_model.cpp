@@ -13,6 +13,7 @@
 #include "core/worker_pool.h"
 #include "core/workspace.h"
 #include "formats/picture_loader.h"
+#include "timeline/timed_frames.h"
 #include "transitions/generator.h"
 #include "video/frame_range_reader.h"
 
@@ -431,6 +432,42 @@ void AnimationModel::replaceSelection(int first, int n, const std::vector<TimedP
     while (labels_.size() > count()) labels_.removeLast();
     while (labels_.size() < count()) labels_.append(LabelFor(int(labels_.size())));
     emit listChanged();
+}
+
+// ---- Timeline edits ----
+
+void AnimationModel::applyPlan(const FramePlan& plan) {
+    for (const PlannedFrame& f : plan.frames) checkIndex(f.source);
+    std::vector<bool> used(entries_.size(), false);
+    std::vector<AnimationEntry> made;
+    made.reserve(plan.frames.size());
+    for (const PlannedFrame& f : plan.frames) {
+        AnimationEntry e = entries_[std::size_t(f.source)];
+        if (used[std::size_t(f.source)]) e.frame = store_->duplicate(e.frame);
+        used[std::size_t(f.source)] = true;
+        e.delayMs = f.delayMs;
+        made.push_back(std::move(e));
+    }
+    entries_ = std::move(made);
+    while (labels_.size() > count()) labels_.removeLast();
+    while (labels_.size() < count()) labels_.append(LabelFor(int(labels_.size())));
+    emit listChanged();
+}
+
+void AnimationModel::replaceFrames(const std::vector<int>& positions, const std::vector<FrameRef>& frames) {
+    if (positions.size() != frames.size()) throw KelvoraError("replaceFrames: one frame per position");
+    for (int p : positions) checkIndex(p);
+    for (std::size_t k = 0; k < positions.size(); ++k)
+        if (frames[k]) entries_[std::size_t(positions[k])].frame = frames[k];
+    emit listChanged();
+}
+
+void AnimationModel::appendEntries(const std::vector<AnimationEntry>& entries) {
+    for (const AnimationEntry& e : entries) {
+        entries_.push_back(e);
+        labels_.append(LabelFor(int(labels_.size())));
+    }
+    if (!entries.empty()) emit listChanged();
 }
 
 } // namespace kv

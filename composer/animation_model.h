@@ -24,6 +24,7 @@ class FrameRangeReader;
 class PictureLoader;
 class Workspace;
 struct FrameRange;
+struct FramePlan;
 
 // Largest canvas width and height; larger pictures set the canvas to this.
 constexpr int kMaxCanvasSize = 10000;
@@ -169,6 +170,17 @@ public:
     // Entries first .. first + n - 1 become `pictures` (offsets 0, 0); a picture already
     // held by an entry keeps its frame. Labels follow the count as removals and appends do.
     void replaceSelection(int first, int n, const std::vector<TimedPicture>& pictures);
+
+    // ---- Timeline edits (plans of timeline/timed_frames.h) ----
+    // The entries become plan.frames: each the entry it names, with its offsets and the
+    // delay the plan gives; an entry named more than once gets a frame of its own for each
+    // further time. Labels follow the count as removals and appends do.
+    void applyPlan(const FramePlan& plan);
+    // Entry positions[k] shows frames[k] from now on, keeping its offsets and delay (an
+    // edit or a caption drawn into the pictures).
+    void replaceFrames(const std::vector<int>& positions, const std::vector<FrameRef>& frames);
+    // `entries` appended in one change (a project opened).
+    void appendEntries(const std::vector<AnimationEntry>& entries);
 
 signals:
     // Entries were added, removed, moved or replaced.

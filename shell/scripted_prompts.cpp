@@ -1,6 +1,9 @@
 // ScriptedPrompts: answers every question from the test's queues and records what was asked.
 #include "shell/scripted_prompts.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -77,6 +80,14 @@ int ScriptedPrompts::choose(const QString& text, const QStringList& answers, int
 }
 
 void ScriptedPrompts::message(const QString& text) { asked.append({"message", text}); }
+
+std::optional<double> ScriptedPrompts::askNumber(const QString& caption, const QString&, double, double minimum,
+                                                 double maximum, int) {
+    asked.append({"number", caption});
+    const std::optional<double> answer = Take(numbers, std::optional<double>());
+    if (!answer) return answer;
+    return std::clamp(*answer, minimum, maximum); // as the dialog's field holds it
+}
 
 bool ScriptedPrompts::askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) {
     asked.append({"saveOptions", QString::fromLatin1(ExportFormatRowOf(format).pageTitle)});
@@ -162,5 +173,13 @@ int RandomPrompts::choose(const QString& text, const QStringList& answers, int, 
 }
 
 bool RandomPrompts::askSaveOptions(ExportFormat, const Raster&, ExportSettings&) { return pick(4) != 0; }
+
+std::optional<double> RandomPrompts::askNumber(const QString& caption, const QString&, double, double minimum,
+                                               double maximum, int decimals) {
+    asked.append({QStringLiteral("number"), caption});
+    if (pick(4) == 0) return std::nullopt;
+    const double x = minimum + (maximum - minimum) * pick(1001) / 1000.0;
+    return decimals == 0 ? std::round(x) : x;
+}
 
 } // namespace kv

@@ -33,6 +33,7 @@ public:
     QQueue<std::optional<ExportSettings>> saveOptions;
     QList<Raster> saveOptionsFrames;
     QQueue<std::optional<CompressorChoice>> compressors; // an empty queue cancels
+    QQueue<std::optional<double>> numbers; // askNumber; an empty queue cancels
 
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
@@ -48,6 +49,8 @@ public:
     void errorWithDetails(const QString& text, const QString& details) override;
     int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
     void message(const QString& text) override;
+    std::optional<double> askNumber(const QString& caption, const QString& label, double value, double minimum,
+                                    double maximum, int decimals) override;
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
 
     // Texts asked of one kind, in order.
@@ -77,6 +80,8 @@ public:
                                                      const CompressorChoice& initial) override;
     bool confirm(const QString& text) override;
     int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
+    std::optional<double> askNumber(const QString& caption, const QString& label, double value, double minimum,
+                                    double maximum, int decimals) override;
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
 
 private:

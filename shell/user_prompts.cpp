@@ -93,6 +93,13 @@ int QtUserPrompts::choose(const QString& text, const QStringList& answers, int d
 
 void QtUserPrompts::message(const QString& text) { QMessageBox::information(parent_, Title(), text); }
 
+std::optional<double> QtUserPrompts::askNumber(const QString& caption, const QString& label, double value,
+                                               double minimum, double maximum, int decimals) {
+    bool ok = false;
+    const double chosen = QInputDialog::getDouble(parent_, caption, label, value, minimum, maximum, decimals, &ok);
+    return ok ? std::optional<double>(chosen) : std::nullopt;
+}
+
 bool QtUserPrompts::askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) {
     return saveOptionsDialog_ && saveOptionsDialog_(parent_, format, firstFrame, settings);
 }

@@ -60,6 +60,10 @@ public:
     virtual int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) = 0;
     // Plain message box with text and an OK button.
     virtual void message(const QString& text) = 0;
+    // A number from `minimum` to `maximum` with `decimals` places, starting at `value`
+    // (a delay, a factor, a threshold); nothing when cancelled.
+    virtual std::optional<double> askNumber(const QString& caption, const QString& label, double value,
+                                            double minimum, double maximum, int decimals) = 0;
     // The save-parameters dialog showing only `format`'s page, previewing `firstFrame`.
     // On OK it writes that page's fields into `settings` and returns true; on Cancel it
     // leaves `settings` alone and returns false.
@@ -91,6 +95,8 @@ public:
     void errorWithDetails(const QString& text, const QString& details) override;
     int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
     void message(const QString& text) override;
+    std::optional<double> askNumber(const QString& caption, const QString& label, double value, double minimum,
+                                    double maximum, int decimals) override;
     bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
     void setSaveOptionsDialog(SaveOptionsDialogFn dialog) { saveOptionsDialog_ = std::move(dialog); }
 

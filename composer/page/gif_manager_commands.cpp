@@ -1,6 +1,7 @@
 // The "GIF manager" page's commands: filling and reordering the frame list, Save GIF and
 // Import GIF, the separate-image save. The work itself (composition, GIF save and import) lives in composer/.
 #include "composer/page/gif_manager_page.h"
+#include "timeline/timed_frames.h"
 #include "composer/page/page_support.h"
 
 #include "composer/page/add_sequence_dialog.h"
@@ -249,27 +250,27 @@ void GifManagerPage::paste() {
     });
 }
 
-void GifManagerPage::moveUp() {
-    if (ctx_.jobs.busy()) return;
-    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
-        int p = selectedIndex();
-        if (p < 0) p = 0;
-        if (p > 0 && p < model_.count()) {
-            changeAnimation(tr("Move frame up"), [&] { model_.swap(p, p - 1); });
-            selectRow(p - 1);
-            renderSelected();
-        }
-    });
-}
+void GifManagerPage::moveUp() { moveBy(-1); }
 
-void GifManagerPage::moveDown() {
+void GifManagerPage::moveDown() { moveBy(+1); }
+
+void GifManagerPage::moveBy(int step) {
     if (ctx_.jobs.busy()) return;
     ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope&) {
+        const std::vector<int> rows = selectedRows();
+        if (rows.size() > 1) { // several rows: one place each, as a block (timeline/timed_frames.h)
+            const FramePlan plan = PlanMoveBy(model_.delays(), {rows.begin(), rows.end()}, step);
+            if (plan.selected != rows)
+                applyPlan(step < 0 ? tr("Move %1 frames up").arg(int(rows.size())) : tr("Move %1 frames down").arg(int(rows.size())),
+                          plan);
+            return;
+        }
         int p = selectedIndex();
         if (p < 0) p = 0;
-        if (p < model_.count() - 1) {
-            changeAnimation(tr("Move frame down"), [&] { model_.swap(p, p + 1); });
-            selectRow(p + 1);
+        const int q = p + step;
+        if (p < model_.count() && q >= 0 && q < model_.count()) {
+            changeAnimation(step < 0 ? tr("Move frame up") : tr("Move frame down"), [&] { model_.swap(p, q); });
+            selectRow(q);
             renderSelected();
         }
     });
@@ -295,6 +296,24 @@ bool GifManagerPage::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == frameList_->viewport()) {
+        // Rows dragged inside the list move there (timeline/timed_frames.h PlanMove); the
+        // list's own move is refused so that the animation stays the one that changes.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop) {
+            auto* e = static_cast<QDropEvent*>(event);
+            if (e->source() == frameList_) {
+                e->setDropAction(Qt::CopyAction);
+                e->accept();
+                if (event->type() == QEvent::Drop) {
+                    const QPoint at = e->position().toPoint();
+                    const QModelIndex index = frameList_->indexAt(at);
+                    int before = model_.count();
+                    if (index.isValid())
+                        before = index.row() + (at.y() > frameList_->visualRect(index).center().y() ? 1 : 0);
+                    QMetaObject::invokeMethod(this, [this, before] { moveSelectedTo(before); }, Qt::QueuedConnection);
+                }
+                return true;
+            }
+        }
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

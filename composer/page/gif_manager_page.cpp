@@ -10,11 +10,13 @@
 #include "composer/gif_save.h"
 #include "composer/picture_frames.h"
 #include "composer/page/pipette_cursor.h"
+#include "timeline/timed_frames.h"
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"
 #include "shell/job_runner.h"
 #include "shell/session_state.h"
+#include "shell/thumbnail_view.h"
 #include "shell/user_prompts.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
@@ -52,6 +54,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -70,16 +74,84 @@ constexpr int kDelayRole = Qt::UserRole + 1;
 // Undo steps of typing in the delay field merge into one.
 constexpr int kDelayMergeId = 0x6b64;
 
-class DelayedLabelDelegate : public QStyledItemDelegate {
+// Rows show a thumbnail of the entry's picture, its label and its delay; the delay is
+// edited in place (F2 or a double click): a spin field from the shortest delay a frame
+// gets, applied to every selected row when the edited row is one of them.
+class FrameRowDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    FrameRowDelegate(GifManagerPage& page, QObject* parent) : QStyledItemDelegate(parent), page_(page) {}
+
+    static constexpr int kThumbWidth = 40;
+    static constexpr int kThumbHeight = 30;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height(), kThumbHeight + 4));
+        return s;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        if (!index.data(kDelayRole).isValid()) return nullptr;
+        auto* field = new QSpinBox(parent);
+        field->setObjectName(QStringLiteral("entryDelayField"));
+        field->setAccessibleName(GifManagerPage::tr("Delay of the frame"));
+        field->setRange(kMinFrameDelayMs, kMaxFrameDelayMs);
+        field->setSingleStep(10);
+        field->setSuffix(GifManagerPage::tr(" ms"));
+        return field;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        static_cast<QSpinBox*>(editor)->setValue(index.data(kDelayRole).toInt());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+        auto* field = static_cast<QSpinBox*>(editor);
+        field->interpretText();
+        std::vector<int> rows = page_.selectedRows();
+        if (std::find(rows.begin(), rows.end(), index.row()) == rows.end()) rows = {index.row()};
+        const int value = field->value();
+        // The list is rebuilt by the change: not from inside the editor's commit.
+        QMetaObject::invokeMethod(&page_, [page = &page_, rows, value] { page->setDelayOf(rows, value); },
+                                  Qt::QueuedConnection);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        QRect r = option.rect;
+        r.setLeft(r.left() + kThumbWidth + 4);
+        editor->setGeometry(r);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const QVariant delay = index.data(kDelayRole);
-        if (delay.isValid()) option->text += QStringLiteral("  ") + GifManagerPage::tr("%1 ms").arg(delay.toInt());
+        if (delay.isValid()) option->text += QStringLiteral("\n") + GifManagerPage::tr("%1 ms").arg(delay.toInt());
+        const int row = index.row();
+        if (row < 0 || row >= page_.count()) return;
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = QIcon(thumbnail(row));
+        option->decorationSize = QSize(kThumbWidth, kThumbHeight);
     }
+
+private:
+    // Thumbnails by frame number (a frame's picture never changes); made when first drawn.
+    QPixmap thumbnail(int row) const {
+        const int number = page_.model().at(row).frame->number();
+        const auto it = thumbnails_.constFind(number);
+        if (it != thumbnails_.cend()) return *it;
+        QPixmap pixmap(kThumbWidth, kThumbHeight);
+        pixmap.fill(Qt::transparent);
+        if (const std::shared_ptr<const Raster> picture = page_.model().picture(row)) {
+            const QImage image = ToQImage(*picture).scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation);
+            QPainter painter(&pixmap);
+            painter.drawImage((kThumbWidth - image.width()) / 2, (kThumbHeight - image.height()) / 2, image);
+        }
+        if (thumbnails_.size() > 4096) thumbnails_.clear();
+        thumbnails_.insert(number, pixmap);
+        return pixmap;
+    }
+
+    GifManagerPage& page_;
+    mutable QHash<int, QPixmap> thumbnails_;
 };
 
 } // namespace
@@ -110,10 +182,14 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     frameList_ = new QListWidget(this);
     frameList_->setObjectName(QStringLiteral("frameList"));
     frameList_->setAccessibleName(tr("Animation frames"));
-    frameList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    frameList_->setFixedWidth(100);
-    frameList_->setItemDelegate(new DelayedLabelDelegate(frameList_));
-    frameList_->setAccessibleName(tr("Animation frames"));
+    // Many rows can be selected for the timeline's operations; a drag moves them.
+    frameList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frameList_->setFixedWidth(130);
+    frameList_->setItemDelegate(new FrameRowDelegate(*this, frameList_));
+    frameList_->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    frameList_->setDragEnabled(true);
+    frameList_->setDragDropMode(QAbstractItemView::DragDrop);
+    frameList_->setDefaultDropAction(Qt::MoveAction);
     body->addWidget(frameList_);
     // Pictures and GIF files dropped on the list are added to it.
     frameList_->setAcceptDrops(true);
@@ -384,8 +460,65 @@ int GifManagerPage::selectedIndex() const {
 
 void GifManagerPage::selectRow(int p) {
     selecting_ = true;
-    frameList_->setCurrentRow(p);
+    frameList_->setCurrentRow(p, QItemSelectionModel::ClearAndSelect);
     selecting_ = false;
+}
+
+std::vector<int> GifManagerPage::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : frameList_->selectionModel()->selectedRows())
+        if (i.row() < model_.count()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void GifManagerPage::selectRows(const std::vector<int>& rows) {
+    selecting_ = true;
+    frameList_->clearSelection();
+    QItemSelection selection;
+    for (int r : rows)
+        if (QListWidgetItem* item = frameList_->item(r)) {
+            const QModelIndex i = frameList_->indexFromItem(item);
+            selection.select(i, i);
+        }
+    if (!rows.empty() && frameList_->item(rows.front()))
+        frameList_->selectionModel()->setCurrentIndex(frameList_->indexFromItem(frameList_->item(rows.front())),
+                                                      QItemSelectionModel::NoUpdate);
+    frameList_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    selecting_ = false;
+    renderSelected();
+}
+
+void GifManagerPage::applyPlan(const QString& text, const FramePlan& plan) {
+    changeAnimation(text, [&] { model_.applyPlan(plan); });
+    if (model_.empty()) {
+        showEmptyPreview();
+        return;
+    }
+    selectRows(plan.selected);
+}
+
+void GifManagerPage::moveSelectedTo(int before) {
+    if (busy() || model_.empty()) return;
+    const std::vector<int> rows = selectedRows();
+    if (rows.empty()) return;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        const int n = int(rows.size());
+        applyPlan(n == 1 ? tr("Move 1 frame") : tr("Move %1 frames").arg(n),
+                  PlanMove(model_.delays(), {rows.begin(), rows.end()}, std::clamp(before, 0, model_.count())));
+    });
+}
+
+void GifManagerPage::setDelayOf(const std::vector<int>& rows, int delayMs) {
+    if (busy() || model_.empty()) return;
+    ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
+        const std::vector<int> chosen = SelectedPositions({rows.begin(), rows.end()}, model_.count());
+        const std::vector<int> keep = selectedRows();
+        const int n = int(chosen.size());
+        changeAnimation(n == 1 ? tr("Set the delay of 1 frame") : tr("Set the delay of %1 frames").arg(n),
+                        [&] { model_.applyPlan(PlanSetDelay(model_.delays(), chosen, delayMs)); });
+        selectRows(keep);
+    });
 }
 
 void GifManagerPage::syncLabels() {
@@ -394,7 +527,10 @@ void GifManagerPage::syncLabels() {
     const int want = int(labels.size());
     while (frameList_->count() > want) delete frameList_->takeItem(frameList_->count() - 1);
     for (int i = 0; i < want; ++i) {
-        if (i >= frameList_->count()) frameList_->addItem(labels[i]);
+        if (i >= frameList_->count()) {
+            frameList_->addItem(labels[i]);
+            frameList_->item(i)->setFlags(frameList_->item(i)->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+        }
         QListWidgetItem* item = frameList_->item(i);
         if (item->text() != labels[i]) item->setText(labels[i]);
         const QVariant delay = i < model_.count() ? QVariant(model_.at(i).delayMs) : QVariant();

@@ -28,6 +28,7 @@ class QToolButton;
 
 namespace kv {
 
+struct FramePlan;
 class AddSequenceDialog;
 class GifOptimizeControls;
 
@@ -60,6 +61,17 @@ public:
     int selectedIndex() const;
     // Selects row p without running the row's click handler.
     void selectRow(int p);
+    // The selected rows, in order (the list takes many: Shift and Ctrl with a click).
+    std::vector<int> selectedRows() const;
+    // Selects `rows` (the first becomes the current row) and renders it.
+    void selectRows(const std::vector<int>& rows);
+    // Carries out a plan of timeline/timed_frames.h on the entries as one undo step named
+    // `text`, then selects the rows the plan names. Inside a command of the caller's.
+    void applyPlan(const QString& text, const FramePlan& plan);
+    // The selected entries put before row `before` (a drag and drop inside the list).
+    void moveSelectedTo(int before);
+    // The delay of `rows` (every entry when empty), as an undo step: in-place editing.
+    void setDelayOf(const std::vector<int>& rows, int delayMs);
     // Global width, height, background colour and Stretch as the controls hold them.
     CanvasParams canvasParams() const;
     void setGlobalSize(int width, int height); // raises no render
@@ -146,6 +158,7 @@ private:
     void importGifFrom(const QString& chosen, bool asShown = false); // empty: ask with the open dialog
     void addImageFrom(const QString& chosen);
     void buildButtons(QWidget* row);
+    void moveBy(int step); // Move image up (-1) and down (+1); several selected rows move as a block
     void syncLabels();
     void syncCanvasFields();
     void saveGifTo(const QString& target, AnimationSaveData data, const std::string& saving, std::uint64_t maxBytes = 0);
