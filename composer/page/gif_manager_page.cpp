@@ -51,6 +51,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QStyledItemDelegate>
+#include <QHash>
+#include <QMap>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -79,7 +81,11 @@ constexpr int kDelayMergeId = 0x6b64;
 // gets, applied to every selected row when the edited row is one of them.
 class FrameRowDelegate : public QStyledItemDelegate {
 public:
-    FrameRowDelegate(GifManagerPage& page, QObject* parent) : QStyledItemDelegate(parent), page_(page) {}
+    FrameRowDelegate(GifManagerPage& page, QObject* parent) : QStyledItemDelegate(parent), page_(page) {
+        making_.setSingleShot(true);
+        making_.setInterval(0);
+        connect(&making_, &QTimer::timeout, this, [this] { makeNext(); });
+    }
 
     static constexpr int kThumbWidth = 40;
     static constexpr int kThumbHeight = 30;
@@ -132,26 +138,44 @@ protected:
     }
 
 private:
-    // Thumbnails by frame number (a frame's picture never changes); made when first drawn.
+    // Thumbnails by frame number (a frame's picture never changes). A row drawn before its
+    // thumbnail exists shows an empty one; the thumbnails are then made one per turn of the
+    // event loop, so a long list never holds the window up.
     QPixmap thumbnail(int row) const {
-        const int number = page_.model().at(row).frame->number();
-        const auto it = thumbnails_.constFind(number);
+        const FrameRef& frame = page_.model().at(row).frame;
+        const auto it = thumbnails_.constFind(frame->number());
         if (it != thumbnails_.cend()) return *it;
+        if (!pending_.contains(frame->number())) {
+            pending_.insert(frame->number(), frame);
+            if (!making_.isActive()) making_.start();
+        }
+        QPixmap empty(kThumbWidth, kThumbHeight);
+        empty.fill(Qt::transparent);
+        return empty;
+    }
+    void makeNext() {
+        if (pending_.isEmpty()) return;
+        const auto next = pending_.begin();
+        const FrameRef frame = next.value();
+        pending_.erase(next);
         QPixmap pixmap(kThumbWidth, kThumbHeight);
         pixmap.fill(Qt::transparent);
-        if (const std::shared_ptr<const Raster> picture = page_.model().picture(row)) {
+        if (const std::shared_ptr<const Raster> picture = frame->picture()) {
             const QImage image = ToQImage(*picture).scaled(kThumbWidth, kThumbHeight, Qt::KeepAspectRatio,
                                                            Qt::SmoothTransformation);
             QPainter painter(&pixmap);
             painter.drawImage((kThumbWidth - image.width()) / 2, (kThumbHeight - image.height()) / 2, image);
         }
         if (thumbnails_.size() > 4096) thumbnails_.clear();
-        thumbnails_.insert(number, pixmap);
-        return pixmap;
+        thumbnails_.insert(frame->number(), pixmap);
+        page_.frameList()->viewport()->update();
+        if (!pending_.isEmpty()) making_.start();
     }
 
     GifManagerPage& page_;
     mutable QHash<int, QPixmap> thumbnails_;
+    mutable QMap<int, FrameRef> pending_; // rows drawn without a thumbnail, by frame number
+    mutable QTimer making_;
 };
 
 } // namespace
