@@ -156,8 +156,12 @@ private:
     void makeNext() {
         if (pending_.isEmpty()) return;
         const auto next = pending_.begin();
-        const FrameRef frame = next.value();
+        const FrameRef frame = next.value().lock();
         pending_.erase(next);
+        if (!frame) { // removed from the list meanwhile
+            if (!pending_.isEmpty()) making_.start();
+            return;
+        }
         QPixmap pixmap(kThumbWidth, kThumbHeight);
         pixmap.fill(Qt::transparent);
         if (const std::shared_ptr<const Raster> picture = frame->picture()) {
@@ -174,7 +178,9 @@ private:
 
     GifManagerPage& page_;
     mutable QHash<int, QPixmap> thumbnails_;
-    mutable QMap<int, FrameRef> pending_; // rows drawn without a thumbnail, by frame number
+    // Rows drawn without a thumbnail, by frame number; not holding the frames (a frame's
+    // file goes as soon as the list lets go of it).
+    mutable QMap<int, std::weak_ptr<const StoredFrame>> pending_;
     mutable QTimer making_;
 };
 
