@@ -42,6 +42,8 @@ void ShowPageFirst(QAction* a, QTabWidget* pages, PageId page) {
 
 MainActions::MainActions(MainWindow& window) : QObject(&window), window_(window) {
     timeline_ = new TimelineCommands(window_.context(), *window_.gifManager(), *window_.imagesManager(), this);
+    connect(timeline_, &TimelineCommands::commandStarting, this,
+            [this] { window_.pages()->setCurrentIndex(int(PageId::GifManager)); });
     buildFile();
     buildEdit();
     buildView();
@@ -104,10 +106,7 @@ void MainActions::buildFile() {
     gifButton("actionAddSequence", tr("Add an image se&quence..."), GifManagerPage::AddSequenceButton);
     m->addSeparator();
     // Projects: the animation list with its frames, delays, offsets and canvas, to go on later.
-    for (QAction* a : {timeline_->openProjectAction(), timeline_->saveProjectAction()}) {
-        adopt(m, a);
-        ShowPageFirst(a, pages, PageId::GifManager);
-    }
+    for (QAction* a : {timeline_->openProjectAction(), timeline_->saveProjectAction()}) adopt(m, a);
     m->addSeparator();
 
     // Save GIF says so when the list is empty rather than being greyed out.
@@ -280,7 +279,6 @@ void MainActions::buildAnimation() {
             continue;
         }
         adopt(m, a);
-        ShowPageFirst(a, pages, PageId::GifManager);
     }
     // The list's context menu starts with moving the selected frames.
     QMenu* context = timeline_->contextMenu();

@@ -129,7 +129,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         const QVariant delay = index.data(kDelayRole);
-        if (delay.isValid()) option->text += QStringLiteral("\n") + GifManagerPage::tr("%1 ms").arg(delay.toInt());
+        // The delay on a second line under the label.
+        if (delay.isValid()) option->text += QChar(QChar::LineSeparator) + GifManagerPage::tr("%1 ms").arg(delay.toInt());
         const int row = index.row();
         if (row < 0 || row >= page_.count()) return;
         option->features |= QStyleOptionViewItem::HasDecoration;

@@ -46,28 +46,34 @@ QSize TitleSize(const AnimationModel& model) {
 TimelineCommands::TimelineCommands(AppContext& context, GifManagerPage& page, ImagesManagerPage& images, QObject* parent)
     : QObject(parent), ctx_(context), page_(page), images_(images) {
     using T = TimelineCommands;
-    make("actionSetDelay", tr("Set &delay..."), &T::setDelay, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+    make("actionSetDelay", tr("Set the frame dela&y..."), &T::setDelay, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
     frameActions_ << nullptr;
     make("actionDuplicateFrames", tr("Duplicate the selected frames"), &T::duplicate,
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     make("actionDeleteFrames", tr("Delete the selected frames"), &T::remove, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
     make("actionReverse", tr("Re&verse"), &T::reverse);
-    make("actionYoyo", tr("&Yoyo (forward, then back)"), &T::yoyo);
+    make("actionYoyo", tr("Yoy&o (forward, then back)"), &T::yoyo);
     make("actionRemoveDuplicates", tr("Remove duplicate &frames..."), &T::removeDuplicates);
     make("actionKeepEvery", tr("Reduce the frame &count..."), &T::keepEvery);
-    make("actionChangeSpeed", tr("Change the sp&eed..."), &T::changeSpeed);
+    make("actionChangeSpeed", tr("C&hange the speed..."), &T::changeSpeed);
     frameActions_ << nullptr;
-    make("actionApplyEditToFrames", tr("Apply the images manager's edit to the frames"), &T::applyEdit);
-    make("actionAddCaption", tr("Add &caption..."), &T::addCaption);
-    make("actionInsertTitle", tr("Insert tit&le frame..."), &T::insertTitleFrame);
+    make("actionApplyEditToFrames", tr("Apply the ima&ges manager's edit to the frames"), &T::applyEdit);
+    make("actionAddCaption", tr("Add captio&n..."), &T::addCaption);
+    make("actionInsertTitle", tr("&Insert title frame..."), &T::insertTitleFrame);
 
-    saveProject_ = new QAction(tr("Save pro&ject..."), this);
+    saveProject_ = new QAction(tr("Save projec&t..."), this);
     saveProject_->setObjectName(QStringLiteral("actionSaveProject"));
-    connect(saveProject_, &QAction::triggered, this, &T::saveProject);
+    connect(saveProject_, &QAction::triggered, this, [this] {
+        emit commandStarting();
+        saveProject();
+    });
     openProject_ = new QAction(tr("Open pro&ject..."), this);
     openProject_->setObjectName(QStringLiteral("actionOpenProject"));
     openProject_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    connect(openProject_, &QAction::triggered, this, &T::openProject);
+    connect(openProject_, &QAction::triggered, this, [this] {
+        emit commandStarting();
+        openProject();
+    });
 
     contextMenu_ = new QMenu(page_.frameList());
     contextMenu_->setObjectName(QStringLiteral("frameListMenu"));
@@ -93,7 +99,10 @@ QAction* TimelineCommands::make(const char* name, const QString& text, void (Tim
     auto* a = new QAction(text, this);
     a->setObjectName(QLatin1String(name));
     if (!key.isEmpty()) a->setShortcut(key);
-    connect(a, &QAction::triggered, this, slot);
+    connect(a, &QAction::triggered, this, [this, slot] {
+        emit commandStarting();
+        (this->*slot)();
+    });
     frameActions_ << a;
     return a;
 }
@@ -367,7 +376,8 @@ void TimelineCommands::saveProject() {
 
 void TimelineCommands::openProject() {
     if (page_.busy()) return;
-    const QString path = ctx_.prompts.openFile(tr("Open project"), QFileInfo(lastProject_).absolutePath(), ProjectFilter());
+    const QString path = ctx_.prompts.openFile(
+        tr("Open project"), lastProject_.isEmpty() ? QString() : QFileInfo(lastProject_).absolutePath(), ProjectFilter());
     if (path.isEmpty()) return;
     bool replace = true;
     if (!page_.model().empty()) {

@@ -58,6 +58,10 @@ public:
     using CaptionAsk = std::function<bool(const Raster& sample, CaptionRequest& request)>;
     void setCaptionAsk(CaptionAsk ask) { captionAsk_ = std::move(ask); }
 
+signals:
+    // A command is about to run: its page is shown first, so its questions are seen in place.
+    void commandStarting();
+
 private:
     QAction* make(const char* name, const QString& text, void (TimelineCommands::*slot)(),
                   const QKeySequence& key = {});
