@@ -108,6 +108,8 @@ private slots:
                                    << QList<int>{3};
         QTest::newRow("delete") << five << QList<int>{0, 4} << "actionDeleteFrames" << -1.0 << "Delete 2 frames"
                                 << QList<int>{1, 2, 3} << QList<int>{200, 300, 400} << QList<int>{};
+        QTest::newRow("delete key on two") << five << QList<int>{1, 2} << "actionDelete" << -1.0 << "Delete 2 frames"
+                                           << QList<int>{0, 3, 4} << QList<int>{100, 400, 500} << QList<int>{};
         QTest::newRow("yoyo") << QList<int>{0, 1, 2, 3} << QList<int>{} << "actionYoyo" << -1.0 << "Yoyo 4 frames"
                               << QList<int>{0, 1, 2, 3, 2, 1} << QList<int>{100, 200, 300, 400, 300, 200} << QList<int>{};
         QTest::newRow("keep every 2nd") << five << QList<int>{} << "actionKeepEvery" << 2.0
@@ -133,6 +135,7 @@ private slots:
         QFETCH(double, number);
         QFETCH(QString, undoText);
         fill(start);
+        w_->pages()->setCurrentWidget(gifPage());
         const QList<int> keysBefore = keys(), delaysBefore = delays();
         gifPage()->selectRows({selection.begin(), selection.end()});
         if (number >= 0) prompts_->numbers.enqueue(number);
