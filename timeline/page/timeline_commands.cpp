@@ -228,12 +228,12 @@ void TimelineCommands::removeDuplicates() {
                 return x && y ? MeanAbsoluteDifference(*x, *y) : 256.0;
             });
         },
+        // The ends of jobs put their results in place directly (a command running then
+        // must not make them lost); errors they raise are shown as the job's.
         [this, plan, rows, delays] {
-            ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-                const int removed = int(delays.size() - plan->frames.size());
-                if (rows.empty()) plan->selected.clear();
-                page_.applyPlan(Frames(tr("Remove 1 duplicate frame"), tr("Remove %1 duplicate frames"), removed), *plan);
-            });
+            const int removed = int(delays.size() - plan->frames.size());
+            if (rows.empty()) plan->selected.clear();
+            page_.applyPlan(Frames(tr("Remove 1 duplicate frame"), tr("Remove %1 duplicate frames"), removed), *plan);
         });
 }
 
@@ -261,11 +261,9 @@ void TimelineCommands::mapPictures(const QString& title, const QString& text, st
             }
         },
         [this, rows, made, text] {
-            ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-                const std::vector<int> selected = page_.selectedRows();
-                page_.changeAnimation(text, [&] { page_.model().replaceFrames(rows, *made); });
-                page_.selectRows(selected);
-            });
+            const std::vector<int> selected = page_.selectedRows();
+            page_.changeAnimation(text, [&] { page_.model().replaceFrames(rows, *made); });
+            page_.selectRows(selected);
         });
 }
 
@@ -420,23 +418,21 @@ void TimelineCommands::openProject() {
         },
         [this, opened, replace, path] {
             lastProject_ = path;
-            ctx_.commands.run(BusyCursor::None, [&](CommandScope&) {
-                AnimationModel& model = page_.model();
-                const int first = replace ? 0 : model.count();
-                page_.changeAnimation(tr("Open project"), [&] {
-                    if (replace || model.empty()) {
-                        model.clear();
-                        model.setCanvas(opened->canvas);
-                    } else { // added after the frames: the canvas grows to hold the project's
-                        CanvasParams c = model.canvas();
-                        c.width = std::max(c.width, opened->canvas.width);
-                        c.height = std::max(c.height, opened->canvas.height);
-                        model.setCanvas(c);
-                    }
-                    model.appendEntries(opened->entries);
-                });
-                if (!model.empty()) page_.selectRows({std::min(first, model.count() - 1)});
+            AnimationModel& model = page_.model();
+            const int first = replace ? 0 : model.count();
+            page_.changeAnimation(tr("Open project"), [&] {
+                if (replace || model.empty()) {
+                    model.clear();
+                    model.setCanvas(opened->canvas);
+                } else { // added after the frames: the canvas grows to hold the project's
+                    CanvasParams c = model.canvas();
+                    c.width = std::max(c.width, opened->canvas.width);
+                    c.height = std::max(c.height, opened->canvas.height);
+                    model.setCanvas(c);
+                }
+                model.appendEntries(opened->entries);
             });
+            if (!model.empty()) page_.selectRows({std::min(first, model.count() - 1)});
         });
 }
 
