@@ -108,7 +108,8 @@ int TiffColorsOnFill(int bits, int samples, int photometric) {
 int TiffColorsAfterPhotometric(int photometric, int colors) {
     switch (TiffPhotometric(photometric)) {
     case TiffPhotometric::WhiteIsZero:
-    case TiffPhotometric::BlackIsZero: return colors == int(TiffColors::BlackWhite) ? colors : int(TiffColors::Colors256);
+    case TiffPhotometric::BlackIsZero:
+        return colors == int(TiffColors::BlackWhite) ? colors : int(TiffColors::Colors256);
     case TiffPhotometric::RgbPalette: return int(TiffColors::Colors256);
     case TiffPhotometric::TransparencyMask: return colors;
     default: return int(TiffColors::Colors16M); // RGB, CMYK, YCBCR, CIELAB
