@@ -3,9 +3,6 @@
 #include "editing/ops_common.h"
 #include "editing/resample.h"
 
-#include "core/errors.h"
-#include "core/limits.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
