@@ -98,30 +98,25 @@ public:
     void setGaugeProgress(int value) override;
     void hideGauge() override;
 
-protected:
-    void closeEvent(QCloseEvent* e) override;
-    void dragEnterEvent(QDragEnterEvent* e) override;
-    void dropEvent(QDropEvent* e) override;
-public:
     // Closing asked for by a signal: nothing may wait for the user, so what could not be
     // deleted goes to stderr instead of a message box.
     void CloseWithoutQuestions();
-
-protected:
-    void resizeEvent(QResizeEvent* e) override;
-
-private:
-    void buildLeftColumn(QWidget* column);
-    void buildStatusBar();
-    void pageChanged(int index);
-public:
     void showHelp();
     QTextBrowser* HelpWindow() const { return helpWindow_; }
     void showAbout();
     // The status bar's words about the page shown ("Frame 2 of 5 · 320 × 240 · 100 %").
     QLabel* statusInfo() const { return statusInfo_; }
 
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void buildLeftColumn(QWidget* column);
+    void buildStatusBar();
+    void pageChanged(int index);
     void SaveSettings();
     void showStatusInfo();
 

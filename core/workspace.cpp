@@ -129,6 +129,21 @@ bool NoteNameValid(const std::string& name) {
     return !name.empty() && name.size() < 64 && name[0] != '.' &&
            name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.") == std::string::npos;
 }
+
+// Repeats `transfer(done)`, a read or write of the bytes from `done` on, until `size` bytes
+// went through, it fails or meets the end (an interrupted call is repeated); returns how
+// many went through.
+template <class Transfer>
+std::size_t TransferAll(std::size_t size, Transfer transfer) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = transfer(done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += std::size_t(n);
+    }
+    return done;
+}
 } // namespace
 
 std::vector<int> Workspace::LeftoverCapturedFrames() const { return StoredNumbers(root_, "cf"); }
@@ -159,13 +174,8 @@ void Workspace::WriteNote(const std::string& name, const std::string& bytes) con
     ::unlink(temp.c_str());
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) throw WriteError("Cannot create " + temp.string());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += std::size_t(n);
-    }
+    const std::size_t done =
+        TransferAll(bytes.size(), [&](std::size_t at) { return ::write(fd, bytes.data() + at, bytes.size() - at); });
     const bool whole = done == bytes.size() && ::fsync(fd) == 0;
     ::close(fd);
     if (!whole || !RenameReplace(temp, target)) {
@@ -183,14 +193,7 @@ std::optional<std::string> Workspace::ReadNote(const std::string& name, std::siz
     std::optional<std::string> bytes;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uintmax_t(st.st_size) <= maxBytes) {
         std::string s(std::size_t(st.st_size), '\0');
-        std::size_t done = 0;
-        while (done < s.size()) {
-            const ssize_t n = ::read(fd, s.data() + done, s.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        s.resize(done);
+        s.resize(TransferAll(s.size(), [&](std::size_t at) { return ::read(fd, s.data() + at, s.size() - at); }));
         bytes = std::move(s);
     }
     ::close(fd);

@@ -127,21 +127,24 @@ namespace editing_detail {
 void ResampleKernel(Raster& picture, int newWidth, int newHeight, ResampleFilter filter) {
     const ContributorTable across = BuildContributors(picture.width(), newWidth, filter);
     const ContributorTable down = BuildContributors(picture.height(), newHeight, filter);
-    Raster work(newWidth, picture.height());
-    HorizontalPass(picture, work, across);
-    Raster result(newWidth, newHeight);
-    VerticalPass(work, result, down);
-    picture = std::move(result);
+    SeparablePasses(
+        picture, newWidth, newHeight, [&](const Raster& src, Raster& dst) { HorizontalPass(src, dst, across); },
+        [&](const Raster& src, Raster& dst) { VerticalPass(src, dst, down); });
+}
+
+bool PrepareResample(Raster& picture, int newWidth, int newHeight) {
+    if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");
+    ImageBytes(newWidth, newHeight, 24); // refuses an absurd target before any work
+    if (picture.empty()) return false;
+    Ensure24Bit(picture);
+    return true;
 }
 
 } // namespace editing_detail
 
 void Resample(Raster& picture, int newWidth, int newHeight, ResampleFilter filter) {
     if (int(filter) < 0 || int(filter) >= kResampleFilterCount) throw KelvoraError("Invalid resampling filter");
-    if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");
-    ImageBytes(newWidth, newHeight, 24); // refuses an absurd target before any work
-    if (picture.empty()) return;
-    Ensure24Bit(picture);
+    if (!editing_detail::PrepareResample(picture, newWidth, newHeight)) return;
     switch (filter) {
     case ResampleFilter::None: editing_detail::ResamplePlainStretch(picture, newWidth, newHeight); break;
     case ResampleFilter::FastLinear: ResampleFastLinear(picture, newWidth, newHeight); break;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace kv {
@@ -56,6 +57,20 @@ struct ContributorTable {
 ContributorTable BuildContributors(int n, int m, ResampleFilter filter);
 
 namespace editing_detail {
+// Resample's checks of the sizes (the contract above); false when the picture is empty and
+// stays so, otherwise it is made 24-bit.
+bool PrepareResample(Raster& picture, int newWidth, int newHeight);
+// Replaces the picture by newWidth x newHeight through two separable passes:
+// across(source, target) fills a picture of the new width and the old height,
+// down(source, target) the final one from it.
+template <class Across, class Down>
+void SeparablePasses(Raster& picture, int newWidth, int newHeight, Across across, Down down) {
+    Raster work(newWidth, picture.height());
+    across(picture, work);
+    Raster result(newWidth, newHeight);
+    down(work, result);
+    picture = std::move(result);
+}
 // Filter " None": nearest-pixel stretch.
 void ResamplePlainStretch(Raster& picture, int newWidth, int newHeight);
 // Filters 1..8: two separable passes with 8-bit fixed-point weights.

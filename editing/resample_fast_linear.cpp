@@ -3,9 +3,6 @@
 #include "editing/ops_common.h"
 #include "editing/resample.h"
 
-#include "core/errors.h"
-#include "core/limits.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -128,18 +125,13 @@ void DownPass(const Raster& src, Raster& dst, double sy) {
 } // namespace
 
 void ResampleFastLinear(Raster& picture, int newWidth, int newHeight) {
-    if (newWidth < 1 || newHeight < 1) throw SizeError("Invalid image size");
-    ImageBytes(newWidth, newHeight, 24);
-    if (picture.empty()) return;
-    editing_detail::Ensure24Bit(picture);
+    if (!editing_detail::PrepareResample(picture, newWidth, newHeight)) return;
     const double sx = double(newWidth) / picture.width();
     const double sy = double(newHeight) / picture.height();
     if (sx == 1.0 && sy == 1.0) return;
-    Raster work(newWidth, picture.height());
-    AcrossPass(picture, work, sx);
-    Raster result(newWidth, newHeight);
-    DownPass(work, result, sy);
-    picture = std::move(result);
+    editing_detail::SeparablePasses(
+        picture, newWidth, newHeight, [sx](const Raster& src, Raster& dst) { AcrossPass(src, dst, sx); },
+        [sy](const Raster& src, Raster& dst) { DownPass(src, dst, sy); });
 }
 
 } // namespace kv

@@ -17,13 +17,8 @@ namespace kv {
 
 namespace {
 
-// Photometric positions the TIFF lists refer to.
-constexpr int kWhiteIsZero = 0;
-constexpr int kBlackIsZero = 1;
-constexpr int kRgb = 2;
-constexpr int kRgbPalette = 3;
-constexpr int kTransparencyMask = 4;
-constexpr int kCmyk = 5;
+// The photometric list's positions are those of TiffPhotometric.
+constexpr int Position(TiffPhotometric photometric) { return int(photometric); }
 
 // The layout of a position in a format's colours list.
 template <class Options>
@@ -103,27 +98,32 @@ int TiffColorsOnFill(int bits, int samples, int photometric) {
     } else if (samples == 3 && bits == 8) {
         colors = int(TiffColors::Colors16M);
     }
-    if (photometric >= kCmyk && photometric <= 7) return int(TiffColors::Colors16M);
-    if (photometric < 0 || photometric > kBlackIsZero)
+    if (photometric >= Position(TiffPhotometric::Cmyk) && photometric <= Position(TiffPhotometric::CieLab))
+        return int(TiffColors::Colors16M);
+    if (photometric < 0 || photometric > Position(TiffPhotometric::BlackIsZero))
         return colors == int(TiffColors::BlackWhite) ? int(TiffColors::Colors16M) : colors;
     return bits == 1 ? int(TiffColors::BlackWhite) : int(TiffColors::Colors256);
 }
 
 int TiffColorsAfterPhotometric(int photometric, int colors) {
-    switch (photometric) {
-    case kWhiteIsZero:
-    case kBlackIsZero: return colors == int(TiffColors::BlackWhite) ? colors : int(TiffColors::Colors256);
-    case kRgbPalette: return int(TiffColors::Colors256);
-    case kTransparencyMask: return colors;
+    switch (TiffPhotometric(photometric)) {
+    case TiffPhotometric::WhiteIsZero:
+    case TiffPhotometric::BlackIsZero:
+        return colors == int(TiffColors::BlackWhite) ? colors : int(TiffColors::Colors256);
+    case TiffPhotometric::RgbPalette: return int(TiffColors::Colors256);
+    case TiffPhotometric::TransparencyMask: return colors;
     default: return int(TiffColors::Colors16M); // RGB, CMYK, YCBCR, CIELAB
     }
 }
 
 int TiffPhotometricAfterColors(int colors, int photometric) {
     switch (TiffColors(colors)) {
-    case TiffColors::BlackWhite: return photometric > kBlackIsZero ? kBlackIsZero : photometric;
-    case TiffColors::Colors16: return kRgbPalette;
-    case TiffColors::Colors256: return photometric == kRgb || photometric > kRgbPalette ? kRgbPalette : photometric;
+    case TiffColors::BlackWhite: return std::min(photometric, Position(TiffPhotometric::BlackIsZero));
+    case TiffColors::Colors16: return Position(TiffPhotometric::RgbPalette);
+    case TiffColors::Colors256:
+        return photometric == Position(TiffPhotometric::Rgb) || photometric > Position(TiffPhotometric::RgbPalette)
+                   ? Position(TiffPhotometric::RgbPalette)
+                   : photometric;
     default: return photometric;
     }
 }
@@ -225,16 +225,16 @@ PreviewResult ComputeSavePreview(ExportFormat page, const SaveOptionsSettings& v
     }
     case ExportFormat::Tiff: {
         const SampleLayout layout = LayoutOf(v.tiff);
-        const int photometric = int(v.tiff.photometric);
+        const TiffPhotometric photometric = v.tiff.photometric;
         ApplyOptions(v.tiff, p);
         CountingStream counter;
         if (!write(counter, OutputFormat::Tiff)) return r;
         r.compressedSize = counter.size();
         r.picture = As24Bit(source);
-        if (photometric <= kBlackIsZero && layout == SampleLayout{8, 1}) {
+        if (photometric <= TiffPhotometric::BlackIsZero && layout == SampleLayout{8, 1}) {
             ConvertToGray(r.picture);
             DropPalette(p);
-        } else if (photometric < kCmyk) {
+        } else if (photometric < TiffPhotometric::Cmyk) {
             ReduceOrDropPalette(r.picture, layout, p);
         }
         break;

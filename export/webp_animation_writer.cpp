@@ -1,5 +1,6 @@
 #include "export/webp_animation_writer.h"
 
+#include "core/c_object.h"
 #include "core/errors.h"
 
 #include <webp/encode.h>
@@ -11,10 +12,6 @@
 namespace kv {
 
 namespace {
-
-struct EncoderDeleter {
-    void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
-};
 
 struct Picture {
     WebPPicture p;
@@ -42,7 +39,7 @@ std::vector<std::uint8_t> EncodeAnimatedWebp(const AnimationClip& clip, const An
     encoderOptions.anim_params.bgcolor = 0xFFFFFFFF;
     encoderOptions.minimize_size = options.smallest ? 1 : 0;
     encoderOptions.allow_mixed = options.smallest && !options.lossless ? 1 : 0;
-    const std::unique_ptr<WebPAnimEncoder, EncoderDeleter> encoder(WebPAnimEncoderNew(width, height, &encoderOptions));
+    const CObject<WebPAnimEncoder, WebPAnimEncoderDelete> encoder(WebPAnimEncoderNew(width, height, &encoderOptions));
     if (!encoder) throw WriteError("WebP: cannot create the animation encoder");
 
     WebPConfig config;

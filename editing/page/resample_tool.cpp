@@ -50,8 +50,8 @@ ResampleTool::ResampleTool(const SessionState& state, QWidget* parent) : ToolPag
     grid->setColumnStretch(4, 1);
     grid->setRowStretch(3, 1);
 
-    connect(width_, &QSpinBox::valueChanged, this, &ResampleTool::widthChanged);
-    connect(height_, &QSpinBox::valueChanged, this, &ResampleTool::heightChanged);
+    for (QSpinBox* side : {width_, height_})
+        connect(side, &QSpinBox::valueChanged, this, [this, side](int value) { linkSides(side, value); });
     connect(use_, &QPushButton::clicked, this, &ResampleTool::useClicked);
 }
 
@@ -71,26 +71,17 @@ ToolPage::Operation ResampleTool::operation(Rgb) const {
 // The link always scales the original size: the box it sets does not set the first one
 // back, so typing a width digit by digit (3, 32, 320) never feeds the rounding of an
 // intermediate height into the width being typed.
-void ResampleTool::widthChanged(int w) {
-    if (linking_ || !aspect_->isChecked() || state_.editorOriginalWidth <= 0) return;
+void ResampleTool::linkSides(QSpinBox* changed, int value) {
+    const bool width = changed == width_;
+    const int original = width ? state_.editorOriginalWidth : state_.editorOriginalHeight;
+    const int otherOriginal = width ? state_.editorOriginalHeight : state_.editorOriginalWidth;
+    if (linking_ || !aspect_->isChecked() || original <= 0) return;
     linking_ = true;
-    const int raw = editing_detail::RoundEven(double(w) / state_.editorOriginalWidth * state_.editorOriginalHeight);
-    const int h = LimitSide(raw);
-    height_->setValue(h);
-    // A height held at its limit sets the width back, so the two still keep the ratio.
-    if (h != raw)
-        width_->setValue(LimitSide(editing_detail::RoundEven(double(h) / state_.editorOriginalHeight * state_.editorOriginalWidth)));
-    linking_ = false;
-}
-
-void ResampleTool::heightChanged(int h) {
-    if (linking_ || !aspect_->isChecked() || state_.editorOriginalHeight <= 0) return;
-    linking_ = true;
-    const int raw = editing_detail::RoundEven(double(h) / state_.editorOriginalHeight * state_.editorOriginalWidth);
-    const int w = LimitSide(raw);
-    width_->setValue(w);
-    if (w != raw)
-        height_->setValue(LimitSide(editing_detail::RoundEven(double(w) / state_.editorOriginalWidth * state_.editorOriginalHeight)));
+    const int raw = editing_detail::RoundEven(double(value) / original * otherOriginal);
+    const int other = LimitSide(raw);
+    (width ? height_ : width_)->setValue(other);
+    // The other side held at its limit sets this one back, so the two still keep the ratio.
+    if (other != raw) changed->setValue(LimitSide(editing_detail::RoundEven(double(other) / otherOriginal * original)));
     linking_ = false;
 }
 

@@ -38,8 +38,8 @@ signals:
     void useClicked();
 
 private:
-    void widthChanged(int w);
-    void heightChanged(int h);
+    // The aspect-ratio link: `changed` (the width or the height box) was set to `value`.
+    void linkSides(QSpinBox* changed, int value);
     const SessionState& state_;
     QSpinBox *width_, *height_;
     bool linking_ = false; // the link is setting the other box

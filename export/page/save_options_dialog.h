@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 class QCheckBox;
@@ -87,10 +88,15 @@ private:
     // Layout (save_options_layout.cpp).
     void buildWindow();
     QWidget* buildJpegPage();
-    QWidget* buildTiffPage();
     QWidget* buildGifPage();
-    QWidget* buildBmpPage();
-    QWidget* buildPcxPage();
+    // A page of lists alone, one a row (TIFF, BMP, PCX): each made from the registry's
+    // option of `format` and stored in its member.
+    struct ListControl {
+        QComboBox** control;
+        const char* objectName;
+        const char* option;
+    };
+    QWidget* buildListPage(ExportFormat format, const char* objectName, std::initializer_list<ListControl> lists);
     QWidget* buildPngPage();
     QWidget* buildTgaPage();
     QWidget* buildJpeg2000Page();
@@ -106,8 +112,12 @@ private:
     void onTiffColorsChanged();
     void onTiffOptionChanged();
     void onGifOptionChanged();
-    void onBmpOptionChanged();
-    void onPcxOptionChanged();
+    // `chosen` replaces `stored` and the preview follows, unless they are the same.
+    template <class Options>
+    void storeChosen(Options& stored, const Options& chosen);
+    // The BMP and PCX pages: `stored` becomes what the two lists show.
+    template <class Options>
+    void onColorsCompressionChanged(Options& stored, const QComboBox* colors, const QComboBox* compression);
     void onPngOptionChanged();
     void onTgaOptionChanged();
     void onJpeg2000FieldChanged();

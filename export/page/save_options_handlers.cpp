@@ -33,6 +33,17 @@ BgrTriple ToBgr(Rgb c) { return {BlueOf(c), GreenOf(c), RedOf(c)}; }
 // that came from a position (position / 1000) at that position despite binary fractions.
 int RateShown(double rate) { return int(std::trunc(rate * 1000 + 1e-9)); }
 
+// The BMP and PCX pages' lists: the colours and "RLE" at position 1 of the compression.
+template <class Options>
+void ShowColorsCompression(const Options& options, QComboBox* colors, QComboBox* compression) {
+    compression->setCurrentIndex(options.rle ? 1 : 0);
+    colors->setCurrentIndex(options.colors);
+}
+
+void SetEnabled(std::initializer_list<QWidget*> controls, bool enabled) {
+    for (QWidget* control : controls) control->setEnabled(enabled);
+}
+
 int IntOr(const QString& text, int fallback) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
@@ -78,9 +89,11 @@ void SaveOptionsDialog::connectHandlers() {
             });
 
     for (QComboBox* list : {bmpCompression_, bmpColors_})
-        connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onBmpOptionChanged);
+        connect(list, &QComboBox::currentIndexChanged, this,
+                [this] { onColorsCompressionChanged(values_.bmp, bmpColors_, bmpCompression_); });
     for (QComboBox* list : {pcxCompression_, pcxColors_})
-        connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onPcxOptionChanged);
+        connect(list, &QComboBox::currentIndexChanged, this,
+                [this] { onColorsCompressionChanged(values_.pcx, pcxColors_, pcxCompression_); });
 
     for (QComboBox* list : {pngColors_, pngFilter_, pngCompression_})
         connect(list, &QComboBox::currentIndexChanged, this, &SaveOptionsDialog::onPngOptionChanged);
@@ -92,12 +105,10 @@ void SaveOptionsDialog::connectHandlers() {
     connect(tgaCompressed_, &QCheckBox::toggled, this, &SaveOptionsDialog::onTgaOptionChanged);
     connect(tgaBackground_, &ColorPanel::clicked, this,
             [this] { pickBackground(tgaBackground_, values_.tga.colors, values_.tga.background); });
-    connect(tgaName_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (ready_) values_.tga.name = text.toStdString();
-    });
-    connect(tgaDescription_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (ready_) values_.tga.description = text.toStdString();
-    });
+    for (auto [field, text] : {std::pair{tgaName_, &TgaOptions::name}, {tgaDescription_, &TgaOptions::description}})
+        connect(field, &QLineEdit::textChanged, this, [this, text](const QString& typed) {
+            if (ready_) values_.tga.*text = typed.toStdString();
+        });
 
     connect(j2kRateValue_, &QLineEdit::textChanged, this, &SaveOptionsDialog::onJpeg2000FieldChanged);
     connect(j2kRate_, &QSlider::valueChanged, this, &SaveOptionsDialog::onJpeg2000OptionChanged);
@@ -180,20 +191,13 @@ void SaveOptionsDialog::fillActivePage() {
     case ExportFormat::Gif:
         gifColors_->setCurrentIndex(v.gif.colors);
         gifTransparent_->setChecked(v.gif.transparent);
-        gifTransparentColorLabel_->setEnabled(v.gif.transparent);
-        gifTransparentColor_->setEnabled(v.gif.transparent);
+        SetEnabled({gifTransparentColorLabel_, gifTransparentColor_}, v.gif.transparent);
         gifTransparentColor_->setColor(ToRgb(v.gif.transparentColor));
         gifBackground_->setColor(ToRgb(v.gif.background));
         gifInterlaced_->setChecked(v.gif.interlaced);
         break;
-    case ExportFormat::Bmp:
-        bmpCompression_->setCurrentIndex(v.bmp.rle ? 1 : 0);
-        bmpColors_->setCurrentIndex(v.bmp.colors);
-        break;
-    case ExportFormat::Pcx:
-        pcxCompression_->setCurrentIndex(v.pcx.rle ? 1 : 0);
-        pcxColors_->setCurrentIndex(v.pcx.colors);
-        break;
+    case ExportFormat::Bmp: ShowColorsCompression(v.bmp, bmpColors_, bmpCompression_); break;
+    case ExportFormat::Pcx: ShowColorsCompression(v.pcx, pcxColors_, pcxCompression_); break;
     case ExportFormat::Png:
         pngColors_->setCurrentIndex(v.png.colors);
         pngInterlaced_->setChecked(v.png.interlaced);
@@ -230,17 +234,15 @@ void SaveOptionsDialog::onJpegFieldChanged() {
 
 void SaveOptionsDialog::onJpegOptionChanged() {
     if (!ready_) return;
-    SaveOptionsSettings& v = values_;
-    const int quality = jpegQuality_->value();
-    const auto colorSpace = JpegColorSpace(jpegColorSpace_->currentIndex());
-    const auto dct = JpegDctMethod(jpegDctMethod_->currentIndex());
-    const bool huffman = jpegOptimalHuffman_->isChecked();
-    const int smoothing = jpegSmoothing_->value();
-    const bool progressive = jpegProgressive_->isChecked();
-    const JpegOptions chosen{quality, colorSpace, dct, huffman, smoothing, progressive};
-    if (chosen == v.jpeg) return;
-    v.jpeg = chosen;
-    jpegQualityValue_->setText(QString::number(quality));
+    const JpegOptions chosen{jpegQuality_->value(),
+                             JpegColorSpace(jpegColorSpace_->currentIndex()),
+                             JpegDctMethod(jpegDctMethod_->currentIndex()),
+                             jpegOptimalHuffman_->isChecked(),
+                             jpegSmoothing_->value(),
+                             jpegProgressive_->isChecked()};
+    if (chosen == values_.jpeg) return;
+    values_.jpeg = chosen;
+    jpegQualityValue_->setText(QString::number(chosen.quality));
     recompute();
 }
 
@@ -287,52 +289,39 @@ void SaveOptionsDialog::onGifOptionChanged() {
         recompute();
     }
     values_.gif.transparent = gifTransparent_->isChecked();
-    gifTransparentColorLabel_->setEnabled(values_.gif.transparent);
-    gifTransparentColor_->setEnabled(values_.gif.transparent);
+    SetEnabled({gifTransparentColorLabel_, gifTransparentColor_}, values_.gif.transparent);
     values_.gif.interlaced = interlaced;
 }
 
-void SaveOptionsDialog::onBmpOptionChanged() {
-    if (!ready_) return;
-    const BmpOptions chosen{bmpColors_->currentIndex(), bmpCompression_->currentIndex() == 1};
-    if (chosen == values_.bmp) return;
-    values_.bmp = chosen;
+template <class Options>
+void SaveOptionsDialog::storeChosen(Options& stored, const Options& chosen) {
+    if (chosen == stored) return;
+    stored = chosen;
     recompute();
 }
 
-void SaveOptionsDialog::onPcxOptionChanged() {
-    if (!ready_) return;
-    const PcxOptions chosen{pcxColors_->currentIndex(), pcxCompression_->currentIndex() == 1};
-    if (chosen == values_.pcx) return;
-    values_.pcx = chosen;
-    recompute();
+template <class Options>
+void SaveOptionsDialog::onColorsCompressionChanged(Options& stored, const QComboBox* colors,
+                                                   const QComboBox* compression) {
+    if (ready_) storeChosen(stored, Options{colors->currentIndex(), compression->currentIndex() == 1});
 }
 
 void SaveOptionsDialog::onPngOptionChanged() {
     if (!ready_) return;
-    SaveOptionsSettings& v = values_;
-    const int colors = pngColors_->currentIndex();
-    const auto filter = PngFilter(pngFilter_->currentIndex());
-    const int compression = pngCompression_->currentIndex();
-    const bool interlaced = pngInterlaced_->isChecked();
-    if (colors == v.png.colors && filter == v.png.filter && compression == v.png.compression &&
-        interlaced == v.png.interlaced)
-        return;
-    v.png.colors = colors;
-    v.png.filter = filter;
-    v.png.compression = compression;
-    v.png.interlaced = interlaced;
-    recompute();
+    PngOptions chosen = values_.png; // the background is its panel's
+    chosen.colors = pngColors_->currentIndex();
+    chosen.filter = PngFilter(pngFilter_->currentIndex());
+    chosen.compression = pngCompression_->currentIndex();
+    chosen.interlaced = pngInterlaced_->isChecked();
+    storeChosen(values_.png, chosen);
 }
 
 void SaveOptionsDialog::onTgaOptionChanged() {
     if (!ready_) return;
-    const int colors = tgaColors_->currentIndex();
-    const bool compressed = tgaCompressed_->isChecked();
-    if (colors == values_.tga.colors && compressed == values_.tga.compressed) return;
-    values_.tga.colors = colors;
-    values_.tga.compressed = compressed;
-    recompute();
+    TgaOptions chosen = values_.tga; // the background, name and description are their fields'
+    chosen.colors = tgaColors_->currentIndex();
+    chosen.compressed = tgaCompressed_->isChecked();
+    storeChosen(values_.tga, chosen);
 }
 
 void SaveOptionsDialog::onJpeg2000FieldChanged() {

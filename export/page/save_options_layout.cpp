@@ -23,7 +23,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <string>
 
 namespace kv {
 
@@ -33,44 +32,72 @@ constexpr int kThumbLength = 10;
 constexpr int kPanelWidth = 40;
 constexpr int kPanelHeight = 20;
 
-// The registry's option `name` of the format a page is for, and the controls made from it:
-// a list of its choices' labels, its caption, its check box.
+// The registry's option `name` of the format a page is for.
 const FormatOption& Option(ExportFormat page, const char* name) { return FormatOf(page).option(name); }
 
-QComboBox* List(QWidget* parent, const char* objectName, const FormatOption& option) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::fromLatin1(objectName));
-    for (const OptionChoice& c : option.choices) box->addItem(QString::fromLatin1(c.label));
-    return box;
+QString PageTitle(ExportFormat page) { return QString::fromLatin1(FormatOf(page).pageTitle); }
+
+template <class Control>
+Control* Named(Control* control, const char* objectName) {
+    control->setObjectName(QString::fromLatin1(objectName));
+    return control;
 }
 
 QLabel* Caption(QWidget* parent, const char* text, QWidget* buddy) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
-    if (buddy) label->setBuddy(buddy);
+    label->setBuddy(buddy);
     return label;
 }
 
-QLabel* Caption(QWidget* parent, const FormatOption& option, QWidget* buddy) { return Caption(parent, option.label, buddy); }
+// Where a control stands right of its caption: the columns it spans and its alignment.
+struct Span {
+    int columns = 1;
+    Qt::Alignment align = {};
+};
 
-QCheckBox* Check(QWidget* parent, const char* objectName, const FormatOption& option) {
-    auto* box = new QCheckBox(QString::fromLatin1(option.label), parent);
-    box->setObjectName(QString::fromLatin1(objectName));
-    return box;
+// A row of a page's grid: the option's caption in column 0 and its control beside it.
+template <class Control>
+Control* AddRow(QGridLayout* grid, int row, const FormatOption& option, Control* control, Span span = {}) {
+    grid->addWidget(Caption(grid->parentWidget(), option.label, control), row, 0);
+    grid->addWidget(control, row, 1, 1, span.columns, span.align);
+    return control;
 }
 
-QString PageTitle(ExportFormat page) { return QString::fromLatin1(FormatOf(page).pageTitle); }
+// The controls of a page, made in the grid's widget from the registry's option `name` of
+// `page` and put in `row`: a list of the option's choices, a colour panel, a check box
+// with its caption before the box.
+QComboBox* ListRow(QGridLayout* grid, int row, ExportFormat page, const char* objectName, const char* name,
+                   Span span = {}) {
+    const FormatOption& option = Option(page, name);
+    auto* box = Named(new QComboBox(grid->parentWidget()), objectName);
+    for (const OptionChoice& c : option.choices) box->addItem(QString::fromLatin1(c.label));
+    return AddRow(grid, row, option, box, span);
+}
 
-ColorPanel* Panel(QWidget* parent, const char* name) {
-    auto* panel = new ColorPanel(parent);
-    panel->setObjectName(QString::fromLatin1(name));
+ColorPanel* Panel(QWidget* parent, const char* objectName) {
+    auto* panel = Named(new ColorPanel(parent), objectName);
     panel->setFixedSize(kPanelWidth, kPanelHeight);
     return panel;
 }
 
+ColorPanel* PanelRow(QGridLayout* grid, int row, ExportFormat page, const char* objectName, const char* name) {
+    return AddRow(grid, row, Option(page, name), Panel(grid->parentWidget(), objectName));
+}
+
+QCheckBox* Check(QWidget* parent, const char* objectName, const FormatOption& option) {
+    return Named(new QCheckBox(QString::fromLatin1(option.label), parent), objectName);
+}
+
+QCheckBox* CheckRow(QGridLayout* grid, int row, ExportFormat page, const char* objectName, const char* name) {
+    QCheckBox* box = Check(grid->parentWidget(), objectName, Option(page, name));
+    box->setLayoutDirection(Qt::RightToLeft); // caption before the box
+    grid->addWidget(box, row, 0, Qt::AlignLeft);
+    return box;
+}
+
 // A read-only value field without a border beside a track bar.
-QLineEdit* ValueField(QWidget* parent, const char* name, const char* text) {
-    auto* field = new QLineEdit(QString::fromLatin1(text), parent);
-    field->setObjectName(QString::fromLatin1(name));
+QLineEdit* ValueField(QWidget* parent, const char* name, int value) {
+    auto* field = Named(new QLineEdit(QString::number(value), parent), name);
     field->setReadOnly(true);
     field->setFrame(false);
     field->setFixedWidth(32);
@@ -79,8 +106,7 @@ QLineEdit* ValueField(QWidget* parent, const char* name, const char* text) {
 }
 
 QSlider* TrackBar(QWidget* parent, const char* name, int maximum, int tickEvery, int position) {
-    auto* bar = new QSlider(Qt::Horizontal, parent);
-    bar->setObjectName(QString::fromLatin1(name));
+    auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);
     bar->setRange(0, maximum);
     bar->setPageStep(1);
     bar->setTickInterval(tickEvery);
@@ -90,12 +116,34 @@ QSlider* TrackBar(QWidget* parent, const char* name, int maximum, int tickEvery,
     return bar;
 }
 
-QGridLayout* PageGrid(QWidget* page) {
-    auto* grid = new QGridLayout(page);
+// Row 0 of a page: the option's caption, the value field and the track bar.
+void AddTrackBarRow(QGridLayout* grid, const FormatOption& option, QLineEdit* value, QSlider* bar) {
+    grid->addWidget(Caption(grid->parentWidget(), option.label, bar), 0, 0);
+    grid->addWidget(value, 0, 1);
+    grid->addWidget(bar, 0, 2);
+}
+
+// The grid of a new format page.
+QGridLayout* PageGrid(const char* objectName) {
+    auto* grid = new QGridLayout(Named(new QWidget, objectName));
     grid->setContentsMargins(8, 6, 8, 4);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     return grid;
+}
+
+// The grid of a page's group box titled `title`.
+QGridLayout* GroupGrid(QWidget* page, const QString& title) {
+    auto* grid = new QGridLayout(new QGroupBox(title, page));
+    grid->setContentsMargins(6, 4, 6, 4);
+    return grid;
+}
+
+// The empty space below a page's rows and beside its controls; returns the page.
+QWidget* EndPage(QGridLayout* grid, int column, int row) {
+    grid->setColumnStretch(column, 1);
+    grid->setRowStretch(row, 1);
+    return grid->parentWidget();
 }
 
 // A closed padlock: the lock button's face.
@@ -161,10 +209,20 @@ void SaveOptionsDialog::buildWindow() {
     pages_->setGeometry(8, 220, 417, 165);
     pages_->setTabPosition(QTabWidget::South);
     pages_->addTab(buildJpegPage(), PageTitle(ExportFormat::Jpeg));
-    pages_->addTab(buildTiffPage(), PageTitle(ExportFormat::Tiff));
+    pages_->addTab(buildListPage(ExportFormat::Tiff, "tiffPage",
+                                 {{&tiffCompression_, "tiffCompression", "compression"},
+                                  {&tiffPhotometric_, "tiffPhotometric", "photometric"},
+                                  {&tiffColors_, "tiffColors", "colors"}}),
+                   PageTitle(ExportFormat::Tiff));
     pages_->addTab(buildGifPage(), PageTitle(ExportFormat::Gif));
-    pages_->addTab(buildBmpPage(), PageTitle(ExportFormat::Bmp));
-    pages_->addTab(buildPcxPage(), PageTitle(ExportFormat::Pcx));
+    pages_->addTab(buildListPage(ExportFormat::Bmp, "bmpPage",
+                                 {{&bmpCompression_, "bmpCompression", "compression"},
+                                  {&bmpColors_, "bmpColors", "colors"}}),
+                   PageTitle(ExportFormat::Bmp));
+    pages_->addTab(buildListPage(ExportFormat::Pcx, "pcxPage",
+                                 {{&pcxCompression_, "pcxCompression", "compression"},
+                                  {&pcxColors_, "pcxColors", "colors"}}),
+                   PageTitle(ExportFormat::Pcx));
     pages_->addTab(buildPngPage(), PageTitle(ExportFormat::Png));
     pages_->addTab(buildTgaPage(), PageTitle(ExportFormat::Tga));
     pages_->addTab(buildJpeg2000Page(), PageTitle(ExportFormat::Jpeg2000));
@@ -202,195 +260,90 @@ void SaveOptionsDialog::buildWindow() {
 }
 
 QWidget* SaveOptionsDialog::buildJpegPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("jpegPage"));
-    auto* grid = PageGrid(page);
+    QGridLayout* grid = PageGrid("jpegPage");
+    QWidget* page = grid->parentWidget();
     const FormatOption& quality = Option(ExportFormat::Jpeg, "quality");
     const FormatOption& smoothing = Option(ExportFormat::Jpeg, "smoothing");
     const JpegOptions defaults;
-    jpegQualityValue_ = ValueField(page, "jpegQualityValue", std::to_string(defaults.quality).c_str());
+    jpegQualityValue_ = ValueField(page, "jpegQualityValue", defaults.quality);
     jpegQuality_ = TrackBar(page, "jpegQuality", int(quality.max), 5, defaults.quality);
-    grid->addWidget(Caption(page, quality, jpegQuality_), 0, 0);
-    grid->addWidget(jpegQualityValue_, 0, 1);
-    grid->addWidget(jpegQuality_, 0, 2);
+    AddTrackBarRow(grid, quality, jpegQualityValue_, jpegQuality_);
 
-    auto* advanced = new QGroupBox(tr(" Advanced "), page);
-    auto* inner = new QGridLayout(advanced);
-    inner->setContentsMargins(6, 4, 6, 4);
+    QGridLayout* inner = GroupGrid(page, tr(" Advanced "));
     inner->setVerticalSpacing(3);
-    jpegDctMethod_ = List(advanced, "jpegDctMethod", Option(ExportFormat::Jpeg, "dct"));
-    jpegSmoothing_ = new QSpinBox(advanced);
-    jpegSmoothing_->setObjectName(QStringLiteral("jpegSmoothing"));
+    QWidget* advanced = inner->parentWidget();
+    jpegDctMethod_ = ListRow(inner, 0, ExportFormat::Jpeg, "jpegDctMethod", "dct");
+    jpegSmoothing_ = AddRow(inner, 1, smoothing, Named(new QSpinBox(advanced), "jpegSmoothing"));
     jpegSmoothing_->setRange(int(smoothing.min), int(smoothing.max));
     jpegSmoothing_->setValue(defaults.smoothing);
-    jpegColorSpace_ = List(advanced, "jpegColorSpace", Option(ExportFormat::Jpeg, "color-space"));
+    jpegColorSpace_ = ListRow(inner, 2, ExportFormat::Jpeg, "jpegColorSpace", "color-space");
     jpegOptimalHuffman_ = Check(advanced, "jpegOptimalHuffman", Option(ExportFormat::Jpeg, "optimal-huffman"));
     jpegProgressive_ = Check(advanced, "jpegProgressive", Option(ExportFormat::Jpeg, "progressive"));
-    inner->addWidget(Caption(advanced, Option(ExportFormat::Jpeg, "dct"), jpegDctMethod_), 0, 0);
-    inner->addWidget(jpegDctMethod_, 0, 1);
     inner->addWidget(jpegOptimalHuffman_, 0, 2);
-    inner->addWidget(Caption(advanced, smoothing, jpegSmoothing_), 1, 0);
-    inner->addWidget(jpegSmoothing_, 1, 1);
     inner->addWidget(jpegProgressive_, 1, 2);
-    inner->addWidget(Caption(advanced, Option(ExportFormat::Jpeg, "color-space"), jpegColorSpace_), 2, 0);
-    inner->addWidget(jpegColorSpace_, 2, 1);
     grid->addWidget(advanced, 1, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     return page;
 }
 
-QWidget* SaveOptionsDialog::buildTiffPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tiffPage"));
-    auto* grid = PageGrid(page);
-    const FormatOption& compression = Option(ExportFormat::Tiff, "compression");
-    const FormatOption& photometric = Option(ExportFormat::Tiff, "photometric");
-    const FormatOption& colors = Option(ExportFormat::Tiff, "colors");
-    tiffCompression_ = List(page, "tiffCompression", compression);
-    tiffPhotometric_ = List(page, "tiffPhotometric", photometric);
-    tiffColors_ = List(page, "tiffColors", colors);
-    grid->addWidget(Caption(page, compression, tiffCompression_), 0, 0);
-    grid->addWidget(tiffCompression_, 0, 1);
-    grid->addWidget(Caption(page, photometric, tiffPhotometric_), 1, 0);
-    grid->addWidget(tiffPhotometric_, 1, 1);
-    grid->addWidget(Caption(page, colors, tiffColors_), 2, 0);
-    grid->addWidget(tiffColors_, 2, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(3, 1);
-    return page;
-}
-
 QWidget* SaveOptionsDialog::buildGifPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("gifPage"));
-    auto* grid = PageGrid(page);
-    gifColors_ = List(page, "gifColors", Option(ExportFormat::Gif, "colors"));
-    gifTransparent_ = Check(page, "gifTransparent", Option(ExportFormat::Gif, "transparent"));
-    gifTransparent_->setLayoutDirection(Qt::RightToLeft); // caption before the box
-    gifTransparentColor_ = Panel(page, "gifTransparentColor");
-    gifTransparentColorLabel_ = Caption(page, "T&ransparent color:", gifTransparentColor_);
-    gifTransparentColorLabel_->setObjectName(QStringLiteral("gifTransparentColorLabel"));
-    gifInterlaced_ = Check(page, "gifInterlaced", Option(ExportFormat::Gif, "interlaced"));
-    gifInterlaced_->setLayoutDirection(Qt::RightToLeft);
-    gifBackground_ = Panel(page, "gifBackground");
-    grid->addWidget(Caption(page, Option(ExportFormat::Gif, "colors"), gifColors_), 0, 0);
-    grid->addWidget(gifColors_, 0, 1);
-    grid->addWidget(gifTransparent_, 1, 0, Qt::AlignLeft);
+    QGridLayout* grid = PageGrid("gifPage");
+    gifColors_ = ListRow(grid, 0, ExportFormat::Gif, "gifColors", "colors");
+    gifTransparent_ = CheckRow(grid, 1, ExportFormat::Gif, "gifTransparent", "transparent");
+    gifTransparentColor_ = Panel(grid->parentWidget(), "gifTransparentColor");
+    gifTransparentColorLabel_ = Named(Caption(grid->parentWidget(), "T&ransparent color:", gifTransparentColor_),
+                                      "gifTransparentColorLabel");
     grid->addWidget(gifTransparentColorLabel_, 2, 0);
     grid->addWidget(gifTransparentColor_, 2, 1);
-    grid->addWidget(gifInterlaced_, 3, 0, Qt::AlignLeft);
-    grid->addWidget(Caption(page, Option(ExportFormat::Gif, "background"), gifBackground_), 4, 0);
-    grid->addWidget(gifBackground_, 4, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(5, 1);
-    return page;
+    gifInterlaced_ = CheckRow(grid, 3, ExportFormat::Gif, "gifInterlaced", "interlaced");
+    gifBackground_ = PanelRow(grid, 4, ExportFormat::Gif, "gifBackground", "background");
+    return EndPage(grid, 2, 5);
 }
 
-QWidget* SaveOptionsDialog::buildBmpPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("bmpPage"));
-    auto* grid = PageGrid(page);
-    bmpCompression_ = List(page, "bmpCompression", Option(ExportFormat::Bmp, "compression"));
-    bmpColors_ = List(page, "bmpColors", Option(ExportFormat::Bmp, "colors"));
-    grid->addWidget(Caption(page, Option(ExportFormat::Bmp, "compression"), bmpCompression_), 0, 0);
-    grid->addWidget(bmpCompression_, 0, 1);
-    grid->addWidget(Caption(page, Option(ExportFormat::Bmp, "colors"), bmpColors_), 1, 0);
-    grid->addWidget(bmpColors_, 1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    return page;
-}
-
-QWidget* SaveOptionsDialog::buildPcxPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pcxPage"));
-    auto* grid = PageGrid(page);
-    pcxCompression_ = List(page, "pcxCompression", Option(ExportFormat::Pcx, "compression"));
-    pcxColors_ = List(page, "pcxColors", Option(ExportFormat::Pcx, "colors"));
-    grid->addWidget(Caption(page, Option(ExportFormat::Pcx, "compression"), pcxCompression_), 0, 0);
-    grid->addWidget(pcxCompression_, 0, 1);
-    grid->addWidget(Caption(page, Option(ExportFormat::Pcx, "colors"), pcxColors_), 1, 0);
-    grid->addWidget(pcxColors_, 1, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    return page;
+QWidget* SaveOptionsDialog::buildListPage(ExportFormat format, const char* objectName,
+                                          std::initializer_list<ListControl> lists) {
+    QGridLayout* grid = PageGrid(objectName);
+    int row = 0;
+    for (const ListControl& list : lists) *list.control = ListRow(grid, row++, format, list.objectName, list.option);
+    return EndPage(grid, 2, row);
 }
 
 QWidget* SaveOptionsDialog::buildPngPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("pngPage"));
-    auto* grid = PageGrid(page);
-    pngColors_ = List(page, "pngColors", Option(ExportFormat::Png, "colors"));
-    pngBackground_ = Panel(page, "pngBackground");
-    grid->addWidget(Caption(page, Option(ExportFormat::Png, "colors"), pngColors_), 0, 0);
-    grid->addWidget(pngColors_, 0, 1);
-    grid->addWidget(Caption(page, Option(ExportFormat::Png, "background"), pngBackground_), 1, 0);
-    grid->addWidget(pngBackground_, 1, 1);
+    QGridLayout* grid = PageGrid("pngPage");
+    pngColors_ = ListRow(grid, 0, ExportFormat::Png, "pngColors", "colors");
+    pngBackground_ = PanelRow(grid, 1, ExportFormat::Png, "pngBackground", "background");
 
-    auto* advanced = new QGroupBox(tr(" Advanced "), page);
-    auto* inner = new QGridLayout(advanced);
-    inner->setContentsMargins(6, 4, 6, 4);
-    pngFilter_ = List(advanced, "pngFilter", Option(ExportFormat::Png, "png-filter"));
-    pngCompression_ = List(advanced, "pngCompression", Option(ExportFormat::Png, "png-compression"));
-    pngInterlaced_ = Check(advanced, "pngInterlaced", Option(ExportFormat::Png, "interlaced"));
-    pngInterlaced_->setLayoutDirection(Qt::RightToLeft);
-    inner->addWidget(Caption(advanced, Option(ExportFormat::Png, "png-filter"), pngFilter_), 0, 0);
-    inner->addWidget(pngFilter_, 0, 1);
-    inner->addWidget(Caption(advanced, Option(ExportFormat::Png, "png-compression"), pngCompression_), 1, 0);
-    inner->addWidget(pngCompression_, 1, 1);
-    inner->addWidget(pngInterlaced_, 2, 0, Qt::AlignLeft);
-    grid->addWidget(advanced, 0, 2, 3, 1);
-    grid->setColumnStretch(3, 1);
-    grid->setRowStretch(2, 1);
-    return page;
+    QGridLayout* inner = GroupGrid(grid->parentWidget(), tr(" Advanced "));
+    pngFilter_ = ListRow(inner, 0, ExportFormat::Png, "pngFilter", "png-filter");
+    pngCompression_ = ListRow(inner, 1, ExportFormat::Png, "pngCompression", "png-compression");
+    pngInterlaced_ = CheckRow(inner, 2, ExportFormat::Png, "pngInterlaced", "interlaced");
+    grid->addWidget(inner->parentWidget(), 0, 2, 3, 1);
+    return EndPage(grid, 3, 2);
 }
 
 QWidget* SaveOptionsDialog::buildTgaPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("tgaPage"));
-    auto* grid = PageGrid(page);
-    tgaColors_ = List(page, "tgaColors", Option(ExportFormat::Tga, "colors"));
-    tgaBackground_ = Panel(page, "tgaBackground");
-    tgaCompressed_ = Check(page, "tgaCompressed", Option(ExportFormat::Tga, "compression"));
-    tgaCompressed_->setLayoutDirection(Qt::RightToLeft);
-    tgaName_ = new QLineEdit(page);
-    tgaName_->setObjectName(QStringLiteral("tgaName"));
-    tgaName_->setFixedWidth(298);
-    tgaDescription_ = new QLineEdit(page);
-    tgaDescription_->setObjectName(QStringLiteral("tgaDescription"));
-    tgaDescription_->setFixedWidth(298);
-    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "colors"), tgaColors_), 0, 0);
-    grid->addWidget(tgaColors_, 0, 1, Qt::AlignLeft);
-    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "background"), tgaBackground_), 1, 0);
-    grid->addWidget(tgaBackground_, 1, 1);
-    grid->addWidget(tgaCompressed_, 2, 0, Qt::AlignLeft);
-    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "name"), tgaName_), 3, 0);
-    grid->addWidget(tgaName_, 3, 1);
-    grid->addWidget(Caption(page, Option(ExportFormat::Tga, "description"), tgaDescription_), 4, 0);
-    grid->addWidget(tgaDescription_, 4, 1);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(5, 1);
-    return page;
+    QGridLayout* grid = PageGrid("tgaPage");
+    tgaColors_ = ListRow(grid, 0, ExportFormat::Tga, "tgaColors", "colors", {1, Qt::AlignLeft});
+    tgaBackground_ = PanelRow(grid, 1, ExportFormat::Tga, "tgaBackground", "background");
+    tgaCompressed_ = CheckRow(grid, 2, ExportFormat::Tga, "tgaCompressed", "compression");
+    tgaName_ = AddRow(grid, 3, Option(ExportFormat::Tga, "name"), Named(new QLineEdit, "tgaName"));
+    tgaDescription_ = AddRow(grid, 4, Option(ExportFormat::Tga, "description"), Named(new QLineEdit, "tgaDescription"));
+    for (QLineEdit* field : {tgaName_, tgaDescription_}) field->setFixedWidth(298);
+    return EndPage(grid, 2, 5);
 }
 
 QWidget* SaveOptionsDialog::buildJpeg2000Page() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("jpeg2000Page"));
-    auto* grid = PageGrid(page);
+    QGridLayout* grid = PageGrid("jpeg2000Page");
+    QWidget* page = grid->parentWidget();
     // The track bar shows the rate in thousandths.
     const FormatOption& rate = Option(ExportFormat::Jpeg2000, "rate");
     const int shown = int(J2kOptions{}.rate * 1000);
-    j2kRateValue_ = ValueField(page, "j2kRateValue", std::to_string(shown).c_str());
+    j2kRateValue_ = ValueField(page, "j2kRateValue", shown);
     j2kRate_ = TrackBar(page, "j2kRate", int(rate.max * 1000), 20, shown);
-    j2kColorSpace_ = List(page, "j2kColorSpace", Option(ExportFormat::Jpeg2000, "color-space"));
-    grid->addWidget(Caption(page, rate, j2kRate_), 0, 0);
-    grid->addWidget(j2kRateValue_, 0, 1);
-    grid->addWidget(j2kRate_, 0, 2);
-    grid->addWidget(Caption(page, Option(ExportFormat::Jpeg2000, "color-space"), j2kColorSpace_), 1, 0);
-    grid->addWidget(j2kColorSpace_, 1, 1, 1, 2, Qt::AlignLeft);
-    grid->setColumnStretch(2, 1);
-    grid->setRowStretch(2, 1);
-    return page;
+    AddTrackBarRow(grid, rate, j2kRateValue_, j2kRate_);
+    // The list stands across the value field and the track bar.
+    j2kColorSpace_ = ListRow(grid, 1, ExportFormat::Jpeg2000, "j2kColorSpace", "color-space", {2, Qt::AlignLeft});
+    return EndPage(grid, 2, 2);
 }
 
 } // namespace kv

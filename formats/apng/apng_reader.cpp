@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "formats/decoder_common.h"
+#include "formats/png/png_memory_input.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -209,43 +210,26 @@ std::vector<std::uint8_t> FramePng(const ApngFile& file, const StoredFrame& fram
 }
 
 struct DecodeJob {
-    const std::vector<std::uint8_t>* png = nullptr;
-    std::size_t pos = 0;
+    PngMemoryInput input{.truncated = "Not enough image data"}; // the frame's PNG
     std::uint8_t* rgba = nullptr;           // width x height x 4 bytes
     std::vector<std::uint8_t*>* rows = nullptr;
     png_uint_32 width = 0, height = 0;
-    char message[256] = {};                 // libpng's text of the fatal error
 };
 
-void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
-    auto* job = static_cast<DecodeJob*>(png_get_io_ptr(png));
-    if (job->png->size() - job->pos < n) png_error(png, "Not enough image data");
-    std::memcpy(out, job->png->data() + job->pos, n);
-    job->pos += n;
-}
-
-void ErrorCallback(png_structp png, png_const_charp message) {
-    auto* job = static_cast<DecodeJob*>(png_get_error_ptr(png));
-    std::snprintf(job->message, sizeof job->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void WarningCallback(png_structp, png_const_charp) {}
-
-// Decodes the frame's PNG into 8-bit RGBA; false with job.message on libpng's error.
+// Decodes the frame's PNG into 8-bit RGBA; false with job.input.message on libpng's error.
 bool DecodeRgba(DecodeJob& job) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
+    char* message = job.input.message;
+    png_structp png = CreatePngReader(job.input);
     if (!png) {
-        std::snprintf(job.message, sizeof job.message, "out of memory");
+        std::snprintf(message, sizeof job.input.message, "out of memory");
         return false;
     }
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-        if (!job.message[0]) std::snprintf(job.message, sizeof job.message, "out of memory");
+        if (!message[0]) std::snprintf(message, sizeof job.input.message, "out of memory");
         return false;
     }
-    png_set_read_fn(png, &job, ReadCallback);
     png_set_user_limits(png, job.width, job.height);
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
@@ -342,12 +326,13 @@ void ReadApng(const std::uint8_t* data, std::size_t size, const AnimationSink& s
         rows.resize(f.control.height);
         for (std::uint32_t y = 0; y < f.control.height; ++y) rows[y] = pixels.data() + std::size_t(y) * f.control.width * 4;
         DecodeJob job;
-        job.png = &png;
+        job.input.data = png.data();
+        job.input.size = png.size();
         job.rgba = pixels.data();
         job.rows = &rows;
         job.width = f.control.width;
         job.height = f.control.height;
-        if (!DecodeRgba(job)) DecodeFail(kFormat, "frame " + std::to_string(i + 1) + ": " + job.message);
+        if (!DecodeRgba(job)) DecodeFail(kFormat, "frame " + std::to_string(i + 1) + ": " + job.input.message);
         // The first frame cannot go back to what was before it: the canvas is cleared instead.
         const Dispose dispose = i == 0 && f.control.dispose == Dispose::Previous ? Dispose::Background : f.control.dispose;
         if (dispose == Dispose::Previous) CopyRect(f.control, canvas, width, saved, false);

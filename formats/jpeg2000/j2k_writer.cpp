@@ -3,6 +3,7 @@
 // more asks for no truncation, so the reversible transform is kept lossless.
 #include "formats/jpeg2000/j2k_writer.h"
 
+#include "core/c_object.h"
 #include "core/errors.h"
 #include "core/stream.h"
 #include "formats/picture_loader.h"
@@ -54,16 +55,6 @@ OPJ_BOOL SeekFn(OPJ_OFF_T n, void* user) {
 }
 void Quiet(const char*, void*) {}
 
-struct CodecDeleter {
-    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
-};
-struct StreamDeleter {
-    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
-};
-struct ImageDeleter {
-    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
-};
-
 } // namespace
 
 std::string J2kOptionText(const PictureParams& params) {
@@ -93,7 +84,7 @@ bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContai
         cp[c].prec = OPJ_UINT32(precision);
         cp[c].sgnd = 0;
     }
-    std::unique_ptr<opj_image_t, ImageDeleter> image(
+    CObject<opj_image_t, opj_image_destroy> image(
         opj_image_create(OPJ_UINT32(comps), cp, grey ? OPJ_CLRSPC_GRAY : OPJ_CLRSPC_SRGB));
     if (!image) throw WriteError("JPEG 2000 error: cannot create the image");
     image->x0 = image->y0 = 0;
@@ -135,7 +126,7 @@ bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContai
     while (levels < 6 && (std::min(w, h) >> levels) >= 1) ++levels;
     cparams.numresolution = std::max(1, std::min(levels, 6));
 
-    std::unique_ptr<opj_codec_t, CodecDeleter> codec(
+    CObject<opj_codec_t, opj_destroy_codec> codec(
         opj_create_compress(container == J2kContainer::Jp2File ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     if (!codec) throw WriteError("JPEG 2000 error: cannot create the encoder");
     opj_set_error_handler(codec.get(), Quiet, nullptr);
@@ -145,7 +136,7 @@ bool WriteJ2k(Stream& s, const Raster& picture, PictureParams& params, J2kContai
         throw WriteError("JPEG 2000 error: the encoder refused the settings");
 
     StreamJob job{&s, s.position(), nullptr};
-    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
+    CObject<opj_stream_t, opj_stream_destroy> stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE));
     if (!stream) throw WriteError("JPEG 2000 error: cannot create the stream");
     opj_stream_set_user_data(stream.get(), &job, nullptr);
     opj_stream_set_write_function(stream.get(), WriteFn);

@@ -4,6 +4,7 @@
 
 #include "formats/decoder_common.h"
 #include "formats/picture_loader.h"
+#include "formats/png/png_memory_input.h"
 
 #include <csetjmp>
 #include <cstring>
@@ -22,10 +23,7 @@ constexpr double kMaxInflateRatio = 1040.0;
 struct PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    const std::uint8_t* data = nullptr; // the whole file
-    std::size_t size = 0;
-    std::size_t pos = 0;
-    char message[256] = {};             // libpng's text of the fatal error
+    PngMemoryInput input{.truncated = "Read Error: file is truncated"};
     // What the header says, filled by ReadInfo.
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colorType = 0, channels = 0, interlace = 0;
@@ -35,22 +33,8 @@ struct PngJob {
     std::vector<BgrTriple>* palette = nullptr;
 };
 
-void ReadCallback(png_structp png, png_bytep out, png_size_t n) {
-    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
-    if (job->size - job->pos < n) png_error(png, "Read Error: file is truncated");
-    std::memcpy(out, job->data + job->pos, n);
-    job->pos += n;
-}
-void ErrorCallback(png_structp png, png_const_charp msg) {
-    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
-    std::snprintf(job->message, sizeof job->message, "%s", msg);
-    png_longjmp(png, 1);
-}
-void WarningCallback(png_structp, png_const_charp) {}
-
 bool ReadInfo(PngJob& job) {
     if (setjmp(png_jmpbuf(job.png))) return false;
-    png_set_read_fn(job.png, &job, ReadCallback);
     png_read_info(job.png, job.info);
     job.width = png_get_image_width(job.png, job.info);
     job.height = png_get_image_height(job.png, job.info);
@@ -123,9 +107,9 @@ Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& para
     PngJob job;
     std::vector<BgrTriple> palette;
     job.palette = &palette;
-    job.data = data;
-    job.size = size;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, ErrorCallback, WarningCallback);
+    job.input.data = data;
+    job.input.size = size;
+    job.png = CreatePngReader(job.input);
     if (!job.png) DecodeFail(kFormat, "out of memory");
     job.info = png_create_info_struct(job.png);
     struct Cleanup {
@@ -135,14 +119,14 @@ Raster DecodePng(const std::uint8_t* data, std::size_t size, PictureParams& para
     if (!job.info) DecodeFail(kFormat, "out of memory");
     png_set_user_limits(job.png, 1u << 20, 1u << 20);
     png_set_chunk_malloc_max(job.png, 8u << 20); // compressed text and profiles cannot balloon
-    if (!ReadInfo(job)) DecodeFail(kFormat, job.message);
+    if (!ReadInfo(job)) DecodeFail(kFormat, job.input.message);
 
     // The filtered rows at the file's own depth must be reachable from the data left.
     const double rawBits = double(job.bitDepth) * job.channels;
-    CheckPictureBudget(kFormat, job.width, job.height, int(rawBits), size - job.pos, kMaxInflateRatio);
+    CheckPictureBudget(kFormat, job.width, job.height, int(rawBits), size - job.input.pos, kMaxInflateRatio);
     Raster out(int(job.width), int(job.height));
     std::vector<std::uint8_t> row(std::size_t(job.width) * 4);
-    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.message);
+    if (!ReadImage(job, out, row)) DecodeFail(kFormat, job.input.message);
 
     params.bitsPerSample = job.bitDepth;
     params.samplesPerPixel = job.channels;

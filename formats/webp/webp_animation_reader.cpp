@@ -2,6 +2,7 @@
 // budget before the animation decoder allocates its canvas.
 #include "formats/webp/webp_animation_reader.h"
 
+#include "core/c_object.h"
 #include "core/errors.h"
 #include "formats/decoder_common.h"
 
@@ -17,13 +18,6 @@ namespace {
 
 constexpr const char* kFormat = "WebP";
 
-struct DemuxDeleter {
-    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct DecoderDeleter {
-    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
-
 } // namespace
 
 bool LooksLikeWebp(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +30,7 @@ void ReadAnimatedWebp(const std::uint8_t* data, std::size_t size, const Animatio
     AnimationInfo info;
     std::uint64_t framePixels = 0;
     {
-        const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&bytes));
+        const CObject<WebPDemuxer, WebPDemuxDelete> demux(WebPDemux(&bytes));
         if (!demux) DecodeFail(kFormat, "damaged or cut short");
         info.width = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH));
         info.height = int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT));
@@ -59,7 +53,7 @@ void ReadAnimatedWebp(const std::uint8_t* data, std::size_t size, const Animatio
     if (!WebPAnimDecoderOptionsInit(&options)) DecodeFail(kFormat, "libwebp version mismatch");
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
-    const std::unique_ptr<WebPAnimDecoder, DecoderDeleter> decoder(WebPAnimDecoderNew(&bytes, &options));
+    const CObject<WebPAnimDecoder, WebPAnimDecoderDelete> decoder(WebPAnimDecoderNew(&bytes, &options));
     if (!decoder) DecodeFail(kFormat, "damaged or cut short");
     if (sink.start) sink.start(info);
     int previous = 0;

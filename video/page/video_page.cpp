@@ -40,16 +40,12 @@ namespace kv {
 namespace {
 
 // Geometry of the page: the button panel on top, the video area below it.
-constexpr int kPanelHeight = 78;
 constexpr int kRowTop = 4;
 constexpr int kButtonHeight = 25;
 constexpr int kFileNameTop = 32;
 constexpr int kTrackBarTop = 52;
 constexpr int kTrackBarHeight = 24;
-constexpr int kAreaLeft = 3;
-constexpr int kAreaTop = 80;
-constexpr int kAreaWidth = 550;
-constexpr int kAreaHeight = 340;
+constexpr QRect kVideoArea(3, 80, 550, 340);
 
 // What the window holds besides the video area (LayoutForVideo's margins).
 constexpr int kWindowExtraWidth = 250;
@@ -93,23 +89,34 @@ VideoPage::~VideoPage() {
 }
 
 void VideoPage::buildControls() {
-    auto toolButton = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
+    using Command = void (VideoPage::*)();
+    auto toolButton = [this](const char* name, QStyle::StandardPixmap icon, const char* hint, Command command) {
         auto* b = new QToolButton(this);
         b->setObjectName(QLatin1String(name));
         b->setIcon(style()->standardIcon(icon));
         b->setToolTip(QLatin1String(hint));
+        connect(b, &QToolButton::clicked, this, command);
+        return b;
+    };
+    // `accessible`: the name a screen reader says where the text alone is too short.
+    auto pushButton = [this](const char* name, const QString& text, const QString& hint, Command command,
+                             const QString& accessible = {}) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(hint);
+        if (!accessible.isEmpty()) b->setAccessibleName(accessible);
+        connect(b, &QPushButton::clicked, this, command);
         return b;
     };
 
-    openButton_ = new QPushButton(tr("Open"), this);
-    openButton_->setObjectName(QStringLiteral("openButton"));
-    openButton_->setToolTip(tr("Open"));
-    btnPlay_ = toolButton("btnPlay", QStyle::SP_MediaPlay, "Play");
-    btnPause_ = toolButton("btnPause", QStyle::SP_MediaPause, "Pause");
-    btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop");
-    btnStep_ = toolButton("btnStep", QStyle::SP_MediaSkipForward, "frame step forward");
+    openButton_ = pushButton("openButton", tr("Open"), tr("Open"), &VideoPage::open);
+    btnPlay_ = toolButton("btnPlay", QStyle::SP_MediaPlay, "Play", &VideoPage::playClicked);
+    btnPause_ = toolButton("btnPause", QStyle::SP_MediaPause, "Pause", &VideoPage::pauseClicked);
+    btnStop_ = toolButton("btnStop", QStyle::SP_MediaStop, "Stop", &VideoPage::stopClicked);
+    btnStep_ = toolButton("btnStep", QStyle::SP_MediaSkipForward, "frame step forward", &VideoPage::stepClicked);
     btnStep_->setEnabled(false);
-    btnStepBack_ = toolButton("btnStepBack", QStyle::SP_MediaSkipBackward, "frame step back");
+    btnStepBack_ =
+        toolButton("btnStepBack", QStyle::SP_MediaSkipBackward, "frame step back", &VideoPage::stepBackClicked);
     btnStepBack_->setEnabled(false);
 
     frameNumber_ = new QLineEdit(QStringLiteral("1"), this);
@@ -119,22 +126,18 @@ void VideoPage::buildControls() {
     fp.setColor(QPalette::Base, Qt::black);
     fp.setColor(QPalette::Text, kFieldText);
     frameNumber_->setPalette(fp);
-    btnGoto_ = toolButton("btnGoto", QStyle::SP_ArrowRight, "jump to the specified frame");
+    btnGoto_ = toolButton("btnGoto", QStyle::SP_ArrowRight, "jump to the specified frame", &VideoPage::gotoClicked);
     btnGoto_->setEnabled(false);
 
-    captureButton_ = new QPushButton(tr("Capture"), this);
-    captureButton_->setObjectName(QStringLiteral("captureButton"));
-    captureButton_->setToolTip(tr("Captures the current frame"));
+    captureButton_ = pushButton("captureButton", tr("Capture"), tr("Captures the current frame"), &VideoPage::capture);
     captureButton_->setEnabled(false);
 
-    markInButton_ = new QPushButton(tr("In"), this);
-    markInButton_->setObjectName(QStringLiteral("markInButton"));
-    markInButton_->setAccessibleName(tr("Mark the in point"));
-    markInButton_->setToolTip(tr("Marks the frame shown as the first of the range to capture"));
-    markOutButton_ = new QPushButton(tr("Out"), this);
-    markOutButton_->setObjectName(QStringLiteral("markOutButton"));
-    markOutButton_->setAccessibleName(tr("Mark the out point"));
-    markOutButton_->setToolTip(tr("Marks the frame shown as the last of the range to capture"));
+    markInButton_ =
+        pushButton("markInButton", tr("In"), tr("Marks the frame shown as the first of the range to capture"),
+                   &VideoPage::markIn, tr("Mark the in point"));
+    markOutButton_ =
+        pushButton("markOutButton", tr("Out"), tr("Marks the frame shown as the last of the range to capture"),
+                   &VideoPage::markOut, tr("Mark the out point"));
     every_ = new QSpinBox(this);
     every_->setObjectName(QStringLiteral("everyField"));
     every_->setRange(1, 1000);
@@ -142,13 +145,10 @@ void VideoPage::buildControls() {
     every_->setPrefix(tr("every "));
     every_->setAccessibleName(tr("Capture every k-th frame"));
     every_->setToolTip(tr("Captures every k-th frame of the range"));
-    captureRangeButton_ = new QPushButton(tr("Capture range"), this);
-    captureRangeButton_->setObjectName(QStringLiteral("captureRangeButton"));
-    captureRangeButton_->setAccessibleName(tr("Capture the marked range"));
-    captureRangeButton_->setToolTip(tr("Captures the frames from the in point to the out point"));
-    for (QWidget* w : {static_cast<QWidget*>(markInButton_), static_cast<QWidget*>(markOutButton_),
-                       static_cast<QWidget*>(captureRangeButton_)})
-        w->setEnabled(false);
+    captureRangeButton_ = pushButton("captureRangeButton", tr("Capture range"),
+                                     tr("Captures the frames from the in point to the out point"),
+                                     &VideoPage::captureRange, tr("Capture the marked range"));
+    for (QPushButton* b : {markInButton_, markOutButton_, captureRangeButton_}) b->setEnabled(false);
 
     soundLevel_ = new QSlider(Qt::Horizontal, this);
     soundLevel_->setObjectName(QStringLiteral("soundLevel"));
@@ -175,7 +175,7 @@ void VideoPage::buildControls() {
 
     videoWindow_ = new VideoArea(source_->grabBitmap(), this);
     videoWindow_->setObjectName(QStringLiteral("videoWindow"));
-    videoWindow_->setGeometry(kAreaLeft, kAreaTop, kAreaWidth, kAreaHeight);
+    videoWindow_->setGeometry(kVideoArea);
     videoWindow_->setVisible(false);
 
     // Attached to the video area by the first open.
@@ -184,44 +184,28 @@ void VideoPage::buildControls() {
     connect(playbackMenu_->addAction(tr("P&ause")), &QAction::triggered, this, &VideoPage::pauseClicked);
     connect(playbackMenu_->addAction(tr("&Stop")), &QAction::triggered, this, &VideoPage::stopClicked);
 
-    // The row of controls, left to right.
-    int x = 3;
-    auto place = [&](QWidget* w, int width, int height = kButtonHeight) {
-        w->setGeometry(x, kRowTop + (kButtonHeight - height) / 2, width, height);
-        x += width + 3;
+    // The row of controls, left to right: width, height and the gap before a group.
+    struct Place {
+        QWidget* control;
+        int width, height;
+        int gap = 0;
     };
-    place(openButton_, 60);
-    place(btnPlay_, 28);
-    place(btnPause_, 28);
-    place(btnStop_, 28);
-    x += 6;
-    place(btnStepBack_, 28);
-    place(btnStep_, 28);
-    place(frameNumber_, 45, 21);
-    place(btnGoto_, 28);
-    x += 6;
-    place(captureButton_, 70);
-    x += 6;
-    place(markInButton_, 36);
-    place(markOutButton_, 40);
-    place(every_, 80, 21);
-    place(captureRangeButton_, 100);
-    x += 6;
-    place(soundLevel_, 59, 21);
-    place(volumeLabel_, 90, 21);
+    const int button = kButtonHeight, field = 21;
+    const Place row[] = {
+        {openButton_, 60, button},      {btnPlay_, 28, button},        {btnPause_, 28, button},
+        {btnStop_, 28, button},         {btnStepBack_, 28, button, 6}, {btnStep_, 28, button},
+        {frameNumber_, 45, field},      {btnGoto_, 28, button},        {captureButton_, 70, button, 6},
+        {markInButton_, 36, button, 6}, {markOutButton_, 40, button},  {every_, 80, field},
+        {captureRangeButton_, 100, button}, {soundLevel_, 59, field, 6}, {volumeLabel_, 90, field},
+    };
+    int x = 3;
+    for (const Place& p : row) {
+        x += p.gap;
+        p.control->setGeometry(x, kRowTop + (kButtonHeight - p.height) / 2, p.width, p.height);
+        x += p.width + 3;
+    }
 
-    connect(openButton_, &QPushButton::clicked, this, &VideoPage::open);
-    connect(btnPlay_, &QToolButton::clicked, this, &VideoPage::playClicked);
-    connect(btnPause_, &QToolButton::clicked, this, &VideoPage::pauseClicked);
-    connect(btnStop_, &QToolButton::clicked, this, &VideoPage::stopClicked);
-    connect(btnStep_, &QToolButton::clicked, this, &VideoPage::stepClicked);
-    connect(btnStepBack_, &QToolButton::clicked, this, &VideoPage::stepBackClicked);
     // Space, the arrows, Home and End are the main window's Frames menu (app/main_actions.cpp).
-    connect(btnGoto_, &QToolButton::clicked, this, &VideoPage::gotoClicked);
-    connect(captureButton_, &QPushButton::clicked, this, &VideoPage::capture);
-    connect(markInButton_, &QPushButton::clicked, this, &VideoPage::markIn);
-    connect(markOutButton_, &QPushButton::clicked, this, &VideoPage::markOut);
-    connect(captureRangeButton_, &QPushButton::clicked, this, &VideoPage::captureRange);
     connect(frameNumber_, &QLineEdit::returnPressed, this, &VideoPage::gotoClicked);
     // One job at a time: the range waits for the running one to end.
     connect(&ctx_.jobs, &JobRunner::busyChanged, this,
