@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
     Workspace ws(root / "kvltemp", BmpFrameFiles());
     if (!ws.open()) return 2;
     BenchPrompts prompts;
-    prompts.target = dir.filePath(QStringLiteral("target.gif"));
+    std::filesystem::create_directories(root / "out");
+    prompts.target = dir.filePath(QStringLiteral("out/target.gif"));
     const QByteArray before = "GIF89a: the file that was here before the save";
     {
         QFile f(prompts.target);
@@ -227,8 +228,11 @@ int main(int argc, char** argv) {
     QFile f(prompts.target);
     const bool untouched = f.open(QIODevice::ReadOnly) && f.readAll() == before;
     int leftovers = 0;
-    for (const auto& e : std::filesystem::directory_iterator(root))
-        if (e.path().filename() != "kvltemp" && e.path().filename() != "target.gif") ++leftovers;
+    for (const auto& e : std::filesystem::directory_iterator(root / "out"))
+        if (e.path().filename() != "target.gif") {
+            std::printf("left beside the target: %s\n", e.path().filename().c_str());
+            ++leftovers;
+        }
     std::printf("Cancel: job ended %lld ms after the press, outcome %s\n", static_cast<long long>(cancelMs),
                 jobs.lastOutcome() == JobOutcome::Cancelled ? "cancelled" : "NOT cancelled");
     std::printf("target untouched: %s, files left beside it: %d\n", untouched ? "yes" : "NO", leftovers);
