@@ -81,6 +81,8 @@ Raster Frame(int width, int height, int k) {
 class LatencyProbe : public QObject {
 public:
     qint64 maxMs = 0, samples = 0;
+    qint64 maxAt = 0; // when the longest wait ended, on `clock`
+    const QElapsedTimer* clock = nullptr;
     bool measuring = false;
     LatencyProbe() {
         timer_.setInterval(5);
@@ -96,7 +98,10 @@ public:
         if (e->type() != QEvent::User) return QObject::event(e);
         pending_ = false;
         if (measuring) {
-            maxMs = std::max(maxMs, sent_.elapsed());
+            if (sent_.elapsed() > maxMs) {
+                maxMs = sent_.elapsed();
+                maxAt = clock ? clock->elapsed() : 0;
+            }
             ++samples;
         }
         return true;
@@ -164,6 +169,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     LatencyProbe probe;
+    probe.clock = &clock;
     PaintWatch paints;
     paints.clock = &clock;
     app.installEventFilter(&paints);
@@ -236,8 +242,10 @@ int main(int argc, char** argv) {
     std::printf("Cancel: job ended %lld ms after the press, outcome %s\n", static_cast<long long>(cancelMs),
                 jobs.lastOutcome() == JobOutcome::Cancelled ? "cancelled" : "NOT cancelled");
     std::printf("target untouched: %s, files left beside it: %d\n", untouched ? "yes" : "NO", leftovers);
-    std::printf("input latency: longest wait of a posted event %lld ms over %lld samples\n",
-                static_cast<long long>(probe.maxMs), static_cast<long long>(probe.samples));
+    std::printf("input latency: longest wait of a posted event %lld ms over %lld samples (ended %.2f s after the "
+                "start; About asked at %.2f s)\n",
+                static_cast<long long>(probe.maxMs), static_cast<long long>(probe.samples), probe.maxAt / 1000.0,
+                aboutAsked / 1000.0);
     const bool ok = runningAtCancel && untouched && leftovers == 0 && jobs.lastOutcome() == JobOutcome::Cancelled &&
                     aboutMs >= 0 && aboutMs < 500;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
