@@ -48,6 +48,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QIcon>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -56,6 +57,17 @@
 
 // The help page compiled into this static library; its resources register on request.
 static void InitHelpResource() { Q_INIT_RESOURCE(help); }
+
+// The menus' and tool bar's icons come from the desktop's icon theme; an icon it lacks, or
+// every icon where there is no theme (a bare X server, offscreen), from the bundled one.
+static void UseBundledIconsWhereTheThemeHasNone() {
+    Q_INIT_RESOURCE(icons);
+    const QString bundled = QStringLiteral("kelvora");
+    QStringList paths = QIcon::themeSearchPaths();
+    if (!paths.contains(QStringLiteral(":/icons"))) QIcon::setThemeSearchPaths(paths << QStringLiteral(":/icons"));
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) QIcon::setThemeName(bundled);
+    else QIcon::setFallbackThemeName(bundled);
+}
 
 namespace kv {
 
@@ -66,6 +78,7 @@ constexpr int kButtonPanelHeight = 125;
 
 MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), workspace_(workspace), prompts_(prompts) {
+    UseBundledIconsWhereTheThemeHasNone();
     // Creation handler, in order: the workspace is already open (the caller holds its
     // lock); defaults; scratch bitmaps.
     workImage_ = std::make_unique<PictureLoader>();
@@ -110,6 +123,7 @@ MainWindow::MainWindow(Workspace& workspace, UserPrompts& prompts, QWidget* pare
     tools->setObjectName(QStringLiteral("tools"));
     tools->setMovable(false);
     if (auto* more = tools->findChild<QAbstractButton*>()) more->setAccessibleName(tr("More tools"));
+    recordPage->recordAction()->setIcon(QIcon::fromTheme(QStringLiteral("media-record")));
     tools->addAction(recordPage->recordAction());
     pages_->setCurrentIndex(0);
     connect(pages_, &QTabWidget::currentChanged, this, &MainWindow::pageChanged);

@@ -28,13 +28,16 @@ namespace {
 
 QString LabelFor(int i) { return QStringLiteral("Image ") + QString::number(i + 1); }
 
-// The frames a save took along, by number.
+// The frames a save took along, by number. `beforeRead` runs before a picture is read
+// and may raise to stop.
 class HeldFrames : public FrameSource {
 public:
-    explicit HeldFrames(const std::vector<FrameRef>& frames) {
+    explicit HeldFrames(const std::vector<FrameRef>& frames, std::function<void()> beforeRead = {})
+        : beforeRead_(std::move(beforeRead)) {
         for (const FrameRef& f : frames) byNumber_[f->number()] = f.get();
     }
     std::shared_ptr<const Raster> picture(int number) const override {
+        if (beforeRead_) beforeRead_();
         const auto it = byNumber_.find(number);
         return it == byNumber_.end() ? nullptr : it->second->picture();
     }
@@ -42,6 +45,7 @@ public:
 
 private:
     std::map<int, const StoredFrame*> byNumber_;
+    std::function<void()> beforeRead_;
 };
 
 } // namespace
@@ -319,20 +323,49 @@ void AnimationModel::importGif(const std::filesystem::path& path, bool asShown,
     readGif(path, asShown, read, beforeFrame);
 }
 
+namespace {
+// Both end pictures on the canvas; a missing picture leaves its end as the bare background.
+void ComposeEnds(TransitionScratch& scratch, const AnimationModel::TransitionSource& source) {
+    const std::shared_ptr<const Raster> first = source.first.frame->picture(), second = source.second.frame->picture();
+    ComposeTransitionEnds(scratch, source.canvas.width, source.canvas.height, source.canvas.background,
+                          {first.get(), source.first.offX, source.first.offY},
+                          {second.get(), source.second.offX, source.second.offY});
+}
+} // namespace
+
 void AnimationModel::insertTransition(int j, const std::function<int(int)>& effectAt,
                                       const std::function<void(int)>& step) {
-    checkIndex(j);
-    checkIndex(j + 1);
-    const AnimationEntry a = entries_[std::size_t(j)], b = entries_[std::size_t(j + 1)];
-    const std::shared_ptr<const Raster> first = a.frame->picture(), second = b.frame->picture();
+    const TransitionSource source = transitionSource(j);
     TransitionScratch scratch;
-    // A missing picture leaves its end as the bare background.
-    ComposeTransitionEnds(scratch, canvas_.width, canvas_.height, canvas_.background, {first.get(), a.offX, a.offY},
-                          {second.get(), b.offX, b.offY});
+    ComposeEnds(scratch, source);
     RenderTransitionSteps(scratch, effectAt, [&](int k, const Raster& mix) {
         insert(j + k, store_->add(Raster(mix)));
         if (step) step(k);
     });
+}
+
+AnimationModel::TransitionSource AnimationModel::transitionSource(int j) const {
+    checkIndex(j);
+    checkIndex(j + 1);
+    return {entries_[std::size_t(j)], entries_[std::size_t(j + 1)], canvas_};
+}
+
+std::vector<Raster> AnimationModel::renderTransition(const TransitionSource& source,
+                                                     const std::function<int(int)>& effectAt,
+                                                     const std::function<void(int)>& step) {
+    TransitionScratch scratch;
+    ComposeEnds(scratch, source);
+    std::vector<Raster> steps;
+    RenderTransitionSteps(scratch, effectAt, [&](int k, const Raster& mix) {
+        steps.push_back(mix);
+        if (step) step(k);
+    });
+    return steps;
+}
+
+void AnimationModel::insertTransitionSteps(int j, std::vector<Raster> steps) {
+    checkIndex(j);
+    for (std::size_t k = 0; k < steps.size(); ++k) insert(j + 1 + int(k), store_->add(std::move(steps[k])));
 }
 
 AnimationSaveData AnimationModel::saveData(bool backward, int threads, bool optimize) const {
@@ -360,6 +393,10 @@ std::vector<std::uint8_t> AnimationModel::buildGif(const AnimationSaveData& data
                                                    std::uint64_t maxBytes) {
     if (maxBytes > 0) return FitGifToSize(HeldFrames(data.frames), data.entries, data.canvas, data.options, maxBytes, hooks).bytes;
     return BuildAnimatedGif(HeldFrames(data.frames), data.entries, data.canvas, data.options, hooks);
+}
+
+EstimateSample AnimationModel::estimateSample(const AnimationSaveData& data, const std::function<void()>& beforeFrame) {
+    return ComposeEstimateSample(HeldFrames(data.frames, beforeFrame), data.entries, data.canvas, data.options);
 }
 
 std::vector<FrameEntry> AnimationModel::aviEntries(int& delayMs) const {

@@ -21,6 +21,7 @@
 namespace kv {
 
 class FrameRangeReader;
+struct EstimateSample;
 class PictureLoader;
 class Workspace;
 struct FrameRange;
@@ -148,6 +149,18 @@ public:
     // frames). `effectAt` may change the effect from step to step.
     void insertTransition(int j, const std::function<int(int step)>& effectAt,
                           const std::function<void(int step)>& step = {});
+    // The same in halves, for a job: what the steps are made from, taken from the list;
+    // the rendering, which may run on any thread (`step` may raise to stop it); and the
+    // insertion of what it rendered after entry j.
+    struct TransitionSource {
+        AnimationEntry first, second; // entries j and j + 1
+        CanvasParams canvas;
+    };
+    TransitionSource transitionSource(int j) const;
+    static std::vector<Raster> renderTransition(const TransitionSource& source,
+                                                const std::function<int(int step)>& effectAt,
+                                                const std::function<void(int step)>& step = {});
+    void insertTransitionSteps(int j, std::vector<Raster> steps);
 
     // ---- Out ----
     // What a save of the entries needs, taken now (a cheap copy of handles).
@@ -156,6 +169,9 @@ public:
     // With maxBytes, the best quality whose file fits (FitGifToSize).
     static std::vector<std::uint8_t> buildGif(const AnimationSaveData& data, const GifSaveHooks& hooks = {},
                                               std::uint64_t maxBytes = 0);
+    // What the size estimate of saving such data works from (ComposeEstimateSample).
+    // `beforeFrame` runs before each frame is read and may raise to stop. Runs on any thread.
+    static EstimateSample estimateSample(const AnimationSaveData& data, const std::function<void()>& beforeFrame = {});
     // The entries as AVI frames: at one rate (the common divisor of the delays, at least
     // kMinAviDelay), each entry repeated so that its time is kept; `delayMs` receives the
     // rate's delay. One entry per frame when every delay is the same.

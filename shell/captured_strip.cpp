@@ -78,11 +78,11 @@ void CapturedStrip::setDelayMs(int position, int delayMs) {
 
 Workspace& CapturedStrip::workspace() { return ctx_->workspace; }
 
-void CapturedStrip::insertEntry(int position, int number, const QImage& thumbnail) {
+void CapturedStrip::insertEntry(int position, int number, const QImage& thumbnail, int delayMs) {
     position = std::clamp(position, 0, count());
     view_->insertAt(position, thumbnail);
     capturedNumbers_.insert(capturedNumbers_.begin() + position, number);
-    delaysMs_.insert(delaysMs_.begin() + position, 0);
+    delaysMs_.insert(delaysMs_.begin() + position, delayMs);
 }
 
 QImage CapturedStrip::takeEntry(int position) {
@@ -98,10 +98,9 @@ void CapturedStrip::moveEntry(int from, int to) {
     if (from < 0 || from >= count() || to < 0 || to >= count() || from == to) return;
     const bool wasSelected = view_->selectedPosition() == from;
     const int number = frameNumber(from);
-    const int delay = delaysMs_[std::size_t(from)];
+    const int delay = delayMs(from);
     const QImage thumbnail = takeEntry(from);
-    insertEntry(to, number, thumbnail);
-    delaysMs_[std::size_t(to)] = delay;
+    insertEntry(to, number, thumbnail, delay);
     if (wasSelected) {
         const QSignalBlocker quiet(view_);
         view_->select(to);

@@ -81,8 +81,9 @@ public:
     // What the undo history works with (strip_history.h).
     Workspace& workspace();
     StashBudget& stashBudget() { return budget_; }
-    void insertEntry(int position, int number, const QImage& thumbnail);
-    QImage takeEntry(int position); // returns the thumbnail
+    // A frame at `position` with its thumbnail and recorded delay (0: none).
+    void insertEntry(int position, int number, const QImage& thumbnail, int delayMs = 0);
+    QImage takeEntry(int position); // returns the thumbnail; delayMs(position) is read first
     void moveEntry(int from, int to);
     void beforeHistoryChange();
     void afterHistoryChange();

@@ -18,7 +18,7 @@ CommandAction* CommandAction::block(QAction* action, JobRunner& jobs) {
 }
 
 CommandAction::CommandAction(QAction* action, QAbstractButton* button, JobRunner* jobs, WhileJob rule)
-    : QObject(action), action_(action), button_(button), jobs_(jobs), rule_(rule) {
+    : QObject(action), action_(action), button_(button), watchedButton_(button), jobs_(jobs), rule_(rule) {
     if (button_) {
         wanted_ = button_->isEnabled();
         button_->installEventFilter(this);
@@ -39,7 +39,10 @@ CommandAction::CommandAction(QAction* action, QAbstractButton* button, JobRunner
 }
 
 bool CommandAction::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == button_ && event->type() == QEvent::EnabledChange && !applying_) {
+    // The event's kind first, and the button compared as an object: a button on its way out
+    // (focus and hide events from its destructor) is no longer a QAbstractButton, and
+    // reading button_ would cast it to one.
+    if (event->type() == QEvent::EnabledChange && watched == watchedButton_ && !applying_) {
         // The page changed the command's state: that is what it wants, the job rule on top.
         wanted_ = button_->isEnabled();
         apply();

@@ -38,6 +38,7 @@ private:
 
     QPointer<QAction> action_;
     QPointer<QAbstractButton> button_;
+    const QObject* watchedButton_; // the same button, for comparing without a cast
     JobRunner* jobs_;
     WhileJob rule_;
     bool wanted_ = true; // the enabled state the page gave the button

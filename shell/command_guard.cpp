@@ -2,6 +2,7 @@
 // user command.
 #include "shell/command_guard.h"
 
+#include "shell/error_text.h"
 #include "shell/user_prompts.h"
 
 #include <QApplication>
@@ -42,10 +43,10 @@ bool CommandGuard::run(BusyCursor cursor, const std::function<void(CommandScope&
     try {
         body(scope);
     } catch (const DetailedError& e) {
-        error = QString::fromStdString(e.what());
+        error = UserErrorText(e.what());
         details = QString::fromStdString(e.details());
     } catch (const std::exception& e) {
-        error = QString::fromStdString(e.what());
+        error = UserErrorText(e.what());
         if (error.isEmpty()) error = QStringLiteral("Unknown error");
     } catch (...) {
         error = QStringLiteral("Unknown error");

@@ -3,6 +3,7 @@
 
 #include "core/worker_pool.h"
 #include "shell/command_guard.h"
+#include "shell/error_text.h"
 #include "shell/user_prompts.h"
 
 #include <QEventLoop>
@@ -84,11 +85,11 @@ void JobRunner::end(std::shared_ptr<Running> job) {
             outcome = JobOutcome::Cancelled;
         } catch (const DetailedError& e) {
             outcome = JobOutcome::Failed;
-            error = QString::fromStdString(e.what());
+            error = UserErrorText(e.what());
             details = QString::fromStdString(e.details());
         } catch (const std::exception& e) {
             outcome = JobOutcome::Failed;
-            error = QString::fromStdString(e.what());
+            error = UserErrorText(e.what());
         } catch (...) {
             outcome = JobOutcome::Failed;
         }
@@ -101,7 +102,7 @@ void JobRunner::end(std::shared_ptr<Running> job) {
             job->finish();
         } catch (const std::exception& e) {
             outcome = JobOutcome::Failed;
-            error = QString::fromStdString(e.what());
+            error = UserErrorText(e.what());
         }
     }
     running_.reset();

@@ -24,7 +24,7 @@ void AddFramesCommand::redo() {
     for (std::size_t i = 0; i < frames_.size(); ++i) {
         const Added& a = frames_[i];
         if (!stashes_[i].empty()) stashes_[i].putBack(FrameKind::Captured, a.number);
-        strip_.insertEntry(a.position, a.number, a.thumbnail);
+        strip_.insertEntry(a.position, a.number, a.thumbnail, a.delayMs);
     }
     strip_.afterHistoryChange();
 }
@@ -32,7 +32,8 @@ void AddFramesCommand::redo() {
 void AddFramesCommand::undo() {
     strip_.beforeHistoryChange();
     for (std::size_t i = frames_.size(); i-- > 0;) {
-        const Added& a = frames_[i];
+        Added& a = frames_[i];
+        a.delayMs = strip_.delayMs(a.position);
         strip_.takeEntry(a.position);
         stashes_[i].takeFrom(FrameKind::Captured, a.number);
     }
@@ -57,6 +58,7 @@ void RemoveFramesCommand::redo() {
         Removed r;
         r.position = *p;
         r.number = strip_.frameNumber(*p);
+        r.delayMs = strip_.delayMs(*p);
         r.thumbnail = strip_.takeEntry(*p);
         FrameStash stash(strip_.workspace(), strip_.stashBudget());
         stash.takeFrom(FrameKind::Captured, r.number);
@@ -72,7 +74,7 @@ void RemoveFramesCommand::undo() {
     for (std::size_t i = removed_.size(); i-- > 0;) {
         const Removed& r = removed_[i];
         stashes_[i].putBack(FrameKind::Captured, r.number);
-        strip_.insertEntry(r.position, r.number, r.thumbnail);
+        strip_.insertEntry(r.position, r.number, r.thumbnail, r.delayMs);
     }
     removed_.clear();
     stashes_.clear();

@@ -22,6 +22,7 @@ public:
         int position = 0;
         int number = 0; // its file is in the workspace when the command is pushed
         QImage thumbnail;
+        int delayMs = 0; // as recorded; kept over undo and redo
     };
     AddFramesCommand(CapturedStrip& strip, std::vector<Added> frames);
     void undo() override;
@@ -45,6 +46,7 @@ private:
         int position = 0;
         int number = 0;
         QImage thumbnail;
+        int delayMs = 0;
     };
     CapturedStrip& strip_;
     std::vector<int> positions_; // ascending

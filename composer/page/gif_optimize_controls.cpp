@@ -2,6 +2,7 @@
 #include "composer/page/gif_optimize_controls.h"
 
 #include "composer/gif_fit_size.h"
+#include "composer/animation_model.h"
 #include "composer/gif_optimize.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/worker_pool.h"
@@ -121,7 +122,15 @@ void GifOptimizeControls::refreshIfChanged() {
     start();
 }
 
+namespace {
+// Thrown inside an estimate that a newer one replaced.
+struct Superseded {};
+} // namespace
+
 void GifOptimizeControls::start() {
+    // The estimate still running is of settings no longer shown: it stops at its next frame.
+    if (running_) running_->store(true);
+    running_.reset();
     const int generation = ++generation_;
     ready_ = false;
     if (page_.count() == 0) {
@@ -131,37 +140,35 @@ void GifOptimizeControls::start() {
         return;
     }
     label_->setText(tr("Estimated size: …"));
-    std::vector<FrameEntry> entries;
-    for (int i = 0; i < page_.count(); ++i) entries.push_back(page_.entry(i));
-    GifSaveOptions options;
-    options.optimize = optimize();
-    options.quality = optimize() ? quality_->value() : 0;
-    options.backward = page_.backward()->isChecked();
-    EstimateSample sample;
-    try {
-        sample = ComposeEstimateSample(workspace_, entries, page_.canvasParams(), options);
-    } catch (const std::exception&) {
-        label_->setText(QString());
-        ready_ = true;
-        emit estimateShown();
-        return;
-    }
+    // Handles of the list's frames: the pool reads and composes them, nothing here waits.
+    AnimationSaveData data = page_.model().saveData(page_.backward()->isChecked(), 0, optimize());
+    data.options.quality = optimize() ? quality_->value() : 0;
+    const GifOptimizeSettings settings = OptimizeSettingsFor(data.options);
+    auto superseded = std::make_shared<std::atomic<bool>>(false);
+    running_ = superseded;
     QPointer<GifOptimizeControls> self(this);
-    // The estimate runs on the shared pool; its text comes back to this thread queued.
-    // Nobody waits for the job: it owns everything it reads.
-    WorkerPool::shared().submit([self, generation, sample = std::move(sample), settings = OptimizeSettingsFor(options)] {
+    // Its text comes back to this thread queued. Nobody waits for it: it owns what it reads.
+    WorkerPool::shared().submit([self, generation, superseded, settings, data = std::move(data)] {
+        const auto check = [&] {
+            if (superseded->load()) throw Superseded();
+        };
         QString text;
         try {
+            const EstimateSample sample = AnimationModel::estimateSample(data, check);
+            check();
             text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample, settings)));
+        } catch (const Superseded&) {
+            return;
         } catch (const std::exception&) {
             text.clear(); // nothing sensible to show; the save itself reports its errors
         }
         QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return; // the program is ending
+        if (!app || superseded->load()) return; // the program is ending, or a newer estimate runs
         QMetaObject::invokeMethod(
             app,
             [self, generation, text] {
                 if (!self || generation != self->generation_) return; // stale, or the page is gone
+                self->running_.reset();
                 self->label_->setText(text);
                 self->ready_ = true;
                 emit self->estimateShown();

@@ -1,15 +1,17 @@
 // The GIF page's "Optimize" check box with its quality slider, its "Estimated size: …"
-// label and "Fit under [ ] MB" beside it. The estimate is
-// composed from a sample of frames on the user-interface thread (the frame files belong to
-// it) and computed on a pool thread; a result that arrives after the list, the size,
-// Stretch or the option changed again is dropped.
+// label and "Fit under [ ] MB" beside it. The estimate is composed from a sample of the
+// list's frames and computed on a pool thread; when the list, the size, Stretch or the
+// option change meanwhile it is stopped and a new one started, and what it would still
+// have shown is dropped.
 #pragma once
 #include "composer/gif_save.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -66,6 +68,7 @@ private:
     QDoubleSpinBox* fitMegabytes_ = nullptr;
     QString key_;         // what the running or shown estimate was made from
     int generation_ = 0;  // bumped per estimate; older results are dropped
+    std::shared_ptr<std::atomic<bool>> running_; // set to stop the estimate under way
     bool ready_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <tuple>
 
 using namespace kv;
 namespace fs = std::filesystem;
@@ -30,11 +31,15 @@ namespace fs = std::filesystem;
 class HistoryJobsTest : public test::MainWindowTestBase {
     Q_OBJECT
 
-    // What the strip shows: each frame's number and file bytes, in order.
-    using Snapshot = std::vector<std::pair<int, std::vector<std::uint8_t>>>;
+    // What the strip shows: each frame's number, file bytes and recorded delay, in order.
+    using Snapshot = std::vector<std::tuple<int, std::vector<std::uint8_t>, int>>;
     Snapshot snapshot() const {
         Snapshot s;
-        for (int n : w_->strip().capturedNumbers()) s.emplace_back(n, test::ReadAll(ws_->storedName(FrameKind::Captured, n)));
+        const CapturedStrip& strip = w_->strip();
+        for (int i = 0; i < strip.count(); ++i) {
+            const int n = strip.frameNumber(i);
+            s.emplace_back(n, test::ReadAll(ws_->storedName(FrameKind::Captured, n)), strip.delayMs(i));
+        }
         return s;
     }
     void addFrames(int count, int width, int height) {
@@ -86,6 +91,8 @@ private slots:
         QFETCH(bool, overBudget);
         QFETCH(QString, text);
         addFrames(3, 40, 30);
+        // As a recording leaves them: each frame with how long it was on screen.
+        for (int i = 0; i < 3; ++i) w_->strip().setDelayMs(i, 40 + 30 * i);
         if (overBudget) w_->strip().stashBudget().limit = 0;
         if (kind.startsWith("apply")) negativeTool();
         prompts_->confirms << true << true;

@@ -90,6 +90,19 @@ private slots:
         }
     }
 
+    // Without an icon theme (offscreen has none) the commands keep their icons: the bundled
+    // drawings, sharp at any size.
+    void commandsHaveIconsWithoutATheme() {
+        for (const char* name : {"actionOpen", "actionUndo", "actionRedo", "actionDelete", "actionHelp", "actionAbout",
+                                 "actionQuit"}) {
+            QAction* a = w_->menus().action(QString::fromLatin1(name));
+            QVERIFY2(a && !a->icon().isNull(), name);
+            QCOMPARE(a->icon().pixmap(QSize(64, 64)).size(), QSize(64, 64));
+        }
+        auto* record = w_->findChild<QAction*>(QStringLiteral("recordAction"));
+        QVERIFY(record && !record->icon().isNull());
+    }
+
     void standardKeysAreOnTheirActions_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QKeySequence>("key");

@@ -807,6 +807,7 @@ private slots:
         for (int j : {0, 10}) { // mark each original frame but the last, top to bottom
             gifPage()->selectRow(j);
             group->add();
+            QCOMPARE(w_->jobs().waitForIdle(), JobOutcome::Done);
         }
         QCOMPARE(gifPage()->list().count(), 21);
         const auto program = test::ReadAll(saveGif("program.gif"));

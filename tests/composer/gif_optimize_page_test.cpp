@@ -89,6 +89,30 @@ private slots:
         QCOMPARE(EstimatedSizeText(fs::file_size(out)), optimized.toStdString());
     }
 
+    // The estimate runs beside the window; a change while it runs starts a new one, and
+    // the label never shows the figure of what the page no longer holds.
+    void aChangeMidEstimateShowsNoStaleFigure() {
+        loadScenes(5);
+        controls()->optimizeCheck()->setChecked(true);
+        const QString narrow = estimate();
+        gifPage()->canvasWidth()->setValue(1200);
+        const QString wide = estimate();
+        QVERIFY2(wide.startsWith("Estimated size: ") && wide != narrow, qPrintable(wide));
+
+        QStringList shown;
+        connect(controls(), &GifOptimizeControls::estimateShown, this,
+                [&] { shown << controls()->estimateLabel()->text(); });
+        gifPage()->canvasWidth()->setValue(48); // an estimate starts ...
+        w_->enablingTick();
+        QVERIFY(!controls()->estimateReady());
+        QCOMPARE(controls()->estimateLabel()->text(), QString("Estimated size: …"));
+        gifPage()->canvasWidth()->setValue(1200); // ... and is overtaken before it is shown
+        QCOMPARE(estimate(), wide);
+        QTest::qWait(200); // nothing of the first one comes late
+        QCOMPARE(shown, QStringList{wide});
+        QCOMPARE(controls()->estimateLabel()->text(), wide);
+    }
+
     // The quality slider and "Fit under" carry names a screen reader reads; the slider
     // starts at the optimised save's own settings and works only with "Optimize".
     void qualityAndFitUnderAreNamedAndStartAtTheDefaults() {

@@ -3,6 +3,7 @@
 // here by hand and read back with ImageMagick), the cases where Add does nothing, and the
 // sample dialog's eleven frames and looping playback.
 #include "shell/scripted_prompts.h"
+#include "shell/job_runner.h"
 #include "app/main_window.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/workspace.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUndoStack>
 #include <QtTest>
 #include <cstring>
 #include <set>
@@ -102,9 +104,10 @@ class TransitionsUiTest : public test::MainWindowTestBase {
         for (int i = 0; i < page()->frameList()->count(); ++i) out << page()->frameList()->item(i)->text();
         return out;
     }
-    // Add, then the frame files written (they are written behind the list).
+    // Add, the job it starts, then the frame files written (they are written behind the list).
     void clickAdd() {
         QTest::mouseClick(group_->addButton(), Qt::LeftButton);
+        w_->jobs().waitForIdle();
         page()->list().store().flush();
     }
 
@@ -171,6 +174,7 @@ private slots:
         group_->effectCombo()->setCurrentIndex(effect);
         const std::uint32_t seedBefore = RandomSeed;
         QSignalSpy gauge(w_->gauge(), &QProgressBar::valueChanged);
+        QSignalSpy started(&w_->jobs(), &JobRunner::started);
 
         clickAdd();
 
@@ -187,14 +191,14 @@ private slots:
         QCOMPARE(page()->selectedIndex(), 0);
         QVERIFY(prompts_->asked.isEmpty());
 
-        // Gauge: 2..10 by step, then full, then 0 and hidden; the cursor is back.
-        QList<int> values;
-        for (const QList<QVariant>& v : gauge) values << v[0].toInt();
-        if (!values.isEmpty() && values.first() == 0) values.removeFirst();
-        QCOMPARE(values, (QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}));
-        QCOMPARE(w_->gauge()->maximum(), 11);
+        // A job of its own with its progress in the status bar, not the gauge; one undo step.
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started[0][0].toString(), QString("Inserting transition"));
+        QCOMPARE(w_->jobs().lastOutcome(), JobOutcome::Done);
+        QVERIFY(gauge.isEmpty());
         QVERIFY(!w_->gauge()->isVisible());
         QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w_->undoStack()->undoText(), QString("Insert transition"));
 
         // The expected steps, from end pictures composed by hand.
         const Raster from = ComposeByHand(&a_, 5, 5);
@@ -241,13 +245,13 @@ private slots:
         for (int n : {0, 2}) QVERIFY(ws_->exists(FrameKind::Animation, n));
     }
 
-    void effectIsReadAtEveryStep() {
-        // The list changes while the first step lets messages run: steps 2 to 9 take the new effect.
+    void effectIsTheOneShownWhenAddIsPressed() {
+        // The list changes while the job runs: every step keeps the effect Add was pressed with.
         addThreeEntries();
         page()->selectRow(0);
-        group_->effectCombo()->setCurrentIndex(int(TransitionEffect::UpDown));
         QComboBox* combo = group_->effectCombo();
-        QTimer::singleShot(0, combo, [combo] { combo->setCurrentIndex(int(TransitionEffect::Center2)); });
+        combo->setCurrentIndex(int(TransitionEffect::UpDown));
+        connect(&w_->jobs(), &JobRunner::started, combo, [combo] { combo->setCurrentIndex(int(TransitionEffect::Center2)); });
         clickAdd();
         QCOMPARE(page()->count(), 12);
 
@@ -257,12 +261,43 @@ private slots:
         oracle.backBitmap = ComposeByHand(nullptr, 0, 0);
         oracle.mixBitmap = oracle.fromBitmap;
         std::vector<Raster> steps;
-        RenderTransitionSteps(
-            oracle, [](int k) { return int(k == 1 ? TransitionEffect::UpDown : TransitionEffect::Center2); },
-            [&](int, const Raster& m) { steps.push_back(m); });
+        RenderTransitionSteps(oracle, int(TransitionEffect::UpDown), [&](int, const Raster& m) { steps.push_back(m); });
         for (int k = 1; k <= 9; ++k)
             QVERIFY2(ws_->readFrame(FrameKind::Animation, 6 + k)->samePixels(steps[std::size_t(k - 1)]),
                      qPrintable(QString("step %1").arg(k)));
+    }
+
+    // Cancel while the steps are rendered leaves the list, its numbers and the undo
+    // history as they were; done, undo takes the nine frames out in one step.
+    void cancelLeavesTheListAndUndoTakesTheStepsOut() {
+        addThreeEntries();
+        page()->setGlobalSize(1920, 1080); // steps that take a while
+        page()->selectRow(0);
+        const QList<int> numbers = IntList(page()->list().numbers());
+        const QStringList shown = labels();
+        const int next = page()->list().nextNumber();
+        const int undoCount = w_->undoStack()->count();
+        auto c = connect(&w_->jobs(), &JobRunner::progressChanged, &w_->jobs(), &JobRunner::cancel);
+        connect(&w_->jobs(), &JobRunner::started, &w_->jobs(), &JobRunner::cancel, Qt::QueuedConnection);
+        clickAdd();
+        disconnect(c);
+        QCOMPARE(w_->jobs().lastOutcome(), JobOutcome::Cancelled);
+        QCOMPARE(IntList(page()->list().numbers()), numbers);
+        QCOMPARE(labels(), shown);
+        QCOMPARE(page()->list().nextNumber(), next);
+        QCOMPARE(w_->undoStack()->count(), undoCount);
+        QVERIFY(prompts_->asked.isEmpty());
+
+        disconnect(&w_->jobs(), &JobRunner::started, &w_->jobs(), &JobRunner::cancel);
+        page()->setGlobalSize(kW, kH);
+        const QList<int> beforeAdd = IntList(page()->list().numbers());
+        clickAdd();
+        QCOMPARE(page()->count(), 12);
+        w_->undoStack()->undo();
+        QCOMPARE(IntList(page()->list().numbers()), beforeAdd);
+        QCOMPARE(labels(), shown);
+        w_->undoStack()->redo();
+        QCOMPARE(page()->count(), 12);
     }
 
     void addOnOddCanvases_data() {

@@ -4,6 +4,7 @@
 
 #include "shell/app_context.h"
 #include "shell/command_guard.h"
+#include "shell/job_runner.h"
 #include "shell/session_state.h"
 #include "composer/composition.h"
 #include "composer/page/gif_manager_page.h"
@@ -18,14 +19,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <memory>
 #include <optional>
 
 namespace kv {
 
 namespace {
 const QString kControlsName = QStringLiteral("TransitionGroupControls");
-// Gauge steps of a run: one before the loop, one per step, one to finish.
-constexpr int kGaugeMaximum = kTransitionStepCount + 1;
 } // namespace
 
 TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContext& ctx)
@@ -45,6 +45,7 @@ TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContex
     grid->addWidget(add_, 1, 1);
 
     connect(add_, &QPushButton::clicked, this, &TransitionGroupControls::add);
+    connect(&ctx.jobs, &JobRunner::finished, this, [this] { inserting_ = false; });
     connect(sample_, &QPushButton::clicked, this, &TransitionGroupControls::showSample);
 
     sampleDialog_ = new TransitionSampleDialog(ctx.state, ctx.commands, page.window());
@@ -52,28 +53,47 @@ TransitionGroupControls::TransitionGroupControls(GifManagerPage& page, AppContex
 }
 
 void TransitionGroupControls::add() {
-    ctx_.commands.run(BusyCursor::AppStarting, [&](CommandScope& s) {
-        const int j = page_.selectedIndex();
-        const int c0 = page_.count();
-        if (!(c0 > 0 && j != -1 && j < c0 - 1)) return;
-        const CanvasParams canvas = page_.canvasParams();
-        // An empty canvas would give empty frame files that nothing can read back.
-        if (canvas.width <= 0 || canvas.height <= 0) return;
-        s.showGauge(kGaugeMaximum);
+    if (ctx_.jobs.busy() || ctx_.commands.busy()) return;
+    const int j = page_.selectedIndex();
+    const int c0 = page_.count();
+    if (!(c0 > 0 && j != -1 && j < c0 - 1)) return;
+    const CanvasParams canvas = page_.canvasParams();
+    // An empty canvas would give empty frame files that nothing can read back.
+    if (canvas.width <= 0 || canvas.height <= 0) return;
 
-        page_.changeAnimation(tr("Insert transition"), [&] {
-            page_.model().insertTransition(j, [&](int) { return effectCombo_->currentIndex(); },
-                                           [&](int k) {
-                                               s.setProgress(k + 1);
-                                               s.pumpMessages();
-                                           });
+    // The steps are rendered on the pool; the list gets them, as one undo step, once all
+    // nine are there. Cancelled, the list stays as it was.
+    struct Run {
+        AnimationModel::TransitionSource source;
+        std::vector<Raster> steps;
+    };
+    auto run = std::make_shared<Run>();
+    run->source = page_.model().transitionSource(j);
+    // The effect shown when Add is pressed makes every step; the list may change meanwhile.
+    const int effect = effectCombo_->currentIndex();
+    inserting_ = ctx_.jobs.start(
+        tr("Inserting transition"),
+        [run, effect](JobProgress& progress) {
+            progress.setMaximum(kTransitionStepCount - 1);
+            run->steps = AnimationModel::renderTransition(
+                run->source, [effect](int) { return effect; },
+                [&](int k) {
+                    progress.setValue(k);
+                    progress.checkCancelled();
+                });
+        },
+        [this, run, j] {
+            AnimationModel& model = page_.model();
+            // The ends are where they were (the list's commands wait for the job).
+            if (j + 1 >= model.count() || model.at(j).frame != run->source.first.frame) return;
+            page_.changeAnimation(tr("Insert transition"), [&] { model.insertTransitionSteps(j, std::move(run->steps)); });
         });
-    });
 }
 
 void TransitionGroupControls::showSample() {
-    // The dialog renders into the scratch bitmaps a running command may be using.
-    if (ctx_.commands.busy()) return;
+    // The dialog renders into the scratch bitmaps a running command may be using, and
+    // draws from the random sequence a transition being inserted draws from.
+    if (ctx_.commands.busy() || inserting_) return;
     sampleDialog_->exec();
 }
 

@@ -25,7 +25,7 @@ public:
     TransitionSampleDialog* sampleDialog() const { return sampleDialog_; }
 
     // "Add": the transition from the marked entry to the next one, with the effect the
-    // list shows at each step.
+    // list shows when it is pressed; a job (progress, Cancel) whose result is one undo step.
     void add();
     // "Sample": shows the sample dialog modally.
     void showSample();
@@ -36,6 +36,7 @@ private:
     QComboBox* effectCombo_ = nullptr;
     QPushButton *sample_ = nullptr, *add_ = nullptr;
     TransitionSampleDialog* sampleDialog_ = nullptr;
+    bool inserting_ = false; // a transition's steps are being rendered
 };
 
 // Fills the page's transition group, connects its commands and creates the sample dialog
