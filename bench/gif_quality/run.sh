@@ -10,7 +10,7 @@
 # stdout and, into OUT (default bench/gif_quality/out), results.tsv and one chart of size
 # against PSNR per clip (CLIP.png, gnuplot).
 # Usage: run.sh [BUILD_DIR] [OUT] [CLIP...]
-# gifski comes from npm into bench/gif_quality/tools; bench/packages.txt lists the rest.
+# gifski comes from npm into BUILD_DIR/bench-tools (or $TOOLS); bench/packages.txt lists the rest.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-$HERE/../../build}" && pwd)
@@ -23,11 +23,12 @@ CLI="$BUILD/tools/kelvora-cli"
 for t in ffmpeg ffprobe gifsicle identify gnuplot npm cc python3 /usr/bin/time; do
     command -v $t >/dev/null || { echo "$t is needed (bench/packages.txt)" >&2; exit 2; }
 done
-GIFSKI="$HERE/tools/node_modules/gifski/bin/debian/gifski"
+TOOLS=${TOOLS:-$BUILD/bench-tools}
+GIFSKI="$TOOLS/node_modules/gifski/bin/debian/gifski"
 if [ ! -x "$GIFSKI" ]; then
-    echo "installing gifski from npm into $HERE/tools..." >&2
-    mkdir -p "$HERE/tools"
-    (cd "$HERE/tools" && npm install --no-audit --no-fund --silent gifski >/dev/null)
+    echo "installing gifski from npm into $TOOLS..." >&2
+    mkdir -p "$TOOLS"
+    (cd "$TOOLS" && npm install --no-audit --no-fund --silent gifski >/dev/null)
 fi
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
