@@ -125,7 +125,9 @@ GifSizeFit FitGifToSize(const FrameSource& workspace, const std::vector<FrameEnt
     QualityEstimates estimates(std::move(sample), optimized, hooks.whileWaiting);
     const double target = kAim * double(maxBytes);
 
-    // The two ends, then two rounds of two qualities around the interpolated crossing.
+    // The two ends, then two qualities around the interpolated crossing, then the crossing
+    // between the two that hold it (five estimates: they cost about as much as 40 % of a
+    // save on a pan).
     estimates.estimate({kMinGifQuality, kMaxGifQuality});
     // Far over even at the lowest quality: no encode can change that.
     const std::uint64_t lowest = estimates.size(kMinGifQuality);
@@ -139,7 +141,8 @@ GifSizeFit FitGifToSize(const FrameSource& workspace, const std::vector<FrameEnt
             if (lo == 0 || hi == 0 || hi - lo <= 1) break;
             const int q = Interpolate(lo, double(estimates.size(lo)), hi, double(estimates.size(hi)), target);
             const int step = std::max(1, (hi - lo) / 8);
-            estimates.estimate({std::min(q + step, hi - 1), std::max(q, lo + 1)});
+            if (round == 0) estimates.estimate({std::min(q + step, hi - 1), std::max(q, lo + 1)});
+            else estimates.estimate({std::max(q, lo + 1)});
         }
         quality = std::max(estimates.bestFitting(target, 1.0, kMaxGifQuality + 1), kMinGifQuality);
     }
