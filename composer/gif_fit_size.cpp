@@ -23,6 +23,11 @@ namespace {
 // that without giving away much of it.
 constexpr double kAim = 0.96;
 constexpr int kEstimateSamples = 4;
+// Runs of 10 frames of which the first 7 changes only warm the change finder up: a save's
+// memory of what it sent lags by many frames where changes are left unsent, and without
+// that the estimate of a pan at quality 80 came out 26 % low (0.4 % with it).
+constexpr int kEstimateRun = 10;
+constexpr int kEstimateWarmUp = 7;
 
 class QualityEstimates {
 public:
@@ -113,13 +118,18 @@ GifSizeFit FitGifToSize(const FrameSource& workspace, const std::vector<FrameEnt
                         const GifSaveOptions& options, std::uint64_t maxBytes, const GifSaveHooks& hooks) {
     GifSaveOptions optimized = options;
     optimized.optimize = true;
-    EstimateSample sample = ComposeEstimateSample(workspace, entries, params, optimized, kEstimateSamples);
+    EstimateSample sample = ComposeEstimateSample(workspace, entries, params, optimized, kEstimateSamples, kEstimateRun,
+                                                  kEstimateWarmUp);
     const int frames = sample.count;
     if (frames == 0) throw GifError(gifmsg::UnsupportedVersion);
     QualityEstimates estimates(std::move(sample), optimized, hooks.whileWaiting);
     const double target = kAim * double(maxBytes);
 
-    // The two ends, then two rounds of two qualities around the interpolated crossing.
+    // The two ends, then three times the crossing interpolated between the two estimates
+    // that hold it (five estimates: together about 40 % of a save on a pan). The size does
+    // not fall evenly (on grain it is nearly flat below 50 and steep from 65 to 80), so
+    // each guess keeps an eighth of the bracket from either end: the bracket shrinks even
+    // where the interpolation is far off.
     estimates.estimate({kMinGifQuality, kMaxGifQuality});
     // Far over even at the lowest quality: no encode can change that.
     const std::uint64_t lowest = estimates.size(kMinGifQuality);
@@ -127,13 +137,13 @@ GifSizeFit FitGifToSize(const FrameSource& workspace, const std::vector<FrameEnt
         throw KelvoraError(TooLargeForLimitText(lowest, maxBytes, frames, params.width, params.height));
     int quality = kMaxGifQuality;
     if (double(estimates.size(kMaxGifQuality)) > target) {
-        for (int round = 0; round < 2; ++round) {
+        for (int round = 0; round < 3; ++round) {
             const int lo = estimates.bestFitting(target, 1.0, kMaxGifQuality + 1);
             const int hi = estimates.nextAbove(std::max(lo, kMinGifQuality - 1));
             if (lo == 0 || hi == 0 || hi - lo <= 1) break;
             const int q = Interpolate(lo, double(estimates.size(lo)), hi, double(estimates.size(hi)), target);
-            const int step = std::max(1, (hi - lo) / 8);
-            estimates.estimate({std::min(q + step, hi - 1), std::max(q, lo + 1)});
+            const int margin = (hi - lo) / 8;
+            estimates.estimate({std::clamp(q, lo + std::max(1, margin), hi - std::max(1, margin))});
         }
         quality = std::max(estimates.bestFitting(target, 1.0, kMaxGifQuality + 1), kMinGifQuality);
     }

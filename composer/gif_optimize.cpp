@@ -54,6 +54,52 @@ StoredFrame ReduceRegion(const ChangedRegion& region, QualityReductionOptions op
     return f;
 }
 
+// The region with its own colours when at most 255 opaque ones (an entry left for the
+// holes, the last one); nothing when it has more.
+std::optional<IndexedPicture> ExactColours(const ChangedRegion& region) {
+    constexpr std::size_t kMaxExact = 255;
+    std::vector<std::uint32_t> keys;
+    keys.reserve(kMaxExact + 1);
+    const std::size_t n = region.rgba.size() / 4;
+    std::uint32_t last = 0xFFFFFFFFu;
+    bool holes = false;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] == 0) {
+            holes = true;
+            continue;
+        }
+        const std::uint32_t key = std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+        if (key == last || std::find(keys.begin(), keys.end(), key) != keys.end()) {
+            last = key;
+            continue;
+        }
+        if (keys.size() == kMaxExact) return std::nullopt;
+        keys.push_back(key);
+        last = key;
+    }
+    std::sort(keys.begin(), keys.end());
+    IndexedPicture out;
+    out.width = region.width;
+    out.height = region.height;
+    out.indices.resize(n);
+    for (std::uint32_t key : keys) out.palette.push_back(MakeRgb(key >> 16, (key >> 8) & 0xFF, key & 0xFF));
+    if (holes || keys.empty()) {
+        out.transparentIndex = int(out.palette.size());
+        out.palette.push_back(kBlack);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] == 0) {
+            out.indices[k] = std::uint8_t(out.transparentIndex);
+            continue;
+        }
+        const std::uint32_t key = std::uint32_t(px[0]) << 16 | std::uint32_t(px[1]) << 8 | px[2];
+        out.indices[k] = std::uint8_t(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+    }
+    return out;
+}
+
 // A one-pixel frame that shows nothing new: carries the rest of a delay too long for one
 // graphic control extension.
 StoredFrame HoldFrame() {
@@ -138,7 +184,16 @@ std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const Change
 // A changed region as it is stored: reduced, its indices bent towards longer LZW strings
 // when lossy, and with its holes filled where that makes the frame smaller.
 StoredFrame StoreRegion(const ChangedRegion& region, const GifOptimizeSettings& settings, bool first) {
-    StoredFrame frame = ReduceRegion(region, settings.reduction, first);
+    std::optional<IndexedPicture> exact;
+    if (settings.exactColours) exact = ExactColours(region);
+    StoredFrame frame;
+    if (exact) {
+        frame.left = region.left;
+        frame.top = region.top;
+        frame.picture = std::move(*exact);
+    } else {
+        frame = ReduceRegion(region, settings.reduction, first);
+    }
     if (settings.lossy > 0) {
         IndexedPicture& p = frame.picture;
         ApplyLossyLzw(p.indices.data(), p.width, p.height, p.palette, p.transparentIndex,
@@ -147,6 +202,52 @@ StoredFrame StoreRegion(const ChangedRegion& region, const GifOptimizeSettings& 
     if (std::optional<StoredFrame> filled = FillExactHoles(frame, region))
         if (StoredFrameBytes(*filled) < StoredFrameBytes(frame)) return std::move(*filled);
     return frame;
+}
+
+// Every later frame whose colours all lie within `tolerance` (squared RGB distance) of the
+// first frame's colours takes the nearest of them: its table becomes a part of the first
+// frame's, which ShareGlobalTable can then make the global table.
+void SnapToFirstTable(std::vector<StoredFrame>& frames, int tolerance) {
+    if (tolerance <= 0 || frames.size() < 2) return;
+    const IndexedPicture& base = frames[0].picture;
+    for (std::size_t k = 1; k < frames.size(); ++k) {
+        IndexedPicture& p = frames[k].picture;
+        std::vector<Rgb> snapped = p.palette;
+        bool fits = true;
+        for (int i = 0; i < int(p.palette.size()) && fits; ++i) {
+            if (i == p.transparentIndex) continue;
+            const Rgb c = p.palette[std::size_t(i)];
+            int best = -1, bestDistance = 0;
+            for (int j = 0; j < int(base.palette.size()); ++j) {
+                if (j == base.transparentIndex) continue;
+                const Rgb g = base.palette[std::size_t(j)];
+                const int r = RedOf(c) - RedOf(g), gr = GreenOf(c) - GreenOf(g), b = BlueOf(c) - BlueOf(g);
+                const int d = r * r + gr * gr + b * b;
+                if (best < 0 || d < bestDistance) best = j, bestDistance = d;
+            }
+            fits = best >= 0 && bestDistance <= tolerance;
+            if (fits) snapped[std::size_t(i)] = base.palette[std::size_t(best)];
+        }
+        if (!fits || snapped == p.palette) continue;
+        // Entries that became one colour become one entry.
+        std::vector<Rgb> joined;
+        std::vector<std::uint8_t> to(p.palette.size());
+        int hole = -1; // the transparent entry's place in `joined`: never shared
+        for (std::size_t i = 0; i < snapped.size(); ++i) {
+            std::size_t j = 0;
+            if (int(i) == p.transparentIndex) {
+                j = joined.size();
+                hole = int(j);
+            } else {
+                while (j < joined.size() && (int(j) == hole || joined[j] != snapped[i])) ++j;
+            }
+            to[i] = std::uint8_t(j);
+            if (j == joined.size()) joined.push_back(snapped[i]);
+        }
+        for (std::uint8_t& v : p.indices) v = to[v];
+        if (p.transparentIndex >= 0) p.transparentIndex = to[std::size_t(p.transparentIndex)];
+        p.palette = std::move(joined);
+    }
 }
 
 // Feeds canvases through the change finder to the pool, keeping a bounded number of
@@ -191,7 +292,12 @@ public:
         // Choosing the shared table and compressing take a while on a long clip: off the
         // waiting thread when it has to stay responsive.
         auto assemble = [this, &doc, &out] {
-            doc->header.colorMap.importPalette(ShareGlobalTable(ready_, pool_.get()));
+            SnapToFirstTable(ready_, settings_.tableSnap);
+            std::vector<Rgb> global = ShareGlobalTable(ready_, pool_.get());
+            // Whole, as written: a frame's transparent entry may be one of the padding
+            // entries, and only an entry of the table can be made transparent.
+            if (!global.empty()) global.resize(std::size_t(1) << TableBits(int(global.size())), kBlack);
+            doc->header.colorMap.importPalette(global);
             StreamedDocument streamed(*doc, out);
             const std::size_t batch = std::size_t(4 * pool_.threads());
             for (std::size_t first = 0; first < ready_.size(); first += batch) {
@@ -320,6 +426,9 @@ GifOptimizeSettings QualitySettings(int quality) {
     s.changeTolerance = int(loose * loose + 0.5);
     s.reduction.quality = std::min(100, q + 18);
     s.lossy = q >= 80 ? 0 : int((80 - q) * 0.6 + 0.5);
+    s.exactColours = q > kDefaultGifQuality;
+    // 80 keeps the bytes it has always written.
+    s.tableSnap = q == kDefaultGifQuality ? 0 : std::max(s.changeTolerance, 1);
     return s;
 }
 
@@ -379,7 +488,7 @@ std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases
     return std::move(s.data());
 }
 
-std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) {
+std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples, int runLength) {
     std::vector<int> positions;
     if (count <= 0) return positions;
     samples = std::max(samples, 1);
@@ -390,7 +499,7 @@ std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) 
     }
     positions.push_back(0);
     if (count == 1) return positions;
-    const int run = EstimateRunLength(count);
+    const int run = EstimateRunLength(count, runLength);
     const int starts = count - run + 1; // a run may start at 0 .. count - run
     const int runs = std::min(starts, samples);
     for (int k = 0; k < runs; ++k) {
@@ -401,7 +510,7 @@ std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples) 
 }
 
 std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster>& samples,
-                              const GifOptimizeSettings& settings) {
+                              const GifOptimizeSettings& settings, int runLength, int warmUp) {
     if (count <= 0 || samples.empty()) return 0;
     const std::uint64_t fixed = kHeaderBytes + kLoopBytes + kTrailerBytes;
     if (!optimize) {
@@ -421,17 +530,19 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
     FrameChangeFinder first(settings.changeTolerance);
     std::vector<StoredFrame> stored;
     stored.push_back(StoreRegion(*first.next(samples[0]), settings, true));
-    const std::size_t run = std::size_t(EstimateRunLength(count));
+    const std::size_t run = std::size_t(EstimateRunLength(count, runLength));
     const std::size_t runs = count > 1 ? (samples.size() - 1) / run : 0;
-    const std::size_t changes = runs * (run - 1);
+    const std::size_t warm = std::size_t(std::clamp(warmUp, 0, std::max(int(run) - 2, 0)));
+    const std::size_t changes = runs * (run - 1 - warm);
     if (changes == 0) return fixed + StoredFrameBytes(stored[0]);
     for (std::size_t k = 0; k < runs; ++k) {
         FrameChangeFinder finder(settings.changeTolerance);
         finder.next(samples[1 + k * run]);
         for (std::size_t i = 1; i < run; ++i)
-            if (const std::optional<ChangedRegion> region = finder.next(samples[1 + k * run + i]))
+            if (const std::optional<ChangedRegion> region = finder.next(samples[1 + k * run + i]); region && i > warm)
                 stored.push_back(StoreRegion(*region, settings, false));
     }
+    SnapToFirstTable(stored, settings.tableSnap);
     const std::vector<Rgb> global = ShareGlobalTable(stored, nullptr);
     const std::uint64_t globalBytes = global.empty() ? 0 : std::uint64_t(3) << TableBits(int(global.size()));
     std::uint64_t sum = 0;
@@ -440,9 +551,12 @@ std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster
 }
 
 EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vector<FrameEntry>& entries,
-                                     const CanvasParams& params, const GifSaveOptions& options, int samples) {
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples, int run,
+                                     int warmUp) {
     EstimateSample sample;
     sample.optimize = options.optimize;
+    sample.run = run;
+    sample.warmUp = warmUp;
     std::vector<FrameEntry> present;
     for (int step = 0; step < int(entries.size()); ++step) {
         const FrameEntry& e = entries[std::size_t(options.backward ? int(entries.size()) - 1 - step : step)];
@@ -450,7 +564,7 @@ EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vecto
     }
     sample.count = int(present.size());
     if (params.width <= 0 || params.height <= 0) return sample;
-    for (int p : EstimateSamplePositions(sample.count, sample.optimize, samples)) {
+    for (int p : EstimateSamplePositions(sample.count, sample.optimize, samples, run)) {
         Raster canvas(params.width, params.height, PixelFormat::Bgr24);
         if (ComposeEntry(frames, present[std::size_t(p)], params, canvas)) sample.canvases.push_back(std::move(canvas));
         else sample.canvases.push_back(sample.canvases.empty() ? canvas : sample.canvases.back()); // gone meanwhile
@@ -459,8 +573,9 @@ EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vecto
 }
 
 EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
-                                     const CanvasParams& params, const GifSaveOptions& options, int samples) {
-    return ComposeEstimateSample(WorkspaceFrames(workspace), entries, params, options, samples);
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples, int run,
+                                     int warmUp) {
+    return ComposeEstimateSample(WorkspaceFrames(workspace), entries, params, options, samples, run, warmUp);
 }
 
 std::string EstimatedSizeText(std::uint64_t bytes) {

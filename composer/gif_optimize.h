@@ -7,6 +7,7 @@
 #include "composer/gif_save.h"
 #include "palette/imagequant_reduction.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ struct GifOptimizeSettings {
     // Lossy LZW (gif/lossy_lzw.h): how far from its colour a pixel may go to lengthen a
     // string; 0 none.
     int lossy = 0;
+    // A region of at most 255 colours keeps them exactly, unreduced: no error, and the
+    // same colours frame after frame, so such frames can share the global table.
+    bool exactColours = false;
+    // A later frame whose every colour lies within this squared RGB distance of one in the
+    // first frame's table takes those colours instead, so it can go on the global table
+    // without a table of its own and its colours do not flicker; 0 never.
+    int tableSnap = 0;
 };
 
 constexpr int kMinGifQuality = 1;
@@ -67,7 +75,8 @@ constexpr int kDefaultGifQuality = 80;
 // The settings of a quality 1 .. 100: the lower, the more change from frame to frame is
 // left unsent, the fewer colours a frame's palette needs to reach libimagequant's target,
 // and (below 80) the further lossy LZW may move a pixel. 100 sends every change; 80 is the
-// default settings above (kDefaultGifQuality).
+// default settings above (kDefaultGifQuality); above 80 a region of few colours keeps them
+// exactly.
 GifOptimizeSettings QualitySettings(int quality);
 // What a save with `options` uses: the defaults above unless it names a quality or a lossy
 // amount.
@@ -102,13 +111,17 @@ std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases
 // EstimateRunLength neighbouring frames. A run sees two changes in a row, so content that
 // alternates from frame to frame (typing every other frame, a blinking caret) is sampled
 // on both beats wherever the runs fall.
-std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples = 8);
-inline int EstimateRunLength(int count) { return count < 3 ? count : 3; }
+// `run` other than 0 asks for runs of that many frames instead.
+std::vector<int> EstimateSamplePositions(int count, bool optimize, int samples = 8, int run = 0);
+inline int EstimateRunLength(int count, int run = 0) { return std::min(count, run > 0 ? run : 3); }
 
 // The file size of saving `count` frames, from the canvases at EstimateSamplePositions
-// (same count, optimise flag and samples). Pure: may run on any thread.
+// (same count, optimise flag, samples and run). The first `warmUp` changes of each run
+// only bring the change finder's memory of what was sent to where a save has it after
+// many frames (pixels left unsent for a while pass the tolerance later); they are not
+// counted. Pure: may run on any thread.
 std::uint64_t EstimateGifSize(int count, bool optimize, const std::vector<Raster>& sampleCanvases,
-                              const GifOptimizeSettings& settings = {});
+                              const GifOptimizeSettings& settings = {}, int run = 0, int warmUp = 0);
 
 // What an estimate works from: the count of frames a save would write and the sample
 // canvases, composed from the frame files (so on the thread that owns the workspace).
@@ -116,15 +129,18 @@ struct EstimateSample {
     int count = 0;
     bool optimize = false;
     std::vector<Raster> canvases;
+    int run = 0, warmUp = 0; // as EstimateGifSize takes them
 };
 // Composes the samples of saving `entries` with `options` (visiting order; entries whose
 // file is missing are left out, as the save leaves them out).
 EstimateSample ComposeEstimateSample(const FrameSource& frames, const std::vector<FrameEntry>& entries,
-                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8);
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8,
+                                     int run = 0, int warmUp = 0);
 EstimateSample ComposeEstimateSample(const Workspace& workspace, const std::vector<FrameEntry>& entries,
-                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8);
+                                     const CanvasParams& params, const GifSaveOptions& options, int samples = 8,
+                                     int run = 0, int warmUp = 0);
 inline std::uint64_t EstimateGifSize(const EstimateSample& sample, const GifOptimizeSettings& settings = {}) {
-    return EstimateGifSize(sample.count, sample.optimize, sample.canvases, settings);
+    return EstimateGifSize(sample.count, sample.optimize, sample.canvases, settings, sample.run, sample.warmUp);
 }
 
 // "Estimated size: 36 kB" (decimal units, 2 significant digits and more above 10).

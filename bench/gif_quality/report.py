@@ -18,12 +18,12 @@ def num(v):
         return float('nan')
 
 def curve(clip):
-    pts = [(num(r['psnr']), int(r['bytes']), num(r['wall']), r['setting']) for r in rows
+    pts = [(num(r['psnr']), int(r['bytes']), num(r['cpu']), r['setting']) for r in rows
            if r['clip'] == clip and r['tool'] == 'kelvora' and r['setting'].startswith('quality')]
     return sorted(p for p in pts if not math.isnan(p[0]))
 
 def at_psnr(pts, psnr):
-    """Kelvora's size and wall time at `psnr`, and how: 'interp', or None when beyond."""
+    """Kelvora's size and CPU time at `psnr`, and how: 'interp', or None when beyond."""
     if not pts or psnr > pts[-1][0]:
         return None
     if math.isinf(psnr):  # lossless: the smallest of Kelvora's lossless files
@@ -33,6 +33,8 @@ def at_psnr(pts, psnr):
         return pts[0][1], pts[0][2], 'at ' + pts[0][3]
     for a, b in zip(pts, pts[1:]):
         if a[0] <= psnr <= b[0]:
+            if math.isinf(b[0]):  # nothing to interpolate towards: the lossless file's size
+                return b[1], max(a[2], b[2]), 'at ' + b[3]
             t = 0 if b[0] == a[0] else (psnr - a[0]) / (b[0] - a[0])
             size = math.exp(math.log(a[1]) + t * (math.log(b[1]) - math.log(a[1])))
             return size, max(a[2], b[2]), 'between %s and %s' % (a[3], b[3])
@@ -40,6 +42,8 @@ def at_psnr(pts, psnr):
 
 lines = ['| clip | tool | bytes | PSNR dB | wall s | CPU s | readers | Kelvora at that PSNR | ratio |',
          '|---|---|---:|---:|---:|---:|---|---:|---:|']
+goals = ['| clip | peer | size at its PSNR (goal <= 0.8) | CPU: Kelvora / peer (goal < 1 for FFmpeg, gifski) |',
+         '|---|---|---:|---:|']
 for clip in clips:
     pts = curve(clip)
     for r in rows:
@@ -51,12 +55,18 @@ for clip in clips:
             hit = at_psnr(pts, num(r['psnr']))
             if hit is None:
                 ours, ratio = 'above q100 (%.1f dB)' % pts[-1][0] if pts else '-', '-'
+                goals.append('| %s | %s | not reached (%s) | - |' % (clip, tool, ours))
             else:
                 ours = '%d B, %.2f s' % (hit[0], hit[1])
                 ratio = '**%.2f**' % (hit[0] / int(r['bytes']))
+                size_ok = hit[0] <= 0.8 * int(r['bytes'])
+                speed = hit[1] / num(r['cpu']) if num(r['cpu']) > 0 else float('nan')
+                goals.append('| %s | %s | %.2f %s | %.2f %s |' % (
+                    clip, tool, hit[0] / int(r['bytes']), 'met' if size_ok else 'missed', speed,
+                    '' if r['tool'] == 'gifsicle' else ('met' if speed < 1 else 'missed')))
         lines.append('| %s | %s | %s | %s | %s | %s | %s | %s | %s |' % (
             clip, tool, format(int(r['bytes']), ','), r['psnr'][:5], r['wall'], r['cpu'], r['readers'], ours, ratio))
-table = '\n'.join(lines)
+table = '\n'.join(lines) + '\n\n' + '\n'.join(goals)
 open(os.path.join(out, 'table.md'), 'w').write(table + '\n')
 print(table)
 

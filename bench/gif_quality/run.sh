@@ -10,7 +10,7 @@
 # stdout and, into OUT (default bench/gif_quality/out), results.tsv and one chart of size
 # against PSNR per clip (CLIP.png, gnuplot).
 # Usage: run.sh [BUILD_DIR] [OUT] [CLIP...]
-# gifski comes from npm into bench/gif_quality/tools; bench/packages.txt lists the rest.
+# gifski comes from npm into BUILD_DIR/bench-tools (or $TOOLS); bench/packages.txt lists the rest.
 set -eu
 HERE=$(cd "$(dirname "$0")" && pwd)
 BUILD=$(cd "${1:-$HERE/../../build}" && pwd)
@@ -23,11 +23,12 @@ CLI="$BUILD/tools/kelvora-cli"
 for t in ffmpeg ffprobe gifsicle identify gnuplot npm cc python3 /usr/bin/time; do
     command -v $t >/dev/null || { echo "$t is needed (bench/packages.txt)" >&2; exit 2; }
 done
-GIFSKI="$HERE/tools/node_modules/gifski/bin/debian/gifski"
+TOOLS=${TOOLS:-$BUILD/bench-tools}
+GIFSKI="$TOOLS/node_modules/gifski/bin/debian/gifski"
 if [ ! -x "$GIFSKI" ]; then
-    echo "installing gifski from npm into $HERE/tools..." >&2
-    mkdir -p "$HERE/tools"
-    (cd "$HERE/tools" && npm install --no-audit --no-fund --silent gifski >/dev/null)
+    echo "installing gifski from npm into $TOOLS..." >&2
+    mkdir -p "$TOOLS"
+    (cd "$TOOLS" && npm install --no-audit --no-fund --silent gifski >/dev/null)
 fi
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
@@ -65,6 +66,7 @@ readers() {
 }
 RESULTS="$OUT/results.tsv"
 printf 'clip\ttool\tsetting\tbytes\tpsnr\twall\tcpu\treaders\n' >"$RESULTS"
+: >"$OUT/fit.tsv"
 row() { # clip tool setting file
     p=$(psnr "$CLIPDIR" "$4")
     rd=$(readers "$4")
@@ -98,18 +100,31 @@ for clip in $CLIPS; do
     row "$clip" kelvora plain "$G/plain.gif"
     timed "$CLI" gif --optimize --delay 40 -o "$G/optimize.gif" "$CLIPDIR"/f*.png
     row "$clip" kelvora optimize "$G/optimize.gif"
-    one=$WALL
+    one=$CPU
     for q in $QUALITIES; do
         timed "$CLI" gif --quality "$q" --delay 40 -o "$G/q$q.gif" "$CLIPDIR"/f*.png
         row "$clip" kelvora "quality $q" "$G/q$q.gif"
     done
+    # --max-size at half the --optimize file: its CPU time against one save at the quality
+    # it chose (and against the --optimize save).
     limit=$(($(stat -c %s "$G/optimize.gif") / 2))
     if timed "$CLI" gif --max-size "$limit" --delay 40 -o "$G/fit.gif" "$CLIPDIR"/f*.png; then
+        fitcpu=$CPU
+        said=$(grep '^quality' "$WORK/log" | tail -1)
         row "$clip" kelvora "max-size $limit" "$G/fit.gif"
-        echo "  max-size $limit: $(tail -1 "$WORK/log"); $(stat -c %s "$G/fit.gif") B, $(echo "$(stat -c %s "$G/fit.gif") $limit" |
-            awk '{ printf "%.1f %% under", 100 * (1 - $1 / $2) }'), $(echo "$WALL $one" | awk '{ printf "%.2fx", $1 / $2 }') the time of one --optimize save"
+        q=$(echo "$said" | sed -n 's/^quality \([0-9]*\).*/\1/p')
+        timed "$CLI" gif --quality "$q" --delay 40 -o "$G/chosen.gif" "$CLIPDIR"/f*.png
+        printf '%s\tfit\t%s\t%s\t%s\t%s\t%s\t%s\n' "$clip" "$limit" "$(stat -c %s "$G/fit.gif")" "$said" "$fitcpu" "$CPU" "$one" >>"$OUT/fit.tsv"
+        echo "  max-size $limit: $said; $(stat -c %s "$G/fit.gif") B, $(echo "$(stat -c %s "$G/fit.gif") $limit" |
+            awk '{ printf "%.1f %% under", 100 * (1 - $1 / $2) }'), CPU $fitcpu s: $(echo "$fitcpu $CPU $one" |
+            awk '{ printf "%.2fx one save at that quality (%s s), %.2fx the --optimize save", $1 / $2, $2, $1 / $3 }')"
     else
-        echo "  max-size $limit: failed"
+        printf '%s\tfit\t%s\t-\t%s\t%s\t-\t%s\n' "$clip" "$limit" "$(tail -1 "$WORK/log")" "$CPU" "$one" >>"$OUT/fit.tsv"
+        echo "  max-size $limit: failed, CPU $CPU s: $(tail -1 "$WORK/log")"
     fi
 done
 python3 "$HERE/report.py" "$RESULTS" "$OUT"
+# Every file written, read whole by all four readers (g f s m), or the ones that were not.
+awk -F'\t' 'NR > 1 && $8 != "gfsm" { bad = bad "\n  " $1 " " $2 " " $3 ": " $8 } NR > 1 { n++ }
+    END { if (bad == "") print "readers: all " n " files read whole by giflib, FFmpeg, gifsicle and ImageMagick (100 frames, 4.00 s)";
+          else print "readers: not read whole:" bad }' "$RESULTS"

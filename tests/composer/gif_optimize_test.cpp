@@ -863,3 +863,104 @@ TEST(GifMaxSizeCli, FitsUnderTheLimitOrFailsWritingNothing) {
     EXPECT_EQ(test::run(cli + "gif --quality 50 --max-size 1MB -o " + test::Quote(none) + pictures + " 2>/dev/null"), 2);
     EXPECT_FALSE(fs::exists(none));
 }
+
+// ---- Quality levers ----
+
+namespace {
+
+void SetPixel(Raster& c, int x, int y, int r, int g, int b) {
+    std::uint8_t* p = c.scanLine(y) + 3 * x; // blue, green, red
+    p[0] = std::uint8_t(b), p[1] = std::uint8_t(g), p[2] = std::uint8_t(r);
+}
+
+// Three bands of colour; the second canvas changes two thin strips to the next band's
+// colour, the rows between them unchanged.
+std::vector<Raster> ThreeBandsAndTwoStrips() {
+    const Rgb colours[] = {MakeRgb(200, 40, 40), MakeRgb(40, 160, 60), MakeRgb(40, 60, 200)};
+    Raster a(kW, kH, PixelFormat::Bgr24);
+    for (int band = 0; band < 3; ++band) Fill(a, band * 22, 0, 22, kH, colours[band]);
+    Raster b = a;
+    for (int y : {2, 40})
+        for (int band = 0; band < 3; ++band) Fill(b, band * 22, y, 22, 2, colours[(band + 1) % 3]);
+    return {a, b};
+}
+
+// 192 shades (more than a quality target of 98 keeps) and a square moving over them.
+std::vector<Raster> ShadesAndASquare() {
+    std::vector<Raster> out;
+    for (int k = 0; k < 4; ++k) {
+        Raster c(kW, kH, PixelFormat::Bgr24);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) SetPixel(c, x, y, x * 4, y / 16 * 60, 100);
+        Fill(c, 4 + 6 * k, 20, 6, 6, MakeRgb(250, 250, 0));
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Columns that brighten slowly, each at its own pace: at a low quality each change is
+// left unsent until it adds up past the tolerance, every few frames.
+std::vector<Raster> SlowFade(int frames) {
+    std::vector<Raster> out;
+    for (int k = 0; k < frames; ++k) {
+        Raster c(kW, kH, PixelFormat::Bgr24);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const int v = std::min(255, 20 + (x * 3 + y) % 90 + k * (1 + x % 5));
+                SetPixel(c, x, y, v, v / 2, 255 - v);
+            }
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace
+
+// A frame on the global table that uses every colour of it keeps its holes on a padding
+// entry of the table: that entry must be the transparent one as written (it came out as
+// entry 0, so a colour went transparent and the holes showed black).
+TEST(OptimizedSaveGlobalTable, HolesOnAPaddingEntryShowThrough) {
+    const std::vector<Raster> clip = ThreeBandsAndTwoStrips();
+    for (int quality : {0, 65, 90}) {
+        const std::vector<std::uint8_t> file = quality ? EncodeAtQuality(clip, quality) : Encode(clip, true);
+        const test::OracleGif gif = test::GiflibDecode(file);
+        ASSERT_TRUE(gif.ok) << quality << ": " << gif.error;
+        ASSERT_EQ(gif.globalMap.size(), 4u * 3u) << quality; // three colours and a padding entry
+        ASSERT_EQ(gif.images.size(), 2u);
+        EXPECT_TRUE(gif.images[1].localMap.empty()) << quality;
+        const Played played = PlayWithGiflib(file);
+        ASSERT_TRUE(played.ok);
+        for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(played.frames[i], ToRgb(clip[i])) << quality << ", frame " << i;
+    }
+}
+
+// Above quality 80 a frame of at most 255 colours keeps them exactly.
+TEST(GifQuality, AboveEightyAFrameOfFewColoursComesBackExact) {
+    const std::vector<Raster> clip = ShadesAndASquare();
+    for (int quality : {90, 100}) {
+        const Played played = PlayWithGiflib(EncodeAtQuality(clip, quality));
+        ASSERT_TRUE(played.ok) << quality;
+        ASSERT_EQ(played.frames.size(), clip.size()) << quality;
+        for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(played.frames[i], ToRgb(clip[i])) << quality << ", frame " << i;
+    }
+}
+
+// Where changes are left unsent until they add up, the estimate's runs need a warm-up to
+// see what a save sends after many frames.
+TEST(SizeEstimate, AWarmUpFollowsChangesLeftUnsentUntilTheyAddUp) {
+    const int frames = 40;
+    const std::vector<Raster> clip = SlowFade(frames);
+    GifSaveOptions o;
+    o.optimize = true;
+    o.quality = 50;
+    const GifOptimizeSettings settings = OptimizeSettingsFor(o);
+    const double real = double(EncodeAtQuality(clip, 50).size());
+    const auto estimate = [&](int run, int warmUp) {
+        std::vector<Raster> samples;
+        for (int p : EstimateSamplePositions(frames, true, 4, run)) samples.push_back(clip[std::size_t(p)]);
+        return double(EstimateGifSize(frames, true, samples, settings, run, warmUp)) / real;
+    };
+    const double cold = estimate(3, 0), warm = estimate(10, 7);
+    EXPECT_NEAR(warm, 1.0, 0.2) << "cold " << cold;
+    EXPECT_LT(std::abs(warm - 1.0), std::abs(cold - 1.0)) << "cold " << cold;
+}
