@@ -357,7 +357,7 @@ AnimationSaveData AnimationModel::saveData(bool backward, int threads, bool opti
 
 std::vector<std::uint8_t> AnimationModel::buildGif(const AnimationSaveData& data, const GifSaveHooks& hooks,
                                                    std::uint64_t maxBytes) {
-    if (maxBytes > 0) return FitGifToSize(HeldFrames(data.frames), data.entries, data.canvas, data.options, maxBytes, hooks).bytes;
+    if (maxBytes > 0) return fitGif(data, maxBytes, hooks).bytes;
     return BuildAnimatedGif(HeldFrames(data.frames), data.entries, data.canvas, data.options, hooks);
 }
 
@@ -431,6 +431,17 @@ void AnimationModel::replaceSelection(int first, int n, const std::vector<TimedP
     while (labels_.size() > count()) labels_.removeLast();
     while (labels_.size() < count()) labels_.append(LabelFor(int(labels_.size())));
     emit listChanged();
+}
+
+void AnimationModel::setEntries(std::vector<AnimationEntry> entries) {
+    entries_ = std::move(entries);
+    while (labels_.size() > count()) labels_.removeLast();
+    while (labels_.size() < count()) labels_.append(LabelFor(int(labels_.size())));
+    emit listChanged();
+}
+
+GifSizeFit AnimationModel::fitGif(const AnimationSaveData& data, std::uint64_t maxBytes, const GifSaveHooks& hooks) {
+    return FitGifToSize(HeldFrames(data.frames), data.entries, data.canvas, data.options, maxBytes, hooks);
 }
 
 } // namespace kv

@@ -8,6 +8,7 @@
 #include "composer/composition.h"
 #include "composer/frame_list.h"
 #include "composer/frame_store.h"
+#include "composer/gif_fit_size.h"
 #include "composer/gif_save.h"
 
 #include <QObject>
@@ -169,6 +170,12 @@ public:
     // Entries first .. first + n - 1 become `pictures` (offsets 0, 0); a picture already
     // held by an entry keeps its frame. Labels follow the count as removals and appends do.
     void replaceSelection(int first, int n, const std::vector<TimedPicture>& pictures);
+
+    // ---- Whole lists (kelvora-cli gif's timeline options) ----
+    // The entries become `entries`; labels follow the count as removals and appends do.
+    void setEntries(std::vector<AnimationEntry> entries);
+    // Save GIF of such data within `maxBytes`: the file and the quality found (FitGifToSize).
+    static GifSizeFit fitGif(const AnimationSaveData& data, std::uint64_t maxBytes, const GifSaveHooks& hooks = {});
 
 signals:
     // Entries were added, removed, moved or replaced.
