@@ -271,24 +271,24 @@ void AnimationModel::appendVideoRange(FrameRangeReader& reader, const FrameRange
 
 void AnimationModel::readGif(const std::filesystem::path& path, bool asShown, ReadGif& out,
                              const std::function<void()>& beforeFrame) {
-    AnimationFrameList read;
+    std::vector<FrameEntry> read;
     std::vector<int> delays;
     CanvasParams params; // the screen's size, grown from 0
     std::int32_t next = store_->nextNumber();
     // The frame files are written by the import; the entries it read before an error stay.
     struct Adopt {
         FrameStore& store;
-        AnimationFrameList& read;
+        std::vector<FrameEntry>& read;
         std::vector<int>& delays;
         CanvasParams& params;
         ReadGif& out;
         ~Adopt() {
             out.screenWidth = params.width;
             out.screenHeight = params.height;
-            for (int i = 0; i < read.count(); ++i) {
-                const FrameEntry e = read.entry(i);
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                const FrameEntry e = read[i];
                 if (FrameRef frame = store.adopt(e.number)) {
-                    const int delay = std::size_t(i) < delays.size() ? delays[std::size_t(i)] : -1;
+                    const int delay = i < delays.size() ? delays[i] : -1;
                     out.entries.push_back({std::move(frame), delay, e.offX, e.offY});
                 }
             }

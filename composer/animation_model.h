@@ -6,7 +6,6 @@
 // whole state cheaply (frames are shared handles), so every change can be undone.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/frame_store.h"
 #include "composer/gif_fit_size.h"
 #include "composer/gif_save.h"

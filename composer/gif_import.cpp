@@ -79,7 +79,7 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
     if (unknownBlock && doc.count() == 0) throw GifError(gifmsg::UnknownBlock);
 }
 
-void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame,
                    std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
@@ -160,7 +160,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (!single && beforeFrame) beforeFrame();
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
-                list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
+                list.push_back({w.number, single ? 0 : w.left, single ? 0 : w.top});
                 if (delaysMs) delaysMs->push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
@@ -171,7 +171,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
     }
 }
 
-void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                              CanvasParams& params, std::int32_t& nextAnimationNumber,
                              const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
     // An image without a graphic control extension shows for no time of its own; the

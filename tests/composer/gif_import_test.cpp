@@ -2,7 +2,6 @@
 // reader goes on, files the reader cannot make sense of, and budgets on what an import
 // writes. Built with the sanitizers by ./test (and by hand with -DKELVORA_SANITIZE=thread).
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/gif_import.h"
 #include "composer/gif_import_as_shown.h"
 #include "core/errors.h"
@@ -54,15 +53,15 @@ TEST_F(GifImport, ImagesOnTheFirstImagesTableImportWithItsColours) {
         const std::vector<std::uint8_t>& firstMap = gif.images[0].localMap;
         ASSERT_FALSE(firstMap.empty()) << name;
         for (int run = 0; run < 3; ++run) {
-            AnimationFrameList list;
+            std::vector<FrameEntry> list;
             CanvasParams params;
             std::int32_t next = 0;
             ImportGifFile(*ws_, file, list, params, next);
-            ASSERT_EQ(list.count(), int(gif.images.size())) << name;
-            for (int i = 0; i < list.count(); ++i) {
+            ASSERT_EQ(int(list.size()), int(gif.images.size())) << name;
+            for (int i = 0; i < int(list.size()); ++i) {
                 const test::OracleImage& image = gif.images[std::size_t(i)];
                 const std::vector<std::uint8_t>& map = image.localMap.empty() ? firstMap : image.localMap;
-                const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list.entry(i).number);
+                const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list[std::size_t(i)].number);
                 ASSERT_TRUE(f) << name << ", frame " << i;
                 ASSERT_EQ(f->width(), image.width);
                 ASSERT_EQ(f->height(), image.height);
@@ -73,20 +72,20 @@ TEST_F(GifImport, ImagesOnTheFirstImagesTableImportWithItsColours) {
                         ASSERT_EQ(f->pixelColor(x, y), want) << name << ", frame " << i << " at " << x << "," << y;
                     }
             }
-            for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+            for (int i = 0; i < int(list.size()); ++i) ws_->deleteFrame(FrameKind::Animation, list[std::size_t(i)].number);
         }
     }
     // The fuzzer's short form of the same (damaged after its images; giflib gives up on
     // it): whatever it imports, nothing is read after it is freed.
     for (int run = 0; run < 3; ++run) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
             ImportGifFile(*ws_, kRegressions / "gif_import_use_after_free_150B.gif", list, params, next);
         } catch (const KelvoraError&) {
         }
-        for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+        for (int i = 0; i < int(list.size()); ++i) ws_->deleteFrame(FrameKind::Animation, list[std::size_t(i)].number);
     }
 }
 
@@ -104,7 +103,7 @@ TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
     bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
     test::WriteAll(dir_ / "short_table.gif", bytes);
     for (bool asShown : {false, true}) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
@@ -113,7 +112,7 @@ TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
         } catch (const GifError& e) {
             EXPECT_STREQ(e.what(), "Unknown GIF block type");
         }
-        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(int(list.size()), 0);
         EXPECT_EQ(next, 0);
     }
     EXPECT_EQ(FilesWritten(), 0);
@@ -133,7 +132,7 @@ TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
         {"gif_import_as_shown_5000_frames_1x1_screen2000.gif", "would write 5000 frames of 2000 x 2000 pixels"},
     };
     for (const auto& c : cases) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
@@ -143,7 +142,7 @@ TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
             EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("as shown"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(list.count(), 0) << c.file;
+        EXPECT_EQ(int(list.size()), 0) << c.file;
         EXPECT_EQ(next, 0) << c.file;
         EXPECT_EQ(FilesWritten(), 0) << c.file;
     }

@@ -73,7 +73,7 @@ void ImportFile(const char* name, const std::uint8_t* data, std::size_t size, bo
     const fs::path file = WriteScratch(name, data, size);
     Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
     if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     CanvasParams params;
     std::int32_t next = 0;
     try {
