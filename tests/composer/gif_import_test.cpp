@@ -148,4 +148,56 @@ TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
     }
 }
 
+// Whether Import GIF proposes "Import as shown": an image smaller than the screen, placed
+// off its corner, or with a transparent colour stores patches; whole opaque images do not.
+// Only the blocks are walked, so a file cut short still answers from what came before.
+struct PatchRow {
+    const char* name;
+    std::vector<std::uint8_t> blocks; // after a 4 x 4 screen with a 2-entry global table
+    bool patches;
+};
+
+std::vector<std::uint8_t> Image(int left, int top, int w, int h) {
+    return {0x2C, std::uint8_t(left), 0, std::uint8_t(top), 0, std::uint8_t(w), 0, std::uint8_t(h), 0, 0,
+            2, 2, 0x4C, 0x01, 0}; // a tiny LZW stream, then the terminator
+}
+std::vector<std::uint8_t> Control(bool transparent) {
+    return {0x21, 0xF9, 4, std::uint8_t(transparent ? 1 : 0), 10, 0, 0, 0};
+}
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(GifImport, StoresPatchesAnswersFromTheBlocks) {
+    const std::vector<std::uint8_t> comment{0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    const std::vector<std::uint8_t> trailer{0x3B};
+    const PatchRow rows[] = {
+        {"whole opaque images", Cat({Control(false), Image(0, 0, 4, 4), Image(0, 0, 4, 4), trailer}), false},
+        {"a smaller image", Cat({Image(0, 0, 4, 4), Image(0, 0, 2, 2), trailer}), true},
+        {"an image off the corner", Cat({Image(0, 0, 4, 4), Image(1, 0, 4, 4), trailer}), true},
+        {"a transparent colour", Cat({Image(0, 0, 4, 4), Control(true), Image(0, 0, 4, 4), trailer}), true},
+        {"a comment first, then a patch", Cat({comment, Image(0, 0, 4, 4), Image(0, 2, 4, 2), trailer}), true},
+        {"cut inside the patch's descriptor", Cat({Image(0, 0, 4, 4), {0x2C, 1, 0, 0}}), false},
+        {"cut after the patch's descriptor", Cat({Image(0, 0, 4, 4), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0}}), true},
+        {"cut inside the first image's data", {0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 5, 1, 2}, false},
+        {"cut inside a control extension", {0x21, 0xF9, 4}, false},
+        {"a patch after the trailer", Cat({Image(0, 0, 4, 4), trailer, Image(0, 0, 1, 1)}), false},
+        {"an unknown block before a patch", Cat({{0x99}, Image(0, 0, 1, 1)}), false},
+        {"no block at all", {}, false},
+    };
+    const std::vector<std::uint8_t> head{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (const PatchRow& row : rows) {
+        const fs::path file = dir_.path() / "patches.gif";
+        test::WriteAll(file, Cat({head, row.blocks}));
+        EXPECT_EQ(GifStoresPatches(file), row.patches) << row.name;
+    }
+    test::WriteAll(dir_.path() / "not.gif", {'P', 'N', 'G', 0x2C, 1, 0, 1, 0});
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "not.gif"));
+    test::WriteAll(dir_.path() / "header_only.gif", {'G', 'I', 'F', '8', '9', 'a', 4, 0});
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "header_only.gif"));
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "missing.gif"));
+}
+
 } // namespace
