@@ -1,7 +1,7 @@
 // The command guard: errors become error boxes, gauges are hidden on every way out,
 // and no second command starts while one runs.
 #include "shell/command_guard.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // ScriptedPrompts: answers every question from the test's queues and records what was asked.
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 #include <QDir>
 #include <QFileInfo>
