@@ -49,19 +49,17 @@ cmp -s "$WORK/cli.gif" "$WORK/window.gif" && echo "the two GIFs are the same byt
 echo "after the save, $(cat "$WORK/listing")"
 
 if command -v strace >/dev/null; then
-    tmp=${TMPDIR:-/tmp}
-    ls -a "$tmp" >"$WORK/tmp.before"
-    strace -f -qq -e trace=openat,creat,rename,renameat2 -o "$WORK/trace" \
+    # A temporary folder of its own, empty before the run (the machine's own is shared).
+    mkdir "$WORK/tmp"
+    TMPDIR="$WORK/tmp" strace -f -qq -e trace=openat,creat,rename,renameat2 -o "$WORK/trace" \
         "$DRIVER" "$WORK/frames" "$WORK/window.gif" "$WORK/kvltemp" >/dev/null 2>&1
-    ls -a "$tmp" | grep -vx "$(basename "$WORK")" >"$WORK/tmp.after"
-    grep -v "$(basename "$WORK")" "$WORK/tmp.before" >"$WORK/tmp.before2" || true
     # Files opened for writing, apart from frame files (cf/gf, stored or working name),
-    # the GIF and its pending name.
+    # the workspace and its lock, the GIF and its pending name.
     others=$(grep -E 'O_(WRONLY|RDWR|CREAT)' "$WORK/trace" | grep -o '"[^"]*"' | tr -d '"' | sort -u |
-             grep -vE "^$WORK/kvltemp/([cg]f[0-9]+\.(kvl|bmp)|\.lock|kvltemp\.lock)?$" |
-             grep -vE "^$WORK/(\.window\.gif.*|window\.gif.*)$" | grep -v '^/dev/' || true)
+             grep -vE "^$WORK/kvltemp(\.lock|/[cg]f[0-9]+\.(kvl|bmp))?\$" |
+             grep -vE "^$WORK/\.?window\.gif" | grep -v '^/dev/' || true)
     if [ -n "$others" ]; then echo "other files written by the window path:"; echo "$others"; else
         echo "the window path writes no file but the frame files and the GIF"; fi
-    if diff -q "$WORK/tmp.before2" "$WORK/tmp.after" >/dev/null; then echo "$tmp unchanged"; else
-        echo "$tmp changed:"; diff "$WORK/tmp.before2" "$WORK/tmp.after" || true; fi
+    if [ -z "$(ls -A "$WORK/tmp")" ]; then echo "its temporary folder stays empty"; else
+        echo "left in its temporary folder:"; ls -A "$WORK/tmp"; fi
 fi
