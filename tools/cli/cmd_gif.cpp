@@ -77,6 +77,10 @@ std::uint64_t ParseByteSize(const std::string& text) {
     throw UsageError("invalid --max-size \"" + text + "\" (expected bytes, or a number with kB or MB)");
 }
 
+// The pictures the command keeps in memory; the rest are read back from their frame files
+// as the save reaches them.
+constexpr std::size_t kCliFrameBudget = std::size_t(64) << 20;
+
 // Refuses, before any work, a GIF of more images than the GIF reader takes back.
 void CheckGifImageCount(std::int64_t images) {
     if (images > kMaxGifImages)
@@ -165,7 +169,7 @@ int CmdGif(int argc, char** argv) {
 
         // The animation is built and saved as the GIF page builds and saves it.
         RunWorkspace ws;
-        AnimationModel model(*ws);
+        AnimationModel model(*ws, kCliFrameBudget);
         std::map<int, int> ownDelays; // a project's delays by frame number
         if (fromVideo) {
             Progress capture("capture", int(std::min<std::int64_t>(range.count(), INT32_MAX)));
