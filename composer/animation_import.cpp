@@ -63,7 +63,7 @@ AnimationFileKind DetectAnimationFile(const std::filesystem::path& path) {
 }
 
 std::vector<int> ImportAnimationFile(const Workspace& workspace, const std::filesystem::path& path,
-                                     AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber,
+                                     std::vector<FrameEntry>& list, CanvasParams& params, std::int32_t& nextAnimationNumber,
                                      const std::function<void()>& beforeFrame) {
     std::vector<int> delays;
     const AnimationFileKind kind = DetectAnimationFile(path);
@@ -92,7 +92,7 @@ std::vector<int> ImportAnimationFile(const Workspace& workspace, const std::file
         FlattenOver(frame.rgba, params.background, canvas);
         const int n = nextAnimationNumber;
         workspace.writeFrame(FrameKind::Animation, n, canvas);
-        list.append(n, 0, 0);
+        list.push_back({n, 0, 0});
         nextAnimationNumber = n + 1;
         delays.push_back(frame.delayMs);
     };

@@ -3,7 +3,6 @@
 // too) as one whole canvas per shown frame, over the background, at offsets 0, 0.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +25,7 @@ AnimationFileKind DetectAnimationFile(const std::filesystem::path& path);
 // an error stay. A file whose frames would write more than kMaxImportBytes of frame files
 // is refused before any is written. `beforeFrame` runs once per frame on the calling thread.
 std::vector<int> ImportAnimationFile(const Workspace& workspace, const std::filesystem::path& path,
-                                     AnimationFrameList& list, CanvasParams& params, std::int32_t& nextAnimationNumber,
+                                     std::vector<FrameEntry>& list, CanvasParams& params, std::int32_t& nextAnimationNumber,
                                      const std::function<void()>& beforeFrame = {});
 
 } // namespace kv

@@ -2,7 +2,6 @@
 // canvas and the delay, so that a run that ended abnormally can offer the list back.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 
 #include <optional>
 #include <string>

@@ -276,24 +276,24 @@ void AnimationModel::appendVideoRange(FrameRangeReader& reader, const FrameRange
 
 void AnimationModel::readGif(const std::filesystem::path& path, bool asShown, ReadGif& out,
                              const std::function<void()>& beforeFrame) {
-    AnimationFrameList read;
+    std::vector<FrameEntry> read;
     std::vector<int> delays;
     CanvasParams params; // the screen's size, grown from 0
     std::int32_t next = store_->nextNumber();
     // The frame files are written by the import; the entries it read before an error stay.
     struct Adopt {
         FrameStore& store;
-        AnimationFrameList& read;
+        std::vector<FrameEntry>& read;
         std::vector<int>& delays;
         CanvasParams& params;
         ReadGif& out;
         ~Adopt() {
             out.screenWidth = params.width;
             out.screenHeight = params.height;
-            for (int i = 0; i < read.count(); ++i) {
-                const FrameEntry e = read.entry(i);
+            for (std::size_t i = 0; i < read.size(); ++i) {
+                const FrameEntry e = read[i];
                 if (FrameRef frame = store.adopt(e.number)) {
-                    const int delay = std::size_t(i) < delays.size() ? delays[std::size_t(i)] : -1;
+                    const int delay = i < delays.size() ? delays[i] : -1;
                     out.entries.push_back({std::move(frame), delay, e.offX, e.offY});
                 }
             }
@@ -391,7 +391,7 @@ AnimationSaveData AnimationModel::saveData(bool backward, int threads, bool opti
 
 std::vector<std::uint8_t> AnimationModel::buildGif(const AnimationSaveData& data, const GifSaveHooks& hooks,
                                                    std::uint64_t maxBytes) {
-    if (maxBytes > 0) return FitGifToSize(HeldFrames(data.frames), data.entries, data.canvas, data.options, maxBytes, hooks).bytes;
+    if (maxBytes > 0) return fitGif(data, maxBytes, hooks).bytes;
     return BuildAnimatedGif(HeldFrames(data.frames), data.entries, data.canvas, data.options, hooks);
 }
 
@@ -485,7 +485,11 @@ void AnimationModel::applyPlan(const FramePlan& plan) {
         e.delayMs = f.delayMs;
         made.push_back(std::move(e));
     }
-    entries_ = std::move(made);
+    setEntries(std::move(made));
+}
+
+void AnimationModel::setEntries(std::vector<AnimationEntry> entries) {
+    entries_ = std::move(entries);
     while (labels_.size() > count()) labels_.removeLast();
     while (labels_.size() < count()) labels_.append(LabelFor(int(labels_.size())));
     emit listChanged();
@@ -505,6 +509,10 @@ void AnimationModel::appendEntries(const std::vector<AnimationEntry>& entries) {
         labels_.append(LabelFor(int(labels_.size())));
     }
     if (!entries.empty()) emit listChanged();
+}
+
+GifSizeFit AnimationModel::fitGif(const AnimationSaveData& data, std::uint64_t maxBytes, const GifSaveHooks& hooks) {
+    return FitGifToSize(HeldFrames(data.frames), data.entries, data.canvas, data.options, maxBytes, hooks);
 }
 
 } // namespace kv

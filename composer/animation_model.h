@@ -6,8 +6,8 @@
 // whole state cheaply (frames are shared handles), so every change can be undone.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/frame_store.h"
+#include "composer/gif_fit_size.h"
 #include "composer/gif_save.h"
 
 #include <QObject>
@@ -197,6 +197,11 @@ public:
     void replaceFrames(const std::vector<int>& positions, const std::vector<FrameRef>& frames);
     // `entries` appended in one change (a project opened).
     void appendEntries(const std::vector<AnimationEntry>& entries);
+    // ---- Whole lists (kelvora-cli gif's timeline options) ----
+    // The entries become `entries`; labels follow the count as removals and appends do.
+    void setEntries(std::vector<AnimationEntry> entries);
+    // Save GIF of such data within `maxBytes`: the file and the quality found (FitGifToSize).
+    static GifSizeFit fitGif(const AnimationSaveData& data, std::uint64_t maxBytes, const GifSaveHooks& hooks = {});
 
 signals:
     // Entries were added, removed, moved or replaced.

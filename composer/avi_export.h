@@ -4,7 +4,6 @@
 // that takes the target's name only when the export has finished.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 
 #include "core/raster.h"
 #include "core/rgb.h"

@@ -1,8 +1,6 @@
 // Composition of one animation frame on the common canvas: stretched to fill it with the
 // " FastLinear" resample, or drawn at its offset over the background colour.
 #pragma once
-#include "composer/frame_list.h"
-
 #include "core/raster.h"
 #include "core/rgb.h"
 
@@ -13,6 +11,13 @@
 namespace kv {
 
 class Workspace;
+
+// One entry of the animation as composition and the saves see it.
+struct FrameEntry {
+    int number = 0; // names the frame file "gf" + number
+    int offX = 0;   // top-left corner of the frame on the canvas; may be negative
+    int offY = 0;
+};
 
 // What every frame of the list shares when it is composed.
 struct CanvasParams {

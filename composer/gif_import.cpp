@@ -5,56 +5,38 @@
 #include "core/stream.h"
 #include "core/workspace.h"
 #include "gif/gif_animation.h"
+#include "gif/gif_block_scan.h"
 #include "gif/gif_document.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_extensions.h"
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <future>
 
 namespace kv {
 
 bool GifStoresPatches(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    auto byte = [&]() -> int { return in.get(); }; // -1 at the end
-    auto word = [&]() -> int {
-        const int lo = byte(), hi = byte();
-        return lo < 0 || hi < 0 ? -1 : lo | hi << 8;
-    };
-    // Skips a chain of data sub-blocks; false at the end of the file.
-    auto skipSubBlocks = [&]() {
-        for (int n = byte(); n > 0; n = byte()) in.ignore(n);
-        return bool(in);
-    };
-    char signature[6] = {};
-    if (!in.read(signature, 6) || std::string(signature, 3) != "GIF") return false;
-    const int screenW = word(), screenH = word(), flags = byte();
-    if (screenH < 0 || flags < 0 || byte() < 0 || byte() < 0) return false;
-    if (flags & 0x80) in.ignore(3 << ((flags & 7) + 1));
-    while (in) {
-        const int block = byte();
-        if (block == 0x21) {
-            const int label = byte();
-            if (label == 0xF9) {
-                const int size = byte(), gceFlags = byte();
-                if (size < 1 || gceFlags < 0) return false;
-                if (gceFlags & 1) return true;
-                in.ignore(size - 1);
-            }
-            if (!skipSubBlocks()) return false;
-        } else if (block == 0x2C) {
-            const int left = word(), top = word(), w = word(), h = word(), imageFlags = byte();
-            if (imageFlags < 0) return false;
-            if (left != 0 || top != 0 || w != screenW || h != screenH) return true;
-            if (imageFlags & 0x80) in.ignore(3 << ((imageFlags & 7) + 1));
-            if (byte() < 0 || !skipSubBlocks()) return false; // the LZW code size, the data
-        } else {
-            return false; // the trailer, or no block at all
-        }
+    try {
+        FileStream in(path, FileStream::OpenRead);
+        int screenW = 0, screenH = 0;
+        if (!ReadGifScreen(in, screenW, screenH)) return false;
+        bool patches = false;
+        GifBlockVisitor visit;
+        visit.extension = [&](std::uint8_t label, const std::uint8_t* data, std::size_t size) {
+            if (label != kGraphicControlLabel) return true;
+            patches = size > 0 && (data[0] & 1); // a transparent colour
+            return size > 0 && !patches;
+        };
+        visit.image = [&](const GifImageBlock& image) {
+            patches = image.left != 0 || image.top != 0 || image.width != screenW || image.height != screenH;
+            return !patches;
+        };
+        ScanGifBlocks(in, visit);
+        return patches;
+    } catch (const std::exception&) {
+        return false; // no readable file: the import reports it
     }
-    return false;
 }
 
 int GifImageDelayMs(const GifFrame& image) {
@@ -79,7 +61,7 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path) {
     if (unknownBlock && doc.count() == 0) throw GifError(gifmsg::UnknownBlock);
 }
 
-void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber, const std::function<void()>& beforeFrame,
                    std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
@@ -160,7 +142,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
                 if (!single && beforeFrame) beforeFrame();
                 if (w.number < 0) continue;
                 w.done.get(); // rethrows what stopped this frame
-                list.append(w.number, single ? 0 : w.left, single ? 0 : w.top);
+                list.push_back({w.number, single ? 0 : w.left, single ? 0 : w.top});
                 if (delaysMs) delaysMs->push_back(w.delayMs);
                 nextAnimationNumber = w.number + 1;
             }
@@ -171,7 +153,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
     }
 }
 
-void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                              CanvasParams& params, std::int32_t& nextAnimationNumber,
                              const std::function<void()>& beforeFrame, std::vector<int>& delaysMs) {
     // An image without a graphic control extension shows for no time of its own; the

@@ -2,7 +2,6 @@
 // animation frame list as a frame file of its own, at its position in the logical screen.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +25,7 @@ void LoadGifToImport(GifDocument& doc, const std::filesystem::path& path);
 // non-empty frame of a many-frame file at its left and top. `beforeFrame` runs once per
 // frame of a many-frame file, on the calling thread. `delaysMs`, when given, receives the
 // delay each appended entry's image carries (milliseconds; -1 for an image without one).
-void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                    CanvasParams& params, std::int32_t& nextAnimationNumber,
                    const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
 
@@ -34,7 +33,7 @@ void ImportGifFile(const Workspace& workspace, const std::filesystem::path& path
 int GifImageDelayMs(const GifFrame& image);
 // ImportGifFile that also gives each appended frame's delay in milliseconds (0 without a
 // graphic control extension), also when it ends by an error.
-void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFileWithDelays(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                              CanvasParams& params, std::int32_t& nextAnimationNumber,
                              const std::function<void()>& beforeFrame, std::vector<int>& delaysMs);
 

@@ -39,7 +39,7 @@ void CheckAsShownBudget(GifDocument& doc, int width, int height) {
 
 } // namespace
 
-void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                           CanvasParams& params, std::int32_t& nextAnimationNumber,
                           const std::function<void()>& beforeFrame, std::vector<int>* delaysMs) {
     const std::unique_ptr<GifDocument> doc = NewAnimationDocument(); // its colour settings play no part in reading
@@ -64,7 +64,7 @@ void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::pat
         const Raster& shown = renderer.draw(image);
         const int n = nextAnimationNumber;
         workspace.writeFrame(FrameKind::Animation, n, shown);
-        list.append(n, 0, 0);
+        list.push_back({n, 0, 0});
         if (delaysMs) delaysMs->push_back(GifImageDelayMs(image));
         ++nextAnimationNumber;
         // Once drawn the image is not needed again: memory stays at one document.

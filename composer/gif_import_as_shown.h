@@ -3,7 +3,6 @@
 // at offsets 0, 0, so optimised GIFs that store only changed rectangles import intact.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +18,7 @@ class Workspace;
 // image data. Where no image has drawn yet, or an image is disposed of to the background,
 // the screen shows `params.background`. `beforeFrame` runs once per image on the
 // calling thread.
-void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, AnimationFrameList& list,
+void ImportGifFileAsShown(const Workspace& workspace, const std::filesystem::path& path, std::vector<FrameEntry>& list,
                           CanvasParams& params, std::int32_t& nextAnimationNumber,
                           const std::function<void()>& beforeFrame = {}, std::vector<int>* delaysMs = nullptr);
 

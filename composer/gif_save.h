@@ -4,6 +4,8 @@
 #pragma once
 #include "composer/composition.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <vector>

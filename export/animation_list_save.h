@@ -3,7 +3,6 @@
 // kelvora-cli save calls. Also a cheap estimate of the file's size from a few frames.
 #pragma once
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "export/animation_formats.h"
 
 #include <cstdint>

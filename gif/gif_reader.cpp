@@ -2,6 +2,7 @@
 // label and application-identifier tables, image descriptors and image data.
 #include "gif/gif_document.h"
 
+#include "gif/gif_block_scan.h"
 #include "gif/gif_io.h"
 #include "lzw/gif_lzw.h"
 #include "lzw/lzw_decoder.h"
@@ -71,58 +72,25 @@ void CheckImageSize(std::uint64_t pixels, std::uint64_t left) {
         throw GifError(gifmsg::ImageExceedsData);
 }
 
-// What the images after the header declare, found by walking the block structure
-// without decoding anything: a file over the load's limits is refused before any work.
-// Whatever the walk does not understand ends it; the real reading reports it.
+// What the images after the header declare, found by the pre-scan without decoding
+// anything: a file over the load's limits is refused before any work. Whatever the walk
+// does not understand ends it; the real reading reports it.
 struct Declared {
     int images = 0;
     std::uint64_t pixels = 0;
 };
 Declared ScanDeclared(Stream& s, int screenWidth, int screenHeight) {
     Declared d;
-    const std::uint64_t start = s.position();
-    // The size once: asking a file for it moves to its end and back, which costs the read
-    // buffer, and the walk steps over every sub-block.
-    const std::uint64_t size = s.size();
-    auto left = [&] {
-        const std::uint64_t at = s.position();
-        return size > at ? size - at : 0;
+    GifBlockVisitor visit;
+    visit.image = [&](const GifImageBlock& image) {
+        std::uint64_t w = std::uint64_t(image.width), h = std::uint64_t(image.height);
+        if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
+        CheckImageSize(w * h, image.bytesLeft);
+        ++d.images;
+        d.pixels += w * h;
+        return true;
     };
-    // Skipped by reading: a file stream's seek is a system call, and a large animation
-    // has tens of thousands of sub-blocks.
-    std::uint8_t scratch[3 * 256];
-    auto skip = [&](std::size_t n) { return s.read(scratch, n) == n; };
-    auto skipSubBlocks = [&] {
-        for (;;) {
-            std::uint8_t n = 0;
-            if (s.read(&n, 1) != 1) return false;
-            if (n == 0) return true;
-            if (!skip(n)) return false;
-        }
-    };
-    for (;;) {
-        std::uint8_t b = 0;
-        if (s.read(&b, 1) != 1 || b == kTrailer) break;
-        if (b == 0) continue;
-        if (b == kExtensionIntroducer) {
-            std::uint8_t label = 0;
-            if (s.read(&label, 1) != 1 || !skipSubBlocks()) break;
-        } else if (b == kImageSeparator) {
-            std::uint8_t desc[9];
-            if (s.read(desc, 9) != 9) break;
-            std::uint64_t w = desc[4] | (desc[5] << 8), h = desc[6] | (desc[7] << 8);
-            if (w == 0 || h == 0) w = std::uint64_t(screenWidth), h = std::uint64_t(screenHeight);
-            if (desc[8] & 0x80) skip(3u * (2u << (desc[8] & 7))); // a short table ends at the end
-            CheckImageSize(w * h, left());
-            std::uint8_t codeSize = 0;
-            ++d.images;
-            d.pixels += w * h;
-            if (s.read(&codeSize, 1) != 1 || !skipSubBlocks()) break;
-        } else {
-            break;
-        }
-    }
-    s.seek(start);
+    ScanGifBlocks(s, visit);
     return d;
 }
 

@@ -10,7 +10,6 @@
 #include "composer/gif_import_as_shown.h"
 #include "composer/page/gif_optimize_controls.h"
 #include "composer/gif_save.h"
-#include "composer/picture_frames.h"
 
 #include "shell/captured_strip.h"
 #include "shell/command_guard.h"

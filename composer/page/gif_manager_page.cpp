@@ -8,7 +8,6 @@
 #include "composer/page/gif_optimize_controls.h"
 #include "composer/gif_import.h"
 #include "composer/gif_save.h"
-#include "composer/picture_frames.h"
 #include "composer/page/pipette_cursor.h"
 #include "timeline/timed_frames.h"
 

@@ -5,7 +5,6 @@
 #include "composer/animation_manifest.h"
 #include "composer/animation_model.h"
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/page/color_swatch.h"
 #include "composer/page/picture_preview.h"
 

@@ -3,7 +3,7 @@
 // and its error for a file that went away.
 #include "shell/clipboard_file.h"
 #include "shell/command_guard.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #include "shell/command_guard.h"
 #include "shell/error_text.h"
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,7 +4,7 @@
 // captures frames of it without end, printing each number, until it is killed. With
 // `--list` in place of VIDEO it captures 10 frames, builds an animation list of 133 frames
 // with offsets, canvas and delay of its own, prints it and waits to be killed.
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/workspace.h"

@@ -8,7 +8,7 @@
 #include "editing/page/images_manager_page.h"
 #include "editing/page/resample_tool.h"
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"
 

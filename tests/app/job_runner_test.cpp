@@ -1,7 +1,7 @@
 // The job runner: work runs off the UI thread, its result lands only when it ended well,
 // Cancel and failures change nothing, and one job runs at a time.
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

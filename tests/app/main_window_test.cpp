@@ -1,6 +1,6 @@
 // The main window through its real widgets: start-up state, size limits, the strip's
 // commands, page switching and shut-down with the workspace removal.
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "shell/job_runner.h"
 #include "composer/animation_manifest.h"

@@ -8,7 +8,7 @@
 #include "formats/bmp/bmp_writer.h"
 #include "formats/bmp/frame_file.h"
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
 #include <QAbstractButton>

@@ -51,23 +51,23 @@ protected:
         std::vector<int> delays;
     };
     Imported Import(const fs::path& file, Rgb background = kWhite) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         params.background = background;
         std::int32_t next = 0;
         Imported out;
         out.delays = ImportAnimationFile(*ws_, file, list, params, next);
-        EXPECT_EQ(int(out.delays.size()), list.count());
-        for (int i = 0; i < list.count(); ++i) {
-            std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list.entry(i).number);
+        EXPECT_EQ(int(out.delays.size()), int(list.size()));
+        for (int i = 0; i < int(list.size()); ++i) {
+            std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list[std::size_t(i)].number);
             EXPECT_TRUE(f);
             if (f) out.frames.push_back(std::move(*f));
-            ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+            ws_->deleteFrame(FrameKind::Animation, list[std::size_t(i)].number);
         }
         return out;
     }
     // The import's error text ("" when it imports).
-    std::string ImportError(const fs::path& file, AnimationFrameList& list, std::int32_t& next) {
+    std::string ImportError(const fs::path& file, std::vector<FrameEntry>& list, std::int32_t& next) {
         CanvasParams params;
         try {
             ImportAnimationFile(*ws_, file, list, params, next);
@@ -347,14 +347,14 @@ class AnimationHostile : public AnimationImport, public ::testing::WithParamInte
 TEST_P(AnimationHostile, EndsWithAClearErrorOrImports) {
     const HostileRow& row = GetParam();
     const fs::path file = Write("hostile.bin", row.make());
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     std::int32_t next = 0;
     const std::string error = ImportError(file, list, next);
     if (*row.error) {
         EXPECT_NE(error.find(row.error), std::string::npos) << error;
     } else {
         EXPECT_EQ(error, "");
-        EXPECT_EQ(list.count(), row.frames);
+        EXPECT_EQ(int(list.size()), row.frames);
     }
 }
 
@@ -368,17 +368,17 @@ TEST_F(AnimationImport, WriteBudgetRefusesBeforeWriting) {
     a.frames.assign(400, {0, 0, 1, 1, 0xFF, 1, 10, 0, 0});
     a.frames[0] = {0, 0, 2000, 2000, 0xFF, 1, 10, 0, 0};
     const fs::path file = Write("big.png", MakeApng(a));
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     std::int32_t next = 0;
     EXPECT_NE(ImportError(file, list, next).find("one import may write"), std::string::npos);
-    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(int(list.size()), 0);
     EXPECT_EQ(next, 0);
 }
 
 // Not an animation at all, whatever its name.
 TEST_F(AnimationImport, UnknownContentIsNamed) {
     const fs::path file = Write("x.webp", {'h', 'e', 'l', 'l', 'o'});
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     std::int32_t next = 0;
     EXPECT_NE(ImportError(file, list, next).find("no GIF, WebP or PNG"), std::string::npos);
 }

@@ -1,9 +1,9 @@
-// The composer's core without windows: the frame list's edits, composition on the canvas,
+// The composer's core without windows: the animation model's list edits, composition on the canvas,
 // the delay rules and Save GIF's engine checked through giflib.
 #include "tests/composer/gif_oracle.h"
 
+#include "composer/animation_model.h"
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/gif_import.h"
 #include "composer/gif_save.h"
 #include "core/errors.h"
@@ -22,53 +22,51 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<int> Numbers(const AnimationFrameList& l) { return l.numbers(); }
-
-AnimationFrameList Abc() {
-    AnimationFrameList l;
-    l.append(10, 1, 2); // A
-    l.append(11, 3, 4); // B
-    l.append(12, 5, 6); // C
-    return l;
-}
+// A model over a workspace of its own, holding entries A (1, 2), B (3, 4), C (5, 6):
+// frames 0, 1, 2 of one-pixel pictures.
+class ListEdits : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(ws_.open());
+        for (int i = 0; i < 3; ++i) model_.append(model_.store().add(Raster(1, 1, PixelFormat::Bgr24)), 2 * i + 1, 2 * i + 2);
+    }
+    test::TempDir dir_;
+    Workspace ws_{dir_.path() / "kvltemp", BmpFrameFiles()};
+    AnimationModel model_{ws_};
+};
 
 } // namespace
 
-// ---- the frame list ----
+// ---- the animation's list edits ----
 
-TEST(FrameList, InsertionRulePutsTheFrameAtThePositionAndAppendsALabel) {
-    AnimationFrameList l = Abc();
-    l.insert(1, 99);
-    EXPECT_EQ(Numbers(l), (std::vector<int>{10, 99, 11, 12}));
-    EXPECT_EQ(l.offsetsX(), (std::vector<int>{1, 0, 3, 5}));
-    EXPECT_EQ(l.offsetsY(), (std::vector<int>{2, 0, 4, 6}));
-    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
+TEST_F(ListEdits, InsertionRulePutsTheFrameAtThePositionAndAppendsALabel) {
+    model_.insert(1, model_.store().add(Raster(1, 1, PixelFormat::Bgr24)));
+    EXPECT_EQ(model_.numbers(), (std::vector<int>{0, 3, 1, 2}));
+    EXPECT_EQ(model_.offsetsX(), (std::vector<int>{1, 0, 3, 5}));
+    EXPECT_EQ(model_.offsetsY(), (std::vector<int>{2, 0, 4, 6}));
+    EXPECT_EQ(model_.labels(), (QStringList{"Image 1", "Image 2", "Image 3", "Image 4"}));
 }
 
-TEST(FrameList, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
-    AnimationFrameList l;
-    l.append(10, 7, 8);
-    l.append(11, 0, 0);
-    l.duplicate(0, 20);
-    EXPECT_EQ(Numbers(l), (std::vector<int>{20, 10, 11}));
-    EXPECT_EQ(l.offsetsX(), (std::vector<int>{7, 7, 0}));
-    EXPECT_EQ(l.offsetsY(), (std::vector<int>{8, 8, 0}));
-    EXPECT_EQ(l.labels, (QStringList{"Image1", "Image2", "Image3"}));
-    l.append(30, 0, 0); // later rows count on with the usual label
-    EXPECT_EQ(l.labels.last(), QString("Image 4"));
+TEST_F(ListEdits, DuplicatePutsTheCopyFirstWithItsOffsetsAndLabelsWithoutSpaces) {
+    model_.duplicate(0);
+    EXPECT_EQ(model_.numbers(), (std::vector<int>{3, 0, 1, 2}));
+    EXPECT_EQ(model_.offsetsX(), (std::vector<int>{1, 1, 3, 5}));
+    EXPECT_EQ(model_.offsetsY(), (std::vector<int>{2, 2, 4, 6}));
+    EXPECT_EQ(model_.labels(), (QStringList{"Image1", "Image2", "Image3", "Image4"}));
+    model_.append(model_.store().add(Raster(1, 1, PixelFormat::Bgr24))); // later rows count on with the usual label
+    EXPECT_EQ(model_.labels().last(), QString("Image 5"));
 }
 
-TEST(FrameList, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
-    AnimationFrameList l = Abc();
-    l.swap(1, 0);
-    EXPECT_EQ(Numbers(l), (std::vector<int>{11, 10, 12}));
-    EXPECT_EQ(l.offsetsX(), (std::vector<int>{3, 1, 5}));
-    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2", "Image 3"}));
-    l.removeAt(0);
-    EXPECT_EQ(Numbers(l), (std::vector<int>{10, 12}));
-    EXPECT_EQ(l.labels, (QStringList{"Image 1", "Image 2"}));
-    EXPECT_THROW(l.removeAt(2), KelvoraError);
-    EXPECT_THROW(l.entry(-1), KelvoraError);
+TEST_F(ListEdits, SwapKeepsLabelsAndRemoveDropsTheLastLabel) {
+    model_.swap(1, 0);
+    EXPECT_EQ(model_.numbers(), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(model_.offsetsX(), (std::vector<int>{3, 1, 5}));
+    EXPECT_EQ(model_.labels(), (QStringList{"Image 1", "Image 2", "Image 3"}));
+    model_.remove(0);
+    EXPECT_EQ(model_.numbers(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(model_.labels(), (QStringList{"Image 1", "Image 2"}));
+    EXPECT_THROW(model_.remove(2), KelvoraError);
+    EXPECT_THROW(model_.entry(-1), KelvoraError);
 }
 
 // ---- composition ----
@@ -373,11 +371,11 @@ TEST_F(ImportEngine, AFailureAfterFramesWereWrittenLeavesNoFrameFilesAndAnUnchan
     // the files already written go again and the list and numbers stay as they were.
     const std::filesystem::path gif = dir_.path() / "late.gif";
     test::WriteAll(gif, GifOfImages({kGoodImage, kGoodImage, kGoodImage, kCircularImage}));
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     CanvasParams params;
     std::int32_t next = 5;
     EXPECT_THROW(ImportGifFile(*ws_, gif, list, params, next), GifError);
-    EXPECT_EQ(list.count(), 0);
+    EXPECT_TRUE(list.empty());
     EXPECT_EQ(next, 5);
     for (int n = 5; n < 9; ++n) EXPECT_FALSE(ws_->exists(FrameKind::Animation, n)) << n;
 }
@@ -385,16 +383,16 @@ TEST_F(ImportEngine, AFailureAfterFramesWereWrittenLeavesNoFrameFilesAndAnUnchan
 TEST_F(ImportEngine, FramesTakeConsecutiveNumbersFromTheNextOne) {
     const std::filesystem::path gif = dir_.path() / "three.gif";
     test::WriteAll(gif, GifOfImages({kGoodImage, kGoodImage, kGoodImage}));
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     CanvasParams params;
     std::int32_t next = 5;
     int calls = 0;
     ImportGifFile(*ws_, gif, list, params, next, [&] { ++calls; });
-    ASSERT_EQ(list.count(), 3);
+    ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(next, 8);
     EXPECT_EQ(calls, 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(list.entry(i).number, 5 + i);
+        EXPECT_EQ(list[std::size_t(i)].number, 5 + i);
         EXPECT_TRUE(ws_->exists(FrameKind::Animation, 5 + i));
     }
     EXPECT_EQ(params.width, 8);

@@ -2,7 +2,6 @@
 // reader goes on, files the reader cannot make sense of, and budgets on what an import
 // writes. Built with the sanitizers by ./test (and by hand with -DKELVORA_SANITIZE=thread).
 #include "composer/composition.h"
-#include "composer/frame_list.h"
 #include "composer/gif_import.h"
 #include "composer/gif_import_as_shown.h"
 #include "core/errors.h"
@@ -54,15 +53,15 @@ TEST_F(GifImport, ImagesOnTheFirstImagesTableImportWithItsColours) {
         const std::vector<std::uint8_t>& firstMap = gif.images[0].localMap;
         ASSERT_FALSE(firstMap.empty()) << name;
         for (int run = 0; run < 3; ++run) {
-            AnimationFrameList list;
+            std::vector<FrameEntry> list;
             CanvasParams params;
             std::int32_t next = 0;
             ImportGifFile(*ws_, file, list, params, next);
-            ASSERT_EQ(list.count(), int(gif.images.size())) << name;
-            for (int i = 0; i < list.count(); ++i) {
+            ASSERT_EQ(int(list.size()), int(gif.images.size())) << name;
+            for (int i = 0; i < int(list.size()); ++i) {
                 const test::OracleImage& image = gif.images[std::size_t(i)];
                 const std::vector<std::uint8_t>& map = image.localMap.empty() ? firstMap : image.localMap;
-                const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list.entry(i).number);
+                const std::optional<Raster> f = ws_->readFrame(FrameKind::Animation, list[std::size_t(i)].number);
                 ASSERT_TRUE(f) << name << ", frame " << i;
                 ASSERT_EQ(f->width(), image.width);
                 ASSERT_EQ(f->height(), image.height);
@@ -73,20 +72,20 @@ TEST_F(GifImport, ImagesOnTheFirstImagesTableImportWithItsColours) {
                         ASSERT_EQ(f->pixelColor(x, y), want) << name << ", frame " << i << " at " << x << "," << y;
                     }
             }
-            for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+            for (int i = 0; i < int(list.size()); ++i) ws_->deleteFrame(FrameKind::Animation, list[std::size_t(i)].number);
         }
     }
     // The fuzzer's short form of the same (damaged after its images; giflib gives up on
     // it): whatever it imports, nothing is read after it is freed.
     for (int run = 0; run < 3; ++run) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
             ImportGifFile(*ws_, kRegressions / "gif_import_use_after_free_150B.gif", list, params, next);
         } catch (const KelvoraError&) {
         }
-        for (int i = 0; i < list.count(); ++i) ws_->deleteFrame(FrameKind::Animation, list.entry(i).number);
+        for (int i = 0; i < int(list.size()); ++i) ws_->deleteFrame(FrameKind::Animation, list[std::size_t(i)].number);
     }
 }
 
@@ -104,7 +103,7 @@ TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
     bytes.insert(bytes.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B});
     test::WriteAll(dir_ / "short_table.gif", bytes);
     for (bool asShown : {false, true}) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
@@ -113,7 +112,7 @@ TEST_F(GifImport, AFileThatGivesNoImageBeforeAnUnknownBlockIsRefused) {
         } catch (const GifError& e) {
             EXPECT_STREQ(e.what(), "Unknown GIF block type");
         }
-        EXPECT_EQ(list.count(), 0);
+        EXPECT_EQ(int(list.size()), 0);
         EXPECT_EQ(next, 0);
     }
     EXPECT_EQ(FilesWritten(), 0);
@@ -133,7 +132,7 @@ TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
         {"gif_import_as_shown_5000_frames_1x1_screen2000.gif", "would write 5000 frames of 2000 x 2000 pixels"},
     };
     for (const auto& c : cases) {
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
@@ -143,10 +142,62 @@ TEST_F(GifImport, AsShownRefusesScreensBeyondItsBudgetBeforeWritingAnything) {
             EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("as shown"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(list.count(), 0) << c.file;
+        EXPECT_EQ(int(list.size()), 0) << c.file;
         EXPECT_EQ(next, 0) << c.file;
         EXPECT_EQ(FilesWritten(), 0) << c.file;
     }
+}
+
+// Whether Import GIF proposes "Import as shown": an image smaller than the screen, placed
+// off its corner, or with a transparent colour stores patches; whole opaque images do not.
+// Only the blocks are walked, so a file cut short still answers from what came before.
+struct PatchRow {
+    const char* name;
+    std::vector<std::uint8_t> blocks; // after a 4 x 4 screen with a 2-entry global table
+    bool patches;
+};
+
+std::vector<std::uint8_t> Image(int left, int top, int w, int h) {
+    return {0x2C, std::uint8_t(left), 0, std::uint8_t(top), 0, std::uint8_t(w), 0, std::uint8_t(h), 0, 0,
+            2, 2, 0x4C, 0x01, 0}; // a tiny LZW stream, then the terminator
+}
+std::vector<std::uint8_t> Control(bool transparent) {
+    return {0x21, 0xF9, 4, std::uint8_t(transparent ? 1 : 0), 10, 0, 0, 0};
+}
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(GifImport, StoresPatchesAnswersFromTheBlocks) {
+    const std::vector<std::uint8_t> comment{0x21, 0xFE, 3, 'a', 'b', 'c', 0};
+    const std::vector<std::uint8_t> trailer{0x3B};
+    const PatchRow rows[] = {
+        {"whole opaque images", Cat({Control(false), Image(0, 0, 4, 4), Image(0, 0, 4, 4), trailer}), false},
+        {"a smaller image", Cat({Image(0, 0, 4, 4), Image(0, 0, 2, 2), trailer}), true},
+        {"an image off the corner", Cat({Image(0, 0, 4, 4), Image(1, 0, 4, 4), trailer}), true},
+        {"a transparent colour", Cat({Image(0, 0, 4, 4), Control(true), Image(0, 0, 4, 4), trailer}), true},
+        {"a comment first, then a patch", Cat({comment, Image(0, 0, 4, 4), Image(0, 2, 4, 2), trailer}), true},
+        {"cut inside the patch's descriptor", Cat({Image(0, 0, 4, 4), {0x2C, 1, 0, 0}}), false},
+        {"cut after the patch's descriptor", Cat({Image(0, 0, 4, 4), {0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0}}), true},
+        {"cut inside the first image's data", {0x2C, 0, 0, 0, 0, 4, 0, 4, 0, 0, 2, 5, 1, 2}, false},
+        {"cut inside a control extension", {0x21, 0xF9, 4}, false},
+        {"a patch after the trailer", Cat({Image(0, 0, 4, 4), trailer, Image(0, 0, 1, 1)}), false},
+        {"an unknown block before a patch", Cat({{0x99}, Image(0, 0, 1, 1)}), false},
+        {"no block at all", {}, false},
+    };
+    const std::vector<std::uint8_t> head{'G', 'I', 'F', '8', '9', 'a', 4, 0, 4, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    for (const PatchRow& row : rows) {
+        const fs::path file = dir_.path() / "patches.gif";
+        test::WriteAll(file, Cat({head, row.blocks}));
+        EXPECT_EQ(GifStoresPatches(file), row.patches) << row.name;
+    }
+    test::WriteAll(dir_.path() / "not.gif", {'P', 'N', 'G', 0x2C, 1, 0, 1, 0});
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "not.gif"));
+    test::WriteAll(dir_.path() / "header_only.gif", {'G', 'I', 'F', '8', '9', 'a', 4, 0});
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "header_only.gif"));
+    EXPECT_FALSE(GifStoresPatches(dir_.path() / "missing.gif"));
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // cases, Save GIF (checked with giflib), Add image, the sequence dialog and kelvora-cli.
 #include "tests/composer/gif_oracle.h"
 
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "composer/page/add_sequence_dialog.h"
 #include "composer/composition.h"

@@ -4,7 +4,7 @@
 #include "app/main_window.h"
 #include "composer/gif_optimize.h"
 #include "composer/page/gif_optimize_controls.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 #include "tests/support/gif_page_fixture.h"
 

@@ -588,19 +588,19 @@ TEST(ImportAsShownCommand, AppendsWholeScreensAtZeroOffsetsThatSaveBackAlike) {
     ASSERT_TRUE(ws.open());
     const std::vector<Raster> source = ShownFrames();
     test::WriteAll(dir / "in.gif", Encode(source, true));
-    AnimationFrameList list;
-    list.append(99, 4, 4); // an entry already there stays first
+    std::vector<FrameEntry> list;
+    list.push_back({99, 4, 4}); // an entry already there stays first
     CanvasParams params{10, 100, kWhite, false};
     std::int32_t next = 0;
     ImportGifFileAsShown(ws, dir / "in.gif", list, params, next);
-    ASSERT_EQ(list.count(), int(source.size()) + 1);
+    ASSERT_EQ(int(list.size()), int(source.size()) + 1);
     EXPECT_EQ(params.width, kW);
     EXPECT_EQ(params.height, 100);
     std::vector<Raster> imported;
-    for (int i = 1; i < list.count(); ++i) {
-        EXPECT_EQ(list.entry(i).offX, 0);
-        EXPECT_EQ(list.entry(i).offY, 0);
-        const std::optional<Raster> f = ws.readFrame(FrameKind::Animation, list.entry(i).number);
+    for (int i = 1; i < int(list.size()); ++i) {
+        EXPECT_EQ(list[std::size_t(i)].offX, 0);
+        EXPECT_EQ(list[std::size_t(i)].offY, 0);
+        const std::optional<Raster> f = ws.readFrame(FrameKind::Animation, list[std::size_t(i)].number);
         ASSERT_TRUE(f);
         ASSERT_EQ(f->width(), kW);
         ASSERT_EQ(f->height(), kH);
@@ -619,7 +619,7 @@ TEST(ImportAsShownCommand, DamagedFilesEndWithTheReadersErrorOrKeepWhatWasReadab
     Workspace ws(dir.path() / "kvltemp", BmpFrameFiles());
     ASSERT_TRUE(ws.open());
     const std::vector<std::uint8_t> whole = Encode(MovingSquare(), true);
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     CanvasParams params;
     std::int32_t next = 0;
     test::WriteAll(dir / "not.gif", {'P', 'N', 'G', '!', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -634,15 +634,15 @@ TEST(ImportAsShownCommand, DamagedFilesEndWithTheReadersErrorOrKeepWhatWasReadab
     for (std::size_t cut = 40; cut < whole.size(); cut += whole.size() / 7) {
         std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
         test::WriteAll(dir / "cut.gif", bytes);
-        AnimationFrameList cutList;
+        std::vector<FrameEntry> cutList;
         CanvasParams cutParams;
         try {
             ImportGifFileAsShown(ws, dir / "cut.gif", cutList, cutParams, next);
         } catch (const GifError&) {
         }
-        EXPECT_LE(cutList.count(), int(MovingSquare().size())) << cut;
-        for (int i = 0; i < cutList.count(); ++i)
-            EXPECT_EQ(ws.readFrame(FrameKind::Animation, cutList.entry(i).number)->width(), kW);
+        EXPECT_LE(int(cutList.size()), int(MovingSquare().size())) << cut;
+        for (int i = 0; i < int(cutList.size()); ++i)
+            EXPECT_EQ(ws.readFrame(FrameKind::Animation, cutList[std::size_t(i)].number)->width(), kW);
     }
     ws.close();
 }

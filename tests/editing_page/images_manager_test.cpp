@@ -2,7 +2,7 @@
 // Undo, the crop selection drawn with the mouse, the aspect-ratio link and the ways a
 // command meets no frame, a missing frame file or a damaged one.
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "formats/bmp/bmp_reader.h"
 #include "core/workspace.h"

@@ -7,7 +7,7 @@
 #include "export/frame_export.h"
 #include "formats/bmp/bmp_writer.h"
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/oracle_tools.h"
 #include "tests/support/test_support.h"
 #include "tests/support/window_fixture.h"

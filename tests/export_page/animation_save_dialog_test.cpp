@@ -2,7 +2,7 @@
 // file's extension following the format list, the estimate arriving from its thread, and
 // every control named for assistive technology.
 #include "export/page/animation_save_dialog.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "formats/bmp/frame_file.h"
 #include "formats/jpeg/jpeg_reader.h"
 #include "formats/picture_writers.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>

@@ -67,18 +67,23 @@ void ReadGifDocument(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-// Import GIF, or the import of an animated WebP or APNG (picked by content), of `data`
-// saved as the file `name` in a scratch workspace.
+// Import GIF (after its question whether the images are patches), or the import of an
+// animated WebP or APNG (picked by content), of `data` saved as the file `name` in a
+// scratch workspace.
 void ImportFile(const char* name, const std::uint8_t* data, std::size_t size, bool gifOnly) {
     const fs::path file = WriteScratch(name, data, size);
     Workspace ws(scratch() / "kvltemp", BmpFrameFiles());
     if (!ws.open()) throw std::runtime_error("cannot open the scratch workspace");
-    AnimationFrameList list;
+    std::vector<FrameEntry> list;
     CanvasParams params;
     std::int32_t next = 0;
     try {
-        if (gifOnly) ImportGifFile(ws, file, list, params, next);
-        else ImportAnimationFile(ws, file, list, params, next);
+        if (gifOnly) {
+            GifStoresPatches(file); // the question Import GIF asks first, on the same bytes
+            ImportGifFile(ws, file, list, params, next);
+        } else {
+            ImportAnimationFile(ws, file, list, params, next);
+        }
     } catch (const KelvoraError&) {
     }
     ws.close();

@@ -2,7 +2,7 @@
 // starts from. A test class derives from MainWindowTestBase, calls startWindow() in its
 // init and stopWindow() in its cleanup.
 #pragma once
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "core/workspace.h"
 #include "formats/bmp/frame_file.h"

@@ -3,7 +3,7 @@
 // and the title frame is the text on its own background.
 #include "timeline/page/caption_dialog.h"
 
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "tests/support/test_support.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // offscreen: Add's twelve entries and frame files (checked against end pictures composed
 // here by hand and read back with ImageMagick), the cases where Add does nothing, and the
 // sample dialog's eleven frames and looping playback.
-#include "shell/scripted_prompts.h"
 #include "shell/job_runner.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "composer/page/gif_manager_page.h"
 #include "core/workspace.h"

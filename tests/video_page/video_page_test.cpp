@@ -2,7 +2,7 @@
 // the frames checked against FFmpeg's own decoding, the frame-number checks, the seeking
 // bar, the volume label, the window growth, page switching, failed opens and closing.
 #include "shell/job_runner.h"
-#include "shell/scripted_prompts.h"
+#include "tests/support/scripted_prompts.h"
 #include "app/main_window.h"
 #include "core/workspace.h"
 #include "tests/support/oracle_tools.h"

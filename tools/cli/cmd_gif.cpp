@@ -1,36 +1,29 @@
-// kelvora-cli gif: pictures to a looping animated GIF, built as "Add an image sequence"
-// builds the animation frame list (optionally with a transition after every frame but
-// the last) and saved as Save GIF saves it.
+// kelvora-cli gif: pictures to a looping animated GIF, built in the animation model as
+// the GIF page builds it ("Add an image sequence", a video range, a transition after
+// every frame but the last) and saved through the model as Save GIF saves it.
 #include "tools/cli/cli_common.h"
 #include "tools/cli/cli_frames.h"
 #include "tools/cli/cli_video.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/timeline_options.h"
 
-#include "composer/gif_fit_size.h"
+#include "composer/animation_model.h"
 #include "composer/gif_optimize.h"
 #include "composer/gif_save.h"
-#include "composer/picture_frames.h"
 #include "core/errors.h"
 #include "core/file_ops.h"
 #include "core/limits.h"
 #include "core/stream.h"
 #include "core/workspace.h"
-#include "formats/picture_loader.h"
 #include "transitions/effect_list.h"
 #include "transitions/generator.h"
 #include "video/frame_range_reader.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
-#include <unistd.h>
 
 namespace kv::cli {
 
@@ -84,103 +77,16 @@ std::uint64_t ParseByteSize(const std::string& text) {
     throw UsageError("invalid --max-size \"" + text + "\" (expected bytes, or a number with kB or MB)");
 }
 
+// The pictures the command keeps in memory; the rest are read back from their frame files
+// as the save reaches them.
+constexpr std::size_t kCliFrameBudget = std::size_t(64) << 20;
+
 // Refuses, before any work, a GIF of more images than the GIF reader takes back.
 void CheckGifImageCount(std::int64_t images) {
     if (images > kMaxGifImages)
         throw UsageError("a GIF holds at most " + std::to_string(kMaxGifImages) +
                          " images (as many as import-gif reads back); these would make " + std::to_string(images));
 }
-
-// Frames from..to (every `every`-th) of a video, each the picture Capture takes after Go
-// to frame, appended as animation frames at offset 0, 0 (for the saves that need every
-// frame before they start).
-void AppendVideoFrames(const Workspace& ws, PictureLoader& workImage, FrameRangeReader& reader,
-                       const FrameRange& range, AnimationFrameList& list, CanvasParams& params, std::int32_t& next) {
-    Progress progress("capture", int(std::min<std::int64_t>(range.count(), INT32_MAX)));
-    int done = 0;
-    reader.read(range, [&](std::int64_t, Raster&& picture) {
-        const int number = next;
-        ws.writeFrame(FrameKind::Animation, number,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, picture, WriteDurability::System); });
-        if (list.empty()) {
-            params.width = picture.width();
-            params.height = picture.height();
-        }
-        list.append(number, 0, 0);
-        ++next;
-        progress.step(++done);
-        return true;
-    });
-}
-
-// The GIF page's "Add" with entry j marked: nine steps of `effect` between entries j and
-// j + 1, written through the work image and inserted at j + 1 .. j + 9.
-void InsertTransition(const Workspace& ws, PictureLoader& workImage, AnimationFrameList& list, int j, int effect,
-                      const CanvasParams& params, std::int32_t& next) {
-    const FrameEntry a = list.entry(j), b = list.entry(j + 1);
-    const std::optional<Raster> first = ws.readFrame(FrameKind::Animation, a.number);
-    const std::optional<Raster> second = ws.readFrame(FrameKind::Animation, b.number);
-    TransitionScratch scratch;
-    ComposeTransitionEnds(scratch, params.width, params.height, params.background,
-                          {first ? &*first : nullptr, a.offX, a.offY}, {second ? &*second : nullptr, b.offX, b.offY});
-    RenderTransitionSteps(scratch, effect, [&](int k, const Raster& mix) {
-        Raster work(mix.width(), mix.height(), PixelFormat::Bgr24);
-        work.canvas().brush.color = params.background;
-        work.canvas().fillRect(0, 0, params.width, params.height);
-        work.canvas().draw(0, 0, mix);
-        const int n = next;
-        ws.writeFrame(FrameKind::Animation, n,
-                      [&](const std::filesystem::path& p) { workImage.saveToBmpFile(p, work, WriteDurability::System); });
-        list.insert(j + k, n);
-        ++next;
-    });
-}
-
-// Loads pictures 1.. of a sequence as frame files on a thread of its own, in order and
-// through the same work image as one after another would, while the save composes and
-// reduces the frames already there: picture 0 has been appended by the caller.
-class PictureFeeder {
-public:
-    PictureFeeder(const Workspace& ws, PictureLoader& workImage, const std::vector<std::string>& paths, int firstNumber)
-        : thread_([this, &ws, &workImage, paths, firstNumber] {
-              for (std::size_t i = 1; i < paths.size(); ++i) {
-                  std::exception_ptr failure;
-                  try {
-                      if (stopping_) return;
-                      LoadPictureAsFrame(ws, workImage, paths[i], firstNumber + int(i));
-                  } catch (...) {
-                      failure = std::current_exception();
-                  }
-                  std::lock_guard<std::mutex> lock(mutex_);
-                  loaded_ = i + 1;
-                  failure_ = failure;
-                  ready_.notify_all();
-                  if (failure) return;
-              }
-          }) {}
-    ~PictureFeeder() {
-        stopping_ = true;
-        thread_.join();
-    }
-    PictureFeeder(const PictureFeeder&) = delete;
-    PictureFeeder& operator=(const PictureFeeder&) = delete;
-
-    // Waits until picture `index` is a frame file; raises what stopped its load, as loading
-    // them all first would have before the save began.
-    void waitFor(int index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return loaded_ > std::size_t(index) || failure_; });
-        if (failure_) std::rethrow_exception(failure_);
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::size_t loaded_ = 1;           // pictures 0 .. loaded_ - 1 are frame files
-    std::exception_ptr failure_;       // the load that stopped the thread
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;               // last: starts once the rest is ready
-};
 
 } // namespace
 
@@ -207,7 +113,6 @@ int CmdGif(int argc, char** argv) {
             if (a.has("--transition")) throw UsageError("--delays does not go with --transition");
         }
         const TimelineOptions timeline = ParseTimelineOptions(a);
-        std::map<int, int> ownDelays; // a project's delays by frame number
         int effect = -1;
         if (a.has("--transition")) {
             effect = TransitionEffectByName(a.value("--transition"));
@@ -262,71 +167,58 @@ int CmdGif(int argc, char** argv) {
             return int(kOk);
         }
 
+        // The animation is built and saved as the GIF page builds and saves it.
         RunWorkspace ws;
-        PictureLoader workImage;
-        AnimationFrameList list;
-        std::int32_t next = 0;
-        // A plain sequence of pictures is saved while its later pictures still load; the
-        // rest (transitions, size estimates, optimising) needs every frame first.
-        const bool overlap = !fromVideo && effect < 0 && !estimateOnly && !options.optimize &&
-                             a.positional.size() > 1 && !timeline.needsAllFrames();
-        std::unique_ptr<PictureFeeder> feeder;
-        if (overlap) {
-            AppendPictureFile(*ws, workImage, a.positional[0], list, params, next);
-            const int first = list.entry(0).number;
-            for (std::size_t i = 1; i < a.positional.size(); ++i) list.append(next++, 0, 0);
-            feeder = std::make_unique<PictureFeeder>(*ws, workImage, a.positional, first);
-        } else if (fromVideo) {
-            AppendVideoFrames(*ws, workImage, *reader, range, list, params, next);
+        AnimationModel model(*ws, kCliFrameBudget);
+        std::map<int, int> ownDelays; // a project's delays by frame number
+        if (fromVideo) {
+            Progress capture("capture", int(std::min<std::int64_t>(range.count(), INT32_MAX)));
+            model.appendVideoRange(*reader, range, [&](int done) { capture.step(done); });
+            if (!model.empty()) {
+                params.width = model.at(0).frame->width();
+                params.height = model.at(0).frame->height();
+            }
         } else {
             Progress loading("loading", int(a.positional.size()));
-            for (std::size_t i = 0; i < a.positional.size(); ++i) {
-                AppendInput(*ws, workImage, a.positional[i], list, params, next, ownDelays);
-                loading.step(int(i + 1));
-            }
+            AppendInputs(model, a.positional, params, ownDelays, [&](int done) { loading.step(done); });
         }
         if (size) {
             params.width = size->first;
             params.height = size->second;
         }
-        params.width = std::min(params.width, 10000);
-        params.height = std::min(params.height, 10000);
+        params.width = std::min(params.width, kMaxCanvasSize);
+        params.height = std::min(params.height, kMaxCanvasSize);
+        model.setCanvas(params);
         if (effect >= 0) {
-            const int originals = list.count();
+            const int originals = model.count();
             for (int k = 0; k + 1 < originals; ++k)
-                InsertTransition(*ws, workImage, list, k * kTransitionStepCount, effect, params, next);
+                model.insertTransition(k * kTransitionStepCount, [effect](int) { return effect; });
         }
-        if (!feeder) ApplyTimeline(timeline, a, *ws, list, params, options, next, ownDelays);
+        ApplyTimeline(timeline, a, model, params, options.backward, ownDelays);
 
-        std::vector<FrameEntry> entries;
-        for (int i = 0; i < list.count(); ++i) entries.push_back(list.entry(i));
+        AnimationSaveData data = model.saveData(options.backward, options.threads, options.optimize);
+        data.options.quality = options.quality;
+        data.options.lossy = options.lossy;
         if (estimateOnly) {
-            const std::uint64_t bytes =
-                EstimateGifSize(ComposeEstimateSample(*ws, entries, params, options), OptimizeSettingsFor(options));
+            const std::uint64_t bytes = EstimateGifSize(
+                ComposeEstimateSample(model.store(), data.entries, data.canvas, data.options),
+                OptimizeSettingsFor(data.options));
             std::cout << EstimatedSizeText(bytes) << " (" << bytes << " bytes)\n";
             return int(kOk);
         }
-        Progress saving("gif", list.count());
+        Progress saving("gif", model.count());
         GifSaveHooks hooks;
         int done = 0;
         hooks.progress = [&](int) { saving.step(++done); };
-        int visited = 0;
-        if (feeder) {
-            hooks.beforeEntry = [&] {
-                const int step = visited++;
-                feeder->waitFor(options.backward ? list.count() - 1 - step : step);
-            };
-        }
         if (maxBytes > 0) {
-            CheckGifImageCount(list.count());
-            const GifSizeFit fit = FitGifToSize(*ws, entries, params, options, maxBytes, hooks);
+            CheckGifImageCount(model.count());
+            const GifSizeFit fit = AnimationModel::fitGif(data, maxBytes, hooks);
             SaveBytesAtomically(out, fit.bytes);
             std::cerr << "quality " << fit.quality << ": " << fit.bytes.size() << " bytes (" << fit.encodes
                       << (fit.encodes == 1 ? " encode)\n" : " encodes)\n");
             return int(kOk);
         }
-        const std::vector<std::uint8_t> bytes = BuildAnimatedGif(*ws, entries, params, options, hooks);
-        SaveBytesAtomically(out, bytes);
+        SaveBytesAtomically(out, AnimationModel::buildGif(data, hooks));
         return int(kOk);
     });
 }

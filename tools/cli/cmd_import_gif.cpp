@@ -41,19 +41,19 @@ std::string FrameName(int number) {
 
 // Copies the list's frame files to `outDir` and prints a line for each (with its delay
 // when `delays` is given).
-void WriteListFrames(const Workspace& ws, const AnimationFrameList& list, const std::filesystem::path& outDir,
+void WriteListFrames(const Workspace& ws, const std::vector<FrameEntry>& list, const std::filesystem::path& outDir,
                      const std::vector<int>* delays) {
     CreateOutputFolder(outDir);
     RemoveStaleSaves(outDir); // once, not before each of the frames
-    for (int i = 0; i < list.count(); ++i) {
-        const FrameEntry e = list.entry(i);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const FrameEntry& e = list[i];
         const std::filesystem::path target = outDir / FrameName(e.number);
         SaveFileAtomically(target, [&](const std::filesystem::path& temp) {
             std::filesystem::copy_file(ws.storedName(FrameKind::Animation, e.number), temp,
                                        std::filesystem::copy_options::overwrite_existing);
         }, StaleSaves::Keep);
         std::cout << FrameName(e.number) << " " << e.offX << " " << e.offY;
-        if (delays) std::cout << " " << delays->at(std::size_t(i));
+        if (delays) std::cout << " " << delays->at(i);
         std::cout << "\n";
     }
 }
@@ -67,7 +67,7 @@ int CmdImportGif(int argc, char** argv) {
         if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
 
         RunWorkspace ws;
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         try {
@@ -88,7 +88,7 @@ int CmdImport(int argc, char** argv) {
         if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
 
         RunWorkspace ws;
-        AnimationFrameList list;
+        std::vector<FrameEntry> list;
         CanvasParams params;
         std::int32_t next = 0;
         std::vector<int> delays;

@@ -3,13 +3,10 @@
 #include "tools/cli/cli_common.h"
 #include "tools/cli/cli_frames.h"
 
-#include "composer/frame_list.h"
+#include "composer/animation_model.h"
 #include "composer/gif_save.h"
-#include "composer/picture_frames.h"
 #include "core/errors.h"
 #include "core/limits.h"
-#include "core/workspace.h"
-#include "formats/picture_loader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,8 +67,8 @@ std::vector<int> InitialDelays(const Args& a, std::size_t count, const std::func
 // frame kept with each next one.
 class CanvasCache {
 public:
-    CanvasCache(const Workspace& ws, const std::vector<FrameEntry>& entries, const CanvasParams& params)
-        : ws_(ws), entries_(entries), params_(params) {}
+    CanvasCache(const FrameSource& frames, const std::vector<FrameEntry>& entries, const CanvasParams& params)
+        : frames_(frames), entries_(entries), params_(params) {}
     // Frame i's canvas; the one returned before stays valid.
     const Raster& get(int i) {
         for (int k = 0; k < 2; ++k)
@@ -85,12 +82,12 @@ public:
         canvas = Raster(params_.width, params_.height, PixelFormat::Bgr24);
         canvas.canvas().brush.color = params_.background;
         canvas.canvas().fillRect(0, 0, params_.width, params_.height);
-        ComposeEntry(ws_, entries_[std::size_t(i)], params_, canvas);
+        ComposeEntry(frames_, entries_[std::size_t(i)], params_, canvas);
         return canvas;
     }
 
 private:
-    const Workspace& ws_;
+    const FrameSource& frames_;
     const std::vector<FrameEntry>& entries_;
     const CanvasParams& params_;
     std::pair<int, Raster> held_[2] = {{-1, Raster()}, {-1, Raster()}};
@@ -199,42 +196,59 @@ std::vector<InputPicture> ExpandInputs(const std::vector<std::string>& paths,
     return pictures;
 }
 
-void AppendInput(const Workspace& ws, PictureLoader& workImage, const std::string& path, AnimationFrameList& list,
-                 CanvasParams& params, std::int32_t& next, std::map<int, int>& ownDelays) {
-    if (!IsProjectFile(path)) return AppendPictureFile(ws, workImage, path, list, params, next);
-    const Project project = OpenProject(path);
-    if (list.empty()) {
-        params.width = project.canvas.width;
-        params.height = project.canvas.height;
-    }
-    for (const ProjectEntry& e : project.entries) {
-        const std::shared_ptr<const Raster> picture = e.picture->get();
-        if (list.empty() && params.width == 0 && params.height == 0) {
-            params.width = picture->width();
-            params.height = picture->height();
+void AppendInputs(AnimationModel& model, const std::vector<std::string>& paths, CanvasParams& params,
+                  std::map<int, int>& ownDelays, const std::function<void(int)>& step) {
+    std::size_t i = 0;
+    while (i < paths.size()) {
+        const bool first = model.empty();
+        if (!IsProjectFile(paths[i])) {
+            // A run of pictures, loaded together.
+            std::vector<std::filesystem::path> pictures;
+            for (; i < paths.size() && !IsProjectFile(paths[i]); ++i) pictures.emplace_back(paths[i]);
+            const int before = int(i - pictures.size());
+            model.appendPictureFiles(pictures, [&](int done) { step(before + done); });
+            if (first) {
+                params.width = model.at(0).frame->width();
+                params.height = model.at(0).frame->height();
+            }
+            continue;
         }
-        ws.writeFrame(FrameKind::Animation, next, *picture);
-        list.append(next, e.offX, e.offY);
-        ownDelays[next] = e.delayMs;
-        ++next;
+        const Project project = OpenProject(paths[i]);
+        if (first) {
+            params.width = project.canvas.width;
+            params.height = project.canvas.height;
+        }
+        for (const ProjectEntry& e : project.entries) {
+            const std::shared_ptr<const Raster> picture = e.picture->get();
+            if (model.empty() && params.width == 0 && params.height == 0) {
+                params.width = picture->width();
+                params.height = picture->height();
+            }
+            FrameRef frame = model.store().add(*picture);
+            ownDelays[frame->number()] = e.delayMs;
+            model.append(std::move(frame), e.offX, e.offY);
+        }
+        step(int(++i));
     }
 }
 
-void ApplyTimeline(const TimelineOptions& options, const Args& a, const Workspace& ws, AnimationFrameList& list,
-                   CanvasParams& params, GifSaveOptions& gif, std::int32_t& next, const std::map<int, int>& ownDelays) {
+void ApplyTimeline(const TimelineOptions& options, const Args& a, AnimationModel& model, CanvasParams& params,
+                   bool backward, const std::map<int, int>& ownDelays) {
     // Worked in the order written, so --delays and the operations see the frames as played.
-    std::vector<FrameEntry> entries = list.entries;
-    if (gif.backward) std::reverse(entries.begin(), entries.end());
+    std::vector<AnimationEntry> entries = model.snapshot().entries;
+    if (backward) std::reverse(entries.begin(), entries.end());
+    std::vector<FrameEntry> placed;
+    for (const AnimationEntry& e : entries) placed.push_back({e.frame->number(), e.offX, e.offY});
     const std::vector<int> delays = InitialDelays(a, entries.size(), [&](std::size_t i) -> std::optional<int> {
-        auto it = ownDelays.find(entries[i].number);
+        auto it = ownDelays.find(placed[i].number);
         return it == ownDelays.end() ? std::nullopt : std::optional<int>(it->second);
     });
-    CanvasCache canvases(ws, entries, params);
+    CanvasCache canvases(model.store(), placed, params);
     const std::vector<PlannedFrame> plan = PlanTimeline(
         options, delays, [&](int x, int y) { const Raster& kept = canvases.get(x);
         return MeanAbsoluteDifference(kept, canvases.get(y)); });
-    // A captioned frame is its whole canvas with the text on it, as a new frame file.
-    std::map<int, FrameEntry> captioned;
+    // A captioned frame is its whole canvas with the text on it, as a new frame.
+    std::map<int, AnimationEntry> captioned;
     if (options.caption) {
         PrepareTextRendering();
         const CaptionStyle style = CaptionFor(options, params.height);
@@ -242,22 +256,22 @@ void ApplyTimeline(const TimelineOptions& options, const Args& a, const Workspac
             if (captioned.count(f.source)) continue;
             Raster canvas = canvases.get(f.source);
             DrawCaption(canvas, style);
-            ws.writeFrame(FrameKind::Animation, next, canvas);
-            captioned[f.source] = {next++, 0, 0};
+            captioned[f.source] = {model.store().add(std::move(canvas)), 0, 0, 0};
         }
         params.stretch = false;
     }
     if (std::int64_t(plan.size()) > kMaxGifImages)
         throw UsageError("a GIF holds at most " + std::to_string(kMaxGifImages) +
                          " images (as many as import-gif reads back); these would make " + std::to_string(plan.size()));
-    list.clear();
-    gif.frameDelays.clear();
+    std::vector<AnimationEntry> timed;
     for (const PlannedFrame& f : plan) {
-        const FrameEntry e = options.caption ? captioned[f.source] : entries[std::size_t(f.source)];
-        list.append(e.number, e.offX, e.offY);
-        gif.frameDelays.push_back(DelayHundredths(f.delayMs));
+        AnimationEntry e = options.caption ? captioned[f.source] : entries[std::size_t(f.source)];
+        e.delayMs = f.delayMs;
+        timed.push_back(std::move(e));
     }
-    if (gif.backward) std::reverse(list.entries.begin(), list.entries.end()); // written last to first
+    if (backward) std::reverse(timed.begin(), timed.end()); // written last to first
+    model.setCanvas(params);
+    model.setEntries(std::move(timed));
 }
 
 void ApplyTimeline(const TimelineOptions& options, std::vector<Raster>& canvases, std::vector<int>& delaysMs) {

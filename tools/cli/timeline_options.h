@@ -15,10 +15,7 @@
 #include <vector>
 
 namespace kv {
-struct GifSaveOptions;
-class Workspace;
-class PictureLoader;
-class AnimationFrameList;
+class AnimationModel;
 } // namespace kv
 
 namespace kv::cli {
@@ -84,17 +81,19 @@ struct InputPicture {
 std::vector<InputPicture> ExpandInputs(const std::vector<std::string>& paths,
                                        const std::function<Raster(const std::string&)>& loadPicture);
 
-// kelvora-cli gif: an INPUT as animation frames of the run's workspace, appended with the
-// picture's offsets; a project's own delays are noted by frame number in `ownDelays`.
-void AppendInput(const Workspace& ws, PictureLoader& workImage, const std::string& path, AnimationFrameList& list,
-                 CanvasParams& params, std::int32_t& next, std::map<int, int>& ownDelays);
+// kelvora-cli gif: the INPUTs appended to the animation as Add an image sequence appends
+// pictures (loaded on the worker pool), a project's entries with their offsets; `params`
+// takes the first input's size (a project's canvas). A project's own delays are noted by
+// frame number in `ownDelays`. `step` runs after each INPUT.
+void AppendInputs(AnimationModel& model, const std::vector<std::string>& paths, CanvasParams& params,
+                  std::map<int, int>& ownDelays, const std::function<void(int done)>& step);
 
-// kelvora-cli gif, once the list is complete: each entry's delay (--delays in the order
-// written, a project's own, else DefaultDelayMs), then the operations; captioned frames
-// become new frame files of the whole canvas. Sets every frame's delay in `gif` (in the
-// order written) and refuses more frames than a GIF holds.
-void ApplyTimeline(const TimelineOptions& options, const Args& a, const Workspace& ws, AnimationFrameList& list,
-                   CanvasParams& params, GifSaveOptions& gif, std::int32_t& next, const std::map<int, int>& ownDelays);
+// kelvora-cli gif, once the animation is complete: each entry's delay (--delays in the
+// order written, a project's own, else DefaultDelayMs), then the operations; captioned
+// frames become new frames of the whole canvas (`params` then no longer stretches).
+// Refuses more frames than a GIF holds.
+void ApplyTimeline(const TimelineOptions& options, const Args& a, AnimationModel& model, CanvasParams& params,
+                   bool backward, const std::map<int, int>& ownDelays);
 
 // kelvora-cli save: the operations on composed canvases and their delays.
 void ApplyTimeline(const TimelineOptions& options, std::vector<Raster>& canvases, std::vector<int>& delaysMs);

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QQueue>
 
+#include <cstdint>
+#include <memory>
+
 namespace kv {
 
 class ScriptedPrompts : public UserPrompts {
@@ -60,33 +63,25 @@ public:
     // What the last compressor choice listed and offered first.
     QList<CompressorOption> lastCompressors;
     CompressorChoice lastOfferedCompressor;
+
+protected:
+    // Answers at random instead of from the queues (RandomPrompts).
+    struct Random {
+        std::uint32_t state;
+        QString folder;
+        int pick(int n);
+    };
+    std::shared_ptr<Random> random_;
 };
 
 // Answers every question at random from a seeded generator (the monkey test): files and
-// folders from `folder` or cancel, Yes or No, any answer offered, OK or Cancel.
+// folders from `folder` or cancel, Yes or No, any answer offered, OK or Cancel. Questions
+// are recorded as ScriptedPrompts records them; the queues are not used.
 class RandomPrompts : public ScriptedPrompts {
 public:
-    RandomPrompts(std::uint32_t seed, QString folder) : state_(seed ? seed : 1), folder_(std::move(folder)) {}
+    RandomPrompts(std::uint32_t seed, QString folder);
     // A number in 0 .. n - 1 from the same generator.
     int pick(int n);
-
-    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
-    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
-    QString saveFile(const QString& caption, const QString& proposed, const QString& filter) override;
-    QString chooseFolder(const QString& caption, const QString& folder) override;
-    std::optional<Rgb> chooseColor(Rgb initial) override;
-    int chooseItem(const QString& caption, const QStringList& items, int current) override;
-    std::optional<CompressorChoice> chooseCompressor(const QList<CompressorOption>& options,
-                                                     const CompressorChoice& initial) override;
-    bool confirm(const QString& text) override;
-    int choose(const QString& text, const QStringList& answers, int defaultAnswer, int cancelAnswer) override;
-    std::optional<double> askNumber(const QString& caption, const QString& label, double value, double minimum,
-                                    double maximum, int decimals) override;
-    bool askSaveOptions(ExportFormat format, const Raster& firstFrame, ExportSettings& settings) override;
-
-private:
-    std::uint32_t state_;
-    QString folder_;
 };
 
 } // namespace kv
