@@ -54,6 +54,9 @@ public:
     void errorWithDetails(const QString& text, const QString&) override { errors << text; }
     int choose(const QString&, const QStringList&, int defaultAnswer, int) override { return defaultAnswer; }
     void message(const QString&) override {}
+    std::optional<double> askNumber(const QString&, const QString&, double, double, double, int) override {
+        return std::nullopt;
+    }
     bool askSaveOptions(ExportFormat, const Raster&, ExportSettings&) override { return false; }
 };
 
