@@ -150,13 +150,15 @@ StoredFrame StoreRegion(const ChangedRegion& region, const GifOptimizeSettings& 
 }
 
 // Feeds canvases through the change finder to the pool, keeping a bounded number of
-// reductions in flight, and writes the document at the end.
+// reductions in flight, and writes each stored frame to `out` once its delay is known
+// (StreamedOptimizedGif): only the frames in flight and the few held for the global table
+// are in memory.
 class OptimizedCollector {
 public:
-    OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings,
+    OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings, Stream& out,
                        std::function<void()> idle = {})
         : options_(options), settings_(settings), finder_(settings.changeTolerance), idle_(std::move(idle)),
-          pool_(options.threads) {}
+          pool_(options.threads), writer_(out, pool_.get(), pool_.threads(), idle_, AddStoredFrame) {}
     ~OptimizedCollector() {
         for (auto& f : pending_)
             if (f.valid()) WorkerPool::wait(f);
@@ -182,40 +184,16 @@ public:
         enqueue([r = std::move(*region), settings = settings_, first] { return StoreRegion(r, settings, first); });
     }
 
-    // Writes the document to `out`: the shared table is chosen over every frame, then the
-    // frames join the document, are compressed and written a few at a time, each dropped
-    // once written.
-    void finish(Stream& out) {
+    // Writes the frames still to come, chooses the shared table and finishes the file.
+    void finish() {
         while (!pending_.empty()) takeOldest();
-        const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
-        // Choosing the shared table and compressing take a while on a long clip: off the
-        // waiting thread when it has to stay responsive.
-        auto assemble = [this, &doc, &out] {
-            doc->header.colorMap.importPalette(ShareGlobalTable(ready_, pool_.get()));
-            StreamedDocument streamed(*doc, out);
-            const std::size_t batch = std::size_t(4 * pool_.threads());
-            for (std::size_t first = 0; first < ready_.size(); first += batch) {
-                const std::size_t end = std::min(ready_.size(), first + batch);
-                for (std::size_t i = first; i < end; ++i) {
-                    AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
-                    ready_[i] = StoredFrame();
-                }
-                if (pool_) {
-                    std::vector<std::future<void>> compressed;
-                    for (std::size_t i = first; i < end; ++i)
-                        compressed.push_back(pool_->submit([image = &(*doc)[int(i)]] { image->prepareImageData(); }));
-                    for (auto& c : compressed) WorkerPool::wait(c);
-                    for (auto& c : compressed) c.get();
-                }
-                streamed.writeNew();
-            }
-            ready_.clear();
-            streamed.finish(); // "Unsupported GIF version" when no frame was added
-        };
+        writeReady(true);
+        // Choosing the shared table and rewriting the file take a while on a long clip:
+        // off the waiting thread when it has to stay responsive.
         if (!pool_ || !idle_) {
-            assemble();
+            writer_.finish();
         } else {
-            std::future<void> done = WorkerPool::shared().submit(assemble);
+            std::future<void> done = WorkerPool::shared().submit([this] { writer_.finish(); });
             WorkerPool::wait(done, idle_);
             done.get();
         }
@@ -226,6 +204,7 @@ private:
     void enqueue(Job job) {
         if (!pool_) {
             ready_.push_back(job());
+            writeReady(false);
             return;
         }
         while (int(pending_.size()) >= 2 * pool_.threads()) takeOldest();
@@ -236,6 +215,16 @@ private:
         pending_.pop_front();
         WorkerPool::wait(f, idle_);
         ready_.push_back(f.get());
+        writeReady(false);
+    }
+    // Hands on the ready frames whose delay is final: a frame's delay grows while the
+    // canvases after it change nothing, so it is known once a later frame exists (or at
+    // the end).
+    void writeReady(bool all) {
+        for (; !ready_.empty() && (all || written_ + 1 < delays_.size()); ++written_) {
+            writer_.add(std::move(ready_.front()), std::uint16_t(delays_[written_]));
+            ready_.pop_front();
+        }
     }
 
     GifSaveOptions options_;
@@ -243,8 +232,10 @@ private:
     FrameChangeFinder finder_;
     std::function<void()> idle_;
     JobPool pool_;
+    StreamedOptimizedGif writer_;
     std::size_t composed_ = 0;            // canvases handed to add() so far
-    std::vector<StoredFrame> ready_;      // in writing order
+    std::size_t written_ = 0;             // frames handed to the writer
+    std::deque<StoredFrame> ready_;       // in writing order, not yet handed to the writer
     std::vector<std::uint32_t> delays_;   // one per frame written (ready or pending), summed when merged
     std::deque<std::future<StoredFrame>> pending_;
 };
@@ -332,7 +323,8 @@ GifOptimizeSettings OptimizeSettingsFor(const GifSaveOptions& options) {
 std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    MemoryStream s;
+    OptimizedCollector collector(options, settings, s, hooks.whileWaiting);
     const int count = int(entries.size());
     Raster canvas(params.width, params.height, PixelFormat::Bgr24);
     bool any = false;
@@ -346,8 +338,7 @@ std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std
         if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
     }
     if (!any) throw GifError(gifmsg::UnsupportedVersion);
-    MemoryStream s;
-    collector.finish(s);
+    collector.finish();
     return std::move(s.data());
 }
 
@@ -359,7 +350,7 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
 
 void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const GifSaveOptions& options,
                           Stream& out, const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    OptimizedCollector collector(options, settings, out, hooks.whileWaiting);
     Raster canvas;
     int i = 0;
     for (; next(canvas); ++i) {
@@ -367,15 +358,15 @@ void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const
         if (hooks.progress) hooks.progress(i);
     }
     if (i == 0) throw GifError(gifmsg::UnsupportedVersion);
-    collector.finish(out);
+    collector.finish();
 }
 
 std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
                                              const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings);
-    for (const Raster& c : canvases) collector.add(c);
     MemoryStream s;
-    collector.finish(s);
+    OptimizedCollector collector(options, settings, s);
+    for (const Raster& c : canvases) collector.add(c);
+    collector.finish();
     return std::move(s.data());
 }
 
