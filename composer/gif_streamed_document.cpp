@@ -117,7 +117,7 @@ void StreamedDocument::rewrite(const std::vector<std::pair<int, std::vector<std:
 
 StreamedOptimizedGif::StreamedOptimizedGif(Stream& out, WorkerPool* pool, int threads, std::function<void()> idle,
                                            AddFrame addFrame)
-    : out_(out), pool_(pool), batch_(std::size_t(4 * std::max(threads, 1))), idle_(std::move(idle)),
+    : out_(out), pool_(pool), batch_(std::size_t(std::max(threads, 1))), idle_(std::move(idle)),
       addFrame_(std::move(addFrame)), doc_(NewAnimationDocument()), streamed_(*doc_, out, true) {}
 
 StreamedOptimizedGif::~StreamedOptimizedGif() {
