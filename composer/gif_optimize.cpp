@@ -115,23 +115,36 @@ std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const Change
     for (int i = 0; i < int(p.palette.size()); ++i)
         if (i != p.transparentIndex) byColour.emplace_back(p.palette[std::size_t(i)], i);
     std::sort(byColour.begin(), byColour.end());
-    StoredFrame filled = frame;
-    std::vector<std::uint8_t>& indices = filled.picture.indices;
-    std::size_t holes = 0, fillable = 0;
+    // Most holes of grainy video match no palette colour: a set of colour hashes answers
+    // that before the search.
+    std::vector<bool> maybe(1 << 16);
+    const auto hash = [](Rgb c) { return std::size_t((c * 2654435761u) >> 16); };
+    for (const auto& e : byColour) maybe[hash(e.first)] = true;
+    const auto entryOf = [&](std::size_t k) {
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] != 0) return -1;
+        const Rgb c = MakeRgb(px[0], px[1], px[2]);
+        if (!maybe[hash(c)]) return -1;
+        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
+        return it == byColour.end() || it->first != c ? -1 : it->second;
+    };
+    const std::vector<std::uint8_t>& indices = p.indices;
+    const std::size_t holes = std::size_t(std::count(indices.begin(), indices.end(), std::uint8_t(p.transparentIndex)));
+    // Filled only when at least half of the holes can be: stop once they cannot.
+    std::size_t seen = 0, fillable = 0;
     for (std::size_t k = 0; k < indices.size(); ++k) {
         if (indices[k] != p.transparentIndex) continue;
-        ++holes;
-        const std::uint8_t* px = &region.rgba[k * 4];
-        if (px[3] != 0) continue;
-        const Rgb c = MakeRgb(px[0], px[1], px[2]);
-        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
-        if (it == byColour.end() || it->first != c) continue;
-        indices[k] = std::uint8_t(it->second);
-        ++fillable;
+        if (2 * (fillable + holes - seen) < holes) return std::nullopt;
+        ++seen;
+        fillable += entryOf(k) >= 0;
     }
     // The transparent entry stays even when nothing uses it: a later frame without one
     // would read differently in viewers that dispose of it to the background.
     if (fillable == 0 || 2 * fillable < holes) return std::nullopt;
+    StoredFrame filled = frame;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (indices[k] == p.transparentIndex)
+            if (const int e = entryOf(k); e >= 0) filled.picture.indices[k] = std::uint8_t(e);
     return filled;
 }
 
