@@ -65,6 +65,8 @@ StoredFrame HoldFrame() {
     return f;
 }
 
+} // namespace
+
 // Appends `frame` to the document: at its place, disposal "do not dispose", transparent
 // where it keeps what is shown. The first image also gets the endless-loop extension. A
 // frame on the global table goes without a table of its own.
@@ -91,6 +93,8 @@ void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t de
         control.setTransparentColor(p.transparentIndex);
     }
 }
+
+namespace {
 
 // Bytes one stored frame adds to a file: its control extension, descriptor, colour table
 // and image data.

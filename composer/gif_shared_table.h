@@ -5,12 +5,14 @@
 #include "palette/imagequant_reduction.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace kv {
 
+class GifDocument;
 class WorkerPool;
 
 // One frame as the optimised save stores it.
@@ -22,6 +24,12 @@ struct StoredFrame {
     bool globalTable = false;
     int codeSize = 0;
 };
+
+// Appends a stored frame to `doc` as the optimised save writes it (composer/gif_optimize.cpp):
+// at its place, with `delay`, disposal "do not dispose", transparent where it keeps what is
+// shown; the first image also gets the endless-loop extension; a frame on the global table
+// has no table of its own.
+void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t delay);
 
 // Picks a global table and moves to it every frame whose colours are all in it (with an
 // entry left over for its transparent pixels) when that makes the frame smaller, its table
