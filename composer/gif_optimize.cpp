@@ -111,6 +111,8 @@ StoredFrame HoldFrame() {
     return f;
 }
 
+} // namespace
+
 // Appends `frame` to the document: at its place, disposal "do not dispose", transparent
 // where it keeps what is shown. The first image also gets the endless-loop extension. A
 // frame on the global table goes without a table of its own.
@@ -138,6 +140,8 @@ void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t de
     }
 }
 
+namespace {
+
 // Bytes one stored frame adds to a file: its control extension, descriptor, colour table
 // and image data.
 std::uint64_t StoredFrameBytes(const StoredFrame& frame) {
@@ -161,23 +165,36 @@ std::optional<StoredFrame> FillExactHoles(const StoredFrame& frame, const Change
     for (int i = 0; i < int(p.palette.size()); ++i)
         if (i != p.transparentIndex) byColour.emplace_back(p.palette[std::size_t(i)], i);
     std::sort(byColour.begin(), byColour.end());
-    StoredFrame filled = frame;
-    std::vector<std::uint8_t>& indices = filled.picture.indices;
-    std::size_t holes = 0, fillable = 0;
+    // Most holes of grainy video match no palette colour: a set of colour hashes answers
+    // that before the search.
+    std::vector<bool> maybe(1 << 16);
+    const auto hash = [](Rgb c) { return std::size_t((c * 2654435761u) >> 16); };
+    for (const auto& e : byColour) maybe[hash(e.first)] = true;
+    const auto entryOf = [&](std::size_t k) {
+        const std::uint8_t* px = &region.rgba[k * 4];
+        if (px[3] != 0) return -1;
+        const Rgb c = MakeRgb(px[0], px[1], px[2]);
+        if (!maybe[hash(c)]) return -1;
+        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
+        return it == byColour.end() || it->first != c ? -1 : it->second;
+    };
+    const std::vector<std::uint8_t>& indices = p.indices;
+    const std::size_t holes = std::size_t(std::count(indices.begin(), indices.end(), std::uint8_t(p.transparentIndex)));
+    // Filled only when at least half of the holes can be: stop once they cannot.
+    std::size_t seen = 0, fillable = 0;
     for (std::size_t k = 0; k < indices.size(); ++k) {
         if (indices[k] != p.transparentIndex) continue;
-        ++holes;
-        const std::uint8_t* px = &region.rgba[k * 4];
-        if (px[3] != 0) continue;
-        const Rgb c = MakeRgb(px[0], px[1], px[2]);
-        const auto it = std::lower_bound(byColour.begin(), byColour.end(), std::make_pair(c, -1));
-        if (it == byColour.end() || it->first != c) continue;
-        indices[k] = std::uint8_t(it->second);
-        ++fillable;
+        if (2 * (fillable + holes - seen) < holes) return std::nullopt;
+        ++seen;
+        fillable += entryOf(k) >= 0;
     }
     // The transparent entry stays even when nothing uses it: a later frame without one
     // would read differently in viewers that dispose of it to the background.
     if (fillable == 0 || 2 * fillable < holes) return std::nullopt;
+    StoredFrame filled = frame;
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (indices[k] == p.transparentIndex)
+            if (const int e = entryOf(k); e >= 0) filled.picture.indices[k] = std::uint8_t(e);
     return filled;
 }
 
@@ -204,60 +221,61 @@ StoredFrame StoreRegion(const ChangedRegion& region, const GifOptimizeSettings& 
     return frame;
 }
 
-// Every later frame whose colours all lie within `tolerance` (squared RGB distance) of the
+// A later frame whose colours all lie within `tolerance` (squared RGB distance) of the
 // first frame's colours takes the nearest of them: its table becomes a part of the first
-// frame's, which ShareGlobalTable can then make the global table.
-void SnapToFirstTable(std::vector<StoredFrame>& frames, int tolerance) {
-    if (tolerance <= 0 || frames.size() < 2) return;
-    const IndexedPicture& base = frames[0].picture;
-    for (std::size_t k = 1; k < frames.size(); ++k) {
-        IndexedPicture& p = frames[k].picture;
-        std::vector<Rgb> snapped = p.palette;
-        bool fits = true;
-        for (int i = 0; i < int(p.palette.size()) && fits; ++i) {
-            if (i == p.transparentIndex) continue;
-            const Rgb c = p.palette[std::size_t(i)];
-            int best = -1, bestDistance = 0;
-            for (int j = 0; j < int(base.palette.size()); ++j) {
-                if (j == base.transparentIndex) continue;
-                const Rgb g = base.palette[std::size_t(j)];
-                const int r = RedOf(c) - RedOf(g), gr = GreenOf(c) - GreenOf(g), b = BlueOf(c) - BlueOf(g);
-                const int d = r * r + gr * gr + b * b;
-                if (best < 0 || d < bestDistance) best = j, bestDistance = d;
-            }
-            fits = best >= 0 && bestDistance <= tolerance;
-            if (fits) snapped[std::size_t(i)] = base.palette[std::size_t(best)];
+// frame's, which the global table can then hold.
+void SnapToTable(IndexedPicture& p, const IndexedPicture& base, int tolerance) {
+    std::vector<Rgb> snapped = p.palette;
+    for (int i = 0; i < int(p.palette.size()); ++i) {
+        if (i == p.transparentIndex) continue;
+        const Rgb c = p.palette[std::size_t(i)];
+        int best = -1, bestDistance = 0;
+        for (int j = 0; j < int(base.palette.size()); ++j) {
+            if (j == base.transparentIndex) continue;
+            const Rgb g = base.palette[std::size_t(j)];
+            const int r = RedOf(c) - RedOf(g), gr = GreenOf(c) - GreenOf(g), b = BlueOf(c) - BlueOf(g);
+            const int d = r * r + gr * gr + b * b;
+            if (best < 0 || d < bestDistance) best = j, bestDistance = d;
         }
-        if (!fits || snapped == p.palette) continue;
-        // Entries that became one colour become one entry.
-        std::vector<Rgb> joined;
-        std::vector<std::uint8_t> to(p.palette.size());
-        int hole = -1; // the transparent entry's place in `joined`: never shared
-        for (std::size_t i = 0; i < snapped.size(); ++i) {
-            std::size_t j = 0;
-            if (int(i) == p.transparentIndex) {
-                j = joined.size();
-                hole = int(j);
-            } else {
-                while (j < joined.size() && (int(j) == hole || joined[j] != snapped[i])) ++j;
-            }
-            to[i] = std::uint8_t(j);
-            if (j == joined.size()) joined.push_back(snapped[i]);
-        }
-        for (std::uint8_t& v : p.indices) v = to[v];
-        if (p.transparentIndex >= 0) p.transparentIndex = to[std::size_t(p.transparentIndex)];
-        p.palette = std::move(joined);
+        if (best < 0 || bestDistance > tolerance) return;
+        snapped[std::size_t(i)] = base.palette[std::size_t(best)];
     }
+    if (snapped == p.palette) return;
+    // Entries that became one colour become one entry.
+    std::vector<Rgb> joined;
+    std::vector<std::uint8_t> to(p.palette.size());
+    int hole = -1; // the transparent entry's place in `joined`: never shared
+    for (std::size_t i = 0; i < snapped.size(); ++i) {
+        std::size_t j = 0;
+        if (int(i) == p.transparentIndex) {
+            j = joined.size();
+            hole = int(j);
+        } else {
+            while (j < joined.size() && (int(j) == hole || joined[j] != snapped[i])) ++j;
+        }
+        to[i] = std::uint8_t(j);
+        if (j == joined.size()) joined.push_back(snapped[i]);
+    }
+    for (std::uint8_t& v : p.indices) v = to[v];
+    if (p.transparentIndex >= 0) p.transparentIndex = to[std::size_t(p.transparentIndex)];
+    p.palette = std::move(joined);
+}
+
+void SnapToFirstTable(std::vector<StoredFrame>& frames, int tolerance) {
+    if (tolerance <= 0) return;
+    for (std::size_t k = 1; k < frames.size(); ++k) SnapToTable(frames[k].picture, frames[0].picture, tolerance);
 }
 
 // Feeds canvases through the change finder to the pool, keeping a bounded number of
-// reductions in flight, and writes the document at the end.
+// reductions in flight, and writes each stored frame to `out` once its delay is known
+// (StreamedOptimizedGif): only the frames in flight and the few held for the global table
+// are in memory.
 class OptimizedCollector {
 public:
-    OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings,
+    OptimizedCollector(const GifSaveOptions& options, const GifOptimizeSettings& settings, Stream& out,
                        std::function<void()> idle = {})
         : options_(options), settings_(settings), finder_(settings.changeTolerance), idle_(std::move(idle)),
-          pool_(options.threads) {}
+          pool_(options.threads), writer_(out, pool_.get(), pool_.threads(), idle_, AddStoredFrame) {}
     ~OptimizedCollector() {
         for (auto& f : pending_)
             if (f.valid()) WorkerPool::wait(f);
@@ -283,45 +301,16 @@ public:
         enqueue([r = std::move(*region), settings = settings_, first] { return StoreRegion(r, settings, first); });
     }
 
-    // Writes the document to `out`: the shared table is chosen over every frame, then the
-    // frames join the document, are compressed and written a few at a time, each dropped
-    // once written.
-    void finish(Stream& out) {
+    // Writes the frames still to come, chooses the shared table and finishes the file.
+    void finish() {
         while (!pending_.empty()) takeOldest();
-        const std::unique_ptr<GifDocument> doc = NewAnimationDocument();
-        // Choosing the shared table and compressing take a while on a long clip: off the
-        // waiting thread when it has to stay responsive.
-        auto assemble = [this, &doc, &out] {
-            SnapToFirstTable(ready_, settings_.tableSnap);
-            std::vector<Rgb> global = ShareGlobalTable(ready_, pool_.get());
-            // Whole, as written: a frame's transparent entry may be one of the padding
-            // entries, and only an entry of the table can be made transparent.
-            if (!global.empty()) global.resize(std::size_t(1) << TableBits(int(global.size())), kBlack);
-            doc->header.colorMap.importPalette(global);
-            StreamedDocument streamed(*doc, out);
-            const std::size_t batch = std::size_t(4 * pool_.threads());
-            for (std::size_t first = 0; first < ready_.size(); first += batch) {
-                const std::size_t end = std::min(ready_.size(), first + batch);
-                for (std::size_t i = first; i < end; ++i) {
-                    AddStoredFrame(*doc, ready_[i], std::uint16_t(delays_[i]));
-                    ready_[i] = StoredFrame();
-                }
-                if (pool_) {
-                    std::vector<std::future<void>> compressed;
-                    for (std::size_t i = first; i < end; ++i)
-                        compressed.push_back(pool_->submit([image = &(*doc)[int(i)]] { image->prepareImageData(); }));
-                    for (auto& c : compressed) WorkerPool::wait(c);
-                    for (auto& c : compressed) c.get();
-                }
-                streamed.writeNew();
-            }
-            ready_.clear();
-            streamed.finish(); // "Unsupported GIF version" when no frame was added
-        };
+        writeReady(true);
+        // Choosing the shared table and rewriting the file take a while on a long clip:
+        // off the waiting thread when it has to stay responsive.
         if (!pool_ || !idle_) {
-            assemble();
+            writer_.finish();
         } else {
-            std::future<void> done = WorkerPool::shared().submit(assemble);
+            std::future<void> done = WorkerPool::shared().submit([this] { writer_.finish(); });
             WorkerPool::wait(done, idle_);
             done.get();
         }
@@ -332,6 +321,7 @@ private:
     void enqueue(Job job) {
         if (!pool_) {
             ready_.push_back(job());
+            writeReady(false);
             return;
         }
         while (int(pending_.size()) >= 2 * pool_.threads()) takeOldest();
@@ -342,6 +332,24 @@ private:
         pending_.pop_front();
         WorkerPool::wait(f, idle_);
         ready_.push_back(f.get());
+        writeReady(false);
+    }
+    // Hands on the ready frames whose delay is final: a frame's delay grows while the
+    // canvases after it change nothing, so it is known once a later frame exists (or at
+    // the end).
+    void writeReady(bool all) {
+        for (; !ready_.empty() && (all || written_ + 1 < delays_.size()); ++written_) {
+            StoredFrame& frame = ready_.front();
+            if (settings_.tableSnap > 0) {
+                if (written_ == 0) {
+                    firstTable_.palette = frame.picture.palette;
+                    firstTable_.transparentIndex = frame.picture.transparentIndex;
+                }
+                else SnapToTable(frame.picture, firstTable_, settings_.tableSnap);
+            }
+            writer_.add(std::move(frame), std::uint16_t(delays_[written_]));
+            ready_.pop_front();
+        }
     }
 
     GifSaveOptions options_;
@@ -349,10 +357,13 @@ private:
     FrameChangeFinder finder_;
     std::function<void()> idle_;
     JobPool pool_;
+    StreamedOptimizedGif writer_;
     std::size_t composed_ = 0;            // canvases handed to add() so far
-    std::vector<StoredFrame> ready_;      // in writing order
+    std::size_t written_ = 0;             // frames handed to the writer
+    std::deque<StoredFrame> ready_;       // in writing order, not yet handed to the writer
     std::vector<std::uint32_t> delays_;   // one per frame written (ready or pending), summed when merged
     std::deque<std::future<StoredFrame>> pending_;
+    IndexedPicture firstTable_; // the first frame's table, which later frames snap to
 };
 
 } // namespace
@@ -441,7 +452,8 @@ GifOptimizeSettings OptimizeSettingsFor(const GifSaveOptions& options) {
 std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std::vector<FrameEntry>& entries,
                                             const CanvasParams& params, const GifSaveOptions& options,
                                             const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    MemoryStream s;
+    OptimizedCollector collector(options, settings, s, hooks.whileWaiting);
     const int count = int(entries.size());
     Raster canvas(params.width, params.height, PixelFormat::Bgr24);
     bool any = false;
@@ -455,8 +467,7 @@ std::vector<std::uint8_t> BuildOptimizedGif(const FrameSource& frames, const std
         if (hooks.progress) hooks.progress(options.backward ? count - i - 1 : i);
     }
     if (!any) throw GifError(gifmsg::UnsupportedVersion);
-    MemoryStream s;
-    collector.finish(s);
+    collector.finish();
     return std::move(s.data());
 }
 
@@ -468,7 +479,7 @@ std::vector<std::uint8_t> BuildOptimizedGif(const Workspace& workspace, const st
 
 void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const GifSaveOptions& options,
                           Stream& out, const GifSaveHooks& hooks, const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings, hooks.whileWaiting);
+    OptimizedCollector collector(options, settings, out, hooks.whileWaiting);
     Raster canvas;
     int i = 0;
     for (; next(canvas); ++i) {
@@ -476,15 +487,15 @@ void SaveOptimizedGifFrom(const std::function<bool(Raster& canvas)>& next, const
         if (hooks.progress) hooks.progress(i);
     }
     if (i == 0) throw GifError(gifmsg::UnsupportedVersion);
-    collector.finish(out);
+    collector.finish();
 }
 
 std::vector<std::uint8_t> EncodeOptimizedGif(const std::vector<Raster>& canvases, const GifSaveOptions& options,
                                              const GifOptimizeSettings& settings) {
-    OptimizedCollector collector(options, settings);
-    for (const Raster& c : canvases) collector.add(c);
     MemoryStream s;
-    collector.finish(s);
+    OptimizedCollector collector(options, settings, s);
+    for (const Raster& c : canvases) collector.add(c);
+    collector.finish();
     return std::move(s.data());
 }
 

@@ -81,21 +81,11 @@ struct Candidate {
     std::vector<Rgb> table;
     std::unordered_map<Rgb, int> index; // colour to its entry
     int bits = 0;
-    std::vector<std::optional<StoredFrame>> moved; // per frame: the frame on this table, when smaller
-    std::int64_t saved = 0;                        // bytes saved by the moves, less the table's own
 };
 
-// `colours` as a global table: the colours most frames use first, so that those frames
-// code with small indices. Counts only frames whose colours are all in it.
-Candidate MakeCandidate(const std::vector<Rgb>& colours, const std::vector<std::vector<Rgb>>& shown) {
-    std::unordered_map<Rgb, int> position;
-    for (int i = 0; i < int(colours.size()); ++i) position.emplace(colours[std::size_t(i)], i);
-    std::vector<int> uses(colours.size(), 0);
-    for (const std::vector<Rgb>& frame : shown) {
-        const bool inside = std::all_of(frame.begin(), frame.end(), [&](Rgb c) { return position.count(c) > 0; });
-        if (inside)
-            for (Rgb c : frame) ++uses[std::size_t(position[c])];
-    }
+// `colours` as a global table: the colours most frames use first (`uses`, counted only
+// over frames whose colours are all in it), so that those frames code with small indices.
+Candidate MakeCandidate(const std::vector<Rgb>& colours, const std::vector<int>& uses) {
     std::vector<int> order(colours.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return uses[std::size_t(a)] > uses[std::size_t(b)]; });
@@ -142,35 +132,60 @@ int TableBits(int colours) {
     return bits;
 }
 
-std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* pool) {
-    if (frames.size() < 2 || std::any_of(frames.begin(), frames.end(), [](const StoredFrame& f) { return f.globalTable; }))
-        return {};
-    std::vector<std::vector<Rgb>> shown;
-    for (const StoredFrame& f : frames) shown.push_back(ShownColours(f.picture));
-
+void GlobalTableChooser::add(const StoredFrame& frame) {
+    const std::size_t index = count_++;
+    if (frame.globalTable) anyGlobal_ = true;
+    const std::vector<Rgb> shown = ShownColours(frame.picture);
     // Two tables to try: the first frame's colours (the frame most others build on, and
     // on a screen recording the desktop every pointer frame shows), and every colour of the
     // animation when they fit in one table.
+    if (index == 0) {
+        first_.list = shown;
+        first_.uses.assign(shown.size(), 0);
+        for (int i = 0; i < int(shown.size()); ++i) first_.position.emplace(shown[std::size_t(i)], i);
+    }
+    const bool insideFirst =
+        std::all_of(shown.begin(), shown.end(), [&](Rgb c) { return first_.position.count(c) > 0; });
+    if (insideFirst)
+        for (Rgb c : shown) ++first_.uses[std::size_t(first_.position[c])];
+    if (allFit_) {
+        for (Rgb c : shown) {
+            const auto [it, added] = all_.position.emplace(c, int(all_.list.size()));
+            if (added) {
+                all_.list.push_back(c);
+                all_.uses.push_back(0);
+            }
+            ++all_.uses[std::size_t(it->second)];
+        }
+        if (all_.list.size() > 256) {
+            allFit_ = false;
+            all_ = Colours();
+            std::erase_if(held_, [](const Held& h) { return !h.insideFirst; });
+        }
+    }
+    if (insideFirst || allFit_) held_.push_back(Held{index, frame, insideFirst});
+}
+
+std::vector<Rgb> GlobalTableChooser::choose(WorkerPool* pool, std::vector<std::pair<std::size_t, StoredFrame>>& moved) {
+    moved.clear();
+    if (count_ < 2 || anyGlobal_) return {};
     std::vector<Candidate> candidates;
-    std::vector<Rgb> first = shown[0], all;
-    std::unordered_map<Rgb, bool> seen;
-    for (const std::vector<Rgb>& frame : shown)
-        for (Rgb c : frame)
-            if (seen.emplace(c, true).second) all.push_back(c);
-    if (!first.empty() && first.size() <= 256) candidates.push_back(MakeCandidate(first, shown));
-    if (all.size() <= 256 && all.size() > first.size()) candidates.push_back(MakeCandidate(all, shown));
+    if (!first_.list.empty() && first_.list.size() <= 256) candidates.push_back(MakeCandidate(first_.list, first_.uses));
+    if (allFit_ && all_.list.size() > first_.list.size()) candidates.push_back(MakeCandidate(all_.list, all_.uses));
     if (candidates.empty()) return {};
 
-    // Each frame on each table: a pure function of the frame, on the pool when there is one.
-    std::vector<std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>> moves(frames.size());
+    // Each held frame on each table (no other frame fits either): a pure function of the
+    // frame, on the pool when there is one.
+    using FrameMoves = std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>;
+    std::vector<FrameMoves> moves(held_.size());
     if (pool) {
-        std::vector<std::future<std::vector<std::optional<std::pair<StoredFrame, std::size_t>>>>> pending;
-        for (const StoredFrame& f : frames)
-            pending.push_back(pool->submit([&f, &candidates] { return Moves(f, candidates); }));
-        for (auto& p : pending) WorkerPool::wait(p); // every job reads `frames` and `candidates`: none may outlive them
-        for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = pending[f].get();
+        std::vector<std::future<FrameMoves>> pending;
+        for (const Held& h : held_)
+            pending.push_back(pool->submit([&f = h.frame, &candidates] { return Moves(f, candidates); }));
+        for (auto& p : pending) WorkerPool::wait(p); // every job reads `held_` and `candidates`: none may outlive them
+        for (std::size_t f = 0; f < held_.size(); ++f) moves[f] = pending[f].get();
     } else {
-        for (std::size_t f = 0; f < frames.size(); ++f) moves[f] = Moves(frames[f], candidates);
+        for (std::size_t f = 0; f < held_.size(); ++f) moves[f] = Moves(held_[f].frame, candidates);
     }
 
     // The table that saves most, if any saves at all.
@@ -186,9 +201,18 @@ std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* 
         }
     }
     if (best < 0) return {};
-    for (std::size_t f = 0; f < frames.size(); ++f)
-        if (moves[f][std::size_t(best)]) frames[f] = std::move(moves[f][std::size_t(best)]->first);
+    for (std::size_t f = 0; f < held_.size(); ++f)
+        if (moves[f][std::size_t(best)]) moved.emplace_back(held_[f].index, std::move(moves[f][std::size_t(best)]->first));
     return std::move(candidates[std::size_t(best)].table);
+}
+
+std::vector<Rgb> ShareGlobalTable(std::vector<StoredFrame>& frames, WorkerPool* pool) {
+    GlobalTableChooser chooser;
+    for (const StoredFrame& f : frames) chooser.add(f);
+    std::vector<std::pair<std::size_t, StoredFrame>> moved;
+    std::vector<Rgb> table = chooser.choose(pool, moved);
+    for (auto& [index, frame] : moved) frames[index] = std::move(frame);
+    return table;
 }
 
 } // namespace kv

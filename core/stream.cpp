@@ -102,10 +102,17 @@ std::uint64_t FileStream::size() const {
     return static_cast<std::uint64_t>(end);
 }
 
+void FileStream::truncate(std::uint64_t size) {
+    if (std::fflush(f_) != 0 || ::ftruncate(fileno(f_), static_cast<off_t>(size)) != 0)
+        throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
+}
+
 void FileStream::flush(WriteDurability durability) {
     if (std::fflush(f_) != 0 || (durability == WriteDurability::Disk && ::fsync(fileno(f_)) != 0))
         throw WriteError("Error writing \"" + path_.string() + "\". " + std::strerror(errno));
 }
+
+void Stream::truncate(std::uint64_t) { throw WriteError("This stream cannot be shortened"); }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
     FileStream s(path, FileStream::OpenRead);

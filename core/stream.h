@@ -1,6 +1,7 @@
 // Byte streams that readers and writers work on: an abstract stream, a memory stream
 // (what tests and previews use), a counting stream and a file stream.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,9 @@ public:
     virtual std::uint64_t position() const = 0;
     virtual void seek(std::uint64_t pos) = 0;
     virtual std::uint64_t size() const = 0;
+    // Cuts the stream to `size` bytes (a writer that rewrote its file shorter); the
+    // position is left where it is. Throws WriteError where the stream cannot shrink.
+    virtual void truncate(std::uint64_t size);
 
     // Reads exactly n bytes or throws LoadError("Stream read error").
     void readBuffer(void* buf, std::size_t n);
@@ -43,6 +47,9 @@ public:
     std::uint64_t position() const override { return pos_; }
     void seek(std::uint64_t pos) override { pos_ = pos; }
     std::uint64_t size() const override { return data_.size(); }
+    void truncate(std::uint64_t size) override {
+        if (size < data_.size()) data_.resize(size);
+    }
 
     const std::vector<std::uint8_t>& data() const { return data_; }
     std::vector<std::uint8_t>& data() { return data_; }
@@ -68,6 +75,7 @@ public:
         if (pos_ > size_) size_ = pos_;
     }
     std::uint64_t size() const override { return size_; }
+    void truncate(std::uint64_t size) override { size_ = std::min(size_, size); }
 
 private:
     std::uint64_t pos_ = 0;
@@ -96,6 +104,7 @@ public:
     std::uint64_t position() const override;
     void seek(std::uint64_t pos) override;
     std::uint64_t size() const override;
+    void truncate(std::uint64_t size) override;
     // Flushes to the disk; throws WriteError when the data could not be stored.
     void flush() { flush(WriteDurability::Disk); }
     // Flushes as far as `durability` asks; throws WriteError when the data could not be stored.

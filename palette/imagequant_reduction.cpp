@@ -106,16 +106,25 @@ private:
     std::vector<Candidate> pool_; // every built cell's candidates, one after the other
 };
 
-// The palette indices of `pixels` (normalised: alpha 0 or 255) by nearest colour, then
+// A pixel as the palette sees it: alpha 0 (a hole, black behind it) or 255.
+inline void Normalised(const std::uint8_t* from, std::uint8_t* to) {
+    if (from[3] != 0) {
+        to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = 255;
+    } else {
+        to[0] = to[1] = to[2] = to[3] = 0; // one transparent colour, whatever was behind
+    }
+}
+
+// The palette indices of `pixels` (alpha 0 a hole, anything else opaque) by nearest colour, then
 // every used colour moved to the mean of its pixels (which only lowers the error) and the
 // unused ones dropped. Holes get one transparent entry of their own at the end.
-void MapToNearest(const std::vector<std::uint8_t>& pixels, const liq_palette& source, bool holes, IndexedPicture& out) {
+void MapToNearest(const std::uint8_t* pixels, std::size_t count, const liq_palette& source, bool holes,
+                  IndexedPicture& out) {
     std::vector<std::array<int, 3>> colours;
     for (unsigned i = 0; i < source.count; ++i)
         if (source.entries[i].a >= 128) colours.push_back({source.entries[i].r, source.entries[i].g, source.entries[i].b});
     if (colours.empty()) colours.push_back({0, 0, 0});
     NearestColour nearest(colours);
-    const std::size_t count = pixels.size() / 4;
     const int hole = int(colours.size());
     std::vector<std::array<std::uint64_t, 4>> sums(colours.size() + 1, {0, 0, 0, 0});
     for (std::size_t p = 0; p < count; ++p) {
@@ -186,17 +195,12 @@ IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
     omp_set_num_threads(1);
     // Holes are exactly alpha 0; anything else is opaque, so the palette never spends
     // entries on half-transparent shades the GIF format cannot show.
-    std::vector<std::uint8_t> pixels(rgba, rgba + std::size_t(width) * std::size_t(height) * 4);
+    const std::size_t count = std::size_t(width) * std::size_t(height);
     bool holes = false;
-    for (std::size_t i = 3; i < pixels.size(); i += 4) {
-        if (pixels[i] != 0) {
-            pixels[i] = 255;
-        } else {
-            pixels[i - 3] = pixels[i - 2] = pixels[i - 1] = 0; // one transparent colour, whatever was behind
-            holes = true;
-        }
-    }
+    for (std::size_t i = 3; i < count * 4 && !holes; i += 4) holes = rgba[i] == 0;
     const bool ownMapping = options.dither <= 0.0f;
+    const int step = std::max(options.histogramStep, 1);
+    const bool sampled = step > 1 && (ownMapping || !holes) && count >= kSampledFromPixels;
     std::unique_ptr<liq_attr, AttrDeleter> attr(liq_attr_create());
     if (!attr) throw KelvoraError(kReductionFailed);
     Check(liq_set_speed(attr.get(), std::clamp(options.speed, 1, 10)));
@@ -204,28 +208,34 @@ IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
     const int maxColors = std::clamp(options.maxColors, 2, 256);
     Check(liq_set_max_colors(attr.get(), ownMapping && holes ? std::max(maxColors - 1, 2) : maxColors));
     if (options.quality < 100) Check(liq_set_quality(attr.get(), 0, std::clamp(options.quality, 0, 100)));
-    std::unique_ptr<liq_image, ImageDeleter> image(liq_image_create_rgba(attr.get(), pixels.data(), width, height, 0));
-    if (!image) throw KelvoraError(kReductionFailed);
-
     // The palette from every n-th pixel of every n-th row: on a large picture that loses
     // little and saves most of the library's time.
     std::vector<std::uint8_t> sample;
     std::unique_ptr<liq_image, ImageDeleter> sampleImage;
-    const int step = std::max(options.histogramStep, 1);
-    if (step > 1 && (ownMapping || !holes) && pixels.size() / 4 >= kSampledFromPixels) {
+    if (sampled) {
         const int sw = (width + step - 1) / step, sh = (height + step - 1) / step;
         sample.resize(std::size_t(sw) * std::size_t(sh) * 4);
         std::size_t stored = 0;
         for (int y = 0; y < sh; ++y)
             for (int x = 0; x < sw; ++x) {
-                const std::uint8_t* p = &pixels[(std::size_t(y) * step * std::size_t(width) + std::size_t(x) * step) * 4];
-                std::copy(p, p + 4, &sample[(std::size_t(y) * std::size_t(sw) + std::size_t(x)) * 4]);
+                const std::uint8_t* p = &rgba[(std::size_t(y) * step * std::size_t(width) + std::size_t(x) * step) * 4];
+                Normalised(p, &sample[(std::size_t(y) * std::size_t(sw) + std::size_t(x)) * 4]);
                 stored += p[3] != 0;
             }
         if (stored >= kMinSampledPixels) {
             sampleImage.reset(liq_image_create_rgba(attr.get(), sample.data(), sw, sh, 0));
             if (!sampleImage) throw KelvoraError(kReductionFailed);
         }
+    }
+    // The whole picture, normalised, only where the library sees it (the sample is short,
+    // or the library remaps).
+    std::vector<std::uint8_t> pixels;
+    std::unique_ptr<liq_image, ImageDeleter> image;
+    if (!sampleImage || !ownMapping) {
+        pixels.resize(count * 4);
+        for (std::size_t p = 0; p < count; ++p) Normalised(rgba + p * 4, &pixels[p * 4]);
+        image.reset(liq_image_create_rgba(attr.get(), pixels.data(), width, height, 0));
+        if (!image) throw KelvoraError(kReductionFailed);
     }
     std::unique_ptr<liq_histogram, HistogramDeleter> histogram(liq_histogram_create(attr.get()));
     if (!histogram) throw KelvoraError(kReductionFailed);
@@ -241,7 +251,7 @@ IndexedPicture ReduceForQuality(const std::uint8_t* rgba, int width, int height,
     if (ownMapping) {
         const liq_palette* palette = liq_get_palette(result.get());
         if (!palette || palette->count == 0 || palette->count > 256) throw KelvoraError(kReductionFailed);
-        MapToNearest(pixels, *palette, holes, out);
+        MapToNearest(rgba, count, *palette, holes, out);
         JoinHolesToNeighbours(rgba, out);
         return out;
     }

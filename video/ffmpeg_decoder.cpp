@@ -89,7 +89,7 @@ bool IndexDisagrees(AVStream* st, std::int64_t frameCount) {
     throw BackendError(averror, text);
 }
 
-VideoDecoder::VideoDecoder(const std::filesystem::path& path, bool withSound) {
+VideoDecoder::VideoDecoder(const std::filesystem::path& path, bool withSound, bool threaded) {
     QuietLibav();
     try {
         int r = avformat_open_input(&fmt_, path.c_str(), nullptr, nullptr);
@@ -114,7 +114,7 @@ VideoDecoder::VideoDecoder(const std::filesystem::path& path, bool withSound) {
 
         if (st->nb_frames > 0) frameCount_ = st->nb_frames;
 
-        video_ = OpenDecoder(st, true);
+        video_ = OpenDecoder(st, threaded);
         int a = av_find_best_stream(fmt_, AVMEDIA_TYPE_AUDIO, -1, videoIndex_, nullptr, 0);
         if (a >= 0 && withSound) {
             try {

@@ -30,8 +30,11 @@ class VideoDecoder {
 public:
     // Opens the file and decodes its first frame; throws BackendError when the file is
     // not a video (pictures included), is damaged, or no frame can be decoded. Without
-    // `withSound` the sound track is neither read nor decoded.
-    explicit VideoDecoder(const std::filesystem::path& path, bool withSound = true);
+    // `withSound` the sound track is neither read nor decoded. `threaded` decodes on one
+    // thread per core (playing, seeking); without it on the calling thread only: a
+    // forward read that feeds other work keeps the cores busy anyway, and each decoding
+    // thread holds a copy of the decoder's state and pictures of its own.
+    explicit VideoDecoder(const std::filesystem::path& path, bool withSound = true, bool threaded = true);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;

@@ -14,7 +14,7 @@ std::int64_t FrameRange::count() const {
 }
 
 FrameRangeReader::FrameRangeReader(const std::filesystem::path& path)
-    : decoder_(std::make_unique<VideoDecoder>(path, false)) {}
+    : decoder_(std::make_unique<VideoDecoder>(path, false, false)) {}
 
 FrameRangeReader::~FrameRangeReader() = default;
 
