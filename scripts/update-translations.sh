@@ -13,7 +13,7 @@ if [[ -z $lupdate ]]; then
 fi
 [[ -n $lupdate ]] || { echo "update-translations.sh: lupdate not found (apt-get install qt6-l10n-tools)" >&2; exit 1; }
 mkdir -p translations
-dirs=(app shell composer editing export transitions video recording)
+dirs=(app shell composer editing export transitions video recording timeline)
 existing=()
 for d in "${dirs[@]}"; do [[ -d $d ]] && existing+=("$d"); done
 "$lupdate" -silent -I . -locations relative -no-obsolete -extensions cpp,h "${existing[@]}" -ts translations/kelvora.ts
