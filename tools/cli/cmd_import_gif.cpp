@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 
 namespace kv::cli {
 
@@ -58,47 +59,50 @@ void WriteListFrames(const Workspace& ws, const std::vector<FrameEntry>& list, c
     }
 }
 
+// IN and OUTDIR: `import` appends IN's frames to an empty list in a workspace of this run
+// (returning their delays, or nothing), then they are written to OUTDIR.
+template <class Import>
+int ImportToFolder(const Args& a, const char* expected, const Import& import) {
+    if (a.positional.size() != 2) throw UsageError(expected);
+    const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
+    if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
+
+    RunWorkspace ws;
+    std::vector<FrameEntry> list;
+    CanvasParams params;
+    std::int32_t next = 0;
+    std::optional<std::vector<int>> delays;
+    try {
+        delays = import(*ws, in, list, params, next);
+    } catch (const std::exception& e) {
+        throw LoadError(in.string() + ": " + e.what());
+    }
+    WriteListFrames(*ws, list, outDir, delays ? &*delays : nullptr);
+    return int(kOk);
+}
+
 } // namespace
 
 int CmdImportGif(int argc, char** argv) {
     return RunSubcommand("import-gif", kUsage, argc, argv, {}, {"--as-shown"}, [&](const Args& a) {
-        if (a.positional.size() != 2) throw UsageError("expected IN.gif and OUTDIR");
-        const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
-        if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
-
-        RunWorkspace ws;
-        std::vector<FrameEntry> list;
-        CanvasParams params;
-        std::int32_t next = 0;
-        try {
-            if (a.has("--as-shown")) ImportGifFileAsShown(*ws, in, list, params, next);
-            else ImportGifFile(*ws, in, list, params, next);
-        } catch (const std::exception& e) {
-            throw LoadError(in.string() + ": " + e.what());
-        }
-        WriteListFrames(*ws, list, outDir, nullptr);
-        return int(kOk);
+        const bool asShown = a.has("--as-shown");
+        return ImportToFolder(a, "expected IN.gif and OUTDIR",
+                              [&](const Workspace& ws, const std::filesystem::path& in, std::vector<FrameEntry>& list,
+                                  CanvasParams& params, std::int32_t& next) -> std::optional<std::vector<int>> {
+                                  if (asShown) ImportGifFileAsShown(ws, in, list, params, next);
+                                  else ImportGifFile(ws, in, list, params, next);
+                                  return std::nullopt;
+                              });
     });
 }
 
 int CmdImport(int argc, char** argv) {
     return RunSubcommand("import", kImportUsage, argc, argv, {}, {}, [&](const Args& a) {
-        if (a.positional.size() != 2) throw UsageError("expected IN and OUTDIR");
-        const std::filesystem::path in = a.positional[0], outDir = a.positional[1];
-        if (!std::filesystem::is_regular_file(in)) throw LoadError(in.string() + ": no such file");
-
-        RunWorkspace ws;
-        std::vector<FrameEntry> list;
-        CanvasParams params;
-        std::int32_t next = 0;
-        std::vector<int> delays;
-        try {
-            delays = ImportAnimationFile(*ws, in, list, params, next);
-        } catch (const std::exception& e) {
-            throw LoadError(in.string() + ": " + e.what());
-        }
-        WriteListFrames(*ws, list, outDir, &delays);
-        return int(kOk);
+        return ImportToFolder(a, "expected IN and OUTDIR",
+                              [](const Workspace& ws, const std::filesystem::path& in, std::vector<FrameEntry>& list,
+                                 CanvasParams& params, std::int32_t& next) -> std::optional<std::vector<int>> {
+                                  return ImportAnimationFile(ws, in, list, params, next);
+                              });
     });
 }
 
