@@ -29,6 +29,8 @@ public:
             ::close(out[1]);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
             ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+            // Remembered settings beside it, not in the user's own configuration.
+            ::setenv("XDG_CONFIG_HOME", (cache.parent_path() / "config").c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(KV_PROBE)};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);

@@ -26,6 +26,8 @@ pid_t StartKelvora(const fs::path& cache, const fs::path& log, uid_t uid = uid_t
 
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        // Remembered settings beside it, not in the user's own configuration.
+        ::setenv("XDG_CONFIG_HOME", (cache.parent_path() / "config").c_str(), 1);
         FILE* f = std::freopen(log.c_str(), "w", stderr);
         (void)f;
         if (uid != uid_t(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
