@@ -194,7 +194,9 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     auto* buttonRow = new QWidget(this);
     buildButtons(buttonRow);
     v->addWidget(buttonRow);
-    // "Import as shown" beside Import GIF; "Optimize" and the size estimate beside Save GIF.
+    // "Import as shown" beside Import GIF; "Optimize", the quality, the size estimate and
+    // "Fit under" on a row of their own below the buttons, where they have room at any
+    // window width.
     importAsShown_ = new QToolButton(buttonRow);
     importAsShown_->setObjectName(QStringLiteral("ImportAsShownButton"));
     importAsShown_->setToolTip(tr("Import as shown"));
@@ -203,8 +205,11 @@ GifManagerPage::GifManagerPage(AppContext& context, QWidget* parent)
     connect(importAsShown_, &QToolButton::clicked, this, &GifManagerPage::importGifAsShown);
     auto* rowLayout = static_cast<QHBoxLayout*>(buttonRow->layout());
     rowLayout->insertWidget(rowLayout->indexOf(buttons_[ImportGifButton]) + 1, importAsShown_);
-    optimizeControls_ = new GifOptimizeControls(*this, ctx_.workspace, buttonRow);
-    rowLayout->insertWidget(rowLayout->indexOf(buttons_[SaveGifButton]) + 1, optimizeControls_);
+    optimizeControls_ = new GifOptimizeControls(*this, ctx_.workspace, this);
+    auto* optimizeRow = new QHBoxLayout;
+    optimizeRow->addWidget(optimizeControls_);
+    optimizeRow->addStretch(1);
+    v->addLayout(optimizeRow);
 
     auto* body = new QHBoxLayout;
     v->addLayout(body, 1);
