@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QRadioButton>
 
+#include <chrono>
+
 namespace kv {
 
 GifOptimizeControls::GifOptimizeControls(GifManagerPage& page, const Workspace& workspace, QWidget* parent)
@@ -127,6 +129,13 @@ namespace {
 struct Superseded {};
 } // namespace
 
+GifOptimizeControls::~GifOptimizeControls() {
+    // An estimate reads the quantizer's tables, which go when the program ends: stop it at
+    // its next frame and wait.
+    if (running_) running_->store(true);
+    for (std::future<void>& e : estimates_) e.wait();
+}
+
 void GifOptimizeControls::start() {
     // The estimate still running is of settings no longer shown: it stops at its next frame.
     if (running_) running_->store(true);
@@ -147,14 +156,19 @@ void GifOptimizeControls::start() {
     auto superseded = std::make_shared<std::atomic<bool>>(false);
     running_ = superseded;
     QPointer<GifOptimizeControls> self(this);
-    // Its text comes back to this thread queued. Nobody waits for it: it owns what it reads.
-    WorkerPool::shared().submit([self, generation, superseded, settings, data = std::move(data)] {
+    // Its text comes back to this thread queued; it owns the frames it reads.
+    std::erase_if(estimates_, [](const std::future<void>& e) {
+        return e.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    estimates_.push_back(WorkerPool::shared().submit([self, generation, superseded, settings, data = std::move(data)]() mutable {
+        // Taken out of the task, so that the frames go when it ends, not with its future.
+        const AnimationSaveData frames = std::move(data);
         const auto check = [&] {
             if (superseded->load()) throw Superseded();
         };
         QString text;
         try {
-            const EstimateSample sample = AnimationModel::estimateSample(data, check);
+            const EstimateSample sample = AnimationModel::estimateSample(frames, check);
             check();
             text = QString::fromStdString(EstimatedSizeText(EstimateGifSize(sample, settings)));
         } catch (const Superseded&) {
@@ -174,7 +188,7 @@ void GifOptimizeControls::start() {
                 emit self->estimateShown();
             },
             Qt::QueuedConnection);
-    });
+    }));
 }
 
 } // namespace kv

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@ class GifOptimizeControls : public QWidget {
     Q_OBJECT
 public:
     GifOptimizeControls(GifManagerPage& page, const Workspace& workspace, QWidget* parent);
+    ~GifOptimizeControls() override;
 
     QCheckBox* optimizeCheck() const { return check_; }
     QLabel* estimateLabel() const { return label_; }
@@ -69,6 +71,9 @@ private:
     QString key_;         // what the running or shown estimate was made from
     int generation_ = 0;  // bumped per estimate; older results are dropped
     std::shared_ptr<std::atomic<bool>> running_; // set to stop the estimate under way
+    // Estimates still on the pool, the superseded ones included: the controls wait for them
+    // when they go, so that none runs on while the program ends.
+    std::vector<std::future<void>> estimates_;
     bool ready_ = false;
 };
 
