@@ -30,7 +30,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kDisposalDoNotDispose = 1;
 constexpr std::uint32_t kMaxDelay = 0xFFFF; // hundredths a graphic control extension holds
 constexpr std::uint64_t kHeaderBytes = 13;   // signature, version, logical screen descriptor
 constexpr std::uint64_t kLoopBytes = 19;     // NETSCAPE2.0 extension
@@ -110,37 +109,6 @@ StoredFrame HoldFrame() {
     f.picture.transparentIndex = 0;
     return f;
 }
-
-} // namespace
-
-// Appends `frame` to the document: at its place, disposal "do not dispose", transparent
-// where it keeps what is shown. The first image also gets the endless-loop extension. A
-// frame on the global table goes without a table of its own.
-void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t delay) {
-    const IndexedPicture& p = frame.picture;
-    Raster bitmap(p.width, p.height, PixelFormat::Indexed8);
-    bitmap.palette() = frame.globalTable ? std::vector<Rgb>{kBlack} : p.palette;
-    for (int y = 0; y < p.height; ++y)
-        std::memcpy(bitmap.scanLine(y), p.indices.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
-    const int k = doc.add(bitmap);
-    GifFrame& image = doc[k];
-    if (frame.globalTable) {
-        image.colorMap.clear();
-        image.codeSize = frame.codeSize;
-    }
-    image.descriptor.left = std::uint16_t(frame.left);
-    image.descriptor.top = std::uint16_t(frame.top);
-    if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
-    auto& control = image.addExtension<GifGraphicControlExtension>();
-    control.delay = delay;
-    control.setDisposal(kDisposalDoNotDispose);
-    if (p.transparentIndex >= 0) {
-        control.setTransparent(true);
-        control.setTransparentColor(p.transparentIndex);
-    }
-}
-
-namespace {
 
 // Bytes one stored frame adds to a file: its control extension, descriptor, colour table
 // and image data.

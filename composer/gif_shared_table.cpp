@@ -2,18 +2,50 @@
 #include "composer/gif_shared_table.h"
 
 #include "core/worker_pool.h"
+#include "gif/gif_document.h"
+#include "gif/gif_extensions.h"
 #include "core/stream.h"
 #include "lzw/lzw_encoder.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <future>
 #include <numeric>
 #include <optional>
 #include <unordered_map>
 
 namespace kv {
+
+namespace {
+constexpr int kDisposalDoNotDispose = 1;
+} // namespace
+
+// A frame on the global table goes without a table of its own.
+void AddStoredFrame(GifDocument& doc, const StoredFrame& frame, std::uint16_t delay) {
+    const IndexedPicture& p = frame.picture;
+    Raster bitmap(p.width, p.height, PixelFormat::Indexed8);
+    bitmap.palette() = frame.globalTable ? std::vector<Rgb>{kBlack} : p.palette;
+    for (int y = 0; y < p.height; ++y)
+        std::memcpy(bitmap.scanLine(y), p.indices.data() + std::size_t(y) * std::size_t(p.width), std::size_t(p.width));
+    const int k = doc.add(bitmap);
+    GifFrame& image = doc[k];
+    if (frame.globalTable) {
+        image.colorMap.clear();
+        image.codeSize = frame.codeSize;
+    }
+    image.descriptor.left = std::uint16_t(frame.left);
+    image.descriptor.top = std::uint16_t(frame.top);
+    if (k == 0) image.addExtension<GifLoopExtension>().loops = 0;
+    auto& control = image.addExtension<GifGraphicControlExtension>();
+    control.delay = delay;
+    control.setDisposal(kDisposalDoNotDispose);
+    if (p.transparentIndex >= 0) {
+        control.setTransparent(true);
+        control.setTransparentColor(p.transparentIndex);
+    }
+}
 
 namespace {
 
